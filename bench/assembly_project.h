@@ -30,7 +30,8 @@ inline std::filesystem::path makeInstallation(const std::string& name, const std
     for (const char* sub : {"config", "targets", "debugTools", "include", "lib", "src"})
         if (fs::exists(build + "/" + sub)) fs::create_directory_symlink(build + "/" + sub, root / sub);
     for (const std::string& program : programs)
-        if (fs::exists(build + "/bin/" + program)) fs::create_symlink(build + "/bin/" + program, root / "bin" / program);
+        if (fs::exists(build + "/bin/" + program))
+            fs::create_symlink(build + "/bin/" + program, root / "bin" / program);
     ::setenv("VELMORA_CONFIG_HOME", (root / "user").c_str(), 1);
     ::setenv("VELMORA_HOME", root.c_str(), 1);
     return root;

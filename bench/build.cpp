@@ -50,8 +50,8 @@ std::string toolOutput(std::size_t size) {
             out += "src/module" + std::to_string(i) + ".asm(" + std::to_string(i % 900) +
                    ") : ERROR (100) Symbol not defined \"label\"\n";
         else
-            out += "Assembling src/module" + std::to_string(i) + ".asm... Lines Assembled: " +
-                   std::to_string(i % 4000) + "\n";
+            out += "Assembling src/module" + std::to_string(i) +
+                   ".asm... Lines Assembled: " + std::to_string(i % 4000) + "\n";
     }
     out.resize(size);
     return out;
@@ -84,8 +84,8 @@ BENCHMARK(BM_PipedOutput)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->UseRe
 // A project of n assembly sources, each including a header of its own and
 // four shared ones, its dependencies known, active in the registry.
 std::string makeProject(int n) {
-    const fs::path dir = fs::temp_directory_path() / ("build_bench_" + std::to_string(::getpid()) + "_" +
-                                                       std::to_string(n));
+    const fs::path dir =
+        fs::temp_directory_path() / ("build_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
     fs::create_directories(dir / "src" / "inc");
     for (int h = 0; h < 4; ++h) std::ofstream(dir / "src" / "inc" / ("shared" + std::to_string(h) + ".inc")) << "\n";
     XProjectRegistry* projects = ide().config()->getProjectRegistry();

@@ -62,7 +62,8 @@ const char* const kSource =
 class Session {
 public:
     Session() {
-        root = benchproject::makeInstallation("callstack", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexaasm", "vexalink"});
+        root = benchproject::makeInstallation(
+            "callstack", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexaasm", "vexalink"});
         if (!buildProgram()) return;
 
         // The project open, as a session has it: its modules are what the

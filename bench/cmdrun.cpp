@@ -20,8 +20,7 @@ namespace {
 std::string script(int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i) {
-        if (i % 2 == 0)
-            text += "PRINT \"line " + std::to_string(i) + " of the script\"\n";
+        if (i % 2 == 0) text += "PRINT \"line " + std::to_string(i) + " of the script\"\n";
         else
             text += "E " + std::to_string(i * 7 % 1000) + " * " + std::to_string(i % 97) + " + " +
                     std::to_string(i % 13) + ".5\n";

@@ -118,8 +118,12 @@ Executable makeExecutable(int n, int perModule) {
             debug.bb(11).name("CODE").number(0).number(6).number(address).number('C');
             const uint32_t start = address;
             for (int l = 0; l < perModule; ++l) {
-                if (l % 20 == 0) debug.nn(++index, "L" + std::to_string(m) + "_" + std::to_string(l)).atn(index, 0, 19)
-                                     .number(0).number(1).asn(index, start + 3 * l);
+                if (l % 20 == 0)
+                    debug.nn(++index, "L" + std::to_string(m) + "_" + std::to_string(l))
+                        .atn(index, 0, 19)
+                        .number(0)
+                        .number(1)
+                        .asn(index, start + 3 * l);
                 debug.nn(++index, "").atn(index, 0, 7).number(5 + l).number(0).number('C');
                 debug.asn(index, start + 3 * l);
                 ++exe.lines;

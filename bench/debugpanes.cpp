@@ -14,8 +14,9 @@ namespace {
 
 // "LIST SYMBOLS" as it prints a program's procedures and globals.
 std::string symbolReport(int lines) {
-    std::string text = "\n======== PROCEDURES ================================\nVARIABLE LOCATION FILE\n"
-                       "======== ======== ====\n";
+    std::string text =
+        "\n======== PROCEDURES ================================\nVARIABLE LOCATION FILE\n"
+        "======== ======== ====\n";
     char line[128];
     for (int i = 0; i < lines / 2; ++i) {
         std::snprintf(line, sizeof line, "_proc%05d                      %08x module%03d.c\n", (i * 7919) % 100000,

@@ -68,7 +68,9 @@ public:
 class Session {
 public:
     Session() {
-        root = benchproject::makeInstallation("debugwindows", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so", "vexaasm", "vexalink", "vexacc", "vexafe", "vexaopt", "vexacg", "vexalib"});
+        root = benchproject::makeInstallation(
+            "debugwindows", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so", "vexaasm",
+                             "vexalink", "vexacc", "vexafe", "vexaopt", "vexacg", "vexalib"});
         if (!buildProgram()) return;
         registerDebuggerParts();
         velmora::cmdactions::installDebuggerCommandActions();

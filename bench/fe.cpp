@@ -21,26 +21,26 @@ namespace fs = std::filesystem;
 using velmora::bench::makeSource;
 
 void BM_CompileLines(benchmark::State& state) {
-  fs::path dir = fs::temp_directory_path() / ("bench_fe_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  int lines = int(state.range(0));
-  std::string path = makeSource(lines, dir);
-  std::string ir1 = (dir / "big.ir1").string();
-  for (auto _ : state) {
-    velmora::fe::FeContext cx;
-    std::string messages;
-    cx.diag.setSink(&messages);
-    cx.options.source = path;
-    cx.options.ir1 = ir1;
-    int status = velmora::fe::compile(cx);
-    if (status != 0) {
-      state.SkipWithError(messages.c_str());
-      break;
+    fs::path dir = fs::temp_directory_path() / ("bench_fe_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    int lines = int(state.range(0));
+    std::string path = makeSource(lines, dir);
+    std::string ir1 = (dir / "big.ir1").string();
+    for (auto _ : state) {
+        velmora::fe::FeContext cx;
+        std::string messages;
+        cx.diag.setSink(&messages);
+        cx.options.source = path;
+        cx.options.ir1 = ir1;
+        int status = velmora::fe::compile(cx);
+        if (status != 0) {
+            state.SkipWithError(messages.c_str());
+            break;
+        }
     }
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * lines);
-  state.counters["lines"] = lines;
-  fs::remove_all(dir);
+    state.SetItemsProcessed(int64_t(state.iterations()) * lines);
+    state.counters["lines"] = lines;
+    fs::remove_all(dir);
 }
 
 BENCHMARK(BM_CompileLines)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);

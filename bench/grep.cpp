@@ -48,8 +48,8 @@ const std::string& tree(int files) {
     } cleanup;
     auto it = made.find(files);
     if (it != made.end()) return it->second;
-    const fs::path root = fs::temp_directory_path() / ("velmora-bench-grep-" + std::to_string(::getpid()) + "-" +
-                                                       std::to_string(files));
+    const fs::path root =
+        fs::temp_directory_path() / ("velmora-bench-grep-" + std::to_string(::getpid()) + "-" + std::to_string(files));
     for (int i = 0; i < files; ++i) {
         const fs::path folder = root / ("module" + std::to_string(i / 100));
         if (i % 100 == 0) fs::create_directories(folder);

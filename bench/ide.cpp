@@ -181,10 +181,10 @@ Environment& environment() {
 // location line.
 std::string buildLine(int i) {
     switch (i % 4) {
-    case 0: return "vexaasm -cpu:VexaR26 -list module" + std::to_string(i) + ".asm";
-    case 1: return "Tarvane Vexa Macro Assembler Version 4.3 (19073001)";
-    case 2: return "Lines Assembled: " + std::to_string(100 + i % 900);
-    default: return "make: 'build' is up to date.";
+        case 0: return "vexaasm -cpu:VexaR26 -list module" + std::to_string(i) + ".asm";
+        case 1: return "Tarvane Vexa Macro Assembler Version 4.3 (19073001)";
+        case 2: return "Lines Assembled: " + std::to_string(100 + i % 900);
+        default: return "make: 'build' is up to date.";
     }
 }
 
@@ -262,7 +262,8 @@ void BM_StartToFrameWithProject(benchmark::State& state) {
     for (auto _ : state) {
         FrameView view;
         IDEApp app;
-        if (!app.initInstance({path}, [&](MainFrame&) -> IMainFrameView* { return &view; }, SW_SHOWNORMAL))
+        if (!app.initInstance(
+                {path}, [&](MainFrame&) -> IMainFrameView* { return &view; }, SW_SHOWNORMAL))
             state.SkipWithError("start-up failed");
         env.toolkit.runPending();  // the workspace tree is filled from the message loop
         if (!view.shown || !view.workspace.page) state.SkipWithError("no frame or tree");

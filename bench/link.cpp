@@ -269,8 +269,8 @@ BENCHMARK(BM_LinkManyModules)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchm
 // Intel hex with extended linear addresses.
 std::string assemble_project(const std::string& dir, int n) {
     std::mt19937 random(3);
-    static const char* const kOrdinary[] = {"LD A,B", "LD HL,1234H", "ADD A,(IX+5)", "AND 0FH",  "BIT 3,C",
-                                            "INC DE", "PUSH BC",     "POP BC",       "XOR A",    "LD (IY+2),A"};
+    static const char* const kOrdinary[] = {"LD A,B", "LD HL,1234H", "ADD A,(IX+5)", "AND 0FH", "BIT 3,C",
+                                            "INC DE", "PUSH BC",     "POP BC",       "XOR A",   "LD (IY+2),A"};
     std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     std::FILE* sink = std::fopen("/dev/null", "w");

@@ -45,8 +45,8 @@ HeadlessIde& ide() {
 
 // A load file of `symbols` name records; its path.
 std::string makeLoadFile(int symbols) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("listsymbols_bench_" + std::to_string(::getpid()) + "_" + std::to_string(symbols));
+    const fs::path dir =
+        fs::temp_directory_path() / ("listsymbols_bench_" + std::to_string(::getpid()) + "_" + std::to_string(symbols));
     fs::create_directories(dir);
     Bytes sections, debug;
     sections.byte(0xE6).number(1).byte(0xC1).byte(0xD3).name("CODE").number(0).number(0).number('C');
@@ -76,8 +76,11 @@ std::string makeLoadFile(int symbols) {
             debug.bb(10).name("/src/a" + std::to_string(m) + ".asm").name("").number(0);
             debug.bb(11).name("CODE").number(0).number(1).number(address).number('C');
             for (int l = 0; l < 40 && made < symbols; ++l, ++made)
-                debug.nn(++index, "L" + std::to_string(m) + "_" + std::to_string(l)).atn(index, 0, 19).number(0)
-                    .number(1).asn(index, address + 3 * l);
+                debug.nn(++index, "L" + std::to_string(m) + "_" + std::to_string(l))
+                    .atn(index, 0, 19)
+                    .number(0)
+                    .number(1)
+                    .asn(index, address + 3 * l);
             debug.byte(0xF9).number(120);
             address += 120;
             debug.byte(0xF9);
@@ -114,9 +117,9 @@ void BM_ListSymbols(benchmark::State& state) {
     XProjectRegistry* projects = ide().config()->getProjectRegistry();
     if (projects->getActiveProjectPath().empty()) {
         ProjectParams params("Executable", "Standard");
-        projects->createProject((fs::temp_directory_path() / ("listsymbols_bench_" + std::to_string(::getpid())) /
-                                 "p").string(),
-                                "VexaR26", true, true, false, &params);
+        projects->createProject(
+            (fs::temp_directory_path() / ("listsymbols_bench_" + std::to_string(::getpid())) / "p").string(), "VexaR26",
+            true, true, false, &params);
         rebuildRegisterTable();
     }
     const std::string path = makeLoadFile(symbols);

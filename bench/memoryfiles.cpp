@@ -102,9 +102,9 @@ bool save(Format f, uint32_t bytes) {
     Session& s = session();
     const uint32_t end = kStart + bytes - 1;
     switch (f) {
-    case kText: return MemoryFiles::saveMemoryText(s.data, s.file(fileOf(f)), 0, 16, kStart, end);
-    case kBinary: return MemoryFiles::saveMemoryBinary(s.data, s.file(fileOf(f)), kStart, end);
-    default: return MemoryFiles::saveMemoryHex(s.data, s.file(fileOf(f)), kStart, end);
+        case kText: return MemoryFiles::saveMemoryText(s.data, s.file(fileOf(f)), 0, 16, kStart, end);
+        case kBinary: return MemoryFiles::saveMemoryBinary(s.data, s.file(fileOf(f)), kStart, end);
+        default: return MemoryFiles::saveMemoryHex(s.data, s.file(fileOf(f)), kStart, end);
     }
 }
 
@@ -112,9 +112,9 @@ bool load(Format f, uint32_t bytes) {
     Session& s = session();
     const uint32_t end = kStart + bytes - 1;
     switch (f) {
-    case kText: return MemoryFiles::loadMemoryText(s.data, s.file(fileOf(f)), kStart, end);
-    case kBinary: return MemoryFiles::loadMemoryBinary(s.data, s.file(fileOf(f)), kStart, end);
-    default: return MemoryFiles::loadMemoryHex(s.data, s.file(fileOf(f)), kStart, end);
+        case kText: return MemoryFiles::loadMemoryText(s.data, s.file(fileOf(f)), kStart, end);
+        case kBinary: return MemoryFiles::loadMemoryBinary(s.data, s.file(fileOf(f)), kStart, end);
+        default: return MemoryFiles::loadMemoryHex(s.data, s.file(fileOf(f)), kStart, end);
     }
 }
 

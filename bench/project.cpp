@@ -31,8 +31,8 @@ HeadlessIde& ide() {
 // A project folder with n C files, each including a header of its own and
 // two shared ones, saved with four configurations.
 std::string makeProject(int n) {
-    const fs::path dir = fs::temp_directory_path() / ("project_bench_" + std::to_string(::getpid()) + "_" +
-                                                       std::to_string(n));
+    const fs::path dir =
+        fs::temp_directory_path() / ("project_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
     if (fs::exists(dir / "big.velmoraproj")) return (dir / "big.velmoraproj").string();
     fs::create_directories(dir / "src" / "inc");
     std::ofstream(dir / "src" / "inc" / "common.h") << "#define COMMON 1\n";

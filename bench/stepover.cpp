@@ -59,7 +59,8 @@ const char* const kProgram =
 class Session {
 public:
     Session() {
-        root = benchproject::makeInstallation("stepover", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so", "vexadisasm.so", "vexaasm", "vexalink"});
+        root = benchproject::makeInstallation("stepover", {"obVexaSim.so", "vexasim.so", "Tuart.so", "Ttimer.so",
+                                                           "vexadisasm.so", "vexaasm", "vexalink"});
         if (!buildProgram()) return;
         registerDebuggerParts();
         IdeServices::Options options;

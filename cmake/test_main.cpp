@@ -14,15 +14,15 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  ::setenv("VELMORA_HOME", VELMORA_BUILD_DIR, 0);
-  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 0);
-  ::testing::InitGoogleTest(&argc, argv);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-test-user.XXXXXX";
-  const bool own = ::mkdtemp(folder.data()) != nullptr;
-  if (own) ::setenv("VELMORA_CONFIG_HOME", folder.c_str(), 1);
-  const int result = RUN_ALL_TESTS();
-  std::error_code ec;
-  if (own) std::filesystem::remove_all(folder, ec);
-  return result;
+    ::setenv("VELMORA_HOME", VELMORA_BUILD_DIR, 0);
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-test-user.XXXXXX";
+    const bool own = ::mkdtemp(folder.data()) != nullptr;
+    if (own) ::setenv("VELMORA_CONFIG_HOME", folder.c_str(), 1);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ec;
+    if (own) std::filesystem::remove_all(folder, ec);
+    return result;
 }

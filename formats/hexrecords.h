@@ -29,20 +29,20 @@ namespace velmora::formats {
 
 // How the digits of a field make its value.
 enum class HexFields {
-  Bytes,   // each pair of digits is a byte, digit * 16 + digit cut to 8 bits
-  Digits,  // each digit, cut to 8 bits, is shifted into the field by 4 bits
+    Bytes,   // each pair of digits is a byte, digit * 16 + digit cut to 8 bits
+    Digits,  // each digit, cut to 8 bits, is shifted into the field by 4 bits
 };
 
 // How long a line must be for its count.
 enum class RecordLength {
-  AtLeast,  // the fields the count asks for; more characters are not read
-  Exact,    // just the fields the count asks for
+    AtLeast,  // the fields the count asks for; more characters are not read
+    Exact,    // just the fields the count asks for
 };
 
 struct HexRecordForm {
-  HexFields fields = HexFields::Bytes;
-  RecordLength length = RecordLength::AtLeast;
-  bool countRecords = true;  // S5 lines (a count of the records before) are records
+    HexFields fields = HexFields::Bytes;
+    RecordLength length = RecordLength::AtLeast;
+    bool countRecords = true;  // S5 lines (a count of the records before) are records
 };
 
 // The form of the IDE's image readers, and of the simulator's loader.
@@ -50,14 +50,14 @@ inline constexpr HexRecordForm kImageReaderForm{HexFields::Bytes, RecordLength::
 inline constexpr HexRecordForm kSimulatorLoaderForm{HexFields::Digits, RecordLength::Exact, false};
 
 struct HexRecord {
-  std::string_view type;      // Intel hex: the two characters of the type field; S: the type digit
-  uint32_t typeValue = 0;     // Intel hex: the type field's value
-  uint32_t count = 0;         // the count field
-  uint32_t address = 0;       // the address field
-  std::vector<uint8_t> data;  // the data bytes
-  uint32_t recorded = 0;      // the checksum field
-  uint32_t computed = 0;      // the checksum of the fields
-  bool checksumOk() const { return recorded == computed; }
+    std::string_view type;      // Intel hex: the two characters of the type field; S: the type digit
+    uint32_t typeValue = 0;     // Intel hex: the type field's value
+    uint32_t count = 0;         // the count field
+    uint32_t address = 0;       // the address field
+    std::vector<uint8_t> data;  // the data bytes
+    uint32_t recorded = 0;      // the checksum field
+    uint32_t computed = 0;      // the checksum of the fields
+    bool checksumOk() const { return recorded == computed; }
 };
 
 // The value of one digit as the readers take it (see above).
@@ -80,7 +80,7 @@ bool strictHexField(std::string_view line, std::size_t at, std::size_t digits, u
 
 // The fields before an Intel hex record's data, in hexadecimal digits only.
 struct IntelHexHead {
-  uint32_t count = 0, address = 0, type = 0;
+    uint32_t count = 0, address = 0, type = 0;
 };
 // Where an Intel hex line's data starts.
 inline constexpr std::size_t kIntelHexDataAt = 9;

@@ -44,9 +44,7 @@ inline constexpr unsigned kAnyLength = 0x7F;
 // The count of bytes after a number's first byte (0: the byte is the value).
 constexpr unsigned numberBytes(uint8_t first) { return first < 0x80 ? 0u : unsigned(first - 0x80); }
 // True when b (-1: no byte) starts a number of at most `most` further bytes.
-constexpr bool isNumberStart(int b, unsigned most = kNumberBytes) {
-  return b >= 0 && b < 0x80 + int(most) + 1;
-}
+constexpr bool isNumberStart(int b, unsigned most = kNumberBytes) { return b >= 0 && b < 0x80 + int(most) + 1; }
 // True when b (-1: no byte) starts a name.
 constexpr bool isNameStart(int b) { return b >= 0 && (b < 0x80 || b == kLongName1 || b == kLongName2); }
 // True when b (-1: no byte) starts a name of under 128 characters, whose
@@ -55,61 +53,61 @@ constexpr bool isNameStart(int b) { return b >= 0 && (b < 0x80 || b == kLongName
 constexpr bool isShortNameStart(int b) { return b >= 0 && b < 0x80; }
 
 enum class Item {
-  Ok,
-  TooLong,  // a number of more bytes than the reader takes
-  NotAName, // a first byte that starts no name
-  Ended,    // next() had no byte
+    Ok,
+    TooLong,   // a number of more bytes than the reader takes
+    NotAName,  // a first byte that starts no name
+    Ended,     // next() had no byte
 };
 
 // The number whose first byte is `first`, its further bytes from next();
 // value is set only when the answer is Ok.
 template <class NextByte>
 Item decodeNumber(uint8_t first, NextByte&& next, uint32_t& value, unsigned most = kNumberBytes) {
-  const unsigned n = numberBytes(first);
-  if (first < 0x80) {
-    value = first;
+    const unsigned n = numberBytes(first);
+    if (first < 0x80) {
+        value = first;
+        return Item::Ok;
+    }
+    if (n > most) return Item::TooLong;
+    uint32_t v = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        uint32_t byte = 0;
+        if (!next(byte)) return Item::Ended;
+        v = (v << 8) | byte;
+    }
+    value = v;
     return Item::Ok;
-  }
-  if (n > most) return Item::TooLong;
-  uint32_t v = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    uint32_t byte = 0;
-    if (!next(byte)) return Item::Ended;
-    v = (v << 8) | byte;
-  }
-  value = v;
-  return Item::Ok;
 }
 
 // The length of the name whose first byte is `first`, its further length
 // bytes from next(); length is set only when the answer is Ok.
 template <class NextByte>
 Item decodeNameLength(uint8_t first, NextByte&& next, uint32_t& length) {
-  if (first < 0x80) {
-    length = first;
+    if (first < 0x80) {
+        length = first;
+        return Item::Ok;
+    }
+    if (first != kLongName1 && first != kLongName2) return Item::NotAName;
+    uint32_t high = 0, low = 0;
+    if (!next(high)) return Item::Ended;
+    if (first == kLongName1) {
+        length = high;
+        return Item::Ok;
+    }
+    if (!next(low)) return Item::Ended;
+    length = high << 8 | low;
     return Item::Ok;
-  }
-  if (first != kLongName1 && first != kLongName2) return Item::NotAName;
-  uint32_t high = 0, low = 0;
-  if (!next(high)) return Item::Ended;
-  if (first == kLongName1) {
-    length = high;
-    return Item::Ok;
-  }
-  if (!next(low)) return Item::Ended;
-  length = high << 8 | low;
-  return Item::Ok;
 }
 
 // Hands out the bytes of an item in memory after its first, counting them.
 struct MemoryBytes {
-  const uint8_t* bytes;
-  std::size_t have, at = 1;
-  bool operator()(uint32_t& byte) {
-    if (at >= have) return false;
-    byte = bytes[at++];
-    return true;
-  }
+    const uint8_t* bytes;
+    std::size_t have, at = 1;
+    bool operator()(uint32_t& byte) {
+        if (at >= have) return false;
+        byte = bytes[at++];
+        return true;
+    }
 };
 
 // The same over bytes in memory: `used` is how many bytes the item takes
@@ -117,18 +115,18 @@ struct MemoryBytes {
 // readers take most values through them a byte at a time.
 inline Item decodeNumber(const uint8_t* bytes, std::size_t have, uint32_t& value, std::size_t& used,
                          unsigned most = kNumberBytes) {
-  if (have == 0) return Item::Ended;
-  MemoryBytes next{bytes, have};
-  const Item r = decodeNumber(bytes[0], next, value, most);
-  if (r == Item::Ok) used = next.at;
-  return r;
+    if (have == 0) return Item::Ended;
+    MemoryBytes next{bytes, have};
+    const Item r = decodeNumber(bytes[0], next, value, most);
+    if (r == Item::Ok) used = next.at;
+    return r;
 }
 inline Item decodeNameLength(const uint8_t* bytes, std::size_t have, uint32_t& length, std::size_t& used) {
-  if (have == 0) return Item::Ended;
-  MemoryBytes next{bytes, have};
-  const Item r = decodeNameLength(bytes[0], next, length);
-  if (r == Item::Ok) used = next.at;
-  return r;
+    if (have == 0) return Item::Ended;
+    MemoryBytes next{bytes, have};
+    const Item r = decodeNameLength(bytes[0], next, length);
+    if (r == Item::Ok) used = next.at;
+    return r;
 }
 
 }  // namespace velmora::formats::ieee695

@@ -10,8 +10,7 @@ using namespace velmora::formats::ieee695;
 
 namespace {
 
-std::string format(const char* text, const std::string& fileName, uint32_t location)
-{
+std::string format(const char* text, const std::string& fileName, uint32_t location) {
     std::string out = text;
     auto pos = out.find("%s");
     if (pos != std::string::npos) out.replace(pos, 2, fileName);
@@ -22,8 +21,7 @@ std::string format(const char* text, const std::string& fileName, uint32_t locat
 
 }  // namespace
 
-IeeeAbsFile::IeeeAbsFile(const std::string& fileName) : m_fileName(fileName)
-{
+IeeeAbsFile::IeeeAbsFile(const std::string& fileName) : m_fileName(fileName) {
     m_in.open(fileName, std::ios::in | std::ios::binary);
     if (!m_in.is_open()) {
         m_errorText = format("Unable to open %s", fileName, 0);
@@ -35,27 +33,23 @@ IeeeAbsFile::IeeeAbsFile(const std::string& fileName) : m_fileName(fileName)
     m_in.seekg(0, std::ios::beg);
 }
 
-int IeeeAbsFile::fail(int result, const char* text)
-{
+int IeeeAbsFile::fail(int result, const char* text) {
     m_errorText = format(text, m_fileName, 0);
     return result;
 }
 
-int IeeeAbsFile::failAt(int result, const char* text, uint32_t location)
-{
+int IeeeAbsFile::failAt(int result, const char* text, uint32_t location) {
     m_errorText = format(text, m_fileName, location);
     return result;
 }
 
-void IeeeAbsFile::seekTo(uint32_t offset)
-{
+void IeeeAbsFile::seekTo(uint32_t offset) {
     m_in.clear();
     m_in.seekg(offset, std::ios::beg);
     m_position = offset;
 }
 
-int IeeeAbsFile::readByte(uint8_t& b)
-{
+int IeeeAbsFile::readByte(uint8_t& b) {
     int c = m_in.get();
     if (c == std::char_traits<char>::eof()) {
         if (m_in.eof()) return EndOfData;
@@ -66,43 +60,39 @@ int IeeeAbsFile::readByte(uint8_t& b)
     return Ok;
 }
 
-void IeeeAbsFile::putBack()
-{
+void IeeeAbsFile::putBack() {
     if (m_position > 0) seekTo(m_position - 1);
 }
 
-int IeeeAbsFile::expectByte(uint8_t value)
-{
+int IeeeAbsFile::expectByte(uint8_t value) {
     uint8_t b = 0;
     if (int r = readByte(b)) return r;
     if (b != value) return failAt(BadRecord, "Invalid or unsupported record in file %s at location %d", m_position - 1);
     return Ok;
 }
 
-int IeeeAbsFile::readNumber(uint32_t& value)
-{
+int IeeeAbsFile::readNumber(uint32_t& value) {
     uint8_t b = 0;
     if (int r = readByte(b)) return r;
     int r = Ok;
     auto next = nextByte(r);
     switch (decodeNumber(b, next, value)) {
-    case Item::Ok: return Ok;
-    case Item::TooLong: return fail(NumberTooLarge, "Number exceeds 32-bits in file %s");
-    default: return r;
+        case Item::Ok: return Ok;
+        case Item::TooLong: return fail(NumberTooLarge, "Number exceeds 32-bits in file %s");
+        default: return r;
     }
 }
 
-int IeeeAbsFile::readString(std::string& text)
-{
+int IeeeAbsFile::readString(std::string& text) {
     uint8_t b = 0;
     if (int r = readByte(b)) return r;
     int r = Ok;
     auto next = nextByte(r);
     uint32_t length = 0;
     switch (decodeNameLength(b, next, length)) {
-    case Item::Ok: break;
-    case Item::NotAName: return fail(BadString, "Bad string in file %s");
-    default: return r;
+        case Item::Ok: break;
+        case Item::NotAName: return fail(BadString, "Bad string in file %s");
+        default: return r;
     }
     text.clear();
     for (uint32_t i = 0; i < length; ++i) {
@@ -112,8 +102,7 @@ int IeeeAbsFile::readString(std::string& text)
     return Ok;
 }
 
-uint32_t IeeeAbsFile::partEnd(uint32_t offset) const
-{
+uint32_t IeeeAbsFile::partEnd(uint32_t offset) const {
     uint32_t end = 0xFFFFFFFF;
     for (uint32_t p : m_partOffset)
         if (p > offset) end = std::min(end, p);
@@ -122,25 +111,20 @@ uint32_t IeeeAbsFile::partEnd(uint32_t offset) const
 
 uint32_t IeeeAbsFile::dataLimit() const { return std::min(m_dataEnd, m_fileSize); }
 
-int IeeeAbsFile::readAddressDescriptor()
-{
+int IeeeAbsFile::readAddressDescriptor() {
     if (int r = expectByte(kAD)) return r;
     uint32_t unitsPerAddress = 0;
     if (int r = readNumber(m_bitsPerMau)) return r;
     if (int r = readNumber(unitsPerAddress)) return r;
     uint8_t order = 0;
     if (int r = readByte(order)) return r;
-    if (order == letter('L'))
-        m_bigEndian = false;
-    else if (order == letter('M'))
-        m_bigEndian = true;
-    else
-        putBack();
+    if (order == letter('L')) m_bigEndian = false;
+    else if (order == letter('M')) m_bigEndian = true;
+    else putBack();
     return Ok;
 }
 
-int IeeeAbsFile::readPartOffsets()
-{
+int IeeeAbsFile::readPartOffsets() {
     for (uint32_t i = 0; i < 8; ++i) {
         if (int r = expectByte(kAS)) return r;
         if (int r = expectByte(letter('W'))) return r;
@@ -150,8 +134,7 @@ int IeeeAbsFile::readPartOffsets()
     return Ok;
 }
 
-int IeeeAbsFile::readSections()
-{
+int IeeeAbsFile::readSections() {
     if (m_partOffset[2] == 0) return Ok;
     seekTo(m_partOffset[2]);
     const uint32_t end = std::min(partEnd(m_partOffset[2]), m_fileSize);
@@ -191,8 +174,7 @@ int IeeeAbsFile::readSections()
     return Ok;
 }
 
-int IeeeAbsFile::readHeader()
-{
+int IeeeAbsFile::readHeader() {
     if (!m_in.is_open()) return fail(ReadError, "Unable to open %s");
     m_headerRead = false;
     seekTo(0);
@@ -212,8 +194,7 @@ int IeeeAbsFile::readHeader()
     return Ok;
 }
 
-int IeeeAbsFile::readTrailer()
-{
+int IeeeAbsFile::readTrailer() {
     if (m_partOffset[6] == 0) return Ok;
     seekTo(m_partOffset[6]);
     if (int r = expectByte(kAS)) return r == EndOfData ? fail(BadRecord, "Bad record in file %s") : r;
@@ -243,8 +224,7 @@ int IeeeAbsFile::readTrailer()
     return Ok;
 }
 
-int IeeeAbsFile::checkModuleEnd()
-{
+int IeeeAbsFile::checkModuleEnd() {
     if (m_partOffset[7] == 0) return fail(ReadError, "Error reading file %s");
     seekTo(m_partOffset[7]);
     int r = expectByte(kME);
@@ -253,8 +233,7 @@ int IeeeAbsFile::checkModuleEnd()
 
 // Gives bytes of the current load record to the block and decides whether
 // the block ends. Answers -1 when reading should go on.
-int IeeeAbsFile::loadBytes(uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1, uint32_t split2)
-{
+int IeeeAbsFile::loadBytes(uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1, uint32_t split2) {
     if (capacity > 0 && length >= uint32_t(capacity)) return Ok;
     uint32_t take = m_loadRemaining;
     for (uint32_t h : {split1, split2}) {
@@ -281,8 +260,8 @@ int IeeeAbsFile::loadBytes(uint8_t* buffer, uint32_t& length, int capacity, uint
             m_repeatCount = 0;
         }
     }
-    const bool endsAtSplit = (split1 != 0 && m_currentAddress - 1 == split1) ||
-                             (split2 != 0 && m_currentAddress - 1 == split2);
+    const bool endsAtSplit =
+        (split1 != 0 && m_currentAddress - 1 == split1) || (split2 != 0 && m_currentAddress - 1 == split2);
     if (m_position < m_dataEnd) {
         if (m_loadRemaining > 0 || capacity <= 0 || length >= uint32_t(capacity) || endsAtSplit) return Ok;
         return -1;
@@ -294,9 +273,8 @@ int IeeeAbsFile::loadBytes(uint8_t* buffer, uint32_t& length, int capacity, uint
     return r;
 }
 
-int IeeeAbsFile::readBlock(uint8_t& sectionKind, uint32_t& start, uint8_t* buffer, uint32_t& length,
-                           int capacity, uint32_t split1, uint32_t split2)
-{
+int IeeeAbsFile::readBlock(uint8_t& sectionKind, uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
+                           uint32_t split1, uint32_t split2) {
     sectionKind = m_sections[m_currentSection].kind;
     length = 0;
     if (!m_in.is_open()) return fail(ReadError, "Unable to open %s");
@@ -337,69 +315,69 @@ int IeeeAbsFile::readBlock(uint8_t& sectionKind, uint32_t& start, uint8_t* buffe
         }
         if (r) return r;
         switch (b) {
-        case kAS: {
-            uint8_t c = 0;
-            if ((r = readByte(c))) return inRecord(r);
-            if (c == letter('R') || c == letter('W')) return UnsupportedRecord;
-            if (c != letter('P')) return BadRecord;
-            uint32_t index = 0, address = 0;
-            if ((r = sectionIndex(index))) return r;
-            if ((r = readNumber(address))) return inRecord(r);
-            const bool moves = index != m_currentSection || address != m_currentAddress;
-            m_currentSection = index;
-            m_currentAddress = address;
-            if (length > 0 && moves) return Ok;
-            sectionKind = m_sections[index].kind;
-            break;
-        }
-        case kIR: return fail(UnsupportedRecord, "Unsupported record (IR) in file %s");
-        case kLR: return fail(UnsupportedRecord, "Unsupported record (LR) in file %s");
-        case kLT: return fail(UnsupportedRecord, "Unsupported record (LT) in file %s");
-        case kSB: {
-            uint32_t index = 0;
-            if ((r = sectionIndex(index))) return r;
-            if (index != m_currentSection) {
+            case kAS: {
+                uint8_t c = 0;
+                if ((r = readByte(c))) return inRecord(r);
+                if (c == letter('R') || c == letter('W')) return UnsupportedRecord;
+                if (c != letter('P')) return BadRecord;
+                uint32_t index = 0, address = 0;
+                if ((r = sectionIndex(index))) return r;
+                if ((r = readNumber(address))) return inRecord(r);
+                const bool moves = index != m_currentSection || address != m_currentAddress;
                 m_currentSection = index;
-                if (length > 0) return Ok;
+                m_currentAddress = address;
+                if (length > 0 && moves) return Ok;
                 sectionKind = m_sections[index].kind;
-            }
-            break;
-        }
-        case kST: return Ok;
-        case kLD: {
-            uint32_t units = 0;
-            if ((r = readNumber(units))) return inRecord(r);
-            const uint64_t bytes = uint64_t(units) * m_sections[m_currentSection].mauBits / 8;
-            // The counts come from the file: a record must lie within the data
-            // part, and its repeats within the 32-bit address space.
-            const uint64_t times = m_repeatCount >= 2 ? m_repeatCount : 1;
-            if (m_position + bytes > dataLimit() || uint64_t(m_currentAddress) + bytes * times > (uint64_t(1) << 32))
-                return fail(BadRecord, "Bad record in file %s");
-            if (bytes == 0) {
-                m_repeatCount = 0;  // repeating nothing gives nothing
                 break;
             }
-            m_loadRemaining = static_cast<uint32_t>(bytes);
-            continue;  // the bytes are taken at the top of the loop
-        }
-        case kCS: {
-            uint32_t ignored = 0;
-            if ((r = readNumber(ignored))) return inRecord(r);
-            break;
-        }
-        case kCR: break;
-        case kRE:
-            if ((r = readNumber(m_repeatCount))) return inRecord(r);
-            break;
-        default: return fail(BadRecord, "Bad record in file %s");
+            case kIR: return fail(UnsupportedRecord, "Unsupported record (IR) in file %s");
+            case kLR: return fail(UnsupportedRecord, "Unsupported record (LR) in file %s");
+            case kLT: return fail(UnsupportedRecord, "Unsupported record (LT) in file %s");
+            case kSB: {
+                uint32_t index = 0;
+                if ((r = sectionIndex(index))) return r;
+                if (index != m_currentSection) {
+                    m_currentSection = index;
+                    if (length > 0) return Ok;
+                    sectionKind = m_sections[index].kind;
+                }
+                break;
+            }
+            case kST: return Ok;
+            case kLD: {
+                uint32_t units = 0;
+                if ((r = readNumber(units))) return inRecord(r);
+                const uint64_t bytes = uint64_t(units) * m_sections[m_currentSection].mauBits / 8;
+                // The counts come from the file: a record must lie within the data
+                // part, and its repeats within the 32-bit address space.
+                const uint64_t times = m_repeatCount >= 2 ? m_repeatCount : 1;
+                if (m_position + bytes > dataLimit() ||
+                    uint64_t(m_currentAddress) + bytes * times > (uint64_t(1) << 32))
+                    return fail(BadRecord, "Bad record in file %s");
+                if (bytes == 0) {
+                    m_repeatCount = 0;  // repeating nothing gives nothing
+                    break;
+                }
+                m_loadRemaining = static_cast<uint32_t>(bytes);
+                continue;  // the bytes are taken at the top of the loop
+            }
+            case kCS: {
+                uint32_t ignored = 0;
+                if ((r = readNumber(ignored))) return inRecord(r);
+                break;
+            }
+            case kCR: break;
+            case kRE:
+                if ((r = readNumber(m_repeatCount))) return inRecord(r);
+                break;
+            default: return fail(BadRecord, "Bad record in file %s");
         }
         if (m_position >= m_dataEnd) return Ok;
     }
 }
 
-bool IeeeAbsFile::getAddressRange(uint32_t& lowest, uint32_t& highest, uint8_t sectionKind)
-{
-    const PassState kept{m_position, m_currentAddress, m_loadRemaining, m_repeatCount,
+bool IeeeAbsFile::getAddressRange(uint32_t& lowest, uint32_t& highest, uint8_t sectionKind) {
+    const PassState kept{m_position,    m_currentAddress, m_loadRemaining, m_repeatCount,
                          m_recordStart, m_currentSection, m_ended};
     if (m_headerRead) seekTo(m_partOffset[5]);
     m_loadRemaining = 0;
@@ -437,8 +415,7 @@ bool IeeeAbsFile::getAddressRange(uint32_t& lowest, uint32_t& highest, uint8_t s
     return true;
 }
 
-int IeeeAbsFile::progressPercent() const
-{
+int IeeeAbsFile::progressPercent() const {
     const uint32_t dataStart = m_partOffset[5];
     if (!m_headerRead) return 0;
     if (dataStart == 0) return m_ended ? 100 : 0;
@@ -450,8 +427,7 @@ int IeeeAbsFile::progressPercent() const
 
 bool IeeeAbsFile::checksum(uint32_t& sum) { return checksumOfFile(m_fileName, sum); }
 
-bool IeeeAbsFile::checksumOfFile(const std::string& fileName, uint32_t& sum)
-{
+bool IeeeAbsFile::checksumOfFile(const std::string& fileName, uint32_t& sum) {
     IeeeAbsFile file(fileName);
     std::vector<uint8_t> buffer(1024);
     uint32_t total = 0;

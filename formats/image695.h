@@ -34,8 +34,8 @@ public:
     // buffer when it is given and capacity is above 0 (at most capacity
     // bytes); otherwise they are passed over. With capacity 0 or less a call
     // covers at most one load record. EndOfData after the last block.
-    int readBlock(uint8_t& sectionKind, uint32_t& start, uint8_t* buffer, uint32_t& length,
-                  int capacity, uint32_t split1 = 0, uint32_t split2 = 0);
+    int readBlock(uint8_t& sectionKind, uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
+                  uint32_t split1 = 0, uint32_t split2 = 0);
     // The lowest and highest address of the data of one section kind (255:
     // every kind). Leaves a pass in progress where it was. False when the
     // data cannot be read or holds nothing of that kind.

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-uint32_t ImageBlockGatherer::readyLength(uint32_t split1, uint32_t split2)
-{
+uint32_t ImageBlockGatherer::readyLength(uint32_t split1, uint32_t split2) {
     const uint64_t start = m_start;
     const uint64_t last = start + m_pending.size() - 1;  // only used when not empty
     uint32_t cut = 0;
@@ -23,8 +22,7 @@ uint32_t ImageBlockGatherer::readyLength(uint32_t split1, uint32_t split2)
     return 0;
 }
 
-bool ImageBlockGatherer::takeHeld()
-{
+bool ImageBlockGatherer::takeHeld() {
     if (!m_hasHeld || !m_pending.empty()) return false;
     m_start = m_heldAddress;
     m_pending.swap(m_held);
@@ -33,8 +31,7 @@ bool ImageBlockGatherer::takeHeld()
     return true;
 }
 
-void ImageBlockGatherer::offer(uint32_t address, const uint8_t* data, uint32_t count, int capacity)
-{
+void ImageBlockGatherer::offer(uint32_t address, const uint8_t* data, uint32_t count, int capacity) {
     if (count == 0) return;
     if (m_pending.empty()) {
         m_start = address;
@@ -42,9 +39,8 @@ void ImageBlockGatherer::offer(uint32_t address, const uint8_t* data, uint32_t c
         return;
     }
     const uint64_t joined = uint64_t(m_pending.size()) + count;
-    const bool fits = m_fill == Fill::BelowCapacity
-                          ? joined < uint64_t(capacity)
-                          : joined <= uint64_t(capacity) && joined <= kPendingMax;
+    const bool fits = m_fill == Fill::BelowCapacity ? joined < uint64_t(capacity)
+                                                    : joined <= uint64_t(capacity) && joined <= kPendingMax;
     const bool continues = uint64_t(m_start) + m_pending.size() == address;
     if (continues && fits) {
         m_pending.insert(m_pending.end(), data, data + count);
@@ -55,8 +51,7 @@ void ImageBlockGatherer::offer(uint32_t address, const uint8_t* data, uint32_t c
     m_held.assign(data, data + count);
 }
 
-void ImageBlockGatherer::give(uint32_t n, uint8_t* out)
-{
+void ImageBlockGatherer::give(uint32_t n, uint8_t* out) {
     n = std::min<uint32_t>(n, static_cast<uint32_t>(m_pending.size()));
     if (out && n) std::memcpy(out, m_pending.data(), n);
     m_pending.erase(m_pending.begin(), m_pending.begin() + n);

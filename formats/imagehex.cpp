@@ -14,8 +14,7 @@ enum class LineResult { Line, TooLong, EndOfFile };
 
 // Reads one line of at most limit characters (a final CR dropped), counting
 // the bytes taken from the file. A longer line is not read further.
-LineResult readLine(std::ifstream& in, size_t limit, std::string& line, uint64_t& consumed)
-{
+LineResult readLine(std::ifstream& in, size_t limit, std::string& line, uint64_t& consumed) {
     line.clear();
     std::streambuf* sb = in.rdbuf();
     bool any = false;
@@ -36,16 +35,14 @@ LineResult readLine(std::ifstream& in, size_t limit, std::string& line, uint64_t
     return any ? LineResult::Line : LineResult::EndOfFile;
 }
 
-std::string withFile(const char* format, const std::string& fileName)
-{
+std::string withFile(const char* format, const std::string& fileName) {
     std::string out = format;
     auto pos = out.find("%s");
     if (pos != std::string::npos) out.replace(pos, 2, fileName);
     return out;
 }
 
-uint32_t sizeOf(std::ifstream& in)
-{
+uint32_t sizeOf(std::ifstream& in) {
     in.seekg(0, std::ios::end);
     auto end = in.tellg();
     in.seekg(0, std::ios::beg);
@@ -54,8 +51,7 @@ uint32_t sizeOf(std::ifstream& in)
 
 }  // namespace
 
-int hexDigitValue(char c)
-{
+int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
@@ -64,23 +60,18 @@ int hexDigitValue(char c)
 // ------------------------------------------------------- both readers
 
 ImageRecordFile::ImageRecordFile(const std::string& fileName, ImageBlockGatherer::Fill fill)
-    : m_fileName(fileName), m_blocks(fill)
-{
+    : m_fileName(fileName), m_blocks(fill) {
     m_in.open(fileName, std::ios::in);
-    if (m_in.is_open())
-        m_fileSize = sizeOf(m_in);
-    else
-        m_errorText = withFile("Unable to open %s", fileName);
+    if (m_in.is_open()) m_fileSize = sizeOf(m_in);
+    else m_errorText = withFile("Unable to open %s", fileName);
 }
 
-int ImageRecordFile::fail(const char* format)
-{
+int ImageRecordFile::fail(const char* format) {
     m_errorText = withFile(format, m_fileName);
     return ImageError;
 }
 
-int ImageRecordFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length)
-{
+int ImageRecordFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_t* buffer, uint32_t& length) {
     if (capacity < 0 || n > uint32_t(capacity)) return fail("Buffer size limit exceeded in file %s");
     start = m_blocks.pendingStart();
     m_blocks.give(n, buffer);
@@ -88,9 +79,8 @@ int ImageRecordFile::giveBlock(uint32_t n, int capacity, uint32_t& start, uint8_
     return ImageData;
 }
 
-int ImageRecordFile::gatherBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
-                                 uint32_t split1, uint32_t split2)
-{
+int ImageRecordFile::gatherBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1,
+                                 uint32_t split2) {
     uint8_t data[256];
     for (;;) {
         if (uint32_t n = m_blocks.readyLength(split1, split2)) return giveBlock(n, capacity, start, buffer, length);
@@ -115,12 +105,9 @@ int ImageRecordFile::gatherBlock(uint32_t& start, uint8_t* buffer, uint32_t& len
 // ---------------------------------------------------------------- Intel hex
 
 IntelHexFile::IntelHexFile(const std::string& fileName)
-    : ImageRecordFile(fileName, ImageBlockGatherer::Fill::BelowCapacity)
-{
-}
+    : ImageRecordFile(fileName, ImageBlockGatherer::Fill::BelowCapacity) {}
 
-int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
-{
+int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count) {
     if (!m_in.is_open()) return fail("Unable to open %s");
     std::string line;
     uint64_t consumed = 0;
@@ -173,9 +160,8 @@ int IntelHexFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
     }
 }
 
-int IntelHexFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
-                            uint32_t split1, uint32_t split2)
-{
+int IntelHexFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1,
+                            uint32_t split2) {
     length = 0;
     if (capacity > kMaxCapacity) {
         m_errorText = "Size Limit " + std::to_string(capacity) + " exceeded MAX 10240 in file " + m_fileName;
@@ -184,21 +170,18 @@ int IntelHexFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, 
     return gatherBlock(start, buffer, length, capacity, split1, split2);
 }
 
-int IntelHexFile::progressPercent() const
-{
+int IntelHexFile::progressPercent() const {
     // Line ends count as two bytes, so a file with LF line ends would pass 100.
     uint64_t size = m_fileSize == 0 ? 1 : m_fileSize;
     return static_cast<int>(std::min<uint64_t>(100, uint64_t(m_bytesRead) * 100 / size));
 }
 
-bool IntelHexFile::checksum(uint32_t& sum, bool useFill, uint32_t regionSize, uint8_t fillByte)
-{
+bool IntelHexFile::checksum(uint32_t& sum, bool useFill, uint32_t regionSize, uint8_t fillByte) {
     return checksumOfFile(m_fileName, sum, useFill, regionSize, fillByte);
 }
 
-bool IntelHexFile::checksumOfFile(const std::string& fileName, uint32_t& sum, bool useFill,
-                                  uint32_t regionSize, uint8_t fillByte)
-{
+bool IntelHexFile::checksumOfFile(const std::string& fileName, uint32_t& sum, bool useFill, uint32_t regionSize,
+                                  uint8_t fillByte) {
     IntelHexFile file(fileName);
     uint32_t total = useFill ? regionSize * fillByte : 0;
     const bool replaceFill = useFill && regionSize != 0;
@@ -217,12 +200,9 @@ bool IntelHexFile::checksumOfFile(const std::string& fileName, uint32_t& sum, bo
 // ---------------------------------------------------------------- S-records
 
 SRecordFile::SRecordFile(const std::string& fileName)
-    : ImageRecordFile(fileName, ImageBlockGatherer::Fill::UpToCapacity)
-{
-}
+    : ImageRecordFile(fileName, ImageBlockGatherer::Fill::UpToCapacity) {}
 
-int SRecordFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
-{
+int SRecordFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count) {
     if (!m_in.is_open()) return fail("Unable to open %s");
     count = 0;
     std::string line;
@@ -252,15 +232,13 @@ int SRecordFile::readRecord(uint32_t& address, uint8_t* data, uint32_t& count)
     }
 }
 
-int SRecordFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
-                           uint32_t split1, uint32_t split2)
-{
+int SRecordFile::readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1,
+                           uint32_t split2) {
     length = 0;
     return gatherBlock(start, buffer, length, capacity, split1, split2);
 }
 
-int SRecordFile::progressPercent() const
-{
+int SRecordFile::progressPercent() const {
     if (m_fileSize == 0) return 0;
     if (m_atEof) return 100;
     return static_cast<int>(std::min<uint64_t>(100, m_consumed * 100 / m_fileSize));

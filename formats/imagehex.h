@@ -46,8 +46,7 @@ protected:
     // Sets the error text (format's "%s" replaced by the file name).
     int fail(const char* format);
     // Reads records into blocks until one is ready, as readBlock describes.
-    int gatherBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1,
-                    uint32_t split2);
+    int gatherBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1, uint32_t split2);
 
     std::ifstream m_in;
     std::string m_fileName;
@@ -76,16 +75,16 @@ public:
     // The next block of contiguous bytes, shorter than capacity (at most
     // kMaxCapacity); buffer must hold capacity bytes. With capacity 0 each
     // call reads one record and gives nothing.
-    int readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
-                  uint32_t split1 = 0, uint32_t split2 = 0);
+    int readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1 = 0,
+                  uint32_t split2 = 0);
     int progressPercent() const;
 
     // The sum of the file's data bytes, wrapping at 32 bits. With useFill, the
     // sum of a region of regionSize bytes of fillByte in which the file's
     // bytes replace fill bytes. False when the file cannot be read.
     bool checksum(uint32_t& sum, bool useFill, uint32_t regionSize, uint8_t fillByte);
-    static bool checksumOfFile(const std::string& fileName, uint32_t& sum, bool useFill,
-                               uint32_t regionSize, uint8_t fillByte);
+    static bool checksumOfFile(const std::string& fileName, uint32_t& sum, bool useFill, uint32_t regionSize,
+                               uint8_t fillByte);
 
 private:
     uint32_t m_bytesRead = 0;
@@ -102,8 +101,8 @@ public:
     // The next block of contiguous bytes, at most capacity bytes; buffer must
     // hold capacity bytes. With capacity 0 or less each call reads one record
     // and gives nothing.
-    int readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity,
-                  uint32_t split1 = 0, uint32_t split2 = 0);
+    int readBlock(uint32_t& start, uint8_t* buffer, uint32_t& length, int capacity, uint32_t split1 = 0,
+                  uint32_t split2 = 0);
     int progressPercent() const;
 
     // The address of the last type 7, 8 or 9 record.

@@ -14,8 +14,7 @@ namespace vf = velmora::formats;
 // ---------------------------------------------------------------------------
 // XuXmlNode
 
-XuXmlNode::XuXmlNode(const std::string& name, bool caseSensitive)
-    : m_name(name), m_caseSensitive(caseSensitive) {}
+XuXmlNode::XuXmlNode(const std::string& name, bool caseSensitive) : m_name(name), m_caseSensitive(caseSensitive) {}
 
 XuXmlNode::XuXmlNode(const XuXmlNode& other)
     : m_name(other.m_name),
@@ -50,9 +49,7 @@ namespace {
 // The key a child is filed under: its name, in small letters in a node that
 // ignores case, so that children whose names differ only in case stand
 // together in the order they were added (the order of the document).
-std::string childKey(const std::string& name, bool caseSensitive) {
-    return caseSensitive ? name : vf::lowerCopy(name);
-}
+std::string childKey(const std::string& name, bool caseSensitive) { return caseSensitive ? name : vf::lowerCopy(name); }
 
 }  // namespace
 
@@ -77,9 +74,7 @@ std::string XuXmlNode::getAttribute(const std::string& name) const {
     return std::string();
 }
 
-void XuXmlNode::setAttribute(const std::string& name, const std::string& value) {
-    m_attributes[name] = value;
-}
+void XuXmlNode::setAttribute(const std::string& name, const std::string& value) { m_attributes[name] = value; }
 
 XuXmlNode* XuXmlNode::addChild(XuXmlNode* child) {
     if (child == nullptr || child->m_attached) return nullptr;
@@ -125,8 +120,7 @@ bool XuXmlNode::matchesCondition(const XuXmlPathSegment& segment) const {
 std::string XuXmlNode::write(int depth, int width) const {
     const std::string indent(static_cast<std::size_t>(depth * width), ' ');
     std::string out = indent + "<" + m_name;
-    for (const auto& [key, value] : m_attributes)
-        out += " " + key + "=\"" + XuXmlText::escape(value, true) + "\"";
+    for (const auto& [key, value] : m_attributes) out += " " + key + "=\"" + XuXmlText::escape(value, true) + "\"";
     if (m_text.empty() && m_children.empty()) {
         out += " />\n";
         return out;
@@ -135,8 +129,8 @@ std::string XuXmlNode::write(int depth, int width) const {
     if (!m_children.empty()) {
         out += "\n";
         if (!m_text.empty())
-            out += std::string(static_cast<std::size_t>((depth + 1) * width), ' ') +
-                   XuXmlText::escape(m_text, false) + "\n";
+            out += std::string(static_cast<std::size_t>((depth + 1) * width), ' ') + XuXmlText::escape(m_text, false) +
+                   "\n";
         for (const auto& [key, child] : m_children) out += child->write(depth + 1, width);
         out += indent;
     } else {
@@ -317,7 +311,6 @@ std::string XuXml::toText() const {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + m_root->write(0, 3);
 }
 
-
 bool XuXml::save(const std::string& fileName) {
     if (!m_root || fileName.empty()) return false;
     // Replaced through a temporary file, so a failed write (a full disk, a
@@ -357,10 +350,8 @@ XuXmlPathSegment XuXml::parsePathSegment(const std::string& headText) {
         vf::tokenize(pieces[1], condition, "=");
         if (!condition.empty()) {
             segment.attribute = vf::trimmed(condition[0], "@");
-            if (condition.size() > 1)
-                segment.value = vf::trimmed(condition[1], "]");
-            else
-                vf::trim(segment.attribute, "]");
+            if (condition.size() > 1) segment.value = vf::trimmed(condition[1], "]");
+            else vf::trim(segment.attribute, "]");
         }
     }
     return segment;
@@ -388,10 +379,8 @@ void XuXml::findMatches(XuXmlNode* node, const std::string& path, std::vector<Xu
     if (segment.name.empty()) return;
     for (XuXmlNode* candidate : node->childrenNamed(segment.name)) {
         if (!candidate->matchesCondition(segment)) continue;
-        if (rest.empty())
-            out.emplace_back(candidate);
-        else
-            findMatches(candidate, rest, out);
+        if (rest.empty()) out.emplace_back(candidate);
+        else findMatches(candidate, rest, out);
     }
 }
 

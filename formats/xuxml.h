@@ -201,8 +201,7 @@ public:
 
     bool getText(const std::string& path, std::string& out) const;
     bool getTexts(const std::string& path, std::vector<std::string>& out) const;
-    bool getAttributeValues(const std::string& path, const std::string& attribute,
-                            std::vector<std::string>& out) const;
+    bool getAttributeValues(const std::string& path, const std::string& attribute, std::vector<std::string>& out) const;
     bool setText(const std::string& path, const std::string& text, bool create);
     bool getAttribute(const std::string& path, const std::string& attribute, std::string& out) const;
 

@@ -84,14 +84,10 @@ XuXmlRange findNextElement(const std::string& text, std::uint32_t pos, std::stri
             const char next = text[lt + 1];
             XuXmlRange skip = kEmptyRange;
             bool skipped = true;
-            if (next == '/')
-                skip = findTagExtent(text, static_cast<std::uint32_t>(lt));
-            else if (next == '!')
-                skip = findComment(text, static_cast<std::uint32_t>(lt));
-            else if (next == '?')
-                skip = findProcessingInstruction(text, static_cast<std::uint32_t>(lt));
-            else
-                skipped = false;
+            if (next == '/') skip = findTagExtent(text, static_cast<std::uint32_t>(lt));
+            else if (next == '!') skip = findComment(text, static_cast<std::uint32_t>(lt));
+            else if (next == '?') skip = findProcessingInstruction(text, static_cast<std::uint32_t>(lt));
+            else skipped = false;
             if (skipped) {
                 if (skip.isEmpty()) return kEmptyRange;
                 at = skip.end();
@@ -162,8 +158,7 @@ XuXmlRange findElement(const std::string& text, std::uint32_t pos, std::string& 
     return range(start.position, end.end());
 }
 
-bool readAttributes(const std::string& text, std::uint32_t pos,
-                    std::map<std::string, std::string>& attributes) {
+bool readAttributes(const std::string& text, std::uint32_t pos, std::map<std::string, std::string>& attributes) {
     attributes.clear();
     std::string name;
     const XuXmlRange tag = findNextElement(text, pos, name);
@@ -244,16 +239,13 @@ bool getChildElements(const std::string& text, std::uint32_t pos, std::vector<Xu
             std::string childName;
             const XuXmlRange child = findElement(text, static_cast<std::uint32_t>(i), childName);
             if (child.isEmpty()) return text.compare(i, 2, "<?") == 0;
-            if (child.end() <= end.position)
-                entries.push_back({childName, child.position, child.length});
+            if (child.end() <= end.position) entries.push_back({childName, child.position, child.length});
             i = child.end();
             pieceStart = i;
             continue;
         }
-        if (piece.empty() && isWhite(c))
-            pieceStart = i + 1;
-        else
-            piece += c;
+        if (piece.empty() && isWhite(c)) pieceStart = i + 1;
+        else piece += c;
         ++i;
     }
     flush(" ");
@@ -273,16 +265,14 @@ std::string escape(const std::string& raw, bool attribute) {
     out.reserve(raw.size());
     for (char c : raw) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"':
-            if (attribute)
-                out += "&quot;";
-            else
-                out += c;
-            break;
-        default: out += c;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"':
+                if (attribute) out += "&quot;";
+                else out += c;
+                break;
+            default: out += c;
         }
     }
     return out;
@@ -347,10 +337,8 @@ std::string unescape(const std::string& encoded) {
                 }
             }
         }
-        if (done)
-            i = semi;
-        else
-            out += '&';
+        if (done) i = semi;
+        else out += '&';
     }
     return out;
 }

@@ -12,10 +12,8 @@ void Event::set() {
     std::lock_guard<std::mutex> g(guard_);
     set_ = true;
   }
-  if (mode_ == Reset::Manual)
-    changed_.notify_all();
-  else
-    changed_.notify_one();
+  if (mode_ == Reset::Manual) changed_.notify_all();
+  else changed_.notify_one();
 }
 
 void Event::reset() {
@@ -26,10 +24,8 @@ void Event::reset() {
 bool Event::wait(int64_t timeoutMs) {
   std::unique_lock<std::mutex> g(guard_);
   auto isSet = [this] { return set_; };
-  if (timeoutMs < 0)
-    changed_.wait(g, isSet);
-  else if (!changed_.wait_for(g, std::chrono::milliseconds(timeoutMs), isSet))
-    return false;
+  if (timeoutMs < 0) changed_.wait(g, isSet);
+  else if (!changed_.wait_for(g, std::chrono::milliseconds(timeoutMs), isSet)) return false;
   if (mode_ == Reset::Automatic) set_ = false;
   return true;
 }

@@ -238,14 +238,11 @@ bool listDirectory(const std::string& folder, std::vector<DirEntry>& out) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     DirEntry entry{name, false};
-    if (e->d_type == DT_DIR)
-      entry.isDirectory = true;
-    else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
-      entry.isDirectory = isDirectory(joinPath(folder, name));
+    if (e->d_type == DT_DIR) entry.isDirectory = true;
+    else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) entry.isDirectory = isDirectory(joinPath(folder, name));
     out.push_back(std::move(entry));
   }
-  std::sort(out.begin(), out.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
 }
 
@@ -268,8 +265,8 @@ std::string findInstallFile(const std::string& folder, const std::string& name) 
     if (!pathExists(next)) {
       std::vector<DirEntry> entries;
       if (!listDirectory(at.empty() ? "." : at, entries)) return {};
-      auto it = std::find_if(entries.begin(), entries.end(),
-                             [&](const DirEntry& e) { return equalsNoCase(e.name, part); });
+      auto it =
+          std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return equalsNoCase(e.name, part); });
       if (it == entries.end()) return {};
       next = joinPath(at, it->name);
     }
@@ -295,90 +292,90 @@ WindowedReader::WindowedReader(int fd, size_t windows, size_t window)
     : fd_(fd), size_(window), windows_(windows ? windows : 1) {}
 
 const uint8_t* WindowedReader::bytes(int64_t at, size_t n) {
-    if (at < 0 || n > size_) return nullptr;
-    Window* pick = &windows_[0];
-    for (Window& w : windows_) {
-        if (w.at >= 0 && at >= w.at && at + int64_t(n) <= w.at + int64_t(w.data.size())) {
-            w.used = ++uses_;
-            return w.data.data() + (at - w.at);
-        }
-        if (w.used < pick->used) pick = &w;
+  if (at < 0 || n > size_) return nullptr;
+  Window* pick = &windows_[0];
+  for (Window& w : windows_) {
+    if (w.at >= 0 && at >= w.at && at + int64_t(n) <= w.at + int64_t(w.data.size())) {
+      w.used = ++uses_;
+      return w.data.data() + (at - w.at);
     }
-    pick->data.resize(size_);
-    ssize_t got = ::pread(fd_, pick->data.data(), size_, at);
-    pick->data.resize(got > 0 ? size_t(got) : 0);
-    pick->at = got > 0 ? at : -1;
-    pick->used = ++uses_;
-    return pick->data.size() >= n && got > 0 ? pick->data.data() : nullptr;
+    if (w.used < pick->used) pick = &w;
+  }
+  pick->data.resize(size_);
+  ssize_t got = ::pread(fd_, pick->data.data(), size_, at);
+  pick->data.resize(got > 0 ? size_t(got) : 0);
+  pick->at = got > 0 ? at : -1;
+  pick->used = ++uses_;
+  return pick->data.size() >= n && got > 0 ? pick->data.data() : nullptr;
 }
 
 void WindowedReader::forget() {
-    for (Window& w : windows_) w.at = -1;
+  for (Window& w : windows_) w.at = -1;
 }
 
 namespace {
 
 // A stream's read position in the bytes it shares.
 struct BytesCursor {
-    FileBytes bytes;
-    off64_t position = 0;
+  FileBytes bytes;
+  off64_t position = 0;
 };
 
 ssize_t cursor_read(void* cookie, char* to, size_t n) {
-    auto* c = static_cast<BytesCursor*>(cookie);
-    off64_t size = static_cast<off64_t>(c->bytes->size());
-    if (c->position >= size) return 0;
-    size_t take = std::min(n, static_cast<size_t>(size - c->position));
-    std::memcpy(to, c->bytes->data() + c->position, take);
-    c->position += static_cast<off64_t>(take);
-    return static_cast<ssize_t>(take);
+  auto* c = static_cast<BytesCursor*>(cookie);
+  off64_t size = static_cast<off64_t>(c->bytes->size());
+  if (c->position >= size) return 0;
+  size_t take = std::min(n, static_cast<size_t>(size - c->position));
+  std::memcpy(to, c->bytes->data() + c->position, take);
+  c->position += static_cast<off64_t>(take);
+  return static_cast<ssize_t>(take);
 }
 
 int cursor_seek(void* cookie, off64_t* offset, int whence) {
-    auto* c = static_cast<BytesCursor*>(cookie);
-    off64_t base = 0;
-    if (whence == SEEK_CUR) base = c->position;
-    else if (whence == SEEK_END) base = static_cast<off64_t>(c->bytes->size());
-    else if (whence != SEEK_SET) base = -1 - *offset;
-    off64_t to = base + *offset;
-    if (to < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    c->position = *offset = to;
-    return 0;
+  auto* c = static_cast<BytesCursor*>(cookie);
+  off64_t base = 0;
+  if (whence == SEEK_CUR) base = c->position;
+  else if (whence == SEEK_END) base = static_cast<off64_t>(c->bytes->size());
+  else if (whence != SEEK_SET) base = -1 - *offset;
+  off64_t to = base + *offset;
+  if (to < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  c->position = *offset = to;
+  return 0;
 }
 
 int cursor_close(void* cookie) {
-    delete static_cast<BytesCursor*>(cookie);
-    return 0;
+  delete static_cast<BytesCursor*>(cookie);
+  return 0;
 }
 
 }  // namespace
 
 int bufferedByte(std::FILE* f) {
-    // The C library's stream keeps its read buffer in these two fields.
-    if (f && f->_IO_read_ptr < f->_IO_read_end) return static_cast<unsigned char>(*f->_IO_read_ptr);
-    return -1;
+  // The C library's stream keeps its read buffer in these two fields.
+  if (f && f->_IO_read_ptr < f->_IO_read_end) return static_cast<unsigned char>(*f->_IO_read_ptr);
+  return -1;
 }
 
 const uint8_t* bufferedSpan(std::FILE* f, size_t& n) {
-    n = f && f->_IO_read_ptr < f->_IO_read_end ? static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr) : 0;
-    return n ? reinterpret_cast<const uint8_t*>(f->_IO_read_ptr) : nullptr;
+  n = f && f->_IO_read_ptr < f->_IO_read_end ? static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr) : 0;
+  return n ? reinterpret_cast<const uint8_t*>(f->_IO_read_ptr) : nullptr;
 }
 
 void skipBuffered(std::FILE* f, size_t n) {
-    if (f && f->_IO_read_end - f->_IO_read_ptr >= static_cast<std::ptrdiff_t>(n)) f->_IO_read_ptr += n;
+  if (f && f->_IO_read_end - f->_IO_read_ptr >= static_cast<std::ptrdiff_t>(n)) f->_IO_read_ptr += n;
 }
 
 std::FILE* openBytesStream(FileBytes bytes) {
-    if (!bytes) return nullptr;
-    auto cursor = std::make_unique<BytesCursor>();
-    cursor->bytes = std::move(bytes);
-    cookie_io_functions_t io{cursor_read, nullptr, cursor_seek, cursor_close};
-    std::FILE* f = fopencookie(cursor.get(), "rb", io);
-    if (f) cursor.release();
-    return f;
+  if (!bytes) return nullptr;
+  auto cursor = std::make_unique<BytesCursor>();
+  cursor->bytes = std::move(bytes);
+  cookie_io_functions_t io{cursor_read, nullptr, cursor_seek, cursor_close};
+  std::FILE* f = fopencookie(cursor.get(), "rb", io);
+  if (f) cursor.release();
+  return f;
 }
 
 namespace {
@@ -390,148 +387,148 @@ enum class ImageRead { kRead, kNotImage, kNoFile };
 // it), kNoFile when it cannot be opened or is a folder (which a stream
 // would open and read as no bytes).
 ImageRead readFileImage(const std::string& path, size_t largest, std::shared_ptr<std::string>& out) {
-    out.reset();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ImageRead::kNoFile;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return ImageRead::kNoFile;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest) {
-        ::close(fd);
-        return ImageRead::kNotImage;
-    }
-    // One read for the size the file has and a byte more, then reads until
-    // the end when it has grown since. A read that gives less than it asked
-    // for, having all the bytes the file said it had, has met the end: no
-    // read more to see nothing. (Files of the kernel's own file systems tell
-    // no size or a wrong one and give their text in pieces: they are read
-    // until a read gives nothing.)
-    auto copy = std::make_shared<std::string>();
-    copy->resize(static_cast<size_t>(st.st_size) + 1);
-    size_t have = 0;
-    for (;;) {
-        if (have == copy->size()) copy->resize(copy->size() * 2);
-        const size_t asked = copy->size() - have;
-        ssize_t n = ::read(fd, copy->data() + have, asked);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) have = std::string::npos;
-            break;
-        }
-        have += static_cast<size_t>(n);
-        if (static_cast<size_t>(n) < asked && st.st_size > 0 && have >= static_cast<size_t>(st.st_size)) break;
-    }
+  out.reset();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ImageRead::kNoFile;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    if (have == std::string::npos) return ImageRead::kNotImage;
-    copy->resize(have);
-    out = std::move(copy);
-    return ImageRead::kRead;
+    return ImageRead::kNoFile;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest) {
+    ::close(fd);
+    return ImageRead::kNotImage;
+  }
+  // One read for the size the file has and a byte more, then reads until
+  // the end when it has grown since. A read that gives less than it asked
+  // for, having all the bytes the file said it had, has met the end: no
+  // read more to see nothing. (Files of the kernel's own file systems tell
+  // no size or a wrong one and give their text in pieces: they are read
+  // until a read gives nothing.)
+  auto copy = std::make_shared<std::string>();
+  copy->resize(static_cast<size_t>(st.st_size) + 1);
+  size_t have = 0;
+  for (;;) {
+    if (have == copy->size()) copy->resize(copy->size() * 2);
+    const size_t asked = copy->size() - have;
+    ssize_t n = ::read(fd, copy->data() + have, asked);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) have = std::string::npos;
+      break;
+    }
+    have += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < asked && st.st_size > 0 && have >= static_cast<size_t>(st.st_size)) break;
+  }
+  ::close(fd);
+  if (have == std::string::npos) return ImageRead::kNotImage;
+  copy->resize(have);
+  out = std::move(copy);
+  return ImageRead::kRead;
 }
 
 }  // namespace
 
 std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* bytes, size_t largest) {
-    if (bytes) bytes->reset();
-    std::string m = mode ? mode : "";
-    if (m != "r" && m != "rb") return std::fopen(path.c_str(), mode);
-    std::shared_ptr<std::string> copy;
-    switch (readFileImage(path, largest, copy)) {
-        case ImageRead::kNoFile: return nullptr;
-        case ImageRead::kNotImage: return std::fopen(path.c_str(), mode);
-        case ImageRead::kRead: break;
-    }
-    std::FILE* f = openBytesStream(copy);
-    if (f && bytes) *bytes = std::move(copy);
-    return f;
+  if (bytes) bytes->reset();
+  std::string m = mode ? mode : "";
+  if (m != "r" && m != "rb") return std::fopen(path.c_str(), mode);
+  std::shared_ptr<std::string> copy;
+  switch (readFileImage(path, largest, copy)) {
+    case ImageRead::kNoFile: return nullptr;
+    case ImageRead::kNotImage: return std::fopen(path.c_str(), mode);
+    case ImageRead::kRead: break;
+  }
+  std::FILE* f = openBytesStream(copy);
+  if (f && bytes) *bytes = std::move(copy);
+  return f;
 }
 
 struct FilePrefetch::State {
-    // A file's state: not started, being read (by a thread or by take()),
-    // read (its bytes in `bytes`, written before the state says so), handed
-    // out.
-    enum : uint8_t { kWaiting, kReading, kRead, kTaken };
-    std::vector<std::string> paths;
-    size_t largest = 0;
-    std::unordered_map<std::string, size_t> index;  // a path's first place in the list
-    std::unique_ptr<std::atomic<uint8_t>[]> state;
-    std::vector<FileBytes> bytes;    // by place; a file's reader owns them until it is read
-    std::atomic<size_t> next{0};     // the next place a thread looks at
-    std::atomic<bool> stop{false};
-    std::atomic<int> waiting{0};     // callers of take() waiting for a file
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<std::thread> threads;
+  // A file's state: not started, being read (by a thread or by take()),
+  // read (its bytes in `bytes`, written before the state says so), handed
+  // out.
+  enum : uint8_t { kWaiting, kReading, kRead, kTaken };
+  std::vector<std::string> paths;
+  size_t largest = 0;
+  std::unordered_map<std::string, size_t> index;  // a path's first place in the list
+  std::unique_ptr<std::atomic<uint8_t>[]> state;
+  std::vector<FileBytes> bytes;  // by place; a file's reader owns them until it is read
+  std::atomic<size_t> next{0};   // the next place a thread looks at
+  std::atomic<bool> stop{false};
+  std::atomic<int> waiting{0};  // callers of take() waiting for a file
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::vector<std::thread> threads;
 
-    // Reads the file at `place` when nobody has started on it; false when
-    // somebody has.
-    bool read(size_t place) {
-        uint8_t expected = kWaiting;
-        if (!state[place].compare_exchange_strong(expected, kReading)) return false;
-        std::shared_ptr<std::string> copy;
-        readFileImage(paths[place], largest, copy);
-        bytes[place] = std::move(copy);
-        state[place].store(kRead);
-        if (waiting.load() > 0) {
-            // Taken under the lock, so that a waiter between its look at the
-            // state and its wait cannot miss the news.
-            { std::lock_guard<std::mutex> lock(mutex); }
-            ready.notify_all();
-        }
-        return true;
+  // Reads the file at `place` when nobody has started on it; false when
+  // somebody has.
+  bool read(size_t place) {
+    uint8_t expected = kWaiting;
+    if (!state[place].compare_exchange_strong(expected, kReading)) return false;
+    std::shared_ptr<std::string> copy;
+    readFileImage(paths[place], largest, copy);
+    bytes[place] = std::move(copy);
+    state[place].store(kRead);
+    if (waiting.load() > 0) {
+      // Taken under the lock, so that a waiter between its look at the
+      // state and its wait cannot miss the news.
+      { std::lock_guard<std::mutex> lock(mutex); }
+      ready.notify_all();
     }
-    void run() {
-        for (;;) {
-            const size_t place = next.fetch_add(1);
-            if (place >= paths.size() || stop.load(std::memory_order_relaxed)) return;
-            read(place);
-        }
+    return true;
+  }
+  void run() {
+    for (;;) {
+      const size_t place = next.fetch_add(1);
+      if (place >= paths.size() || stop.load(std::memory_order_relaxed)) return;
+      read(place);
     }
+  }
 };
 
 FilePrefetch::FilePrefetch(std::vector<std::string> paths, size_t largest) : state_(std::make_unique<State>()) {
-    State& s = *state_;
-    s.paths = std::move(paths);
-    s.largest = largest;
-    s.state = std::make_unique<std::atomic<uint8_t>[]>(s.paths.size());
-    for (size_t k = 0; k < s.paths.size(); ++k) s.state[k].store(State::kWaiting, std::memory_order_relaxed);
-    s.bytes.resize(s.paths.size());
-    s.index.reserve(s.paths.size());
-    for (size_t k = 0; k < s.paths.size(); ++k) s.index.emplace(s.paths[k], k);
-    // A few threads keep ahead of a reader of many small files, each file
-    // being mostly the system's work; with few files one is plenty. A
-    // thread that cannot be made leaves its share to the others, the last
-    // to the reader itself.
-    const size_t threads = s.paths.size() < 64 ? 1 : 3;
-    for (size_t t = 0; t < threads && !s.paths.empty(); ++t) {
-        try {
-            s.threads.emplace_back([&s] { s.run(); });
-        } catch (const std::system_error&) {
-            break;
-        }
+  State& s = *state_;
+  s.paths = std::move(paths);
+  s.largest = largest;
+  s.state = std::make_unique<std::atomic<uint8_t>[]>(s.paths.size());
+  for (size_t k = 0; k < s.paths.size(); ++k) s.state[k].store(State::kWaiting, std::memory_order_relaxed);
+  s.bytes.resize(s.paths.size());
+  s.index.reserve(s.paths.size());
+  for (size_t k = 0; k < s.paths.size(); ++k) s.index.emplace(s.paths[k], k);
+  // A few threads keep ahead of a reader of many small files, each file
+  // being mostly the system's work; with few files one is plenty. A
+  // thread that cannot be made leaves its share to the others, the last
+  // to the reader itself.
+  const size_t threads = s.paths.size() < 64 ? 1 : 3;
+  for (size_t t = 0; t < threads && !s.paths.empty(); ++t) {
+    try {
+      s.threads.emplace_back([&s] { s.run(); });
+    } catch (const std::system_error&) {
+      break;
     }
+  }
 }
 
 FilePrefetch::~FilePrefetch() {
-    state_->stop = true;
-    for (auto& t : state_->threads) t.join();
+  state_->stop = true;
+  for (auto& t : state_->threads) t.join();
 }
 
 FileBytes FilePrefetch::take(const std::string& path) {
-    State& s = *state_;
-    auto at = s.index.find(path);
-    if (at == s.index.end()) return nullptr;
-    const size_t k = at->second;
-    if (!s.read(k) && s.state[k].load() == State::kReading) {
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.waiting.fetch_add(1);
-        s.ready.wait(lock, [&] { return s.state[k].load() != State::kReading; });
-        s.waiting.fetch_sub(1);
-    }
-    uint8_t expected = State::kRead;
-    if (!s.state[k].compare_exchange_strong(expected, State::kTaken)) return nullptr;
-    return std::move(s.bytes[k]);
+  State& s = *state_;
+  auto at = s.index.find(path);
+  if (at == s.index.end()) return nullptr;
+  const size_t k = at->second;
+  if (!s.read(k) && s.state[k].load() == State::kReading) {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.waiting.fetch_add(1);
+    s.ready.wait(lock, [&] { return s.state[k].load() != State::kReading; });
+    s.waiting.fetch_sub(1);
+  }
+  uint8_t expected = State::kRead;
+  if (!s.state[k].compare_exchange_strong(expected, State::kTaken)) return nullptr;
+  return std::move(s.bytes[k]);
 }
 
 }  // namespace velmora::platform

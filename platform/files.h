@@ -14,7 +14,7 @@
 
 namespace velmora::platform {
 
-bool pathExists(const std::string& path);   // any kind of entry
+bool pathExists(const std::string& path);  // any kind of entry
 bool isRegularFile(const std::string& path);
 bool isDirectory(const std::string& path);
 // True when the file exists and its mode gives its owner no write bit (the
@@ -56,23 +56,22 @@ std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* b
 // file that could not be read this way, or one already taken, and the
 // caller then opens the file itself.
 class FilePrefetch {
-public:
-    explicit FilePrefetch(std::vector<std::string> paths, size_t largest = size_t(64) << 20);
-    // Stops after the files being read and waits for the threads.
-    ~FilePrefetch();
-    FilePrefetch(const FilePrefetch&) = delete;
-    FilePrefetch& operator=(const FilePrefetch&) = delete;
-    FileBytes take(const std::string& path);
+ public:
+  explicit FilePrefetch(std::vector<std::string> paths, size_t largest = size_t(64) << 20);
+  // Stops after the files being read and waits for the threads.
+  ~FilePrefetch();
+  FilePrefetch(const FilePrefetch&) = delete;
+  FilePrefetch& operator=(const FilePrefetch&) = delete;
+  FileBytes take(const std::string& path);
 
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 // Writes data to a temporary file beside path and renames it over path. An
 // existing file keeps its permission bits. On failure the old file is left
 // as it was and error (when given) holds the reason.
-bool writeFileAtomic(const std::string& path, const std::string& data,
-                     std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
 bool removeFile(const std::string& path);
 // Gives a file written in full beside path the name path. A regular file of
 // that name goes first: a rename over it makes some file systems write the
@@ -114,23 +113,23 @@ bool fileWriteTime(const std::string& path, uint64_t& ticks);
 // not move the file's own position. A window holds `window` bytes.
 class WindowedReader {
  public:
-    explicit WindowedReader(int fd, size_t windows = 4, size_t window = size_t(1) << 16);
-    // The `n` bytes from `at` on, or null when they are not all in the file
-    // or n is larger than a window. Valid until the next call.
-    const uint8_t* bytes(int64_t at, size_t n);
-    // Forgets what was read (the file has changed).
-    void forget();
+  explicit WindowedReader(int fd, size_t windows = 4, size_t window = size_t(1) << 16);
+  // The `n` bytes from `at` on, or null when they are not all in the file
+  // or n is larger than a window. Valid until the next call.
+  const uint8_t* bytes(int64_t at, size_t n);
+  // Forgets what was read (the file has changed).
+  void forget();
 
  private:
-    struct Window {
-        int64_t at = -1;
-        std::vector<uint8_t> data;
-        uint64_t used = 0;
-    };
-    int fd_;
-    size_t size_;
-    std::vector<Window> windows_;
-    uint64_t uses_ = 0;
+  struct Window {
+    int64_t at = -1;
+    std::vector<uint8_t> data;
+    uint64_t used = 0;
+  };
+  int fd_;
+  size_t size_;
+  std::vector<Window> windows_;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace velmora::platform

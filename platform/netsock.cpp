@@ -63,10 +63,12 @@ uint32_t winsockCode(int e) {
   switch (e) {
     case EINTR: return 10004;
     case EBADF: return 10009;
-    case EACCES: case EPERM: return 10013;
+    case EACCES:
+    case EPERM: return 10013;
     case EFAULT: return 10014;
     case EINVAL: return 10022;
-    case EMFILE: case ENFILE: return 10024;
+    case EMFILE:
+    case ENFILE: return 10024;
     case EWOULDBLOCK: return 10035;
     case EINPROGRESS: return 10036;
     case EALREADY: return 10037;
@@ -86,8 +88,10 @@ uint32_t winsockCode(int e) {
     case ENETUNREACH: return 10051;
     case ENETRESET: return 10052;
     case ECONNABORTED: return 10053;
-    case ECONNRESET: case EPIPE: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
+    case ECONNRESET:
+    case EPIPE: return 10054;
+    case ENOBUFS:
+    case ENOMEM: return 10055;
     case EISCONN: return 10056;
     case ENOTCONN: return 10057;
     case ESHUTDOWN: return 10058;
@@ -408,8 +412,8 @@ bool EchoSocket::request(const std::string& ip, const std::string& data, int ttl
   }
 }
 
-bool echoReplyData(const uint8_t* packet, size_t length, bool withIpHeader, uint16_t identifier,
-                   uint16_t sequence, std::string& data) {
+bool echoReplyData(const uint8_t* packet, size_t length, bool withIpHeader, uint16_t identifier, uint16_t sequence,
+                   std::string& data) {
   const uint8_t* icmp = packet;
   if (withIpHeader) {
     // A raw socket hands over the IP header too, and every ICMP message

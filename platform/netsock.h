@@ -114,8 +114,8 @@ class UdpSocket {
 // an echo reply with the sequence number (and, from a raw socket, the
 // identifier); anything else, or a packet shorter than it says, is no
 // reply.
-bool echoReplyData(const uint8_t* packet, size_t length, bool withIpHeader, uint16_t identifier,
-                   uint16_t sequence, std::string& data);
+bool echoReplyData(const uint8_t* packet, size_t length, bool withIpHeader, uint16_t identifier, uint16_t sequence,
+                   std::string& data);
 
 // ICMP echo requests over a datagram ICMP socket, else a raw one.
 class EchoSocket {

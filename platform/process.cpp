@@ -35,10 +35,8 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& change
     std::string name = change.substr(0, eq);
     if (name.empty()) continue;
     for (auto it = env.begin(); it != env.end();) {
-      if (it->compare(0, name.size() + 1, name + "=") == 0)
-        it = env.erase(it);
-      else
-        ++it;
+      if (it->compare(0, name.size() + 1, name + "=") == 0) it = env.erase(it);
+      else ++it;
     }
     if (eq != std::string::npos) env.push_back(change);
   }
@@ -118,26 +116,17 @@ bool ChildProcess::start(const SpawnOptions& o) {
 
   auto* fa = &s.actions;
   if (!o.workDir.empty()) posix_spawn_file_actions_addchdir_np(fa, o.workDir.c_str());
-  if (o.input == Stream::Pipe)
-    posix_spawn_file_actions_adddup2(fa, inPipe[0], 0);
-  else if (o.input == Stream::Null)
-    posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
+  if (o.input == Stream::Pipe) posix_spawn_file_actions_adddup2(fa, inPipe[0], 0);
+  else if (o.input == Stream::Null) posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
 
-  if (o.outputFd >= 0)
-    posix_spawn_file_actions_adddup2(fa, o.outputFd, 1);
-  else if (outPiped)
-    posix_spawn_file_actions_adddup2(fa, outPipe[1], 1);
-  else if (o.output == Stream::Null)
-    posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0);
+  if (o.outputFd >= 0) posix_spawn_file_actions_adddup2(fa, o.outputFd, 1);
+  else if (outPiped) posix_spawn_file_actions_adddup2(fa, outPipe[1], 1);
+  else if (o.output == Stream::Null) posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0);
 
-  if (o.mergeErrors)
-    posix_spawn_file_actions_adddup2(fa, 1, 2);
-  else if (o.errorFd >= 0)
-    posix_spawn_file_actions_adddup2(fa, o.errorFd, 2);
-  else if (errPiped)
-    posix_spawn_file_actions_adddup2(fa, errPipe[1], 2);
-  else if (o.errors == Stream::Null)
-    posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0);
+  if (o.mergeErrors) posix_spawn_file_actions_adddup2(fa, 1, 2);
+  else if (o.errorFd >= 0) posix_spawn_file_actions_adddup2(fa, o.errorFd, 2);
+  else if (errPiped) posix_spawn_file_actions_adddup2(fa, errPipe[1], 2);
+  else if (o.errors == Stream::Null) posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0);
 
   // A group of its own (unless the caller keeps it in its own), an empty
   // signal mask and default handling of the signals a parent commonly ignores.
@@ -210,8 +199,7 @@ bool ChildProcess::writeInput(const std::string& data) {
 
 void ChildProcess::closeInput() { closeFd(in_); }
 
-bool ChildProcess::readOutput(const std::function<void(const char*, size_t, bool)>& onData,
-                              int64_t timeoutMs) {
+bool ChildProcess::readOutput(const std::function<void(const char*, size_t, bool)>& onData, int64_t timeoutMs) {
   const bool limited = timeoutMs >= 0;
   const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
   char buf[4096];
@@ -231,19 +219,16 @@ bool ChildProcess::readOutput(const std::function<void(const char*, size_t, bool
       bool isError = fds[i].fd == err_;
       int& fd = isError ? err_ : out_;
       ssize_t got = ::read(fd, buf, sizeof buf);
-      if (got > 0)
-        onData(buf, static_cast<size_t>(got), isError);
-      else if (got == 0 || errno != EINTR)
-        closeFd(fd);
+      if (got > 0) onData(buf, static_cast<size_t>(got), isError);
+      else if (got == 0 || errno != EINTR) closeFd(fd);
     }
   }
   return true;
 }
 
 bool ChildProcess::readAll(std::string& output, std::string& errors, int64_t timeoutMs) {
-  return readOutput(
-      [&](const char* p, size_t n, bool isError) { (isError ? errors : output).append(p, n); },
-      timeoutMs);
+  return readOutput([&](const char* p, size_t n, bool isError) { (isError ? errors : output).append(p, n); },
+                    timeoutMs);
 }
 
 bool ChildProcess::reap(bool block) {
@@ -279,8 +264,9 @@ bool ChildProcess::wait(int64_t timeoutMs) {
     if (reap(false)) return true;
     if (limited && Clock::now() >= deadline) return false;
     auto step = pause;
-    if (limited) step = std::min(step, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()) +
-                                           std::chrono::milliseconds(1));
+    if (limited)
+      step = std::min(step, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()) +
+                                std::chrono::milliseconds(1));
     std::this_thread::sleep_for(step);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }

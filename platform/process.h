@@ -43,7 +43,7 @@ struct SpawnOptions {
 };
 
 struct ExitStatus {
-  bool exited = false;     // ended by exit(); code is valid
+  bool exited = false;  // ended by exit(); code is valid
   int code = -1;
   int signal = 0;          // the signal that ended it otherwise
   bool cancelled = false;  // kill() was called before it ended
@@ -105,8 +105,8 @@ class ChildProcess {
 
 struct RunResult {
   bool started = false;
-  bool timedOut = false;   // killed after timeoutMs
-  std::string error;       // why it did not start
+  bool timedOut = false;  // killed after timeoutMs
+  std::string error;      // why it did not start
   ExitStatus status;
   std::string output, errors;
 };

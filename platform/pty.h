@@ -41,7 +41,7 @@ class PseudoTerminal {
 
  private:
   int master_ = -1;
-  int terminal_ = -1;    // our own handle on the terminal side
+  int terminal_ = -1;  // our own handle on the terminal side
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::string path_;
   std::string error_;

@@ -60,8 +60,7 @@ class LibusbHandle : public UsbHandle {
     if (transferred) *transferred = n > 0 ? static_cast<uint32_t>(n) : 0;
     return n >= 0 ? UsbResult::Ok : resultOf(n);
   }
-  UsbResult bulk(uint8_t endpoint, uint8_t* data, uint32_t length, uint32_t* transferred,
-                 uint32_t timeoutMs) override {
+  UsbResult bulk(uint8_t endpoint, uint8_t* data, uint32_t length, uint32_t* transferred, uint32_t timeoutMs) override {
     if (transferred) *transferred = 0;
     if (aborted_) return UsbResult::Cancelled;
     // Asynchronous, so that abort() can cancel a transfer that waits.
@@ -276,8 +275,7 @@ class SocketHandle : public UsbHandle {
     w.u32(timeoutMs).bytes(in || !data ? std::string() : std::string(reinterpret_cast<char*>(data), s.length));
     return exchange(w.out, data, s.length, transferred, false);
   }
-  UsbResult bulk(uint8_t endpoint, uint8_t* data, uint32_t length, uint32_t* transferred,
-                 uint32_t timeoutMs) override {
+  UsbResult bulk(uint8_t endpoint, uint8_t* data, uint32_t length, uint32_t* transferred, uint32_t timeoutMs) override {
     if (transferred) *transferred = 0;
     if (aborted_) return UsbResult::Cancelled;
     bool in = endpoint & 0x80;
@@ -300,8 +298,7 @@ class SocketHandle : public UsbHandle {
   }
 
  private:
-  UsbResult exchange(const std::string& request, uint8_t* data, uint32_t room, uint32_t* transferred,
-                     bool abortable) {
+  UsbResult exchange(const std::string& request, uint8_t* data, uint32_t room, uint32_t* transferred, bool abortable) {
     int fd = connectTo(socketPath_);
     if (fd < 0) return UsbResult::NoDevice;
     if (abortable) {
@@ -484,8 +481,8 @@ struct UsbSocketServer::State {
         uint32_t length = r.u32(), timeout = r.u32();
         data = r.bytes();
         if (!(endpoint & 0x80)) {
-          result = h->bulk(endpoint, reinterpret_cast<uint8_t*>(data.data()), static_cast<uint32_t>(data.size()), &moved,
-                           timeout);
+          result = h->bulk(endpoint, reinterpret_cast<uint8_t*>(data.data()), static_cast<uint32_t>(data.size()),
+                           &moved, timeout);
           data.clear();
           break;
         }

@@ -146,32 +146,32 @@ void ObUsbDevice::buildInitRecord(ObInitRecord& r) const {
 
 int ObUsbDevice::connect(const ObTargetSettings* settings) {
   return guarded([&] {
-      if (state() == OB_STATE_CLOSED) {
-        linkBeingCreated_ = true;
-        uint32_t rc = createLink();
-        linkBeingCreated_ = false;
-        raiseError(rc);
-        setState(OB_STATE_OPEN);
-      }
-      raiseError(configureTarget());
-      if (settings) {
-        if (settings->size != sizeof(ObTargetSettings)) raiseError(OB_INVALID_PARAMETER);
-        if (std::memcmp(settings, &settings_, sizeof settings_) != 0 &&
-            settings->agentRamAddress != settings_.agentRamAddress)
-          agentRamChecked_ = false;
-        settings_ = *settings;
-      }
-      ObInitRecord init;
-      buildInitRecord(init);
-      startEventThread();
-      writeChunk_ = writeChunkLimit();
-      readChunk_ = readChunkLimit();
-      raiseError(initTarget(init));
-      raiseError(readDeviceIdRev(&targetDeviceId_, &targetRevision_));
+    if (state() == OB_STATE_CLOSED) {
+      linkBeingCreated_ = true;
+      uint32_t rc = createLink();
+      linkBeingCreated_ = false;
+      raiseError(rc);
       setState(OB_STATE_OPEN);
-      int32_t status = OB_STATE_OPEN;
-      int rc = getTargetStatus(&status);
-      return rc == 0 && status == OB_STATE_STOPPED ? 0u : 1u;
+    }
+    raiseError(configureTarget());
+    if (settings) {
+      if (settings->size != sizeof(ObTargetSettings)) raiseError(OB_INVALID_PARAMETER);
+      if (std::memcmp(settings, &settings_, sizeof settings_) != 0 &&
+          settings->agentRamAddress != settings_.agentRamAddress)
+        agentRamChecked_ = false;
+      settings_ = *settings;
+    }
+    ObInitRecord init;
+    buildInitRecord(init);
+    startEventThread();
+    writeChunk_ = writeChunkLimit();
+    readChunk_ = readChunkLimit();
+    raiseError(initTarget(init));
+    raiseError(readDeviceIdRev(&targetDeviceId_, &targetRevision_));
+    setState(OB_STATE_OPEN);
+    int32_t status = OB_STATE_OPEN;
+    int rc = getTargetStatus(&status);
+    return rc == 0 && status == OB_STATE_STOPPED ? 0u : 1u;
   });
 }
 
@@ -195,7 +195,10 @@ int ObUsbDevice::getTargetStatus(int32_t* out) {
       throw;
     }
     int32_t b = lastStatusByte_ & 0xFF;
-    int32_t s = b == 0xFF ? OB_STATE_RESET : (b & 0x20) ? OB_STATE_HALTED : (b & 0x80) ? OB_STATE_STOPPED : OB_STATE_RUNNING;
+    int32_t s = b == 0xFF    ? OB_STATE_RESET
+                : (b & 0x20) ? OB_STATE_HALTED
+                : (b & 0x80) ? OB_STATE_STOPPED
+                             : OB_STATE_RUNNING;
     setState(s);
     *out = s;
     return 0u;
@@ -212,7 +215,10 @@ int ObUsbDevice::reset() {
       raiseError(createLink());
       if (settings_.size == sizeof(ObTargetSettings)) {
         int rc = connect(nullptr);
-        if (rc != 0) return rc == 2 ? uint32_t{OB_UNSUPPORTED} : rc == 3 ? uint32_t{OB_OUT_OF_MEMORY} : uint32_t{OB_COMMAND_FAILED};
+        if (rc != 0)
+          return rc == 2   ? uint32_t{OB_UNSUPPORTED}
+                 : rc == 3 ? uint32_t{OB_OUT_OF_MEMORY}
+                           : uint32_t{OB_COMMAND_FAILED};
       }
       raiseError(resetTarget(true));
       setState(OB_STATE_STOPPED);
@@ -565,7 +571,8 @@ int ObUsbDevice::eraseInternalFlash(const void* record) {
         for (int32_t p = 0; p < count; ++p) raiseError(erasePage(first + static_cast<uint32_t>(p)));
       }
       raiseError(readMemoryBlock(3, FLASH_STATUS, 1, &status));
-      if (status & 2) raiseError(OB_COMMAND_FAILED, true, "Attempted to erase a protected block of internal flash memory");
+      if (status & 2)
+        raiseError(OB_COMMAND_FAILED, true, "Attempted to erase a protected block of internal flash memory");
       return 0u;
     }
     if (count != -1) return 0u;
@@ -580,7 +587,8 @@ int ObUsbDevice::eraseInternalFlash(const void* record) {
     raiseError(readMemoryBlock(3, FLASH_PAGE_CONTROL, 1, &control));
     if (control & 1) raiseError(OB_COMMAND_FAILED, true, "Flash mass erase operation failed to complete");
     raiseError(readMemoryBlock(3, FLASH_STATUS, 1, &status));
-    if (status & 1) raiseError(OB_COMMAND_FAILED, true, "Attempted to erase a protected block of internal flash memory");
+    if (status & 1)
+      raiseError(OB_COMMAND_FAILED, true, "Attempted to erase a protected block of internal flash memory");
     return 0u;
   });
 }
@@ -607,7 +615,8 @@ int ObUsbDevice::programInternalFlash(const void* record) {
     raiseError(unprotectFlash());
     raiseError(writeInternalFlash(address, data, count, loadLoader));
     raiseError(readMemoryBlock(3, FLASH_STATUS, 1, &status));
-    if (status & 8) raiseError(OB_COMMAND_FAILED, true, "Attempted to write to a protected block of internal flash memory");
+    if (status & 8)
+      raiseError(OB_COMMAND_FAILED, true, "Attempted to write to a protected block of internal flash memory");
     return 0u;
   });
 }
@@ -668,7 +677,8 @@ int ObUsbDevice::upgradeFirmware(uint32_t image, uint32_t length) {
   cancelRequested_ = 0;
   uint32_t progress = 0;
   std::string message;
-  uint32_t rc = startFirmwareDownload(params, target<const uint8_t>(image), length, &progress, &cancelRequested_, message);
+  uint32_t rc =
+      startFirmwareDownload(params, target<const uint8_t>(image), length, &progress, &cancelRequested_, message);
   raiseError(rc, false, message.empty() ? nullptr : message.c_str());
   return toResult(rc);
 }
@@ -703,9 +713,18 @@ bool ObUsbDevice::waitSignal(int32_t* code, int32_t timeoutMs) {
       int32_t status = 0;
       if (readTargetStatus(&status) != 0) return false;
       uint8_t b = static_cast<uint8_t>(status);
-      if (b == 0xFF) { *code = OB_SIGNAL_RESET; return true; }
-      if (b & 0x20) { *code = OB_SIGNAL_HALTED; return true; }
-      if (b & 0x80) { *code = OB_SIGNAL_STOPPED; return true; }
+      if (b == 0xFF) {
+        *code = OB_SIGNAL_RESET;
+        return true;
+      }
+      if (b & 0x20) {
+        *code = OB_SIGNAL_HALTED;
+        return true;
+      }
+      if (b & 0x80) {
+        *code = OB_SIGNAL_STOPPED;
+        return true;
+      }
     }
     if (timeoutMs != -1) {
       left -= 100;

@@ -15,7 +15,7 @@ namespace velmora::driver {
 
 // Pauses of the device's operations, shortened by tests.
 struct CableTiming {
-  uint32_t stopPollMs = 20;       // between checks that a stop was reported
+  uint32_t stopPollMs = 20;  // between checks that a stop was reported
   uint32_t stopPolls = 101;
   uint32_t massEraseMs = 400;
 };

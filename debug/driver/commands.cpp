@@ -52,8 +52,8 @@ bool spliceBlocks(std::string& text, const std::vector<Block>& blocks) {
   return all;
 }
 
-uint32_t writeBlockInChunks(const std::string& name, uint32_t usablePacketLength, uint32_t address,
-                            const uint8_t* data, size_t count,
+uint32_t writeBlockInChunks(const std::string& name, uint32_t usablePacketLength, uint32_t address, const uint8_t* data,
+                            size_t count,
                             const std::function<uint32_t(const std::string&, const Chunk&, std::string&)>& formatChunk,
                             const std::function<uint32_t(const std::string&)>& checkReply) {
   if (!currentLink()) return kLinkNotOpen;

@@ -18,10 +18,10 @@ namespace velmora::driver {
 
 // Names of the commands that the core's operations send.
 namespace cmd {
-inline constexpr const char* kGetRegister = "GET_REG";       // + register number
-inline constexpr const char* kSetRegister = "SET_REG";       // + register number
+inline constexpr const char* kGetRegister = "GET_REG";  // + register number
+inline constexpr const char* kSetRegister = "SET_REG";  // + register number
 inline constexpr const char* kGetAllRegisters = "GET_ALL_REGS";
-inline constexpr const char* kSetBreakpoint = "BRKSET_ID";   // + breakpoint number
+inline constexpr const char* kSetBreakpoint = "BRKSET_ID";  // + breakpoint number
 inline constexpr const char* kClearBreakpoint = "BRKCLR_ONE";
 inline constexpr const char* kClearAllBreakpoints = "BRKCLR_ALL";
 }  // namespace cmd
@@ -76,11 +76,10 @@ struct Chunk {
 // and its reply checked by checkReply. The first failure ends the write. A
 // packet too small for any data fails with kTemplateMismatch, sending
 // nothing.
-uint32_t writeBlockInChunks(const std::string& name, uint32_t usablePacketLength, uint32_t address,
-                            const uint8_t* data, size_t count,
-                            const std::function<uint32_t(const std::string& templ, const Chunk&, std::string& out)>&
-                                formatChunk,
-                            const std::function<uint32_t(const std::string& reply)>& checkReply);
+uint32_t writeBlockInChunks(
+    const std::string& name, uint32_t usablePacketLength, uint32_t address, const uint8_t* data, size_t count,
+    const std::function<uint32_t(const std::string& templ, const Chunk&, std::string& out)>& formatChunk,
+    const std::function<uint32_t(const std::string& reply)>& checkReply);
 
 // The register and breakpoint commands. Each answers 0 or the link's,
 // template's or reply's code, and 0xE0000002 when there is no link.

@@ -230,9 +230,7 @@ int32_t ObDevice::dispatchSignal(int32_t code) {
       if (state_.exchange(OB_STATE_RESET) == OB_STATE_RESET) return -1;
       queueEvent(OB_EVENT_RESET);
       return OB_EVENT_RESET;
-    case OB_SIGNAL_NOT_RESPONDING:
-      raiseError(OB_NO_COMMUNICATION, false);
-      return -1;
+    case OB_SIGNAL_NOT_RESPONDING: raiseError(OB_NO_COMMUNICATION, false); return -1;
     case OB_SIGNAL_HALTED:
       if (state_.exchange(OB_STATE_HALTED) == OB_STATE_HALTED) return -1;
       queueEvent(OB_EVENT_HALT);
@@ -311,8 +309,7 @@ void ObDevice::stopEventThread() {
   signalEvent_.set();
   if (eventThread_.get_id() == std::this_thread::get_id())
     eventThread_.detach();  // asked from its own thread: it ends when it returns
-  else if (eventThread_.joinable())
-    eventThread_.join();
+  else if (eventThread_.joinable()) eventThread_.join();
   Registry& r = registry();
   std::lock_guard<std::mutex> rg(r.guard);
   r.devices.remove(this);

@@ -34,8 +34,8 @@ enum ObTargetState : int32_t {
   OB_STATE_RESET = 1,
   OB_STATE_RUNNING = 2,
   OB_STATE_STOPPED = 3,
-  OB_STATE_HALTED = 4,   // HALT or SLEEP
-  OB_STATE_OPEN = 6,     // open, target state not yet known
+  OB_STATE_HALTED = 4,  // HALT or SLEEP
+  OB_STATE_OPEN = 6,    // open, target state not yet known
 };
 
 // Signals that reach a device from the hardware.

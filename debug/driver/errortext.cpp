@@ -55,9 +55,9 @@ constexpr const char* kUsbTexts[] = {
 
 // Category names by bits 28-31; null for the categories without one.
 constexpr const char* kCategories[16] = {
-    "WINSOCK ERROR", "SERIAL ERROR", "DTLI ERROR", "DTL ERROR", "USB_ERROR", "SHELL_ERROR",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    "FLASH_ERROR", nullptr, "COM ERROR", "GENERAL ERROR",
+    "WINSOCK ERROR", "SERIAL ERROR", "DTLI ERROR", "DTL ERROR",     "USB_ERROR", "SHELL_ERROR",
+    nullptr,         nullptr,        nullptr,      nullptr,         nullptr,     nullptr,
+    "FLASH_ERROR",   nullptr,        "COM ERROR",  "GENERAL ERROR",
 };
 
 constexpr size_t kMessageLimit = 1023;
@@ -80,9 +80,7 @@ std::atomic<bool> usbCategoryServed{true};
 
 void setUsbErrorCategory(bool served) { usbCategoryServed = served; }
 
-const char* deviceErrorText(uint32_t code) {
-  return code < std::size(kDeviceTexts) ? kDeviceTexts[code] : nullptr;
-}
+const char* deviceErrorText(uint32_t code) { return code < std::size(kDeviceTexts) ? kDeviceTexts[code] : nullptr; }
 
 std::string usbErrorText(uint32_t number) {
   return number < std::size(kUsbTexts) ? kUsbTexts[number] : "Unknown Error.";

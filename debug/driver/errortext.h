@@ -28,8 +28,8 @@ enum ObErrorCode : uint32_t {
 };
 
 // Codes of the command, protocol and link layers.
-inline constexpr uint32_t kNoCommandScript = 0x30000000;   // no template for a command
-inline constexpr uint32_t kUsbErrorBase = 0x40000000;      // + USB error number
+inline constexpr uint32_t kNoCommandScript = 0x30000000;  // no template for a command
+inline constexpr uint32_t kUsbErrorBase = 0x40000000;     // + USB error number
 
 // The text of a device code; null when the code is not one of the device's.
 const char* deviceErrorText(uint32_t code);

@@ -213,15 +213,12 @@ OB_EXPORT int ob_Control(ObHandle* handle, ObControlBlock block) {
   });
 }
 
-OB_EXPORT int ob_WriteMem(ObHandle* handle, int space, int, unsigned address, unsigned count, int,
-                          const void* buffer) {
-  return withDevice(handle, [&](ObDevice& d) {
-    return d.writeMemory(static_cast<uint32_t>(space), address, count, buffer);
-  });
+OB_EXPORT int ob_WriteMem(ObHandle* handle, int space, int, unsigned address, unsigned count, int, const void* buffer) {
+  return withDevice(handle,
+                    [&](ObDevice& d) { return d.writeMemory(static_cast<uint32_t>(space), address, count, buffer); });
 }
 
-OB_EXPORT int ob_ReadMem(ObHandle* handle, int space, int, unsigned address, unsigned count, int,
-                         void** bufferRef) {
+OB_EXPORT int ob_ReadMem(ObHandle* handle, int space, int, unsigned address, unsigned count, int, void** bufferRef) {
   return withDevice(handle, [&](ObDevice& d) {
     return d.readMemory(static_cast<uint32_t>(space), address, count, bufferRef ? *bufferRef : nullptr);
   });
@@ -239,11 +236,10 @@ OB_EXPORT int ob_SetEvent(ObHandle* handle, ObEventSpec* event) {
           case OB_BP_COMPLEX_1:
             return d.setComplexBreakpoint(index, 0, 0, event->data1, event->data2, event->bpParameter);
           case OB_BP_COMPLEX_0:
-            return d.setComplexBreakpoint(index, event->address, event->complexParameter, 0, 0,
-                                          event->bpParameter);
+            return d.setComplexBreakpoint(index, event->address, event->complexParameter, 0, 0, event->bpParameter);
           case OB_BP_COMPLEX_2:
-            return d.setComplexBreakpoint(index, event->address, event->complexParameter, event->data1,
-                                          event->data2, event->bpParameter);
+            return d.setComplexBreakpoint(index, event->address, event->complexParameter, event->data1, event->data2,
+                                          event->bpParameter);
           case OB_BP_TRACE_TRIGGER: return d.traceControl(4, 0xFFFFFFFFu);
           default: return OB_NOT_SUPPORTED;
         }
@@ -257,9 +253,8 @@ OB_EXPORT int ob_SetEvent(ObHandle* handle, ObEventSpec* event) {
 }
 
 OB_EXPORT void ob_ClearEvent(ObHandle* handle, int eventNumber) {
-  withDevice(handle, [&](ObDevice& d) {
-    return d.clearBreakpoint(eventNumber - static_cast<int>(handle->breakpointBase));
-  });
+  withDevice(handle,
+             [&](ObDevice& d) { return d.clearBreakpoint(eventNumber - static_cast<int>(handle->breakpointBase)); });
 }
 
 // With wait set the call waits up to the time-out for an event, so that a

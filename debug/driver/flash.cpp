@@ -120,8 +120,7 @@ bool getFlashBuffer(uint32_t* address, uint32_t* size) {
   FlashState& s = state();
   std::lock_guard<std::mutex> g(s.guard);
   if (size) *size = s.bufferSize;
-  if (address)
-    *address = s.internal ? (uint32_t{s.ramControl[1]} << 16) | (s.bufferAddress & 0xFFFF) : s.bufferAddress;
+  if (address) *address = s.internal ? (uint32_t{s.ramControl[1]} << 16) | (s.bufferAddress & 0xFFFF) : s.bufferAddress;
   return s.hasRamCopy;
 }
 
@@ -251,9 +250,9 @@ uint32_t eraseInternalFlashScript(uint32_t pageRegister, uint32_t firstPage, uin
   if (!currentLink()) return kLinkNotOpen;
   std::string templ, text, reply;
   if (uint32_t rc = lookupCommandScript("ERASE_INT_FLASH", templ)) return rc;
-  if (uint32_t rc = formatCommand(text, templ, pageCount & 0xFF, firstPage & 0xFF, eraseValue & 0xFF,
-                                  pageRegister & 0xFF, controlRegister & 0xFF, statusRegister & 0xFF, busyMask & 0xFF,
-                                  last & 0xFF, bufferAddress()))
+  if (uint32_t rc =
+          formatCommand(text, templ, pageCount & 0xFF, firstPage & 0xFF, eraseValue & 0xFF, pageRegister & 0xFF,
+                        controlRegister & 0xFF, statusRegister & 0xFF, busyMask & 0xFF, last & 0xFF, bufferAddress()))
     return rc;
   return exchangeQuery(text, reply, extraForErase());
 }
@@ -306,10 +305,10 @@ uint32_t eraseExternalFlashByData(const uint32_t* addresses, uint32_t addressCou
                                   uint32_t sequenceLength, uint32_t parameterA, uint32_t parameterB,
                                   uint8_t* failByte) {
   std::string block0(reinterpret_cast<const char*>(sequence), sequence ? sequenceLength : 0);
-  return eraseExternal("ERASE_EXT_FLASH_BYDATA", block0,
-                       {bufferAddress(), sequenceLength & 0xFFFF, 0xFFFFFFu, sequenceLength, parameterA & 0xFF,
-                        parameterB & 0xFF},
-                       addresses, addressCount, failByte);
+  return eraseExternal(
+      "ERASE_EXT_FLASH_BYDATA", block0,
+      {bufferAddress(), sequenceLength & 0xFFFF, 0xFFFFFFu, sequenceLength, parameterA & 0xFF, parameterB & 0xFF},
+      addresses, addressCount, failByte);
 }
 
 static std::string entryBlock(const uint32_t* entryAddresses, const uint8_t* entryData, uint32_t entryCount) {
@@ -321,13 +320,13 @@ static std::string entryBlock(const uint32_t* entryAddresses, const uint8_t* ent
   return block;
 }
 
-uint32_t eraseExternalFlashByAddress(const uint32_t* addresses, uint32_t addressCount,
-                                     const uint32_t* entryAddresses, const uint8_t* entryData, uint32_t entryCount,
-                                     uint32_t parameterA, uint32_t parameterB, uint8_t* failByte) {
+uint32_t eraseExternalFlashByAddress(const uint32_t* addresses, uint32_t addressCount, const uint32_t* entryAddresses,
+                                     const uint8_t* entryData, uint32_t entryCount, uint32_t parameterA,
+                                     uint32_t parameterB, uint8_t* failByte) {
   std::string block0 = entryBlock(entryAddresses, entryData, entryCount);
   return eraseExternal("ERASE_EXT_FLASH_BYADDRESS", block0,
-                       {bufferAddress(), entryCount, 0xFFFFFFu, static_cast<uint32_t>(block0.size()),
-                        parameterA & 0xFF, parameterB & 0xFF},
+                       {bufferAddress(), entryCount, 0xFFFFFFu, static_cast<uint32_t>(block0.size()), parameterA & 0xFF,
+                        parameterB & 0xFF},
                        addresses, addressCount, failByte);
 }
 
@@ -336,9 +335,8 @@ static int32_t agentStatusOf(const std::string& reply) {
   return static_cast<int8_t>(byteAt(reply, 0));
 }
 
-static uint32_t writeExternal(std::atomic<int32_t>& agentStatus, const std::string& agentText,
-                              uint32_t flashAddress, const uint8_t* data, uint32_t count, uint32_t writeValue,
-                              bool loadAgent) {
+static uint32_t writeExternal(std::atomic<int32_t>& agentStatus, const std::string& agentText, uint32_t flashAddress,
+                              const uint8_t* data, uint32_t count, uint32_t writeValue, bool loadAgent) {
   if (loadAgent || agentStatus == -1) {
     std::string reply;
     if (uint32_t rc = exchangeQuery(agentText, reply, 0)) return rc;
@@ -355,8 +353,8 @@ static uint32_t writeExternal(std::atomic<int32_t>& agentStatus, const std::stri
 }
 
 uint32_t writeExternalFlashByData(uint32_t flashAddress, const uint8_t* data, uint32_t count, const uint8_t* agent,
-                                  uint32_t agentLength, uint32_t agentValueD, uint32_t agentValueE,
-                                  uint32_t writeValue, bool loadAgent) {
+                                  uint32_t agentLength, uint32_t agentValueD, uint32_t agentValueE, uint32_t writeValue,
+                                  bool loadAgent) {
   if (!currentLink()) return kLinkNotOpen;
   std::string text;
   FlashState& s = state();
@@ -374,8 +372,7 @@ uint32_t writeExternalFlashByData(uint32_t flashAddress, const uint8_t* data, ui
 
 uint32_t writeExternalFlashByAddress(uint32_t flashAddress, const uint8_t* data, uint32_t count,
                                      const uint32_t* entryAddresses, const uint8_t* entryData, uint32_t entryCount,
-                                     uint32_t agentValueD, uint32_t agentValueE, uint32_t writeValue,
-                                     bool loadAgent) {
+                                     uint32_t agentValueD, uint32_t agentValueE, uint32_t writeValue, bool loadAgent) {
   if (!currentLink()) return kLinkNotOpen;
   std::string text;
   FlashState& s = state();

@@ -59,18 +59,16 @@ uint32_t eraseInternalFlashScript(uint32_t pageRegister, uint32_t firstPage, uin
                                   uint32_t busyMask, uint32_t last);
 uint32_t writeInternalFlash(uint32_t flashAddress, const uint8_t* data, uint32_t count, bool loadLoader);
 uint32_t eraseExternalFlashByData(const uint32_t* addresses, uint32_t addressCount, const uint8_t* sequence,
-                                  uint32_t sequenceLength, uint32_t parameterA, uint32_t parameterB,
-                                  uint8_t* failByte);
-uint32_t eraseExternalFlashByAddress(const uint32_t* addresses, uint32_t addressCount,
-                                     const uint32_t* entryAddresses, const uint8_t* entryData, uint32_t entryCount,
-                                     uint32_t parameterA, uint32_t parameterB, uint8_t* failByte);
+                                  uint32_t sequenceLength, uint32_t parameterA, uint32_t parameterB, uint8_t* failByte);
+uint32_t eraseExternalFlashByAddress(const uint32_t* addresses, uint32_t addressCount, const uint32_t* entryAddresses,
+                                     const uint8_t* entryData, uint32_t entryCount, uint32_t parameterA,
+                                     uint32_t parameterB, uint8_t* failByte);
 uint32_t writeExternalFlashByData(uint32_t flashAddress, const uint8_t* data, uint32_t count, const uint8_t* agent,
-                                  uint32_t agentLength, uint32_t agentValueD, uint32_t agentValueE,
-                                  uint32_t writeValue, bool loadAgent);
+                                  uint32_t agentLength, uint32_t agentValueD, uint32_t agentValueE, uint32_t writeValue,
+                                  bool loadAgent);
 uint32_t writeExternalFlashByAddress(uint32_t flashAddress, const uint8_t* data, uint32_t count,
                                      const uint32_t* entryAddresses, const uint8_t* entryData, uint32_t entryCount,
-                                     uint32_t agentValueD, uint32_t agentValueE, uint32_t writeValue,
-                                     bool loadAgent);
+                                     uint32_t agentValueD, uint32_t agentValueE, uint32_t writeValue, bool loadAgent);
 // The agents' statuses (-1: none loaded).
 int32_t agentStatusByData();
 int32_t agentStatusByAddress();

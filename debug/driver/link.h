@@ -52,8 +52,7 @@ class ObLink {
   virtual uint32_t getLinkKind() { return kind_; }
   // cancel points to a word that becomes 1 to cancel; message is in and out.
   virtual uint32_t downloadFirmware(const ObLinkParams* params, const uint8_t* image, uint32_t length,
-                                    uint32_t* bytesDone, const std::atomic<int32_t>* cancel,
-                                    std::string& message) {
+                                    uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message) {
     (void)params, (void)image, (void)length, (void)bytesDone, (void)cancel, (void)message;
     return 0xFFFFFFFFu;  // not supported
   }

@@ -22,20 +22,20 @@ using ObToken = velmora::platform::Token;
 // Results of the handle functions.
 enum ObResult : int32_t {
   OB_OK = 0,
-  OB_FAILED = 1,          // bad or closed handle, refused argument, device error
-  OB_NOT_SUPPORTED = 2,   // also an unknown control code or event kind
+  OB_FAILED = 1,         // bad or closed handle, refused argument, device error
+  OB_NOT_SUPPORTED = 2,  // also an unknown control code or event kind
   OB_NO_MEMORY = 3,
 };
 
 // Codes of ob_Control (word 0 of ObControlBlock).
 enum ObControlCode : uint32_t {
-  OB_CTL_RUN = 4,                  // flags at 4 (reset) and 8 (stop)
-  OB_CTL_BREAKPOINTS = 6,          // word 4: restore (non-zero) or clear all
-  OB_CTL_GO_FROM = 80,             // word 4: start address
+  OB_CTL_RUN = 4,          // flags at 4 (reset) and 8 (stop)
+  OB_CTL_BREAKPOINTS = 6,  // word 4: restore (non-zero) or clear all
+  OB_CTL_GO_FROM = 80,     // word 4: start address
   OB_CTL_WRITE_REGISTER = 257,
   OB_CTL_READ_REGISTER = 258,
   OB_CTL_READ_ALL_REGISTERS = 259,
-  OB_CTL_CONNECT = 260,            // ObTargetSettings from offset 100
+  OB_CTL_CONNECT = 260,  // ObTargetSettings from offset 100
   OB_CTL_TARGET_STATUS = 261,
   OB_CTL_ERASE_INTERNAL_FLASH = 262,
   OB_CTL_PROGRAM_INTERNAL_FLASH = 263,
@@ -57,10 +57,10 @@ enum ObEventCode : int32_t {
   OB_EVENT_NONE = 0,  // a bounded wait ended with nothing: hosts pass it over and wait again
   OB_EVENT_MESSAGE = 1,
   OB_EVENT_BREAK = 2,
-  OB_EVENT_HALT = 256,          // the target executed HALT or SLEEP
+  OB_EVENT_HALT = 256,  // the target executed HALT or SLEEP
   OB_EVENT_RESET = 257,
   OB_EVENT_POWER_LOST = 258,
-  OB_EVENT_CLOSED = 259,        // the handle was closed while the host waited
+  OB_EVENT_CLOSED = 259,  // the handle was closed while the host waited
   OB_EVENT_BREAK_260 = 260,
   OB_EVENT_BREAK_MATCH = 261,
   OB_EVENT_PC_OUT_OF_RANGE = 262,
@@ -92,11 +92,11 @@ enum ObLinkKind : uint32_t {
 
 // The open record, host to driver (argument of ob_Open).
 struct ObConfigBlock {
-  uint32_t hostWord0;        // 3 from the host
-  uint32_t hostWord1;        // 0 from the host
-  uint32_t byteOrder;        // 1 big-endian, 2 little-endian
-  ObToken scriptPath;        // zero-terminated command-script path; its folder holds the settings
-  uint32_t linkKind;         // ObLinkKind
+  uint32_t hostWord0;  // 3 from the host
+  uint32_t hostWord1;  // 0 from the host
+  uint32_t byteOrder;  // 1 big-endian, 2 little-endian
+  ObToken scriptPath;  // zero-terminated command-script path; its folder holds the settings
+  uint32_t linkKind;   // ObLinkKind
   // Link data by kind. USB: bytes 20-274 the cable's serial-number text.
   // Serial: byte 21 the COM port, 24-27 the baud rate, 28 data bits, 29 = 1.
   // Network: bytes 20-35 the peer's address text, 36-39 its port.
@@ -110,9 +110,9 @@ static_assert(offsetof(ObConfigBlock, linkData) == 20);
 
 // The control record, host to driver, passed to ob_Control by value.
 struct ObControlBlock {
-  uint32_t code;             // ObControlCode
-  uint32_t value1;           // reset flag (4), restore flag (6), start address (80)
-  uint32_t value2;           // stop flag (4)
+  uint32_t code;    // ObControlCode
+  uint32_t value1;  // reset flag (4), restore flag (6), start address (80)
+  uint32_t value2;  // stop flag (4)
   uint8_t unused12[88];
   // Parameters from offset 100: words, or a record handed over by address
   // (control 260 carries ObTargetSettings here).
@@ -125,16 +125,16 @@ static_assert(offsetof(ObControlBlock, params) == 100);
 
 // The event record, host to driver (argument of ob_SetEvent).
 struct ObEventSpec {
-  uint32_t kind;             // ObEventKind
-  uint32_t eventNumber;      // breakpoint number in the host's numbering; trigger parameter 1
-  uint32_t bpParameter;      // trigger parameter 2
-  uint32_t address;          // breakpoint address; trigger: start of a record
-  uint32_t subKind;          // ObBreakpointKind
+  uint32_t kind;         // ObEventKind
+  uint32_t eventNumber;  // breakpoint number in the host's numbering; trigger parameter 1
+  uint32_t bpParameter;  // trigger parameter 2
+  uint32_t address;      // breakpoint address; trigger: start of a record
+  uint32_t subKind;      // ObBreakpointKind
   uint32_t data1;
   uint32_t data2;
   uint8_t triggerRecord[16];
   uint32_t triggerParameter5;
-  uint32_t rangeEnd;         // end address of a range step
+  uint32_t rangeEnd;  // end address of a range step
   uint32_t complexParameter;
 };
 static_assert(sizeof(ObEventSpec) == 56);
@@ -146,9 +146,9 @@ static_assert(offsetof(ObEventSpec, complexParameter) == 52);
 
 // The event record, driver to host (filled by ob_GetEvent).
 struct ObEventRecord {
-  int32_t code;              // ObEventCode
+  int32_t code;  // ObEventCode
   uint32_t word1;
-  ObToken data;              // codes 1 and 263: the event's data
+  ObToken data;  // codes 1 and 263: the event's data
   uint8_t rest[88];
 };
 static_assert(sizeof(ObEventRecord) == 100);
@@ -156,9 +156,9 @@ static_assert(offsetof(ObEventRecord, data) == 8);
 
 // The status record of event 263.
 struct ObDriverStatus {
-  uint32_t status;           // 1 failed, 2 progress, 3 finished
-  uint32_t step;             // current step, or the failing address
-  uint32_t expected;         // for a failure the expected byte
+  uint32_t status;    // 1 failed, 2 progress, 3 finished
+  uint32_t step;      // current step, or the failing address
+  uint32_t expected;  // for a failure the expected byte
   uint32_t checksum;
 };
 static_assert(sizeof(ObDriverStatus) == 16);
@@ -167,28 +167,28 @@ static_assert(sizeof(ObDriverStatus) == 16);
 // record). The fields named are those of the Vexa family that drivers read;
 // the rest belongs to the host and differs by CPU family.
 struct ObTargetSettings {
-  uint32_t size;             // 1136
+  uint32_t size;  // 1136
   char cpuName[32];
   uint32_t clockIsPll;
   uint32_t clockFrequency;
-  uint32_t debugClock;       // 44
-  uint32_t memorySize;       // 48
-  uint8_t adlMode;           // 52
+  uint32_t debugClock;  // 44
+  uint32_t memorySize;  // 48
+  uint8_t adlMode;      // 52
   uint8_t pad53[3];
-  uint32_t resetPc;          // 56
-  uint32_t splStack;         // 60
-  uint32_t spsStack;         // 64
-  uint32_t hintUpperOff;     // 68
-  uint32_t agentRamAddress;  // 72: flash-agent RAM in external RAM
-  uint32_t agentRamSize;     // 76
-  uint8_t useInternalRam;    // 80: non-zero places the flash agent in internal RAM
-  uint8_t useMaccRam;        // 81
-  uint8_t ramPage;           // 82
-  uint8_t useFlashRam;       // 83
-  uint8_t waitStates;        // 84
-  uint8_t flashPage;         // 85
-  uint8_t chipSelects[4][4]; // 86: lower, upper, control, bus mode
-  uint8_t familyData[1034];  // 102-1135: other families' fields
+  uint32_t resetPc;           // 56
+  uint32_t splStack;          // 60
+  uint32_t spsStack;          // 64
+  uint32_t hintUpperOff;      // 68
+  uint32_t agentRamAddress;   // 72: flash-agent RAM in external RAM
+  uint32_t agentRamSize;      // 76
+  uint8_t useInternalRam;     // 80: non-zero places the flash agent in internal RAM
+  uint8_t useMaccRam;         // 81
+  uint8_t ramPage;            // 82
+  uint8_t useFlashRam;        // 83
+  uint8_t waitStates;         // 84
+  uint8_t flashPage;          // 85
+  uint8_t chipSelects[4][4];  // 86: lower, upper, control, bus mode
+  uint8_t familyData[1034];   // 102-1135: other families' fields
 };
 static_assert(sizeof(ObTargetSettings) == 1136);
 static_assert(offsetof(ObTargetSettings, debugClock) == 44);
@@ -209,7 +209,7 @@ struct ObHandle {
   ObToken versionText;       // 256-byte buffer: the cable's version text
   uint32_t capabilityWord1;  // read by the IDE as the device's byte order
   uint32_t capabilityWord2;
-  uint32_t targetId;         // after control 260: device id << 16 | revision
+  uint32_t targetId;  // after control 260: device id << 16 | revision
   uint32_t lastEventNumber;
   uint32_t reserved[9];
   uint32_t breakpointBase;   // first breakpoint number of the host's numbering
@@ -253,10 +253,10 @@ extern "C" {
 ObHandle* ob_Open(const ObConfigBlock* config, ObStatusCallback callback, int* error);
 int ob_Close(ObHandle* handle);
 int ob_Control(ObHandle* handle, ObControlBlock block);
-int ob_WriteMem(ObHandle* handle, int space, int reserved1, unsigned address, unsigned count,
-                int reserved2, const void* buffer);
-int ob_ReadMem(ObHandle* handle, int space, int reserved1, unsigned address, unsigned count,
-               int reserved2, void** bufferRef);
+int ob_WriteMem(ObHandle* handle, int space, int reserved1, unsigned address, unsigned count, int reserved2,
+                const void* buffer);
+int ob_ReadMem(ObHandle* handle, int space, int reserved1, unsigned address, unsigned count, int reserved2,
+               void** bufferRef);
 int ob_SetEvent(ObHandle* handle, ObEventSpec* event);
 void ob_ClearEvent(ObHandle* handle, int eventNumber);
 int ob_GetEvent(ObHandle* handle, ObEventRecord* event, unsigned timeoutMs, int wait);
@@ -303,7 +303,7 @@ enum ObHaltStop : uint32_t {
   OB_HALT_STOP_ALWAYS = 2,     // every HALT or SLP
 };
 enum ObRunEnd : uint32_t {
-  OB_RUN_END_NONE = 0,  // no run has ended since the last go
+  OB_RUN_END_NONE = 0,     // no run has ended since the last go
   OB_RUN_END_STOPPED = 1,  // a breakpoint or a stop
   OB_RUN_END_CYCLE_LIMIT = 2,
   OB_RUN_END_HALT = 3,

@@ -142,8 +142,8 @@ struct ShutDownAtUnload {
 } shutDownAtUnload;
 }  // namespace
 
-uint32_t startFirmwareDownload(const ObLinkParams& params, const uint8_t* image, uint32_t length,
-                               uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message) {
+uint32_t startFirmwareDownload(const ObLinkParams& params, const uint8_t* image, uint32_t length, uint32_t* bytesDone,
+                               const std::atomic<int32_t>* cancel, std::string& message) {
   std::shared_ptr<ObLink> link = currentLink();
   if (!link) {
     // USB and network cables take their firmware without a session; a
@@ -169,7 +169,9 @@ std::string framePacket(const std::string& text) {
   return packet;
 }
 
-int packetKind(const std::string& packet) { return packet.empty() ? 255 : static_cast<int8_t>(packet.size() > 2 ? packet[2] : 0); }
+int packetKind(const std::string& packet) {
+  return packet.empty() ? 255 : static_cast<int8_t>(packet.size() > 2 ? packet[2] : 0);
+}
 
 std::string replyData(const std::string& packet) { return packet.size() < 4 ? std::string() : packet.substr(3); }
 
@@ -234,8 +236,8 @@ static uint32_t loadClockTable() {
     splitList(entry, ':', pieces);
     long v[3] = {0, 0, 0};
     for (size_t i = 0; i < 3 && i < pieces.size(); ++i) v[i] = std::strtol(pieces[i].c_str(), nullptr, 0);
-    layer().clockTable.push_back({static_cast<uint32_t>(v[0] * 1000000), static_cast<uint32_t>(v[1] * 1000000),
-                                  static_cast<int32_t>(v[2])});
+    layer().clockTable.push_back(
+        {static_cast<uint32_t>(v[0] * 1000000), static_cast<uint32_t>(v[1] * 1000000), static_cast<int32_t>(v[2])});
   }
   return 0;
 }
@@ -274,7 +276,9 @@ uint32_t initTarget(const ObInitRecord& record) {
   std::string templ, text, reply;
   if (uint32_t rc = lookup("INIT_TARGET", templ)) return rc;
   uint32_t divider = clockDivider(record.cpuClock, record.alternateDivider);
-  if (uint32_t rc = formatCommand(text, templ, linkKind() != OB_LINK_NETWORK ? 1u : networkProfile().initValue, divider & 0xFF)) return rc;
+  if (uint32_t rc =
+          formatCommand(text, templ, linkKind() != OB_LINK_NETWORK ? 1u : networkProfile().initValue, divider & 0xFF))
+    return rc;
   if (uint32_t rc = sendQuery(text, reply, 0)) return rc;
   int8_t answer = static_cast<int8_t>(byteAt(reply, 0));
   if (answer >= 1 && answer <= 3) return static_cast<uint32_t>(answer);
@@ -328,7 +332,8 @@ uint32_t resetTarget(bool hard) {
   std::memcpy(&word24, r.bytes + 24, 4);
   std::memcpy(&word28, r.bytes + 28, 4);
   std::memcpy(&word32, r.bytes + 32, 4);
-  if (uint32_t rc = formatCommand(flash, flashTempl, word20, r.bytes[8] ? 1u : 0u, r.bytes[8] ? uint32_t{r.bytes[12]} : 0u))
+  if (uint32_t rc =
+          formatCommand(flash, flashTempl, word20, r.bytes[8] ? 1u : 0u, r.bytes[8] ? uint32_t{r.bytes[12]} : 0u))
     return rc;
   std::string settings;
   if (uint32_t rc = formatCommand(settings, initial, 3 * n, n, ram, flash, uint32_t{r.bytes[0]}, (word24 >> 16) & 0xFF,
@@ -546,7 +551,8 @@ uint32_t writeMemoryBlock(uint32_t space, uint32_t address, uint32_t count, cons
     std::string text;
     uint32_t n;
     if (need > limit) {
-      int64_t room = limit - static_cast<int64_t>(a.access.size()) - (done == 0 ? static_cast<int64_t>(a.save.size()) : 0);
+      int64_t room =
+          limit - static_cast<int64_t>(a.access.size()) - (done == 0 ? static_cast<int64_t>(a.save.size()) : 0);
       if (room <= 0) return OB_COMMAND_FAILED;
       text = (done == 0 ? a.save : std::string()) + a.access;
       n = static_cast<uint32_t>(std::min<int64_t>(count - done, room));

@@ -20,14 +20,14 @@ namespace velmora::driver {
 // The record the device builds at connect from the target settings and the
 // layer keeps for resets (248 bytes).
 struct ObInitRecord {
-  uint8_t bytes[36];         // 0: ADL; 1, 2, 4: internal RAM; 8, 12, word 20: internal flash; words 24, 28, 32
+  uint8_t bytes[36];  // 0: ADL; 1, 2, 4: internal RAM; 8, 12, word 20: internal flash; words 24, 28, 32
   struct ChipSelect {
-    uint8_t values[4];       // lower, upper, control, bus mode
-    char name[16];           // "CS0" to "CS3"
+    uint8_t values[4];  // lower, upper, control, bus mode
+    char name[16];      // "CS0" to "CS3"
   } chipSelects[10];
-  uint32_t chipSelectCount;  // 236
-  uint32_t cpuClock;         // 240
-  uint32_t alternateDivider; // 244
+  uint32_t chipSelectCount;   // 236
+  uint32_t cpuClock;          // 240
+  uint32_t alternateDivider;  // 244
 };
 static_assert(sizeof(ObInitRecord) == 248);
 static_assert(offsetof(ObInitRecord, chipSelectCount) == 236);
@@ -51,8 +51,8 @@ uint32_t closeLink();
 bool linkBeingOpened();
 // The link's firmware download, through a link of the record's kind made
 // for it when none is current (0 at once for a kind without maker).
-uint32_t startFirmwareDownload(const ObLinkParams& params, const uint8_t* image, uint32_t length,
-                               uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message);
+uint32_t startFirmwareDownload(const ObLinkParams& params, const uint8_t* image, uint32_t length, uint32_t* bytesDone,
+                               const std::atomic<int32_t>* cancel, std::string& message);
 
 // How a driver's target set-up treats network links. The Ethernet cable
 // starts its target with 5 and computes the debug-clock divider from its

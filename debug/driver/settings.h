@@ -37,8 +37,7 @@ class IniFile {
 
   // True when the key is present with a value other than the marker text;
   // otherwise value = def.
-  bool getString(const std::string& section, const std::string& key, const std::string& def,
-                 std::string& value) const;
+  bool getString(const std::string& section, const std::string& key, const std::string& def, std::string& value) const;
   // The key's integer; def when the key or the file is missing.
   int getInt(const std::string& section, const std::string& key, int def) const;
   // The section's key names in file order, duplicates kept; the count.
@@ -46,8 +45,8 @@ class IniFile {
 
   // The same reads on a document loaded once, for callers that read one
   // file several times in one step.
-  static bool getString(const velmora::formats::IniFile& doc, const std::string& section,
-                        const std::string& key, const std::string& def, std::string& value);
+  static bool getString(const velmora::formats::IniFile& doc, const std::string& section, const std::string& key,
+                        const std::string& def, std::string& value);
   static uint16_t getKeyNames(const velmora::formats::IniFile& doc, const std::string& section,
                               std::vector<std::string>& names);
 

@@ -124,11 +124,11 @@ std::string logTimesText(const LogTime& send, const LogTime& receive) {
   std::string s = dateText(send.seconds), r = dateText(receive.seconds);
   char buf[256];
   std::string out;
-  std::snprintf(buf, sizeof buf, "\n\tSend Time:\t%.8s %.4s %.11s.%hu\n", s.c_str(), s.c_str() + 20,
-                s.c_str() + 8, send.millis);
+  std::snprintf(buf, sizeof buf, "\n\tSend Time:\t%.8s %.4s %.11s.%hu\n", s.c_str(), s.c_str() + 20, s.c_str() + 8,
+                send.millis);
   out += buf;
-  std::snprintf(buf, sizeof buf, "\tReceive Time:\t%.8s %.4s %.11s.%hu.", r.c_str(), r.c_str() + 20,
-                r.c_str() + 8, receive.millis);
+  std::snprintf(buf, sizeof buf, "\tReceive Time:\t%.8s %.4s %.11s.%hu.", r.c_str(), r.c_str() + 20, r.c_str() + 8,
+                receive.millis);
   out += buf;
   double total = static_cast<double>(receive.seconds - send.seconds) * 1000.0 - send.millis + receive.millis;
   std::snprintf(buf, sizeof buf, "\n\tTotal time:\t%d milsecs\n\n", static_cast<int>(total));

@@ -14,19 +14,19 @@
 namespace velmora::driver {
 
 enum LogKind : int {
-  LOG_SEND_TIME = 0,      // note the send time
-  LOG_RECEIVE_TIME = 1,   // note the receive time
-  LOG_TIMES = 2,          // send, receive and total time
-  LOG_REQUEST = 3,        // text, with the request heading when flagged
-  LOG_HEX = 4,            // bytes in hexadecimal
-  LOG_PACKET = 5,         // received packet: header and data stream
+  LOG_SEND_TIME = 0,     // note the send time
+  LOG_RECEIVE_TIME = 1,  // note the receive time
+  LOG_TIMES = 2,         // send, receive and total time
+  LOG_REQUEST = 3,       // text, with the request heading when flagged
+  LOG_HEX = 4,           // bytes in hexadecimal
+  LOG_PACKET = 5,        // received packet: header and data stream
   LOG_HEX_2 = 6,
-  LOG_COMMAND = 7,        // text, with the command heading when flagged
-  LOG_STREAM = 8,         // data stream alone
+  LOG_COMMAND = 7,  // text, with the command heading when flagged
+  LOG_STREAM = 8,   // data stream alone
 };
 
 struct LogTime {
-  int64_t seconds = 0;    // since 1970
+  int64_t seconds = 0;  // since 1970
   uint16_t millis = 0;
 };
 

@@ -28,8 +28,8 @@ std::vector<uint8_t> parseGuid(const std::string& text) {
 
 bool UsbDevice::identifyDevice(const platform::UsbDeviceInfo& device, UsbDeviceRecord& record) {
   if (device.path.empty()) return false;
-  std::string instance = formatted("USB\\VID_%04X&PID_%04X\\", uint32_t{device.vendorId}, uint32_t{device.productId}) +
-                         device.serial;
+  std::string instance =
+      formatted("USB\\VID_%04X&PID_%04X\\", uint32_t{device.vendorId}, uint32_t{device.productId}) + device.serial;
   std::string lower = instance;
   toLower(lower);
   size_t first = lower.find_first_of("#vid_");

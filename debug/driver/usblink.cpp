@@ -33,7 +33,9 @@ ObUsbLink::~ObUsbLink() { close(); }
 
 uint32_t ObUsbLink::open(const ObLinkParams* params) {
   status_ = 0;
-  serial_ = params ? std::string(reinterpret_cast<const char*>(params->data), strnlen(reinterpret_cast<const char*>(params->data), 252)) : "";
+  serial_ = params ? std::string(reinterpret_cast<const char*>(params->data),
+                                 strnlen(reinterpret_cast<const char*>(params->data), 252))
+                   : "";
   std::string guid = readDriverSettingText(kSettingsSection, "UsbDriverGUID");
   if (guid.empty()) return kLinkNoDriverGuid;
   std::vector<UsbDeviceRecord> cables;
@@ -129,8 +131,8 @@ void ObUsbLink::readerThread() {
   while (!linkDown_) {
     buffer.assign(2 * receiveSize_, '\0');
     uint32_t got = 0;
-    uint32_t rc = device_.readPipe(readPipe_, reinterpret_cast<uint8_t*>(buffer.data()), receiveSize_, &got,
-                                   kUsbWaitForever);
+    uint32_t rc =
+        device_.readPipe(readPipe_, reinterpret_cast<uint8_t*>(buffer.data()), receiveSize_, &got, kUsbWaitForever);
     if (rc) {
       // The cable is gone when it no longer answers a descriptor request.
       if (device_.probe() != 0) broadcastSignal(OB_SIGNAL_NOT_RESPONDING);
@@ -172,7 +174,8 @@ void ObUsbLink::readerThread() {
 
 uint32_t replyStatusOf(const std::string& packet) {
   if (packet.size() < 5) return 0x2000000Fu;
-  uint8_t s = static_cast<uint8_t>((hexCharValue(static_cast<uint8_t>(packet[3])) << 4) + hexCharValue(static_cast<uint8_t>(packet[4])));
+  uint8_t s = static_cast<uint8_t>((hexCharValue(static_cast<uint8_t>(packet[3])) << 4) +
+                                   hexCharValue(static_cast<uint8_t>(packet[4])));
   if (s == 0) return 0;
   return s <= 14 ? 0x20000000u + s : s <= 127 ? 0x2000000Fu : 0x20000080u;
 }

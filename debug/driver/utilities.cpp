@@ -106,10 +106,20 @@ enum class ItemKind { Character, Text, Integer, Real, Pointer };
 
 ItemKind kindOf(char letter) {
   switch (letter) {
-    case 'c': case 'C': return ItemKind::Character;
-    case 's': case 'S': return ItemKind::Text;
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': return ItemKind::Integer;
-    case 'e': case 'f': case 'g': case 'G': return ItemKind::Real;
+    case 'c':
+    case 'C': return ItemKind::Character;
+    case 's':
+    case 'S': return ItemKind::Text;
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X': return ItemKind::Integer;
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'G': return ItemKind::Real;
     case 'p': return ItemKind::Pointer;
     default: fail(kUnknownFormattingOption);  // "%n" among them: nothing is written through a value
   }
@@ -131,8 +141,7 @@ uint64_t estimateOf(const Conversion& c, ItemKind kind, const FormatValue* value
     case ItemKind::Integer:
     case ItemKind::Pointer: return std::max<uint64_t>(32, width + precision);
     case ItemKind::Real:
-      return c.letter == 'f' ? std::max<uint64_t>(128, 312 + precision)
-                             : std::max<uint64_t>(128, width + precision);
+      return c.letter == 'f' ? std::max<uint64_t>(128, 312 + precision) : std::max<uint64_t>(128, width + precision);
   }
   return 0;
 }
@@ -160,8 +169,7 @@ std::string formatItem(const Conversion& c, ItemKind kind, const FormatValue& va
   switch (kind) {
     case ItemKind::Character: return render(static_cast<int>(static_cast<unsigned char>(value.integer())));
     case ItemKind::Text: return render(value.isNullText() ? "(null)" : value.text().c_str());
-    case ItemKind::Pointer:
-      return render(reinterpret_cast<void*>(static_cast<uintptr_t>(value.integer())));
+    case ItemKind::Pointer: return render(reinterpret_cast<void*>(static_cast<uintptr_t>(value.integer())));
     case ItemKind::Real: return render(value.real());
     case ItemKind::Integer: {
       bool isSigned = c.letter == 'd' || c.letter == 'i';
@@ -268,8 +276,7 @@ std::string& trim(std::string& text, std::string characters) {
 
 std::string& replaceAll(std::string& text, const std::string& searched, const std::string& replacement) {
   if (text.empty() || searched.empty()) return text;
-  for (size_t at = text.find(searched); at != std::string::npos;
-       at = text.find(searched, at + replacement.size())) {
+  for (size_t at = text.find(searched); at != std::string::npos; at = text.find(searched, at + replacement.size())) {
     text.replace(at, searched.size(), replacement);
   }
   return text;

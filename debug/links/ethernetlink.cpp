@@ -242,8 +242,7 @@ void EthernetLink::processFrame(const std::string& frame) {
 }
 
 uint32_t EthernetLink::downloadFirmware(const ObLinkParams* params, const uint8_t* image, uint32_t length,
-                                        uint32_t* bytesDone, const std::atomic<int32_t>* cancel,
-                                        std::string& message) {
+                                        uint32_t* bytesDone, const std::atomic<int32_t>* cancel, std::string& message) {
   if (!params) return kUpgradeFailed;
   const ObLinkParams config = *params, own = params_;
   bool reopen = opened_ && !closing_;

@@ -24,16 +24,16 @@
 namespace velmora::links {
 
 // Codes of the network links.
-inline constexpr uint32_t kConnectStopped = 0xE000000C;   // a close ended the connect
-inline constexpr uint32_t kPeerClosed = 100001;           // the cable closed the connection
+inline constexpr uint32_t kConnectStopped = 0xE000000C;  // a close ended the connect
+inline constexpr uint32_t kPeerClosed = 100001;          // the cable closed the connection
 inline constexpr uint32_t kUpgradeFailed = 0xE0000012;
 inline constexpr size_t kMaxNetworkFrame = 8448;
 
 // The waits of the network links, in ms, and the TFTP server's port.
 struct EthernetTiming {
-  uint32_t replyMs = 10000;       // one reply time-out
-  uint32_t replyTimeouts = 5;     // time-outs before a command gives up
-  uint32_t upgradePauseMs = 1000; // after each upload or read-back attempt
+  uint32_t replyMs = 10000;        // one reply time-out
+  uint32_t replyTimeouts = 5;      // time-outs before a command gives up
+  uint32_t upgradePauseMs = 1000;  // after each upload or read-back attempt
   uint16_t tftpPort = 69;
 };
 EthernetTiming& ethernetTiming();
@@ -92,7 +92,7 @@ class EthernetLink : public driver::ObLink {
   std::atomic<bool> closing_{false};
   std::atomic<bool> opening_{false};
   std::atomic<bool> busy_{false};
-  std::mutex replyGuard_;         // the reply text and code
+  std::mutex replyGuard_;  // the reply text and code
   std::string replyText_;
   uint32_t replyError_ = 0;
   std::atomic<uint32_t> connectionLost_{0};

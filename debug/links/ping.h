@@ -12,9 +12,9 @@
 
 namespace velmora::links {
 
-inline constexpr uint32_t kPingNoHandle = 0xE0000009;     // no ICMP socket
-inline constexpr uint32_t kPingUnresolved = 0xE000000A;   // the host name does not resolve
-inline constexpr uint32_t kPingNoReply = 0xE0000003;      // no good echo reply
+inline constexpr uint32_t kPingNoHandle = 0xE0000009;    // no ICMP socket
+inline constexpr uint32_t kPingUnresolved = 0xE000000A;  // the host name does not resolve
+inline constexpr uint32_t kPingNoReply = 0xE0000003;     // no good echo reply
 
 class EchoChannel {
  public:

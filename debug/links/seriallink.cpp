@@ -159,8 +159,8 @@ uint32_t SerialLink::writeFrame(const std::string& frame) {
 
 uint32_t SerialLink::waitReply(uint32_t timeoutMs) {
   std::unique_lock<std::mutex> s(stateGuard_);
-  bool woke = changed_.wait_for(s, std::chrono::milliseconds(timeoutMs),
-                                [&] { return stopped_ || lineError_ || replied_; });
+  bool woke =
+      changed_.wait_for(s, std::chrono::milliseconds(timeoutMs), [&] { return stopped_ || lineError_ || replied_; });
   if (stopped_) return kLinkWentDown;
   if (lineError_) return kSerialLineError;
   return woke ? 0 : kLinkNoReply;

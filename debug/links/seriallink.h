@@ -23,7 +23,7 @@
 namespace velmora::links {
 
 // Codes of the serial link.
-inline constexpr uint32_t kSerialLineError = 0x10000000;   // + system error of a failed write
+inline constexpr uint32_t kSerialLineError = 0x10000000;  // + system error of a failed write
 inline constexpr uint32_t kSerialWriteShort = 0x10000004;
 inline constexpr uint32_t kSerialNoPort = 0x10000005;
 inline constexpr uint32_t kSerialPortBusy = 0x10000006;
@@ -33,9 +33,9 @@ inline constexpr uint32_t kSerialBreakFailed = 0xE000000D;
 
 // Pauses of the link that driver.ini does not set, in ms.
 struct SerialTiming {
-  uint32_t startMs = 10;        // after the reader starts
-  uint32_t switchMs = 500;      // after the port changes its rate
-  int lineCheckMs = 100;        // how often an idle line is checked for errors
+  uint32_t startMs = 10;    // after the reader starts
+  uint32_t switchMs = 500;  // after the port changes its rate
+  int lineCheckMs = 100;    // how often an idle line is checked for errors
 };
 SerialTiming& serialTiming();
 

@@ -12,7 +12,7 @@ constexpr size_t kBlockSize = 512;
 constexpr int kRetries = 3;
 
 const char* const kErrorTexts[] = {
-    "Undefined error code", "File not found", "Access violation", "Disk full or allocation exceeded",
+    "Undefined error code",   "File not found",      "Access violation",    "Disk full or allocation exceeded",
     "Illegal TFTP operation", "unknown transfer ID", "File already exists", "No such user",
 };
 

@@ -41,9 +41,9 @@ namespace velmora::peripherals {
 
 // Host operations of the UART model (Tuart_api).
 enum UartApiOperation : uint32_t {
-  UART_API_RECEIVE_BYTE = 0,    // argument: the byte
-  UART_API_OPEN_INPUT = 1,      // argument: the file name
-  UART_API_OPEN_OUTPUT = 2,     // argument: the file name
+  UART_API_RECEIVE_BYTE = 0,  // argument: the byte
+  UART_API_OPEN_INPUT = 1,    // argument: the file name
+  UART_API_OPEN_OUTPUT = 2,   // argument: the file name
   UART_API_CLOSE_INPUT = 3,
   UART_API_CLOSE_OUTPUT = 4,
 };

@@ -47,10 +47,8 @@ void TimerChannel::write(uint32_t offset, uint8_t value) {
       break;
     case TIMER_INTERRUPT_ENABLE: {
       const uint8_t old = regs_.interruptEnable, status = regs_.status;
-      if (value & status & ~old)
-        setRequest(true);
-      else if (old & ~value & status)
-        setRequest(false);
+      if (value & status & ~old) setRequest(true);
+      else if (old & ~value & status) setRequest(false);
       regs_.interruptEnable = value;
       break;
     }
@@ -71,10 +69,8 @@ void TimerChannel::advance(uint32_t cycles) {
     if (--regs_.counter != 0) continue;
     regs_.status |= 1;
     if (regs_.interruptEnable & 1) setRequest(true);
-    if (regs_.control & 4)
-      regs_.counter = reloadValue();
-    else
-      regs_.control &= ~1;
+    if (regs_.control & 4) regs_.counter = reloadValue();
+    else regs_.control &= ~1;
   }
 }
 

@@ -12,9 +12,9 @@
 namespace velmora::peripherals {
 
 struct TimerRegisters {
-  uint8_t control = 0;    // bit 0 run, bit 2 continuous, bits 3-4 prescaler
+  uint8_t control = 0;  // bit 0 run, bit 2 continuous, bits 3-4 prescaler
   uint8_t interruptEnable = 0;
-  uint8_t status = 0;     // bit 0: the counter reached zero
+  uint8_t status = 0;  // bit 0: the counter reached zero
   uint8_t latchedHigh = 0;
   uint8_t reloadLow = 0, reloadHigh = 0;
   uint16_t counter = 0;

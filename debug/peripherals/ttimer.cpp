@@ -44,8 +44,8 @@ MODEL_EXPORT uint32_t Ttimer_open(uint32_t instance, void* /*callback*/, uint32_
   }
   const uint32_t source = kFirstSource + instance;
   delete channels[instance];
-  channels[instance] = new TimerChannel(requests ? requests + source / 8 : nullptr,
-                                        static_cast<uint8_t>(1u << (source % 8)));
+  channels[instance] =
+      new TimerChannel(requests ? requests + source / 8 : nullptr, static_cast<uint8_t>(1u << (source % 8)));
   if (ports) {
     ports[0] = kFirstPort[instance];
     ports[1] = kFirstPort[instance] + kPortsPerChannel - 1;

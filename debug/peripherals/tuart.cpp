@@ -33,8 +33,8 @@ MODEL_EXPORT uint32_t Tuart_open(uint32_t instance, void* callback, uint32_t* po
     if (ports) ports[0] = 1, ports[1] = 0;
     return 0;
   }
-  auto* channel = new UartChannel(instance, reinterpret_cast<UartTransmitFn>(callback),
-                                  requests ? requests + 1 : nullptr);
+  auto* channel =
+      new UartChannel(instance, reinterpret_cast<UartTransmitFn>(callback), requests ? requests + 1 : nullptr);
   delete channels[instance].exchange(channel);
   if (ports) {
     ports[0] = (instance + 12) * 16;

@@ -245,10 +245,8 @@ bool UartChannel::takeInput(uint8_t& byte) {
       byte = lookAhead_;
       ++inputCount_;
       int next = std::fgetc(input_);
-      if (next == EOF)
-        closeInput();
-      else
-        lookAhead_ = static_cast<uint8_t>(next);
+      if (next == EOF) closeInput();
+      else lookAhead_ = static_cast<uint8_t>(next);
       return true;
     }
   }

@@ -18,11 +18,14 @@ void setHalfCarry(uint32_t a, uint32_t b, int rule) {
   switch (rule) {
     case 1: flag(HC, (a & 15) + (b & 15) > 15); break;
     case 2: flag(HC, (a & 15) + (b & 15) + c > 15); break;
-    case 3: case 5: flag(HC, (a & 4095) + (b & 4095) > 4095); break;
-    case 4: case 6: flag(HC, (a & 4095) + (b & 4095) + c > 4095); break;
+    case 3:
+    case 5: flag(HC, (a & 4095) + (b & 4095) > 4095); break;
+    case 4:
+    case 6: flag(HC, (a & 4095) + (b & 4095) + c > 4095); break;
     case 7: flag(HC, (a & 15) < (b & 15)); break;
     case 9: flag(HC, (a & 15) < ((b + c) & 15)); break;
-    case 11: case 13: flag(HC, (a & 4095) < ((b + c) & 4095)); break;
+    case 11:
+    case 13: flag(HC, (a & 4095) < ((b + c) & 4095)); break;
     default: break;
   }
 }
@@ -37,13 +40,18 @@ void setOverflowParity(uint32_t a, uint32_t b, uint32_t r, int rule) {
     return ((a & m) != (b & m)) && ((r & m) == (b & m));
   };
   switch (rule) {
-    case 1: case 2: flag(V, addOverflow(7)); break;
+    case 1:
+    case 2: flag(V, addOverflow(7)); break;
     case 4: flag(V, addOverflow(15)); break;
     case 6: flag(V, addOverflow(23)); break;
-    case 7: case 9: flag(V, subOverflow(7)); break;
+    case 7:
+    case 9: flag(V, subOverflow(7)); break;
     case 11: flag(V, subOverflow(15)); break;
     case 13: flag(V, subOverflow(23)); break;
-    case 14: case 15: case 16: case 24: flag(V, evenParity(r)); break;
+    case 14:
+    case 15:
+    case 16:
+    case 24: flag(V, evenParity(r)); break;
     default: break;
   }
 }
@@ -54,13 +62,42 @@ void rotateShift(uint32_t value, uint32_t& dest, int code) {
   uint32_t r, carry;
   bool full = true;
   switch (code) {
-    case 1: case 2: r = ((v << 1) | c) & 0xFF; carry = v >> 7; full = code == 1; break;
-    case 3: case 4: r = ((v << 1) | (v >> 7)) & 0xFF; carry = v >> 7; full = code == 3; break;
-    case 5: case 6: r = (c << 7) | (v >> 1); carry = v & 1; full = code == 5; break;
-    case 7: case 8: r = ((v & 1) << 7) | (v >> 1); carry = v & 1; full = code == 7; break;
-    case 9: r = (v << 1) & 0xFF; carry = v >> 7; break;
-    case 10: r = (v & 0x80) | (v >> 1); carry = v & 1; break;
-    case 11: r = v >> 1; carry = v & 1; break;
+    case 1:
+    case 2:
+      r = ((v << 1) | c) & 0xFF;
+      carry = v >> 7;
+      full = code == 1;
+      break;
+    case 3:
+    case 4:
+      r = ((v << 1) | (v >> 7)) & 0xFF;
+      carry = v >> 7;
+      full = code == 3;
+      break;
+    case 5:
+    case 6:
+      r = (c << 7) | (v >> 1);
+      carry = v & 1;
+      full = code == 5;
+      break;
+    case 7:
+    case 8:
+      r = ((v & 1) << 7) | (v >> 1);
+      carry = v & 1;
+      full = code == 7;
+      break;
+    case 9:
+      r = (v << 1) & 0xFF;
+      carry = v >> 7;
+      break;
+    case 10:
+      r = (v & 0x80) | (v >> 1);
+      carry = v & 1;
+      break;
+    case 11:
+      r = v >> 1;
+      carry = v & 1;
+      break;
     default: return;
   }
   dest = r;

@@ -61,11 +61,14 @@ __attribute__((always_inline)) inline void halfCarry(Flags& fl, uint32_t c, uint
   switch (rule) {
     case 1: fl.set(HC, (a & 15) + (b & 15) > 15); break;
     case 2: fl.set(HC, (a & 15) + (b & 15) + c > 15); break;
-    case 3: case 5: fl.set(HC, (a & 4095) + (b & 4095) > 4095); break;
-    case 4: case 6: fl.set(HC, (a & 4095) + (b & 4095) + c > 4095); break;
+    case 3:
+    case 5: fl.set(HC, (a & 4095) + (b & 4095) > 4095); break;
+    case 4:
+    case 6: fl.set(HC, (a & 4095) + (b & 4095) + c > 4095); break;
     case 7: fl.set(HC, (a & 15) < (b & 15)); break;
     case 9: fl.set(HC, (a & 15) < ((b + c) & 15)); break;
-    case 11: case 13: fl.set(HC, (a & 4095) < ((b + c) & 4095)); break;
+    case 11:
+    case 13: fl.set(HC, (a & 4095) < ((b + c) & 4095)); break;
     default: break;
   }
 }
@@ -80,13 +83,18 @@ __attribute__((always_inline)) inline void overflowParity(Flags& fl, uint32_t a,
     return ((a & m) != (b & m)) && ((r & m) == (b & m));
   };
   switch (rule) {
-    case 1: case 2: fl.set(V, addOverflow(7)); break;
+    case 1:
+    case 2: fl.set(V, addOverflow(7)); break;
     case 4: fl.set(V, addOverflow(15)); break;
     case 6: fl.set(V, addOverflow(23)); break;
-    case 7: case 9: fl.set(V, subOverflow(7)); break;
+    case 7:
+    case 9: fl.set(V, subOverflow(7)); break;
     case 11: fl.set(V, subOverflow(15)); break;
     case 13: fl.set(V, subOverflow(23)); break;
-    case 14: case 15: case 16: case 24: fl.set(V, evenParity(r)); break;
+    case 14:
+    case 15:
+    case 16:
+    case 24: fl.set(V, evenParity(r)); break;
     default: break;
   }
 }
@@ -103,74 +111,105 @@ __attribute__((always_inline)) inline int aluOperate(uint32_t a, uint32_t b, uin
   uint32_t r;
   Flags fl;
   switch (code) {
-    case 1: case 2: {
-      a &= 0xFF; b &= 0xFF;
+    case 1:
+    case 2: {
+      a &= 0xFF;
+      b &= 0xFF;
       uint32_t sum = a + b + (code == 2 ? c : 0);
       r = sum & 0xFF;
       dest = r;
-      fl.set(S, r & 0x80); fl.set(Z, r == 0);
-      halfCarry(fl, c, a, b, code); overflowParity(fl, a, b, r, code);
-      fl.set(N, false); fl.set(CF, sum > 0xFF);
+      fl.set(S, r & 0x80);
+      fl.set(Z, r == 0);
+      halfCarry(fl, c, a, b, code);
+      overflowParity(fl, a, b, r, code);
+      fl.set(N, false);
+      fl.set(CF, sum > 0xFF);
       break;
     }
-    case 5: case 6: {
-      a &= wm; b &= wm;
+    case 5:
+    case 6: {
+      a &= wm;
+      b &= wm;
       uint32_t sum = a + b + (code == 6 ? c : 0);
       r = sum & wm;
       dest = r;
       int rule = code == 5 ? (wide ? 5 : 3) : (wide ? 6 : 4);
-      if (code == 6) { fl.set(S, r >> (w - 1)); fl.set(Z, r == 0); }
+      if (code == 6) {
+        fl.set(S, r >> (w - 1));
+        fl.set(Z, r == 0);
+      }
       halfCarry(fl, c, a, b, rule);
       overflowParity(fl, a, b, r, rule);
-      fl.set(N, false); fl.set(CF, sum > wm);
+      fl.set(N, false);
+      fl.set(CF, sum > wm);
       break;
     }
-    case 7: case 8: case 9: {
-      a &= 0xFF; b &= 0xFF;
+    case 7:
+    case 8:
+    case 9: {
+      a &= 0xFF;
+      b &= 0xFF;
       uint32_t borrowIn = code == 9 ? c : 0;
       r = (a - b - borrowIn) & 0xFF;
       dest = r;
-      fl.set(S, r & 0x80); fl.set(Z, r == 0);
+      fl.set(S, r & 0x80);
+      fl.set(Z, r == 0);
       int rule = code == 9 ? 9 : 7;
-      halfCarry(fl, c, a, b, rule); overflowParity(fl, a, b, r, rule);
-      fl.set(N, true); fl.set(CF, a < b + borrowIn);
+      halfCarry(fl, c, a, b, rule);
+      overflowParity(fl, a, b, r, rule);
+      fl.set(N, true);
+      fl.set(CF, a < b + borrowIn);
       break;
     }
     case 13: {
-      a &= wm; b &= wm;
+      a &= wm;
+      b &= wm;
       r = (a - b - c) & wm;
       dest = r;
       int rule = wide ? 13 : 11;
-      fl.set(S, r >> (w - 1)); fl.set(Z, r == 0);
-      halfCarry(fl, c, a, b, rule); overflowParity(fl, a, b, r, rule);
-      fl.set(N, true); fl.set(CF, a < b + c);
+      fl.set(S, r >> (w - 1));
+      fl.set(Z, r == 0);
+      halfCarry(fl, c, a, b, rule);
+      overflowParity(fl, a, b, r, rule);
+      fl.set(N, true);
+      fl.set(CF, a < b + c);
       break;
     }
-    case 14: case 15: case 16: {
-      a &= 0xFF; b &= 0xFF;
+    case 14:
+    case 15:
+    case 16: {
+      a &= 0xFF;
+      b &= 0xFF;
       r = code == 14 ? (a & b) : code == 15 ? (a | b) : (a ^ b);
       dest = r;
-      fl.set(S, r & 0x80); fl.set(Z, r == 0); fl.set(HC, code == 14);
+      fl.set(S, r & 0x80);
+      fl.set(Z, r == 0);
+      fl.set(HC, code == 14);
       overflowParity(fl, a, b, r, code);
-      fl.set(N, false); fl.set(CF, false);
+      fl.set(N, false);
+      fl.set(CF, false);
       break;
     }
     case 17: {
       a &= 0xFF;
       r = (a - 1) & 0xFF;
       dest = r;
-      fl.set(S, r & 0x80); fl.set(Z, r == 0);
+      fl.set(S, r & 0x80);
+      fl.set(Z, r == 0);
       halfCarry(fl, c, a, 1, 7);
-      fl.set(V, a == 0x80); fl.set(N, true);
+      fl.set(V, a == 0x80);
+      fl.set(N, true);
       break;
     }
     case 20: {
       a &= 0xFF;
       r = (a + 1) & 0xFF;
       dest = r;
-      fl.set(S, r & 0x80); fl.set(Z, r == 0);
+      fl.set(S, r & 0x80);
+      fl.set(Z, r == 0);
       halfCarry(fl, c, a, 1, 1);
-      fl.set(V, a == 0x7F); fl.set(N, false);
+      fl.set(V, a == 0x7F);
+      fl.set(N, false);
       break;
     }
     case 19: dest = ((a & wm) - 1) & wm; break;
@@ -180,7 +219,6 @@ __attribute__((always_inline)) inline int aluOperate(uint32_t a, uint32_t b, uin
   fl.commit();
   return 0;
 }
-
 
 }  // namespace vexa
 #pragma GCC visibility pop

@@ -98,9 +98,7 @@ void cmd_fillWords(const Args& a) { fillMemory(a.text(0), a.text(1), 2, int(a.va
 void cmd_fillTriples(const Args& a) { fillMemory(a.text(0), a.text(1), 3, int(a.value[2])); }
 void cmd_fillLongs(const Args& a) { fillMemory(a.text(0), a.text(1), 4, int(a.value[2])); }
 void cmd_fillFloats(const Args& a) { fillFloats(a.text(0), a.text(1), int(a.value[2])); }
-void cmd_configureTraceChannel(const Args& a) {
-  configureTraceChannel(a.value[0], a.text(1), a.text(2), a.value[3]);
-}
+void cmd_configureTraceChannel(const Args& a) { configureTraceChannel(a.value[0], a.text(1), a.text(2), a.value[3]); }
 void cmd_addProfileRegion(const Args& a) { addProfileRegion(a.text(0), a.text(1)); }
 void cmd_fillWordsFromFifth(const Args& a) {
   const char* values = a.text(1);

@@ -252,9 +252,8 @@ uint32_t extractBits(uint32_t spec, const uint8_t* bytes) {
 namespace {
 
 constexpr RegisterId kTables[7][8] = {
-    {B, C, D, E, H, L, kNoRegister, A},
-    {BC, DE, HL, SP}, {BC, DE, HL, AF}, {BC, DE, IX, SP}, {BC, DE, IY, SP},
-    {BC, DE, kNoRegister, SP}, {BC, DE, HL, kNoRegister},
+    {B, C, D, E, H, L, kNoRegister, A}, {BC, DE, HL, SP},          {BC, DE, HL, AF}, {BC, DE, IX, SP}, {BC, DE, IY, SP},
+    {BC, DE, kNoRegister, SP},          {BC, DE, HL, kNoRegister},
 };
 
 uint32_t dataValue(const uint8_t* bytes, const OperandSpec& s) {
@@ -271,11 +270,11 @@ void FormEncoding::decodeOperands(const uint8_t* bytes, InstructionRecord& recor
     OperandSlot& slot = record.operand[k];
     uint32_t field = (bytes[s.fieldByte] >> s.fieldShift);
     switch (s.kind) {
-      case OperandKind::None: case OperandKind::Condition: case OperandKind::Fixed: break;
+      case OperandKind::None:
+      case OperandKind::Condition:
+      case OperandKind::Fixed: break;
       case OperandKind::Register: slot.reg = RegisterId(s.reg); break;
-      case OperandKind::RegisterField:
-        slot.reg = kTables[s.table][field & (s.table == kTableR ? 7 : 3)];
-        break;
+      case OperandKind::RegisterField: slot.reg = kTables[s.table][field & (s.table == kTableR ? 7 : 3)]; break;
       case OperandKind::Immediate: slot.value = dataValue(bytes, s); break;
       case OperandKind::Relative: {
         // The target as the jump reaches it: in ADL mode the sum wraps at

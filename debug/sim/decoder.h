@@ -45,8 +45,18 @@ enum class OperandKind : uint8_t {
 };
 
 enum class Formatter : uint8_t {
-  None, Register, Indirect, Indexed, Offset, Immediate, ModeImmediate, Address, ModeAddress, Port,
-  Condition, Fixed,
+  None,
+  Register,
+  Indirect,
+  Indexed,
+  Offset,
+  Immediate,
+  ModeImmediate,
+  Address,
+  ModeAddress,
+  Port,
+  Condition,
+  Fixed,
 };
 
 enum RegisterTable : uint8_t { kTableR, kTableRR, kTableQQ, kTableRX, kTableRY, kTableRRS, kTableRR3 };
@@ -85,8 +95,8 @@ struct InstructionForm {
   const InstructionForm* next;
   // Derived once from the table: cheap facts the engine needs per fetch.
   uint16_t index;
-  uint8_t shortBits;  // length in bits without ADL mode
-  uint8_t longBits;   // length in bits with ADL mode
+  uint8_t shortBits;    // length in bits without ADL mode
+  uint8_t longBits;     // length in bits with ADL mode
   uint16_t actionMask;  // bit k: stage k holds a non-empty entry
   // Entry k: the first stage from k on that holds work, -100 when none.
   int8_t workFrom[16];

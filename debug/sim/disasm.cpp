@@ -26,16 +26,13 @@ std::string hex(uint32_t v) {
 // mode, only the low 16 bits otherwise.
 void setPcInMode(uint32_t value) {
   uint32_t pc = readRegister(PC);
-  if (readRegister(ADL))
-    writeRegister(PC, (pc & ~0xFFFFFFu) | (value & 0xFFFFFF));
-  else
-    writeRegister(PC, (pc & ~0xFFFFu) | (value & 0xFFFF));
+  if (readRegister(ADL)) writeRegister(PC, (pc & ~0xFFFFFFu) | (value & 0xFFFFFF));
+  else writeRegister(PC, (pc & ~0xFFFFu) | (value & 0xFFFF));
 }
 
 }  // namespace
 
-std::string formatOperand(const InstructionForm& form, int position, const OperandSlot& slot,
-                          const uint8_t* bytes) {
+std::string formatOperand(const InstructionForm& form, int position, const OperandSlot& slot, const uint8_t* bytes) {
   const OperandSpec& s = form.encoding->operands[position];
   const bool adl = readRegister(ADL) != 0;
   switch (s.formatter) {
@@ -46,7 +43,8 @@ std::string formatOperand(const InstructionForm& form, int position, const Opera
     case Formatter::Offset: return std::string(registerName(slot.reg)) + "+" + hex(slot.offset);
     case Formatter::Immediate: return hex(slot.value);
     case Formatter::ModeImmediate: return hex(adl ? slot.value : slot.value & 0xFFFF);
-    case Formatter::Address: case Formatter::Port: return "(" + hex(slot.address) + ")";
+    case Formatter::Address:
+    case Formatter::Port: return "(" + hex(slot.address) + ")";
     case Formatter::ModeAddress: return "(" + hex(adl ? slot.address : slot.address & 0xFFFF) + ")";
     case Formatter::Condition: return kConditions[extractBits(3 + 256 * 2 + 2048 * s.fieldByte, bytes)];
     case Formatter::Fixed: return kFixedTexts[s.table < 5 ? s.table : 0];
@@ -54,8 +52,7 @@ std::string formatOperand(const InstructionForm& form, int position, const Opera
   return {};
 }
 
-uint32_t formatInstructionLines(const uint8_t* bytes, uint32_t address, char* text, int16_t count,
-                                uint32_t pcBias) {
+uint32_t formatInstructionLines(const uint8_t* bytes, uint32_t address, char* text, int16_t count, uint32_t pcBias) {
   if (count <= 0) return 0;
   const MemorySpace& space = spaceOfAddress(address);
   const MemorySpace& code = memorySpaces[kCodeSpace];

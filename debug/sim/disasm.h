@@ -16,12 +16,10 @@ constexpr int kLineWidth = 80;
 // Writes count lines of 80 characters (the 80th a carriage return) for the
 // instructions in bytes (6 x count bytes at most are read); returns the
 // memory units covered.
-uint32_t formatInstructionLines(const uint8_t* bytes, uint32_t address, char* text, int16_t count,
-                                uint32_t pcBias);
+uint32_t formatInstructionLines(const uint8_t* bytes, uint32_t address, char* text, int16_t count, uint32_t pcBias);
 
 // The text of one operand of a decoded instruction.
-std::string formatOperand(const InstructionForm& form, int position, const OperandSlot& slot,
-                          const uint8_t* bytes);
+std::string formatOperand(const InstructionForm& form, int position, const OperandSlot& slot, const uint8_t* bytes);
 
 // Address texts.
 int formatAddressText(uint32_t address, char* buffer);

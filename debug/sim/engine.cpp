@@ -28,8 +28,8 @@ void illegalEntry(const InstructionRecord&, const uint8_t*, uint8_t) { illegalIn
 
 const FormEncoding emptyEncoding{};
 InstructionForm bubbleForm{&emptyEncoding, nullptr, {}, nullptr, 0, 0, 0, 0, {}};
-InstructionForm illegalForm{nullptr, nullptr, {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {illegalEntry, 0}}, nullptr,
-                            0, 8, 8, 1u << 3, {}};
+InstructionForm illegalForm{
+    nullptr, nullptr, {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {illegalEntry, 0}}, nullptr, 0, 8, 8, 1u << 3, {}};
 
 bool traceOn = false;
 
@@ -100,35 +100,28 @@ inline void releaseBusSignalsIfDriven() {
 // Adds to the PC register in the width the mode gives.
 inline void advancePc(uint32_t by) {
   uint32_t pc = readRegister(PC);
-  if (readRegister(ADL))
-    writeRegister(PC, (pc & ~0xFFFFFFu) | ((pc + by) & 0xFFFFFF));
-  else
-    writeRegister(PC, (pc & ~0xFFFFu) | ((pc + by) & 0xFFFF));
+  if (readRegister(ADL)) writeRegister(PC, (pc & ~0xFFFFFFu) | ((pc + by) & 0xFFFFFF));
+  else writeRegister(PC, (pc & ~0xFFFFu) | ((pc + by) & 0xFFFF));
 }
 
 inline void setPcLow(uint32_t value) {
   uint32_t pc = readRegister(PC);
-  if (readRegister(ADL))
-    writeRegister(PC, (pc & ~0xFFFFFFu) | (value & 0xFFFFFF));
-  else
-    writeRegister(PC, (pc & ~0xFFFFu) | (value & 0xFFFF));
+  if (readRegister(ADL)) writeRegister(PC, (pc & ~0xFFFFFFu) | (value & 0xFFFFFF));
+  else writeRegister(PC, (pc & ~0xFFFFu) | (value & 0xFFFF));
 }
 
 // Fetch of six units from the code space: straight from storage when the
 // run does not wrap, else through the bus.
 inline void fetchSix(uint32_t f, uint8_t* out) {
   const uint8_t* code = codeDataUnits;
-  if (code && f <= 0xFFFFFA)
-    std::memcpy(out, code + f, 6);
-  else
-    readMemory(f, out, 6);
+  if (code && f <= 0xFFFFFA) std::memcpy(out, code + f, 6);
+  else readMemory(f, out, 6);
 }
 
 void appendTrace(uint32_t f, bool fetched) {
   char b[96];
   std::snprintf(b, sizeof b, "%6llu F=%06X%s hold=%u cd=%u |", (unsigned long long)cycleCounter, f,
-                fetched ? " fetch" : "      ",
-                engine.holdCount, engine.fetchCountdown);
+                fetched ? " fetch" : "      ", engine.holdCount, engine.fetchCountdown);
   traceText += b;
   PipelineSlot* s = engine.head->next;
   for (int i = 0; i < kStageCount; ++i, s = s->next) {
@@ -180,7 +173,7 @@ void applyFlushImage();
 
 // Decodes a fetch that the cache does not hold and enters it there.
 __attribute__((noinline)) DecodeCacheEntry& decodeIntoCache(DecodeCacheEntry& c, uint32_t f, unsigned adl,
-                                                           const uint8_t* bytes) {
+                                                            const uint8_t* bytes) {
   DecodeResult d = decodeInstructionAt(bytes, adl);
   uint32_t length = d.bits / 8;
   InstructionRecord decoded{};
@@ -310,11 +303,11 @@ struct MemoCall {
   PipelineSlot* target;      // the ring's slot whose entry it is
   PipelineSlot* headBefore;  // the engine's head before the call
   uint8_t bothPhases;
-  uint8_t adl;      // the ADL mode it ran in
-  uint8_t flushed;  // the call flushed the pipeline
-  uint8_t clock;    // the clock of the segment it falls in
-  uint32_t pendingAfter;  // the walk's slots still to visit (ring order from its first)
-  uint32_t archPc;        // the boundary address after the call
+  uint8_t adl;             // the ADL mode it ran in
+  uint8_t flushed;         // the call flushed the pipeline
+  uint8_t clock;           // the clock of the segment it falls in
+  uint32_t pendingAfter;   // the walk's slots still to visit (ring order from its first)
+  uint32_t archPc;         // the boundary address after the call
   uint32_t flushesBefore;  // flushes made by the segment's calls before this one
   LeftBoundary boundaryBefore;
   // The services the entry called, as the request log holds them: a
@@ -348,7 +341,7 @@ struct MemoClock {
   uint8_t imageOf[kStageCount];
   uint32_t advanceBy;  // PC advance at the clock's end, 0 for none
   uint32_t pcBeforeAdvance;
-  uint32_t archPc;     // the boundary address after the walk
+  uint32_t archPc;  // the boundary address after the walk
   LeftBoundary boundaryAtEntry;
   LeftBoundary boundaryAfterWalk;
   Occupancy atEntry;
@@ -359,8 +352,8 @@ struct MemoClock {
 // follow in the walk's order, and a boundary step ends a clock that retires
 // or that ends at a boundary; clocks without any are only counted.
 enum ReplayStepKind : uint8_t {
-  kStepFetch,     // the PC advance of the clock before, then the fetch's test
-  kStepRelease,   // the bus signals that a memory cycle of the clock before drove released
+  kStepFetch,    // the PC advance of the clock before, then the fetch's test
+  kStepRelease,  // the bus signals that a memory cycle of the clock before drove released
   // The same release with the step that follows it (after the fetch's
   // test, so that a fetch that differs leaves the signals as they were).
   kStepFetchReleasing,
@@ -398,7 +391,7 @@ struct EntryStep {
   StageAction action;
   PipelineSlot* slot;  // the segment's copy of the slot (the ring's own when in flight at the start)
   uint64_t log;
-  uint8_t call;        // the recorded call
+  uint8_t call;  // the recorded call
   uint8_t bothPhases;
   ops::BoundAction bound;  // for kStepBound
 };
@@ -513,9 +506,7 @@ struct InFlight {
   bool operator==(const InFlight&) const = default;
 };
 
-inline InFlight inFlightIn(const PipelineSlot& s) {
-  return {s.form, s.address, int8_t(s.stage), s.length, s.longMode};
-}
+inline InFlight inFlightIn(const PipelineSlot& s) { return {s.form, s.address, int8_t(s.stage), s.length, s.longMode}; }
 
 struct Segment {
   bool valid = false;
@@ -821,18 +812,14 @@ __attribute__((always_inline)) inline bool walkSlot(PipelineSlot& s, uint32_t pe
 __attribute__((always_inline)) inline void clockTail(PipelineSlot* start, MemoClock* rec = nullptr) {
   EngineState& e = engine;
   const uint32_t hooks = engineHooks;
-  if (e.skipPeripheralClock)
-    e.skipPeripheralClock = 0;
-  else if (hooks & kHookPeripherals)
-    clockPeripherals(1);
+  if (e.skipPeripheralClock) e.skipPeripheralClock = 0;
+  else if (hooks & kHookPeripherals) clockPeripherals(1);
 
   if (e.boundaryFlags & 1) {
     // Taking an interrupt leaves the delay alone, so either it counts down
     // or an interrupt may be taken.
-    if (e.interruptDelay != 0)
-      --e.interruptDelay;
-    else if (readRegister(IEF1) == 1)
-      acceptInterrupt();
+    if (e.interruptDelay != 0) --e.interruptDelay;
+    else if (readRegister(IEF1) == 1) acceptInterrupt();
   }
   if (e.holdCount != 0) {
     --e.holdCount;
@@ -1022,7 +1009,6 @@ inline bool segmentMatches(const Segment& g, uint32_t pc, uint8_t policy) {
   return true;
 }
 
-
 // Set by a replay that went differently from its recording: the weight of
 // the difference (kFetchDivergence or kCallDivergence), 0 for none, and
 // the call where an entry asked for something else (else kNoCall).
@@ -1041,8 +1027,7 @@ inline PipelineSlot* imageIn(Segment& g, uint32_t c, uint32_t index) {
 void fillSlots(Segment& g, uint32_t c, uint32_t active) {
   for (uint32_t bits = active & ((1u << kStageCount) - 1); bits; bits &= bits - 1) {
     const uint32_t i = uint32_t(__builtin_ctz(bits));
-    if (const PipelineSlot* image = imageIn(g, c, i))
-      std::memcpy(&engine.slots[i].form, &image->form, kSlotFillBytes);
+    if (const PipelineSlot* image = imageIn(g, c, i)) std::memcpy(&engine.slots[i].form, &image->form, kSlotFillBytes);
   }
 }
 
@@ -1140,10 +1125,8 @@ __attribute__((noinline)) uint32_t leaveAtCall(Segment& g, const ReplayStep& s, 
   storeRequests(e, m.requestsBefore);
   e.head = flushed ? &e.slots[kFlushHead] : m.headBefore;
   e.stageAdjust = adjust;
-  if (flags != kNoBoundaryWritten)
-    e.boundaryFlags = flags;
-  else
-    setLeftBoundary(m.boundaryBefore);
+  if (flags != kNoBoundaryWritten) e.boundaryFlags = flags;
+  else setLeftBoundary(m.boundaryBefore);
   e.holdCount = flushed ? hold : e.holdCount + hold;
   if (countdown != kReplayRequests.high >> 32) e.fetchCountdown = countdown;
   e.active &= active;
@@ -1177,10 +1160,8 @@ __attribute__((noinline)) uint32_t endClocksBefore(const Segment& g, uint32_t fr
   EngineState& e = engine;
   const uint32_t hooks = engineHooks;
   for (uint32_t k = from; k < to; ++k) {
-    if (e.skipPeripheralClock)
-      e.skipPeripheralClock = 0;
-    else if (hooks & kHookPeripherals)
-      clockPeripherals(1);
+    if (e.skipPeripheralClock) e.skipPeripheralClock = 0;
+    else if (hooks & kHookPeripherals) clockPeripherals(1);
     if (g.clocks[k].stepsFiles && (hooks & kHookInterruptFiles)) stepInterruptFiles();
     ++cycleCounter;
   }
@@ -1297,8 +1278,7 @@ inline uint32_t moveAhead(const Segment& g, uint32_t budgetLeft) {
   if (count == 0) count = mask + 1;
   const uint32_t passes = g.movePasses, clocks = g.clockCount;
   if (count < 2 * passes + 1 || budgetLeft < 2 * clocks) return 0;
-  const uint32_t replays =
-      std::min({(count - 1) / passes - 1, budgetLeft / clocks - 1, kBulkPasses / passes});
+  const uint32_t replays = std::min({(count - 1) / passes - 1, budgetLeft / clocks - 1, kBulkPasses / passes});
   ops::moveBlockPasses(g.moveLong, g.moveDir, replays * passes);
   cycleCounter += replays * clocks;
   return replays * clocks;
@@ -1319,12 +1299,12 @@ inline uint32_t moveAhead(const Segment& g, uint32_t budgetLeft) {
 // the loop's top were a third of what the short steps cost.
 template <bool Hooks, bool Quiet>
 __attribute__((noinline)) bool replaySegment(Segment*& g, uint32_t budget, uint32_t& done) {
-  static const void* const handlers[] = {&&fetch,    &&release,       &&fetchReleasing, &&entryReleasing,
-                                         &&entry,    &&bound,         &&boundReleasing, &&boundary,
-                                         &&end,      &&fetchRun,      &&fetchRunReleasing};
+  static const void* const handlers[] = {&&fetch, &&release,  &&fetchReleasing,   &&entryReleasing,
+                                         &&entry, &&bound,    &&boundReleasing,   &&boundary,
+                                         &&end,   &&fetchRun, &&fetchRunReleasing};
   static_assert(kStepFetch == 0 && kStepRelease == 1 && kStepFetchReleasing == 2 && kStepEntryReleasing == 3 &&
-                kStepEntry == 4 && kStepBound == 5 && kStepBoundReleasing == 6 && kStepBoundary == 7 &&
-                kStepEnd == 8 && kStepFetchRun == 9 && kStepFetchRunReleasing == 10);
+                kStepEntry == 4 && kStepBound == 5 && kStepBoundReleasing == 6 && kStepBoundary == 7 && kStepEnd == 8 &&
+                kStepFetchRun == 9 && kStepFetchRunReleasing == 10);
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   uint32_t flushesAtStart = e.flushes;
@@ -1375,7 +1355,7 @@ bound:
   goto entry;
 entryReleasing:
   releaseBusSignalsIfDriven();
-entry: {
+entry : {
   const EntryStep& c = s->entry;
   PipelineSlot& slot = *c.slot;
   storeRequests(e, kReplayRequests);
@@ -1390,7 +1370,7 @@ entry: {
   }
   goto next;
 }
-boundary: {
+boundary : {
   const BoundaryStep& b = s->boundary;
   if (b.retires) countRetirement<Hooks>();
   // A boundary with a breakpoint: the run loop tests it.
@@ -1786,9 +1766,9 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     g.endCountdown = end.fetchCountdown;
     g.endFetchLength = end.fetchLength;
     g.chainsQuietly = g.endsFlushed && end.active == 0 && (end.boundaryFlags & 1) && (end.boundaryFlags & policy);
-    bool loops = (policy & 2) && end.boundaryFlags == 2 && end.holdCount == g.holdCount + 1 &&
-                 end.head == g.head && end.active == g.active && end.fetchCountdown == g.fetchCountdown &&
-                 end.fetchLength == g.fetchLength && g.endAdl == g.adl;
+    bool loops = (policy & 2) && end.boundaryFlags == 2 && end.holdCount == g.holdCount + 1 && end.head == g.head &&
+                 end.active == g.active && end.fetchCountdown == g.fetchCountdown && end.fetchLength == g.fetchLength &&
+                 g.endAdl == g.adl;
     for (uint32_t c = 0; c < g.clockCount && loops; ++c)
       loops = !g.clocks[c].fetch && !g.clocks[c].retires && !g.clocks[c].advanceBy;
     for (uint32_t k = 0; k < g.callCount && loops; ++k) loops = !g.calls[k].flushed;
@@ -1805,7 +1785,8 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
         if (t->kind == kStepRelease) continue;
         ops::BlockMoveHalf half{};
         moves = (t->kind == kStepBound || t->kind == kStepBoundReleasing) && ops::blockMoveHalf(t->entry.bound, half) &&
-                half.write == (reads > writes) && (reads == 0 || (half.longMode == g.moveLong && half.dir == g.moveDir));
+                half.write == (reads > writes) &&
+                (reads == 0 || (half.longMode == g.moveLong && half.dir == g.moveDir));
         g.moveLong = half.longMode;
         g.moveDir = half.dir;
         (half.write ? writes : reads) += 1;
@@ -1965,8 +1946,7 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
           if (empty == kMemoWays) empty = k;
         } else if (!ways[k]->valid) {
           if (invalid == kMemoWays) invalid = k;
-        } else if (oldest == kMemoWays ||
-                   segmentUses - ways[k]->lastUsed > segmentUses - ways[oldest]->lastUsed) {
+        } else if (oldest == kMemoWays || segmentUses - ways[k]->lastUsed > segmentUses - ways[oldest]->lastUsed) {
           oldest = k;
         }
       }
@@ -1977,8 +1957,8 @@ __attribute__((always_inline)) inline uint32_t stepFast(uint32_t budget, uint8_t
       // the memo holds keeps what it holds and clocks the rest, instead of
       // recording each segment anew at every pass). The start is clocked
       // otherwise.
-      const bool fits = ways[w] && ways[w]->block ? (w != oldest || segmentUses - ways[w]->lastUsed > kMemoAge)
-                                                  : roomForABlock();
+      const bool fits =
+          ways[w] && ways[w]->block ? (w != oldest || segmentUses - ways[w]->lastUsed > kMemoAge) : roomForABlock();
       if (fits) {
         if (!ways[w]) ways[w] = std::make_unique<Segment>();
         retryLine = kNoRetry;
@@ -2098,10 +2078,8 @@ int clockOnceLiteral() {
   if (traceOn) appendTrace(f, fetched);
   if (engineHooks & kHookTrace) traceClock(f);
 
-  if (e.skipPeripheralClock)
-    e.skipPeripheralClock = 0;
-  else
-    clockPeripherals(1);
+  if (e.skipPeripheralClock) e.skipPeripheralClock = 0;
+  else clockPeripherals(1);
 
   if (e.boundaryFlags & 1) {
     if (readRegister(IEF1) == 1 && e.interruptDelay == 0) acceptInterrupt();
@@ -2125,19 +2103,15 @@ namespace {
 // The clock the run loops use; the busiest loops are built for each engine.
 template <bool Literal>
 __attribute__((always_inline)) inline void clockOf() {
-  if (Literal)
-    clockOnceLiteral();
-  else
-    clockFast();
+  if (Literal) clockOnceLiteral();
+  else clockFast();
 }
 
 // One clock, or a replayed segment of clocks ending at a boundary, for the
 // loops that run until a boundary or a stop.
 __attribute__((always_inline)) inline void clock() {
-  if (__builtin_expect(literalEngine, 0))
-    clockOf<true>();
-  else
-    stepFast(~0u, 0);
+  if (__builtin_expect(literalEngine, 0)) clockOf<true>();
+  else stepFast(~0u, 0);
 }
 
 // Up to budget clocks: one for the literal engine or when a stop is asked
@@ -2196,8 +2170,7 @@ namespace {
 void applyFlushImage() {
   const uint64_t* image = flushImage.image;
 #pragma GCC unroll 11
-  for (int k = 0; k < kStageCount; ++k)
-    std::memcpy(&engine.slots[k].stage, &image[k], 8);
+  for (int k = 0; k < kStageCount; ++k) std::memcpy(&engine.slots[k].stage, &image[k], 8);
 }
 }  // namespace
 
@@ -2560,10 +2533,8 @@ void acceptInterrupt() {
   }
   const uint32_t n = uint32_t(byteIndex * 8 + bit);
   uint8_t units[4] = {0, 0, 0, 0};
-  if (cpuIndex == 2)
-    readMemory(0x80000000u | (((readRegister(I) & 0xFFFF) * 256 + 0x40 + 4 * n) & 0xFFFFFF), units, 4);
-  else
-    readMemory(0x80000000u | (((readRegister(I) & 0xFF) * 256 + 2 * n) & 0xFFFFFF), units, 2);
+  if (cpuIndex == 2) readMemory(0x80000000u | (((readRegister(I) & 0xFFFF) * 256 + 0x40 + 4 * n) & 0xFFFFFF), units, 4);
+  else readMemory(0x80000000u | (((readRegister(I) & 0xFF) * 256 + 2 * n) & 0xFFFFFF), units, 2);
   uint32_t target = units[0] | uint32_t(units[1]) << 8 | uint32_t(units[2]) << 16;
   writeRegister(IEF1, 0);
   writeRegister(IEF2, 0);

@@ -135,17 +135,15 @@ constexpr uint64_t adjustLogCode(int n) {
   if (n >= 1 && n <= 2) return uint64_t(12 + n);
   return kLogUnreplayable;
 }
-static_assert(adjustLogCode(-3) == 10 && adjustLogCode(-1) == 12 && adjustLogCode(1) == 13 &&
-              adjustLogCode(2) == 14 && adjustLogCode(0) == kLogUnreplayable);
+static_assert(adjustLogCode(-3) == 10 && adjustLogCode(-1) == 12 && adjustLogCode(1) == 13 && adjustLogCode(2) == 14 &&
+              adjustLogCode(0) == kLogUnreplayable);
 inline void logRequest(uint64_t code) { engine.requestLog = engine.requestLog << 4 | code; }
 
 inline void setBubble(PipelineSlot& s, uint32_t bubble) {
   s.bubble = bubble;
   const uint32_t bit = s.activeBits;
-  if (bubble)
-    engine.active &= ~bit;
-  else
-    engine.active |= bit;
+  if (bubble) engine.active &= ~bit;
+  else engine.active |= bit;
 }
 extern EngineState engine;
 

@@ -86,9 +86,7 @@ VEXA_EXPORT int stepinto_target(unsigned count) { return stepInto(count); }
 // (2). resume_target then answers 2 (the cycle limit) or 3 (a halt)
 // instead of 1. The limits stay until set again; a host sets them while no
 // run is in progress.
-VEXA_EXPORT void set_run_limit_target(uint64_t cycleLimit, uint32_t haltStops) {
-  setRunLimits(cycleLimit, haltStops);
-}
+VEXA_EXPORT void set_run_limit_target(uint64_t cycleLimit, uint32_t haltStops) { setRunLimits(cycleLimit, haltStops); }
 
 VEXA_EXPORT void stop_target(void) { runState.store(0, std::memory_order_relaxed); }
 
@@ -212,8 +210,7 @@ VEXA_EXPORT uint32_t set_mau_target(uint32_t space, uint32_t address, uint32_t c
 }
 
 namespace {
-uint32_t disassemble(uint32_t address, char* text, int16_t lineCount, uint32_t* start, uint32_t* end,
-                     uint32_t pcBias) {
+uint32_t disassemble(uint32_t address, char* text, int16_t lineCount, uint32_t* start, uint32_t* end, uint32_t pcBias) {
   int n = lineCount;
   if (n > kMaxLines) n = kMaxLines;
   if (n < -kMaxLines) n = -kMaxLines;
@@ -248,8 +245,8 @@ uint32_t disassemble(uint32_t address, char* text, int16_t lineCount, uint32_t* 
 }
 }  // namespace
 
-VEXA_EXPORT uint32_t disassemble_target(uint32_t address, char* text, int16_t lineCount, uint32_t* start,
-                                        uint32_t* end, uint32_t pcBias) {
+VEXA_EXPORT uint32_t disassemble_target(uint32_t address, char* text, int16_t lineCount, uint32_t* start, uint32_t* end,
+                                        uint32_t pcBias) {
   if (!text) return address;
   try {
     return disassemble(address, text, lineCount, start, end, pcBias);
@@ -267,9 +264,7 @@ VEXA_EXPORT StatusCallback set_stat_callback(StatusCallback callback) {
 
 VEXA_EXPORT int tGetVersionString(char** buffer) {
   if (!buffer || !*buffer) return 0;
-  if (kDisassemblerBuild)
-    std::sprintf(*buffer, "%s Disassembler version %s\r", kFamilyText, kVersionText);
-  else
-    std::sprintf(*buffer, "Cycle-accurate %s Instruction Simulator version %s\r", kFamilyText, kVersionText);
+  if (kDisassemblerBuild) std::sprintf(*buffer, "%s Disassembler version %s\r", kFamilyText, kVersionText);
+  else std::sprintf(*buffer, "Cycle-accurate %s Instruction Simulator version %s\r", kFamilyText, kVersionText);
   return 1;
 }

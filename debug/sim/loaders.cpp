@@ -70,13 +70,15 @@ struct Ieee695Reader {
   // A number of any length keeps its low 32 bits.
   uint32_t number() {
     uint32_t v = 0;
-    ieee::decodeNumber(byte(), [this](uint32_t& b) { return next(b); }, v, ieee::kAnyLength);
+    ieee::decodeNumber(
+        byte(), [this](uint32_t& b) { return next(b); }, v, ieee::kAnyLength);
     return v;
   }
 
   void name() {
     uint32_t length = 0;
-    if (ieee::decodeNameLength(byte(), [this](uint32_t& b) { return next(b); }, length) != ieee::Item::Ok)
+    if (ieee::decodeNameLength(
+            byte(), [this](uint32_t& b) { return next(b); }, length) != ieee::Item::Ok)
       fail(kBadString);
     if (file.size() - position < length) fail(kBadRecord);
     position += length;
@@ -182,8 +184,11 @@ struct Ieee695Reader {
               number();
             }
             break;
-          case 51: case 55: name(); break;
-          case 52: case 53: case 56: number(); break;
+          case 51:
+          case 55: name(); break;
+          case 52:
+          case 53:
+          case 56: number(); break;
           case 54:
             number();
             number();
@@ -230,8 +235,7 @@ struct Ieee695Reader {
         // A repeat that would run past the end of the space is a bad
         // record, not a write that wraps around it over and over.
         const MemorySpace& space = spaceOfAddress(spaceBits);
-        if (uint64_t(loadAddress & space.addressMask) + bytes * repeat > uint64_t(space.highest) + 1)
-          fail(kBadRecord);
+        if (uint64_t(loadAddress & space.addressMask) + bytes * repeat > uint64_t(space.highest) + 1) fail(kBadRecord);
         for (uint32_t r = 0; r < repeat; ++r) {
           writeMemory(spaceBits | loadAddress, data, uint32_t(bytes));
           loadAddress += uint32_t(bytes);
@@ -339,8 +343,7 @@ void readSRecords(const char* path) {
     const char type = record.type[0];
     if (type == '1' || type == '2' || type == '3')
       writeMemory(record.address, record.data.data(), uint32_t(record.data.size()));
-    else if (type != '0')
-      applyStart(record.address);
+    else if (type != '0') applyStart(record.address);
     return true;
   });
 }

@@ -76,8 +76,8 @@ void transfer(uint32_t address, uint8_t* data, uint32_t count) {
     if (!region || region->kind == 0 || !region->units) {
       if (!Write) std::memset(data, 0, count);
       if (runState.load(std::memory_order_relaxed) != 0) {
-        logMessage(kMessageError, Write ? "Write to non-existent memory address %06lX"
-                                        : "Read from non-existent memory address %06lX",
+        logMessage(kMessageError,
+                   Write ? "Write to non-existent memory address %06lX" : "Read from non-existent memory address %06lX",
                    (unsigned long)(offset & 0xFFFFFF));
         runState.store(0, std::memory_order_relaxed);
       }
@@ -86,10 +86,8 @@ void transfer(uint32_t address, uint8_t* data, uint32_t count) {
     uint32_t position = masked - region->lowest;
     uint32_t run = region->highest - masked + 1;
     if (run > count) run = count;
-    if (Write)
-      std::memcpy(region->units.get() + position, data, run);
-    else
-      std::memcpy(data, region->units.get() + position, run);
+    if (Write) std::memcpy(region->units.get() + position, data, run);
+    else std::memcpy(data, region->units.get() + position, run);
     data += run;
     count -= run;
     offset = (region->highest + 1) & space.addressMask;

@@ -25,9 +25,7 @@ enum EngineHook : uint32_t {
   kHeavyHooks = kHookProfiling | kHookTrace | kHookInputFiles,
 };
 extern uint32_t engineHooks;
-inline void setEngineHook(uint32_t hook, bool on) {
-  engineHooks = on ? engineHooks | hook : engineHooks & ~hook;
-}
+inline void setEngineHook(uint32_t hook, bool on) { engineHooks = on ? engineHooks | hook : engineHooks & ~hook; }
 
 // Breakpoints.
 void setBreakpoint(uint32_t address, int32_t passCount, uint32_t temporary);

@@ -97,10 +97,8 @@ unsigned jrConditionCode(Bytes b) { return (b[0] >> 3) & 3; }
 
 // PC := value by an ADL mode: all 24 bits in ADL mode, else only bits 15-0.
 inline void setPcIn(uint32_t v, unsigned adl) {
-  if (adl)
-    writeRegister(PC, v & 0xFFFFFF);
-  else
-    writeRegister(PC, (readRegister(PC) & 0xFF0000) | (v & 0xFFFF));
+  if (adl) writeRegister(PC, v & 0xFFFFFF);
+  else writeRegister(PC, (readRegister(PC) & 0xFF0000) | (v & 0xFFFF));
 }
 
 void setPcByAdl(uint32_t v) { setPcIn(v, readRegister(ADL)); }
@@ -135,10 +133,8 @@ __attribute__((always_inline)) inline void pushOn(RegisterId sp, uint32_t byte) 
 }
 
 void push(uint32_t byte) {
-  if (longMode())
-    pushOn(SPL, byte);
-  else
-    pushOn(SPS, byte);
+  if (longMode()) pushOn(SPL, byte);
+  else pushOn(SPS, byte);
 }
 
 __attribute__((always_inline)) inline uint32_t popCycle(RegisterId sp) {
@@ -1423,8 +1419,7 @@ bool bindConditionCode(const Recorded& r, unsigned cc, uint64_t holding, uint64_
 }
 
 bool bindJrCondition(const Recorded& r, BoundAction& out) {
-  return r.slot &&
-         bindConditionCode(r, jrConditionCode(r.slot->bytes), kAskedNothing, kAskedRetireToNext, out);
+  return r.slot && bindConditionCode(r, jrConditionCode(r.slot->bytes), kAskedNothing, kAskedRetireToNext, out);
 }
 
 template <int Skips>
@@ -1439,8 +1434,8 @@ bool bindJpConditionShort(const Recorded& r, BoundAction& out) {
 }
 
 bool bindRetCondition(const Recorded& r, BoundAction& out) {
-  return r.slot && bindConditionCode(r, conditionCode(r.slot->form->encoding->operands, r.slot->bytes),
-                                     kAskedNothing, logOf({kLogHold, kLogRetireToNext}), out);
+  return r.slot && bindConditionCode(r, conditionCode(r.slot->form->encoding->operands, r.slot->bytes), kAskedNothing,
+                                     logOf({kLogHold, kLogRetireToNext}), out);
 }
 
 // Byte K of the return address, pushed.
@@ -1476,10 +1471,8 @@ bool bindPushAndJump(const Recorded& r, BoundAction& out) {
   if (!r.slot || r.log != logOf({kLogHold, kLogFlush, kLogRedirect})) return false;
   out.byte = uint8_t(byteOf(r.slot->address + uint32_t(r.slot->length), 0));
   out.value = Restart ? r.slot->bytes[0] & 0x38u : r.operand(K).value;
-  if (r.longStack())
-    out.run = r.adl ? boundPushAndJump<SPL, 1> : boundPushAndJump<SPL, 0>;
-  else
-    out.run = r.adl ? boundPushAndJump<SPS, 1> : boundPushAndJump<SPS, 0>;
+  if (r.longStack()) out.run = r.adl ? boundPushAndJump<SPL, 1> : boundPushAndJump<SPL, 0>;
+  else out.run = r.adl ? boundPushAndJump<SPS, 1> : boundPushAndJump<SPS, 0>;
   return true;
 }
 
@@ -1569,10 +1562,8 @@ bool bindBlockWrite(const Recorded& r, BoundAction& out) {
   const bool more = Repeats && r.log == logOf({kLogHold, adjustLogCode(-3)});
   if (!more && r.log != kAskedHold) return false;
   out.value = r.address;
-  if (more)
-    out.run = r.longMode ? boundBlockWrite<1, Dir, true, true> : boundBlockWrite<0, Dir, true, true>;
-  else
-    out.run = r.longMode ? boundBlockWrite<1, Dir, Repeats, false> : boundBlockWrite<0, Dir, Repeats, false>;
+  if (more) out.run = r.longMode ? boundBlockWrite<1, Dir, true, true> : boundBlockWrite<0, Dir, true, true>;
+  else out.run = r.longMode ? boundBlockWrite<1, Dir, Repeats, false> : boundBlockWrite<0, Dir, Repeats, false>;
   return true;
 }
 

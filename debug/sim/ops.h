@@ -59,10 +59,8 @@ __attribute__((always_inline)) inline void busReadCycle(uint32_t address) {
   writeBusSignal(MREQ, 0);
   writeBusSignal(RD, 0);
   const uint8_t* storage = codeStorage();
-  if (storage && !traceRecording)
-    writeRegister(DATA_IN, storage[address & 0xFFFFFF]);
-  else
-    writeRegister(DATA_IN, readDataUnit(0x80000000u | (address & 0xFFFFFF)));
+  if (storage && !traceRecording) writeRegister(DATA_IN, storage[address & 0xFFFFFF]);
+  else writeRegister(DATA_IN, readDataUnit(0x80000000u | (address & 0xFFFFFF)));
 }
 
 __attribute__((always_inline)) inline void busWriteCycle(uint32_t address, uint32_t byte) {
@@ -70,10 +68,8 @@ __attribute__((always_inline)) inline void busWriteCycle(uint32_t address, uint3
   writeBusSignal(MREQ, 0);
   writeBusSignal(WR, 0);
   uint8_t* storage = codeStorage();
-  if (storage && !traceRecording)
-    storage[address & 0xFFFFFF] = uint8_t(byte);
-  else
-    writeDataUnit(0x80000000u | (address & 0xFFFFFF), byte);
+  if (storage && !traceRecording) storage[address & 0xFFFFFF] = uint8_t(byte);
+  else writeDataUnit(0x80000000u | (address & 0xFFFFFF), byte);
 }
 
 __attribute__((always_inline)) inline void memoryRead(uint32_t address) {
@@ -91,10 +87,8 @@ __attribute__((always_inline)) inline void memoryWrite(uint32_t address, uint32_
 // change and the fetch is not held.
 enum class PortCycle { Read = 1, Write = 2 };
 inline void ioCycle(uint32_t port, uint32_t byte, RegisterId destination, PortCycle direction) {
-  if (direction == PortCycle::Read)
-    writeRegister(destination, portRead(port & 0xFFFF));
-  else
-    portWrite(port & 0xFFFF, uint8_t(byte));
+  if (direction == PortCycle::Read) writeRegister(destination, portRead(port & 0xFFFF));
+  else portWrite(port & 0xFFFF, uint8_t(byte));
 }
 
 // A stage action bound to one fetched instruction for the segment replay

@@ -22,8 +22,7 @@ namespace vexa {
 
 namespace {
 
-using ModelOpen = uint32_t (*)(uint32_t instance, void* callback, uint32_t* ports, uint8_t* requests,
-                               uint32_t cpu);
+using ModelOpen = uint32_t (*)(uint32_t instance, void* callback, uint32_t* ports, uint8_t* requests, uint32_t cpu);
 using ModelInstanceOp = uint32_t (*)(uint32_t instance);
 using ModelClock = uint32_t (*)(uint32_t cycles, uint32_t instance);
 

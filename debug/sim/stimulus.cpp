@@ -259,8 +259,8 @@ void enableInputFile(const char* name) { setEnabled(inputFiles, name, true, kInp
 void disableInputFile(const char* name) { setEnabled(inputFiles, name, false, kInputMissing); }
 void deleteInputFile(const char* name) { deleteEntry(inputFiles, name, kInputMissing); }
 
-void defineOutputEntry(const char* name, uint32_t toFile, const char* target, uint32_t parameter16,
-                       uint32_t parameter8, uint32_t targetKind) {
+void defineOutputEntry(const char* name, uint32_t toFile, const char* target, uint32_t parameter16, uint32_t parameter8,
+                       uint32_t targetKind) {
   OutputEntry e;
   if (toFile == 1) {
     e.file = name && *name ? std::fopen(name, "w") : nullptr;

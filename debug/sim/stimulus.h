@@ -20,8 +20,8 @@ void enableInputFile(const char* name);
 void disableInputFile(const char* name);
 void deleteInputFile(const char* name);
 
-void defineOutputEntry(const char* name, uint32_t toFile, const char* target, uint32_t parameter16,
-                       uint32_t parameter8, uint32_t targetKind);
+void defineOutputEntry(const char* name, uint32_t toFile, const char* target, uint32_t parameter16, uint32_t parameter8,
+                       uint32_t targetKind);
 void enableOutputEntry(const char* name);
 void disableOutputEntry(const char* name);
 void deleteOutputEntry(const char* name);

@@ -46,9 +46,7 @@ OB_EXPORT int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send)
 OB_EXPORT int tCloseComm(const char* name) {
   if (!name) return 1;
   const std::string n = name;
-  if (driver::compareNoCase(n, "UART0") == 0 || driver::compareNoCase(n, "UART1") == 0)
-    detachUart(n);
-  else if (driver::compareNoCase(n, "ALL") == 0)
-    detachUart("ALLDEVICES");
+  if (driver::compareNoCase(n, "UART0") == 0 || driver::compareNoCase(n, "UART1") == 0) detachUart(n);
+  else if (driver::compareNoCase(n, "ALL") == 0) detachUart("ALLDEVICES");
   return 1;
 }

@@ -69,10 +69,8 @@ bool readClockCycles(uint32_t* cycles) {
   std::shared_lock<std::shared_mutex> lock(g.cycleGuard);
   if (!g.getCycles || !cycles) return false;
   std::lock_guard<std::mutex> run(g.runGuard);
-  if (g.inRun)
-    *cycles = g.cyclesAtStart;
-  else
-    g.getCycles(cycles);
+  if (g.inRun) *cycles = g.cyclesAtStart;
+  else g.getCycles(cycles);
   return true;
 }
 
@@ -104,7 +102,9 @@ bool lastRunEnd(uint32_t* end) {
 
 // --- binding ---------------------------------------------------------------
 
-SimCoreTarget::SimCoreTarget() { runThread_ = std::thread([this] { runThreadBody(); }); }
+SimCoreTarget::SimCoreTarget() {
+  runThread_ = std::thread([this] { runThreadBody(); });
+}
 
 SimCoreTarget::~SimCoreTarget() {
   shutdown();
@@ -115,8 +115,7 @@ int SimCoreTarget::bind(const std::string& openText) {
   const SimOpenText text = parseOpenText(openText);
   if (text.simCore.empty()) throw TargetException(SIM_LOAD_FAILED);
   releaseLibrary();
-  if (!library_.openInFolder(simulatorFolder(text), simulatorLibraryName(text)))
-    throw TargetException(SIM_LOAD_FAILED);
+  if (!library_.openInFolder(simulatorFolder(text), simulatorLibraryName(text))) throw TargetException(SIM_LOAD_FAILED);
   uartModel_ = text.simUart;
 
   // In this order; the first one missing ends the binding, the library
@@ -124,19 +123,15 @@ int SimCoreTarget::bind(const std::string& openText) {
   Exports& x = x_;
   platform::DynamicLibrary& l = library_;
   const bool bound =
-      l.bind(x.Tperipheral_open, "Tperipheral_open") &&
-      l.bind(x.Tperipheral_close, "Tperipheral_close") && l.bind(x.DoCommand, "DoCommand") &&
-      l.bind(x.init_target, "init_target") && l.bind(x.reset_target, "reset_target") &&
-      l.bind(x.upload_target, "upload_target") && l.bind(x.resume_target, "resume_target") &&
-      l.bind(x.stop_target, "stop_target") && l.bind(x.set_bp_target, "set_bp_target") &&
-      l.bind(x.cancel_bp_target, "cancel_bp_target") &&
+      l.bind(x.Tperipheral_open, "Tperipheral_open") && l.bind(x.Tperipheral_close, "Tperipheral_close") &&
+      l.bind(x.DoCommand, "DoCommand") && l.bind(x.init_target, "init_target") &&
+      l.bind(x.reset_target, "reset_target") && l.bind(x.upload_target, "upload_target") &&
+      l.bind(x.resume_target, "resume_target") && l.bind(x.stop_target, "stop_target") &&
+      l.bind(x.set_bp_target, "set_bp_target") && l.bind(x.cancel_bp_target, "cancel_bp_target") &&
       l.bind(x.stepinto_target, "stepinto_target") && l.bind(x.get_mau_target, "get_mau_target") &&
-      l.bind(x.set_mau_target, "set_mau_target") &&
-      l.bind(x.get_register_target, "get_register_target") &&
-      l.bind(x.set_register_target, "set_register_target") &&
-      l.bind(x.get_cycles_target, "get_cycles_target") &&
-      l.bind(x.set_cycles_target, "set_cycles_target") &&
-      l.bind(x.get_status_target, "get_status_target") &&
+      l.bind(x.set_mau_target, "set_mau_target") && l.bind(x.get_register_target, "get_register_target") &&
+      l.bind(x.set_register_target, "set_register_target") && l.bind(x.get_cycles_target, "get_cycles_target") &&
+      l.bind(x.set_cycles_target, "set_cycles_target") && l.bind(x.get_status_target, "get_status_target") &&
       l.bind(x.get_regfile_target, "get_regfile_target");
   if (!bound) throw TargetException(SIM_PROCEDURE_MISSING);
   l.bind(x.set_run_limit_target, "set_run_limit_target");
@@ -222,12 +217,9 @@ void SimCoreTarget::runThreadBody() {
     uint32_t status = 0;
     x_.get_status_target(&status);
     int32_t signal = lastSignal;  // a status the driver does not know repeats the last one
-    if (status == SIM_STATUS_STOPPED)
-      signal = kSignalStopped;
-    else if (status == SIM_STATUS_RESET)
-      signal = kSignalReset;
-    else if (status == SIM_STATUS_HALTED)
-      signal = kSignalHalted;
+    if (status == SIM_STATUS_STOPPED) signal = kSignalStopped;
+    else if (status == SIM_STATUS_RESET) signal = kSignalReset;
+    else if (status == SIM_STATUS_HALTED) signal = kSignalHalted;
     lastSignal = signal;
     bool post;
     {

@@ -65,12 +65,9 @@ void setUartHostFunction(PeripheralApiFn api) {
 
 bool attachUart(const std::string& name, ObUartSinkFn sink, ObUartSinkFn* sendOut) {
   uint32_t channel;
-  if (driver::compareNoCase(name, "UART0") == 0)
-    channel = 0;
-  else if (driver::compareNoCase(name, "UART1") == 0)
-    channel = 1;
-  else
-    return false;
+  if (driver::compareNoCase(name, "UART0") == 0) channel = 0;
+  else if (driver::compareNoCase(name, "UART1") == 0) channel = 1;
+  else return false;
   Routing& r = routing();
   {
     std::lock_guard<std::recursive_mutex> g(r.sinkGuard[channel]);

@@ -55,13 +55,10 @@ TEST(HexRecords, IntelHexLinesOfBothForms) {
         std::string line;
         bool imageReader, loader;  // a record of the form
     } cases[] = {
-        {":0300300002337A1E", true, true},
-        {":0300300002337A1Exx", true, false},  // characters after the checksum
-        {":0300300002337A", false, false},     // shorter than its count
-        {":00000001FF", true, true},
-        {":0000000", false, false},
-        {"0300300002337A1E", false, false},
-        {"", false, false},
+        {":0300300002337A1E", true, true},  {":0300300002337A1Exx", true, false},  // characters after the checksum
+        {":0300300002337A", false, false},                                         // shorter than its count
+        {":00000001FF", true, true},        {":0000000", false, false},
+        {"0300300002337A1E", false, false}, {"", false, false},
     };
     for (const Case& c : cases) {
         vf::HexRecord r;
@@ -143,13 +140,13 @@ TEST(HexRecords, LeadingFieldsInHexadecimalDigitsOnly) {
         {":02000004ffFF0C", true, 2, 0, 4, true, 0xFFFF},  // either case
         {"x02000002120000", true, 2, 0, 2, true, 0x1200},  // the mark is the reader's
         {":00000001FF", true, 0, 0, 1, false, 0},
-        {":02000004FF", true, 2, 0, 4, false, 0},      // the value cut short
-        {":02000004FFG0", true, 2, 0, 4, false, 0},    // a value digit that is none
-        {":00000001", true, 0, 0, 1, false, 0},        // nothing after the type
-        {":0000000", false, 0, 0, 0, false, 0},        // the type cut short
-        {":0G000001FF", false, 0, 0, 0, false, 0},     // a count digit that is none
-        {":00 00001FF", false, 0, 0, 0, false, 0},     // an address digit that is none
-        {":0000000\n", false, 0, 0, 0, false, 0},     // a line end inside the type
+        {":02000004FF", true, 2, 0, 4, false, 0},    // the value cut short
+        {":02000004FFG0", true, 2, 0, 4, false, 0},  // a value digit that is none
+        {":00000001", true, 0, 0, 1, false, 0},      // nothing after the type
+        {":0000000", false, 0, 0, 0, false, 0},      // the type cut short
+        {":0G000001FF", false, 0, 0, 0, false, 0},   // a count digit that is none
+        {":00 00001FF", false, 0, 0, 0, false, 0},   // an address digit that is none
+        {":0000000\n", false, 0, 0, 0, false, 0},    // a line end inside the type
         {"", false, 0, 0, 0, false, 0},
     };
     for (const Case& c : cases) {

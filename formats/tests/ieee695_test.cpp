@@ -105,14 +105,10 @@ TEST(Ieee695Names, DecodesEachLengthForm) {
         uint32_t length;
         std::size_t head;
     } cases[] = {
-        {{0x00}, ieee::Item::Ok, 0, 1},
-        {{0x05, 'a'}, ieee::Item::Ok, 5, 1},
-        {{0xDE, 0x80}, ieee::Item::Ok, 0x80, 2},
-        {{0xDF, 0x01, 0x02}, ieee::Item::Ok, 0x102, 3},
-        {{0xDE}, ieee::Item::Ended, 99, 0},
-        {{0xDF, 0x01}, ieee::Item::Ended, 99, 0},
-        {{0x80}, ieee::Item::NotAName, 99, 0},
-        {{0xE0}, ieee::Item::NotAName, 99, 0},
+        {{0x00}, ieee::Item::Ok, 0, 1},          {{0x05, 'a'}, ieee::Item::Ok, 5, 1},
+        {{0xDE, 0x80}, ieee::Item::Ok, 0x80, 2}, {{0xDF, 0x01, 0x02}, ieee::Item::Ok, 0x102, 3},
+        {{0xDE}, ieee::Item::Ended, 99, 0},      {{0xDF, 0x01}, ieee::Item::Ended, 99, 0},
+        {{0x80}, ieee::Item::NotAName, 99, 0},   {{0xE0}, ieee::Item::NotAName, 99, 0},
     };
     for (const Case& c : cases) {
         uint32_t length = 99;

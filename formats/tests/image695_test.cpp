@@ -24,8 +24,7 @@ struct Block {
     Bytes bytes;
 };
 
-int allBlocks(IeeeAbsFile& file, std::vector<Block>& blocks, int capacity, uint32_t split1 = 0)
-{
+int allBlocks(IeeeAbsFile& file, std::vector<Block>& blocks, int capacity, uint32_t split1 = 0) {
     Bytes buffer(capacity > 0 ? capacity : 1);
     for (int guard = 0; guard < 10000; ++guard) {
         uint8_t kind = 0;
@@ -39,11 +38,10 @@ int allBlocks(IeeeAbsFile& file, std::vector<Block>& blocks, int capacity, uint3
 
 }  // namespace
 
-TEST(IeeeAbsFile, ReadsBlocksOfSections)
-{
+TEST(IeeeAbsFile, ReadsBlocksOfSections) {
     ImageDir dir;
-    Bytes data = cat({asp(1, 0x1000), ld({1, 2, 3}), {0xEE, 0x05}, ld({4}), asp(2, 0x8000), ld({9, 9}),
-                      {0xE5, 0x01}, ld({7})});
+    Bytes data =
+        cat({asp(1, 0x1000), ld({1, 2, 3}), {0xEE, 0x05}, ld({4}), asp(2, 0x8000), ld({9, 9}), {0xE5, 0x01}, ld({7})});
     const Bytes sections = cat({section(1, 0x21), section(2, 0x42)});
     IeeeAbsFile file(dir.write("a.abs", image(sections, data)));
     std::vector<Block> blocks;
@@ -66,8 +64,7 @@ TEST(IeeeAbsFile, ReadsBlocksOfSections)
     EXPECT_EQ(sum, 1u + 2 + 3 + 4 + 9 + 9 + 7);
 }
 
-TEST(IeeeAbsFile, CapacityRepeatsAndUnitSizes)
-{
+TEST(IeeeAbsFile, CapacityRepeatsAndUnitSizes) {
     ImageDir dir;
     // Capacity 100 over one load of 250 bytes: 100, 100 and 50 in a row.
     IeeeAbsFile big(dir.write("big.abs", image(section(0, 3), cat({asp(0, 0x200), ld(run(0, 250))}))));
@@ -98,8 +95,7 @@ TEST(IeeeAbsFile, CapacityRepeatsAndUnitSizes)
     EXPECT_EQ(blocks[0].bytes, (Bytes{1, 2, 3, 4}));
 }
 
-TEST(IeeeAbsFile, AddressChangesAndSplits)
-{
+TEST(IeeeAbsFile, AddressChangesAndSplits) {
     ImageDir dir;
     // An ASP to a new address ends the block; the next starts there.
     IeeeAbsFile moved(dir.write("m.abs", image(section(0, 3), cat({asp(0, 0x100), ld({1}), asp(0, 0x300), ld({2})}))));
@@ -129,8 +125,7 @@ TEST(IeeeAbsFile, AddressChangesAndSplits)
     EXPECT_EQ(blocks[3].start, 0x20000u);
 }
 
-TEST(IeeeAbsFile, AddressRangeKeepsThePass)
-{
+TEST(IeeeAbsFile, AddressRangeKeepsThePass) {
     ImageDir dir;
     Bytes data = cat({asp(1, 0x1000), ld(run(0, 10)), asp(2, 0x40), ld({1, 2}), asp(1, 0x3000), ld({5})});
     IeeeAbsFile file(dir.write("r.abs", image(cat({section(1, 0x21), section(2, 0x42)}), data)));
@@ -166,8 +161,7 @@ TEST(IeeeAbsFile, AddressRangeKeepsThePass)
 
 // A failed range query leaves the pass where it was, so a reader that asks
 // for the range between blocks meets the bad record instead of starting over.
-TEST(IeeeAbsFile, FailedRangeKeepsThePass)
-{
+TEST(IeeeAbsFile, FailedRangeKeepsThePass) {
     ImageDir dir;
     Layout noTrailer;
     noTrailer.trailer = false;
@@ -200,8 +194,7 @@ TEST(IeeeAbsFile, FailedRangeKeepsThePass)
     EXPECT_EQ(asking.errorText(), expect);
 }
 
-TEST(IeeeAbsFile, DataPartLastReadsToTheEnd)
-{
+TEST(IeeeAbsFile, DataPartLastReadsToTheEnd) {
     ImageDir dir;
     Layout last;
     last.trailer = false;
@@ -216,12 +209,17 @@ TEST(IeeeAbsFile, DataPartLastReadsToTheEnd)
     EXPECT_EQ(file.readBlock(kind, start, nullptr, length, 0), IeeeAbsFile::EndOfData);
 }
 
-TEST(IeeeAbsFile, NumbersAndNames)
-{
+TEST(IeeeAbsFile, NumbersAndNames) {
     ImageDir dir;
     Bytes name256(256, 'n');
-    Bytes bytes = cat({{0x84, 0x12, 0x34, 0x56, 0x78}, {0x7F}, {0x80}, {0xDF, 0x01, 0x00}, name256,
-                       {0xDE, 0x03, 'a', 'b', 'c'}, {0xE0}, {0x85, 1, 2, 3, 4, 5}});
+    Bytes bytes = cat({{0x84, 0x12, 0x34, 0x56, 0x78},
+                       {0x7F},
+                       {0x80},
+                       {0xDF, 0x01, 0x00},
+                       name256,
+                       {0xDE, 0x03, 'a', 'b', 'c'},
+                       {0xE0},
+                       {0x85, 1, 2, 3, 4, 5}});
     std::string path = dir.write("n.bin", bytes);
     IeeeAbsFile file(path);
     uint32_t value = 0;
@@ -243,8 +241,7 @@ TEST(IeeeAbsFile, NumbersAndNames)
     EXPECT_EQ(file.position(), 5u + 1 + 1 + 3 + 256 + 5 + 1 + 1);
 }
 
-TEST(IeeeAbsFile, RefusedFiles)
-{
+TEST(IeeeAbsFile, RefusedFiles) {
     ImageDir dir;
     const Bytes sections = section(0, 3);
     Bytes badHeader = image(sections, cat({asp(0, 0), ld({1})}));
@@ -261,8 +258,7 @@ TEST(IeeeAbsFile, RefusedFiles)
         const char* message;  // empty: left as it was
     } cases[] = {
         {"header", badHeader, IeeeAbsFile::InvalidHeader, "Invalid header in file %s"},
-        {"cut header", cutHeader, IeeeAbsFile::InvalidHeader,
-         "Invalid header in file %s"},
+        {"cut header", cutHeader, IeeeAbsFile::InvalidHeader, "Invalid header in file %s"},
         {"lr", image(sections, cat({asp(0, 0), {0xE4}})), IeeeAbsFile::UnsupportedRecord,
          "Unsupported record (LR) in file %s"},
         {"ir", image(sections, {0xE3}), IeeeAbsFile::UnsupportedRecord, "Unsupported record (IR) in file %s"},
@@ -301,13 +297,34 @@ TEST(IeeeAbsFile, RefusedFiles)
     EXPECT_NE(missing.errorText().find("Unable to open "), std::string::npos);
 }
 
-TEST(IeeeAbsFile, SectionRecordsAreChecked)
-{
+TEST(IeeeAbsFile, SectionRecordsAreChecked) {
     ImageDir dir;
-    Bytes badAsl = cat({{0xE6}, num(1), {0xC1, 0xD3, 0xD0}, str("X"), num(0), num(0), num(1),
-                        {0xE2, 0xCC}, num(2), num(0), {0xE2, 0xC6}, num(1), num(1)});
-    Bytes badAsf = cat({{0xE6}, num(1), {0xC1, 0xD3, 0xD0}, str("X"), num(0), num(0), num(1),
-                        {0xE2, 0xCC}, num(1), num(0), {0xE2, 0xC6}, num(3), num(1)});
+    Bytes badAsl = cat({{0xE6},
+                        num(1),
+                        {0xC1, 0xD3, 0xD0},
+                        str("X"),
+                        num(0),
+                        num(0),
+                        num(1),
+                        {0xE2, 0xCC},
+                        num(2),
+                        num(0),
+                        {0xE2, 0xC6},
+                        num(1),
+                        num(1)});
+    Bytes badAsf = cat({{0xE6},
+                        num(1),
+                        {0xC1, 0xD3, 0xD0},
+                        str("X"),
+                        num(0),
+                        num(0),
+                        num(1),
+                        {0xE2, 0xCC},
+                        num(1),
+                        num(0),
+                        {0xE2, 0xC6},
+                        num(3),
+                        num(1)});
     Bytes badKind = cat({{0xE6}, num(1), {0xC1, 0xD3, 0xC1}});
     Bytes badIndex = cat({{0xE6}, num(300)});
     struct Case {

@@ -14,16 +14,14 @@ namespace {
 // A temporary folder for the image files of one test.
 using ImageDir = formatstest::FileDir;
 
-std::string hex2(unsigned v)
-{
+std::string hex2(unsigned v) {
     char buf[3];
     std::snprintf(buf, sizeof buf, "%02X", v & 0xFFu);
     return buf;
 }
 
 // One Intel hex line with its checksum.
-std::string ihex(unsigned type, unsigned address, const std::vector<uint8_t>& data)
-{
+std::string ihex(unsigned type, unsigned address, const std::vector<uint8_t>& data) {
     unsigned sum = unsigned(data.size()) + (address >> 8) + (address & 0xFF) + type;
     std::string line = ":" + hex2(unsigned(data.size())) + hex2(address >> 8) + hex2(address) + hex2(type);
     for (uint8_t b : data) {
@@ -34,8 +32,7 @@ std::string ihex(unsigned type, unsigned address, const std::vector<uint8_t>& da
 }
 
 // One S-record line with its checksum.
-std::string srec(int type, uint32_t address, const std::vector<uint8_t>& data)
-{
+std::string srec(int type, uint32_t address, const std::vector<uint8_t>& data) {
     const int addressLength = type == 2 || type == 8 ? 3 : (type == 3 || type == 7 ? 4 : 2);
     unsigned count = unsigned(addressLength + data.size() + 1);
     unsigned sum = count;
@@ -51,8 +48,7 @@ std::string srec(int type, uint32_t address, const std::vector<uint8_t>& data)
     return line + hex2(~sum) + "\n";
 }
 
-std::vector<uint8_t> bytesFrom(uint8_t first, size_t n)
-{
+std::vector<uint8_t> bytesFrom(uint8_t first, size_t n) {
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(first + i);
     return v;
@@ -65,8 +61,7 @@ struct Block {
 
 // Every block of a reader, and the result that ended the pass.
 template <class Reader>
-int allBlocks(Reader& reader, std::vector<Block>& blocks, int capacity, uint32_t split1 = 0, uint32_t split2 = 0)
-{
+int allBlocks(Reader& reader, std::vector<Block>& blocks, int capacity, uint32_t split1 = 0, uint32_t split2 = 0) {
     std::vector<uint8_t> buffer(capacity > 0 ? capacity : 1);
     for (int guard = 0; guard < 10000; ++guard) {
         uint32_t start = 0, length = 0;
@@ -89,8 +84,7 @@ struct ErrorCase {
 // Each case in a file of its own (extension ext): reading its blocks ends in
 // ImageError with the case's message.
 template <class Reader, std::size_t N>
-void expectErrors(const ImageDir& dir, const ErrorCase (&cases)[N], const std::string& ext)
-{
+void expectErrors(const ImageDir& dir, const ErrorCase (&cases)[N], const std::string& ext) {
     int i = 0;
     for (const auto& c : cases) {
         std::string path = dir.write("e" + std::to_string(i++) + ext, c.text);
@@ -103,8 +97,7 @@ void expectErrors(const ImageDir& dir, const ErrorCase (&cases)[N], const std::s
     }
 }
 
-TEST(IntelHexFile, ExtendedLinearAddressMovesData)
-{
+TEST(IntelHexFile, ExtendedLinearAddressMovesData) {
     ImageDir dir;
     IntelHexFile file(dir.write("a.hex", ":020000040001F9\n:0400100001020304E2\n:00000001FF\n"));
     std::vector<Block> blocks;
@@ -115,8 +108,7 @@ TEST(IntelHexFile, ExtendedLinearAddressMovesData)
     EXPECT_EQ(file.progressPercent(), 100);
 }
 
-TEST(IntelHexFile, ExtendedSegmentAddressAndEndRecord)
-{
+TEST(IntelHexFile, ExtendedSegmentAddressAndEndRecord) {
     ImageDir dir;
     std::string text = ":020000021234B6\r\n" + ihex(0, 0x00F0, {0xAA}) + ":00000001FF\r\n" + ihex(0, 0x0000, {0xBB});
     IntelHexFile file(dir.write("seg.hex", text));
@@ -131,8 +123,7 @@ TEST(IntelHexFile, ExtendedSegmentAddressAndEndRecord)
     EXPECT_EQ(file.readBlock(start, buf, length, 64), ImageEnd);
 }
 
-TEST(IntelHexFile, LastRecordWithoutEndRecordOrLineEnd)
-{
+TEST(IntelHexFile, LastRecordWithoutEndRecordOrLineEnd) {
     ImageDir dir;
     std::string last = ihex(0, 0x0010, {5, 6});
     last.pop_back();
@@ -144,8 +135,7 @@ TEST(IntelHexFile, LastRecordWithoutEndRecordOrLineEnd)
     EXPECT_EQ(blocks[1].bytes, (std::vector<uint8_t>{5, 6}));
 }
 
-TEST(IntelHexFile, Errors)
-{
+TEST(IntelHexFile, Errors) {
     ImageDir dir;
     std::string goodData = ihex(0, 0x100, {1, 2, 3});
     std::string badSum = goodData;
@@ -176,8 +166,7 @@ TEST(IntelHexFile, Errors)
     EXPECT_EQ(big.errorText(), "Size Limit 10241 exceeded MAX 10240 in file " + path);
 }
 
-TEST(IntelHexFile, OtherRecordTypesAndDigits)
-{
+TEST(IntelHexFile, OtherRecordTypesAndDigits) {
     ImageDir dir;
     // A start-address record is passed over; lower-case digits read as capitals.
     std::string data = ihex(0, 0x20, {0xAB, 0xCD});
@@ -198,8 +187,7 @@ TEST(IntelHexFile, OtherRecordTypesAndDigits)
     for (const auto& d : digits) EXPECT_EQ(hexDigitValue(d.c), d.value) << d.c;
 }
 
-TEST(ImageBlocks, ContiguousRecordsAgainstCapacity)
-{
+TEST(ImageBlocks, ContiguousRecordsAgainstCapacity) {
     ImageDir dir;
     // Intel hex blocks stay below the capacity, S-record blocks may reach it.
     IntelHexFile hex(dir.write("c.hex", ihex(0, 0x100, bytesFrom(0, 16)) + ihex(0, 0x110, bytesFrom(16, 16))));
@@ -232,8 +220,7 @@ TEST(ImageBlocks, ContiguousRecordsAgainstCapacity)
     EXPECT_NE(small.errorText().find("Buffer size limit exceeded in file "), std::string::npos);
 }
 
-TEST(ImageBlocks, SplitAddressesEndBlocks)
-{
+TEST(ImageBlocks, SplitAddressesEndBlocks) {
     ImageDir dir;
     // 0x0FFF0 to 0x1000F, laid out three ways: records meeting at the split,
     // a record beginning at the split, and one record across it.
@@ -279,8 +266,7 @@ TEST(ImageBlocks, SplitAddressesEndBlocks)
     EXPECT_EQ(blocks[1].bytes, bytesFrom(8, 16));
 }
 
-TEST(IntelHexFile, ChecksumWithAndWithoutFill)
-{
+TEST(IntelHexFile, ChecksumWithAndWithoutFill) {
     ImageDir dir;
     std::string path = dir.write("sum.hex", ihex(0, 0, {1, 2}) + ihex(1, 0, {}));
     uint32_t sum = 0;
@@ -294,8 +280,7 @@ TEST(IntelHexFile, ChecksumWithAndWithoutFill)
     EXPECT_EQ(sum, 77u);
 }
 
-TEST(SRecordFile, RecordTypesAndAddresses)
-{
+TEST(SRecordFile, RecordTypesAndAddresses) {
     ImageDir dir;
     std::string text = srec(0, 0, {'h', 'd', 'r'}) + srec(2, 0x123456, {9, 8, 7}) + srec(3, 0x89ABCDEF, {1}) +
                        srec(1, 0x10, {}) + srec(5, 3, {}) + srec(8, 0x123456, {});
@@ -323,8 +308,7 @@ TEST(SRecordFile, RecordTypesAndAddresses)
     EXPECT_EQ(blocks[1].bytes, (std::vector<uint8_t>{4, 5}));
 }
 
-TEST(SRecordFile, Errors)
-{
+TEST(SRecordFile, Errors) {
     ImageDir dir;
     std::string badSum = srec(1, 0x10, {1, 2});
     badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';

@@ -7,10 +7,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc < 4) return 100;
-  const int n = std::atoi(argv[3]);
-  for (int i = 0; i < n; ++i)
-    if (!velmora::formats::profileWriteString(argv[1], argv[2], "k" + std::to_string(i), std::to_string(i)))
-      return 104;
-  return 0;
+    if (argc < 4) return 100;
+    const int n = std::atoi(argv[3]);
+    for (int i = 0; i < n; ++i)
+        if (!velmora::formats::profileWriteString(argv[1], argv[2], "k" + std::to_string(i), std::to_string(i)))
+            return 104;
+    return 0;
 }

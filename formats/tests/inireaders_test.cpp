@@ -21,10 +21,10 @@ std::string shape(const std::vector<vf::IniLine>& ls) {
     std::string s;
     for (const vf::IniLine& l : ls) {
         switch (l.kind) {
-        case vf::IniLine::Kind::None: s += "-"; break;
-        case vf::IniLine::Kind::Bad: s += "!"; break;
-        case vf::IniLine::Kind::Section: s += "[" + l.name + "]"; break;
-        case vf::IniLine::Kind::Entry: s += "<" + l.name + "=" + l.value + ">"; break;
+            case vf::IniLine::Kind::None: s += "-"; break;
+            case vf::IniLine::Kind::Bad: s += "!"; break;
+            case vf::IniLine::Kind::Section: s += "[" + l.name + "]"; break;
+            case vf::IniLine::Kind::Entry: s += "<" + l.name + "=" + l.value + ">"; break;
         }
         s += " ";
     }
@@ -35,8 +35,8 @@ std::string shape(const std::vector<vf::IniLine>& ls) {
 
 TEST(IniReaders, TextReadsTakeTheBufferAndTheMarker) {
     const std::string longValue(6000, 'v');
-    const vf::IniFile doc = vf::IniFile::parse("[s]\nshort=abc\nempty=\nmarked=dummyDefaultValue_XXXXXXXX\nlong=" +
-                                               longValue + "\n");
+    const vf::IniFile doc =
+        vf::IniFile::parse("[s]\nshort=abc\nempty=\nmarked=dummyDefaultValue_XXXXXXXX\nlong=" + longValue + "\n");
     for (const vf::ProfileCut& cut : {vf::kSettingsHelperCut, vf::kDriverSettingsCut}) {
         std::string out;
         EXPECT_TRUE(vf::profileReadText(doc, "S", "SHORT", "d", out, cut));
@@ -75,8 +75,9 @@ TEST(IniReaders, NameListsAreCutByEachCallersRule) {
 }
 
 TEST(IniReaders, WorkspaceLinesStandAsTheyAre) {
-    EXPECT_EQ(shape(lines("[a.b]\r\nKey = v=1 \n[x\n[\n;c=d\nno equals\n=empty\n[]\nlast=1", vf::IniDialect::Workspace)),
-              "[a.b] <Key = v=1 > [] [] <;c=d> - <=empty> [] <last=1> ");
+    EXPECT_EQ(
+        shape(lines("[a.b]\r\nKey = v=1 \n[x\n[\n;c=d\nno equals\n=empty\n[]\nlast=1", vf::IniDialect::Workspace)),
+        "[a.b] <Key = v=1 > [] [] <;c=d> - <=empty> [] <last=1> ");
 }
 
 TEST(IniReaders, KeyValueLines) {

@@ -19,9 +19,7 @@ namespace {
 
 class XmlFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = formatstest::freshTestFolder("xuxml");
-    }
+    void SetUp() override { dir = formatstest::freshTestFolder("xuxml"); }
     void TearDown() override {
         ::chmod(dir.c_str(), 0755);
         fs::remove_all(dir);
@@ -29,9 +27,7 @@ protected:
     std::string write(const std::string& name, const std::string& content) {
         return formatstest::writeFile((dir / name).string(), content);
     }
-    static std::string read(const std::string& path) {
-        return formatstest::readFile(path);
-    }
+    static std::string read(const std::string& path) { return formatstest::readFile(path); }
     fs::path dir;
 };
 
@@ -61,12 +57,12 @@ TEST_F(XmlFiles, LoadCodes) {
     EXPECT_FALSE(doc.isLoaded());
     EXPECT_EQ(doc.load(write("empty.xml", "")), 3);
     const char* malformed[] = {
-        "<r a='1'/>",          // single quotes
-        "<r a=1/>",            // no quotes
-        "<r><c></r>",          // child without end tag
-        "<r a=\"1\" b></r>",   // name without value
-        "<r a= x\"1\"></r>",   // stray character after '='
-        "<r><!-- open </r>",   // unterminated comment
+        "<r a='1'/>",         // single quotes
+        "<r a=1/>",           // no quotes
+        "<r><c></r>",         // child without end tag
+        "<r a=\"1\" b></r>",  // name without value
+        "<r a= x\"1\"></r>",  // stray character after '='
+        "<r><!-- open </r>",  // unterminated comment
     };
     for (const char* text : malformed) {
         EXPECT_EQ(doc.load(write("bad.xml", text)), 3) << text;

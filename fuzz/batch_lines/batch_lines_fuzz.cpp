@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The loop of the batch thread over the same characters.
     std::string lines = text;
-    if (!confined) std::replace_if(lines.begin(), lines.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    if (!confined)
+        std::replace_if(
+            lines.begin(), lines.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     std::size_t k = 0;
     ca::BatchStream stream;
     stream.next = [&]() -> int { return k < lines.size() ? static_cast<unsigned char>(lines[k++]) : -1; };

@@ -158,8 +158,7 @@ Session* start() {
     XProjectRegistry* projects = s->ide->config()->getProjectRegistry();
     ProjectParams params("Executable", "Assembly Only");
     fs::create_directories(fs::path(scratch) / "work");
-    if (!projects->createProject((fs::path(scratch) / "work" / "walk").string(), "VexaR26", true, true, false,
-                                 &params))
+    if (!projects->createProject((fs::path(scratch) / "work" / "walk").string(), "VexaR26", true, true, false, &params))
         fail("no project");
     s->link = velmora::target::XtTargetComm::of(getActiveTarget());
     if (!s->link) fail("no target link");

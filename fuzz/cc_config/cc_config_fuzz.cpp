@@ -12,17 +12,17 @@
 #include "switches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  std::ostringstream out;
-  velmora::cc::CcContext cx(out);
-  velmora::cc::SwitchList list;
-  try {
-    for (std::string line; std::getline(in, line);)
-      velmora::cc::cc_merge_switches(list, velmora::cc::cc_tokenize_line(line));
-    for (int receiver = 1; receiver <= 3; ++receiver) velmora::cc::cc_pass_options(list, receiver);
-    velmora::cc::cc_apply_options(velmora::cc::cc_pass_options(list, 4),
-                                  [&](int32_t id, const std::string& v) { velmora::cc::cc_switch(cx, id, v); });
-  } catch (const velmora::cc::CcError&) {
-  }
-  return 0;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::ostringstream out;
+    velmora::cc::CcContext cx(out);
+    velmora::cc::SwitchList list;
+    try {
+        for (std::string line; std::getline(in, line);)
+            velmora::cc::cc_merge_switches(list, velmora::cc::cc_tokenize_line(line));
+        for (int receiver = 1; receiver <= 3; ++receiver) velmora::cc::cc_pass_options(list, receiver);
+        velmora::cc::cc_apply_options(velmora::cc::cc_pass_options(list, 4),
+                                      [&](int32_t id, const std::string& v) { velmora::cc::cc_switch(cx, id, v); });
+    } catch (const velmora::cc::CcError&) {
+    }
+    return 0;
 }

@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t mode = data[0];
     std::string lines(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (!confined) std::replace_if(lines.begin(), lines.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    if (!confined)
+        std::replace_if(
+            lines.begin(), lines.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     {
         velmora::fuzz::InScratch here;
         CommandInterpreter interp;

@@ -84,10 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (op < 0x40) edit.typeChar(value);
                 else if (op < 0x80) edit.keyDown(static_cast<MaskedEdit::Key>(value % 13 < 0 ? 0 : value % 13), op & 1);
                 else if (op < 0xA0) edit.click(static_cast<unsigned char>(value) % (positions + 2));
-                else if (op < 0xC0) edit.setSelection(static_cast<unsigned char>(value) % (positions + 1),
-                                                      static_cast<unsigned char>(value) % (positions + 1));
+                else if (op < 0xC0)
+                    edit.setSelection(static_cast<unsigned char>(value) % (positions + 1),
+                                      static_cast<unsigned char>(value) % (positions + 1));
                 else if (op < 0xE0) edit.paste(std::string(1, value));
-                else edit.setText(std::string(1, value), static_cast<unsigned char>(value) % (positions + 1), op & 1, op & 2);
+                else
+                    edit.setText(std::string(1, value), static_cast<unsigned char>(value) % (positions + 1), op & 1,
+                                 op & 2);
                 check(edit.text().size() == positions, "one character per mask position");
             }
         (void)edit.copySelection();

@@ -14,14 +14,14 @@
 #include "utilities.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string input(reinterpret_cast<const char*>(data), size);
-  velmora::driver::replyStatusOf(input);
-  std::string reply = velmora::driver::replyData(input);
-  velmora::driver::decodeReplyData(reply);
-  try {
-    std::string out;
-    velmora::driver::format(out, input, 0x1234u, "text", -5, 2.5, static_cast<const char*>(nullptr), 7u);
-  } catch (const velmora::driver::XuException&) {
-  }
-  return 0;
+    std::string input(reinterpret_cast<const char*>(data), size);
+    velmora::driver::replyStatusOf(input);
+    std::string reply = velmora::driver::replyData(input);
+    velmora::driver::decodeReplyData(reply);
+    try {
+        std::string out;
+        velmora::driver::format(out, input, 0x1234u, "text", -5, 2.5, static_cast<const char*>(nullptr), 7u);
+    } catch (const velmora::driver::XuException&) {
+    }
+    return 0;
 }

@@ -81,10 +81,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> texts(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && texts.size() < 6)
-            texts.emplace_back();
-        else
-            texts.back() += static_cast<char>(data[i]);
+        if (data[i] == 0 && texts.size() < 6) texts.emplace_back();
+        else texts.back() += static_cast<char>(data[i]);
     }
     texts.resize(6);
     velmora::fuzz::writeFile("config/norb.config", texts[0]);
@@ -124,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again.readConfiguration(&cfg);
         if (again.getImpl()->portsText != norb.getImpl()->portsText ||
             again.getImpl()->uartsText != norb.getImpl()->uartsText)
-            fail("a written selection reads back otherwise", norb.getImpl()->portsText + " / " + norb.getImpl()->uartsText,
+            fail("a written selection reads back otherwise",
+                 norb.getImpl()->portsText + " / " + norb.getImpl()->uartsText,
                  again.getImpl()->portsText + " / " + again.getImpl()->uartsText);
 
         TavikData tavik("VexaP53");
@@ -143,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reread.readConfiguration(&cfg);
         reread.writeConfiguration(&cfg);
         if (!written.empty() && cfg.optionText("Middleware", "tavikcomps") != written)
-            fail("a written kernel selection reads back otherwise", written, cfg.optionText("Middleware", "tavikcomps"));
+            fail("a written kernel selection reads back otherwise", written,
+                 cfg.optionText("Middleware", "tavikcomps"));
         updateNorbDefines(&cfg, "VexaP53");
         updateTavikDefines(&cfg, "VexaP53");
     }

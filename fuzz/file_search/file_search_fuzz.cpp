@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& p : options.patterns) fileNameMatches(p, "some.file.c");
     std::string out;
     const long found = searchText(options, "f.c", text, out);
-    if (found != static_cast<long>(std::count(out.begin(), out.end(), '\n')) ) fail("the count is not the lines");
+    if (found != static_cast<long>(std::count(out.begin(), out.end(), '\n'))) fail("the count is not the lines");
     const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
     std::string needle = options.text;
     if (options.ignoreCase) std::transform(needle.begin(), needle.end(), needle.begin(), lower);

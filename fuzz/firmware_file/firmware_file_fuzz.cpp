@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result != FirmwareUpgradeDlg::Unreadable) fail("a short file was read");
     } else {
         const uint16_t expected = static_cast<uint16_t>(data[size - 16] | (data[size - 15] << 8));
-        if (result != FirmwareUpgradeDlg::VersionRead || version != expected) fail("the release number is not the suffix's");
+        if (result != FirmwareUpgradeDlg::VersionRead || version != expected)
+            fail("the release number is not the suffix's");
     }
     if (FirmwareUpgradeDlg::readVersion(velmora::fuzz::writeFile("f.bin", bytes), version) !=
         FirmwareUpgradeDlg::NotDfu)

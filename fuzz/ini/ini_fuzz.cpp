@@ -69,21 +69,21 @@ void checkLines(const std::string& text) {
             if (!piece.empty() && piece.back() == '\r') piece.pop_back();
             if (dialect == IniDialect::Workspace) {
                 switch (line.kind) {
-                case IniLine::Kind::Section:
-                    if (piece.empty() || piece[0] != '[' ||
-                        line.name != (piece.size() < 2 ? std::string() : piece.substr(1, piece.size() - 2)))
-                        fail("a workspace header is not its line", text);
-                    break;
-                case IniLine::Kind::Entry:
-                    if (line.name.find('=') != std::string::npos || line.name + "=" + line.value != piece ||
-                        piece[0] == '[')
-                        fail("a workspace entry is not its line", text);
-                    break;
-                case IniLine::Kind::None:
-                    if (piece.find('=') != std::string::npos || (!piece.empty() && piece[0] == '['))
-                        fail("a workspace line is lost", text);
-                    break;
-                case IniLine::Kind::Bad: fail("a workspace line is bad", text);
+                    case IniLine::Kind::Section:
+                        if (piece.empty() || piece[0] != '[' ||
+                            line.name != (piece.size() < 2 ? std::string() : piece.substr(1, piece.size() - 2)))
+                            fail("a workspace header is not its line", text);
+                        break;
+                    case IniLine::Kind::Entry:
+                        if (line.name.find('=') != std::string::npos || line.name + "=" + line.value != piece ||
+                            piece[0] == '[')
+                            fail("a workspace entry is not its line", text);
+                        break;
+                    case IniLine::Kind::None:
+                        if (piece.find('=') != std::string::npos || (!piece.empty() && piece[0] == '['))
+                            fail("a workspace line is lost", text);
+                        break;
+                    case IniLine::Kind::Bad: fail("a workspace line is bad", text);
                 }
                 return;
             }

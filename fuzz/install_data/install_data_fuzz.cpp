@@ -39,10 +39,11 @@
 
 namespace {
 
-const char* const kFiles[] = {"VexaP53.tcpu",          "Vexa.treg",       "DefaultCpuConfigs.xml",
-                              "testmode.xml",          "DefaultDebugTools.xml", "debugTools/Simulator.xdt",
-                              "Draxi_tools.ini",       "projects.config", "DefaultAppOptions.ini",
-                              "VexaP53.options"};
+const char* const kFiles[] = {"VexaP53.tcpu",          "Vexa.treg",
+                              "DefaultCpuConfigs.xml", "testmode.xml",
+                              "DefaultDebugTools.xml", "debugTools/Simulator.xdt",
+                              "Draxi_tools.ini",       "projects.config",
+                              "DefaultAppOptions.ini", "VexaP53.options"};
 std::string configFolder;
 
 void copyFolder(const std::string& from, const std::string& to) {

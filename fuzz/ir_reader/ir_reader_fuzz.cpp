@@ -20,39 +20,39 @@ using namespace velmora::ir;
 
 // Reads every block of the bytes into the module; false when refused.
 bool read_into(IrModule& m, const uint8_t* data, size_t size, int pageSize) {
-  IrFileReader reader(m.pools());
-  reader.set_mark_procedures(false);
-  try {
-    if (!reader.open_memory(data, size, pageSize)) return false;
-    while (IrBlock* b = reader.read_ir_block()) m.blocks.push_back(b);
-  } catch (const IrReadError&) {
-    return false;
-  }
-  m.set_source_name(reader.source_name());
-  return true;
+    IrFileReader reader(m.pools());
+    reader.set_mark_procedures(false);
+    try {
+        if (!reader.open_memory(data, size, pageSize)) return false;
+        while (IrBlock* b = reader.read_ir_block()) m.blocks.push_back(b);
+    } catch (const IrReadError&) {
+        return false;
+    }
+    m.set_source_name(reader.source_name());
+    return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IrModule first("");
-  if (!read_into(first, data, size, size % 2 ? 16 : 4096)) return 0;
+    IrModule first("");
+    if (!read_into(first, data, size, size % 2 ? 16 : 4096)) return 0;
 
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  velmora::tools::IrViewContext view;
-  view.out = view.err = sink;
-  view.sourceListing = false;
-  view.statistics = true;
-  for (IrBlock* b : first.blocks) velmora::tools::print_block(view, b);
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    velmora::tools::IrViewContext view;
+    view.out = view.err = sink;
+    view.sourceListing = false;
+    view.statistics = true;
+    for (IrBlock* b : first.blocks) velmora::tools::print_block(view, b);
 
-  std::string once;
-  try {
-    once = write_ir(first);
-  } catch (const std::invalid_argument&) {
-    return 0;  // read, but not a module the writer can reproduce
-  }
-  IrModule second("");
-  if (!read_into(second, reinterpret_cast<const uint8_t*>(once.data()), once.size(), 4096)) std::abort();
-  if (write_ir(second) != once) std::abort();
-  return 0;
+    std::string once;
+    try {
+        once = write_ir(first);
+    } catch (const std::invalid_argument&) {
+        return 0;  // read, but not a module the writer can reproduce
+    }
+    IrModule second("");
+    if (!read_into(second, reinterpret_cast<const uint8_t*>(once.data()), once.size(), 4096)) std::abort();
+    if (write_ir(second) != once) std::abort();
+    return 0;
 }

@@ -26,7 +26,7 @@
 namespace {
 bool haveIr = false;
 std::FILE* sink = nullptr;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::prepare();

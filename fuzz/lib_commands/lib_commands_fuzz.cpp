@@ -45,15 +45,17 @@ void freshLibrary() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::prepare();
-    velmora::fuzz::assembleFixture("a", "        .global main\n"
-                                        "        .extern sub\n"
-                                        "        SEGMENT CODE\n"
-                                        "main:   CALL sub\n"
-                                        "        HALT\n");
-    velmora::fuzz::assembleFixture("b", "        .global sub\n"
-                                        "        SEGMENT CODE\n"
-                                        "sub:    LD A,42\n"
-                                        "        RET\n");
+    velmora::fuzz::assembleFixture("a",
+                                   "        .global main\n"
+                                   "        .extern sub\n"
+                                   "        SEGMENT CODE\n"
+                                   "main:   CALL sub\n"
+                                   "        HALT\n");
+    velmora::fuzz::assembleFixture("b",
+                                   "        .global sub\n"
+                                   "        SEGMENT CODE\n"
+                                   "sub:    LD A,42\n"
+                                   "        RET\n");
     runLibrarian({"fixture.lib", "=", "+a.obj,", "+b.obj"});
     velmora::fuzz::keepScratch();
     confined = velmora::fuzz::confineWrites();
@@ -71,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         velmora::fuzz::writeFile("x.lib", rest);
         runLibrarian({"x.lib", "=", "REBUILD"});
     } else {
-        if (!confined) std::replace_if(rest.begin(), rest.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+        if (!confined)
+            std::replace_if(
+                rest.begin(), rest.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
         freshLibrary();
         velmora::fuzz::writeFile("f.cmd", rest);
         runLibrarian({"@f.cmd"});

@@ -17,16 +17,18 @@ bool confined = false;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::prepare();
-    velmora::fuzz::assembleFixture("a", "        .global main\n"
-                                        "        .extern helper\n"
-                                        "        SEGMENT CODE\n"
-                                        "main:   .byte 1,2,3\n"
-                                        "        .word helper\n"
-                                        "        SEGMENT DATA\n"
-                                        "table:  .byte 11h,22h\n");
-    velmora::fuzz::assembleFixture("b", "        .global helper\n"
-                                        "        SEGMENT CODE\n"
-                                        "helper: .byte 44h,55h\n");
+    velmora::fuzz::assembleFixture("a",
+                                   "        .global main\n"
+                                   "        .extern helper\n"
+                                   "        SEGMENT CODE\n"
+                                   "main:   .byte 1,2,3\n"
+                                   "        .word helper\n"
+                                   "        SEGMENT DATA\n"
+                                   "table:  .byte 11h,22h\n");
+    velmora::fuzz::assembleFixture("b",
+                                   "        .global helper\n"
+                                   "        SEGMENT CODE\n"
+                                   "helper: .byte 44h,55h\n");
     velmora::fuzz::keepScratch();
     confined = velmora::fuzz::confineWrites();
     return 0;
@@ -34,7 +36,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string commands(reinterpret_cast<const char*>(data), size);
-    if (!confined) std::replace_if(commands.begin(), commands.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    if (!confined)
+        std::replace_if(
+            commands.begin(), commands.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     velmora::fuzz::writeFile("f.cmd", commands);
     velmora::fuzz::runLink("f.cmd");
     return 0;

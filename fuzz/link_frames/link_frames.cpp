@@ -17,25 +17,25 @@
 #include "usblink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace velmora;
-  static links::EthernetLink cableLink(false), podLink(true);
-  links::FrameAssembler network(links::kMaxNetworkFrame), serial;
-  std::string frame;
-  for (size_t at = 0; at < size;) {
-    size_t piece = 1 + data[at] % 97;
-    if (piece > size - at) piece = size - at;
-    network.append(reinterpret_cast<const char*>(data) + at, piece);
-    serial.append(reinterpret_cast<const char*>(data) + at, piece);
-    at += piece;
-    while (network.next(frame)) {
-      cableLink.processFrame(frame);
-      podLink.processFrame(frame);
+    using namespace velmora;
+    static links::EthernetLink cableLink(false), podLink(true);
+    links::FrameAssembler network(links::kMaxNetworkFrame), serial;
+    std::string frame;
+    for (size_t at = 0; at < size;) {
+        size_t piece = 1 + data[at] % 97;
+        if (piece > size - at) piece = size - at;
+        network.append(reinterpret_cast<const char*>(data) + at, piece);
+        serial.append(reinterpret_cast<const char*>(data) + at, piece);
+        at += piece;
+        while (network.next(frame)) {
+            cableLink.processFrame(frame);
+            podLink.processFrame(frame);
+        }
+        while (serial.next(frame)) {
+            driver::replyStatusOf(frame);
+            std::string reply = driver::replyData(frame);
+            driver::decodeReplyData(reply);
+        }
     }
-    while (serial.next(frame)) {
-      driver::replyStatusOf(frame);
-      std::string reply = driver::replyData(frame);
-      driver::decodeReplyData(reply);
-    }
-  }
-  return 0;
+    return 0;
 }

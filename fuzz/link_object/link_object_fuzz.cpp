@@ -12,14 +12,15 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     velmora::fuzz::prepare();
-    velmora::fuzz::assembleFixture("b", "        .global helper\n"
-                                        "        .extern main\n"
-                                        "        SEGMENT CODE\n"
-                                        "helper: LD A,5\n"
-                                        "        CALL main\n"
-                                        "        RET\n"
-                                        "        SEGMENT DATA\n"
-                                        "table:  .byte 11h,22h\n");
+    velmora::fuzz::assembleFixture("b",
+                                   "        .global helper\n"
+                                   "        .extern main\n"
+                                   "        SEGMENT CODE\n"
+                                   "helper: LD A,5\n"
+                                   "        CALL main\n"
+                                   "        RET\n"
+                                   "        SEGMENT DATA\n"
+                                   "table:  .byte 11h,22h\n");
     velmora::fuzz::keepScratch();
     return 0;
 }

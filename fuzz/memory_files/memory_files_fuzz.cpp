@@ -34,8 +34,8 @@ public:
         const std::size_t hash = addressText.find('#');
         const uint32_t at = static_cast<uint32_t>(std::strtoul(addressText.c_str() + hash + 1, nullptr, 16));
         if (count == 0 || at < low || uint64_t{at} + count - 1 > high) {
-            std::fprintf(stderr, "memory_files: %u units written at %s, outside %X to %X\n", count,
-                         addressText.c_str(), low, high);
+            std::fprintf(stderr, "memory_files: %u units written at %s, outside %X to %X\n", count, addressText.c_str(),
+                         low, high);
             std::abort();
         }
         // A write of values that are no hexadecimal digits fails, as the
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory.low = start;
     memory.high = std::min<uint32_t>(start + length - 1, 0xFFFFFF);
     switch (format) {
-    case 0: MemoryFiles::loadMemoryText(dataSpace, path, memory.low, memory.high); break;
-    case 1: MemoryFiles::loadMemoryBinary(dataSpace, path, memory.low, memory.high); break;
-    default: MemoryFiles::loadMemoryHex(dataSpace, path, memory.low, memory.high); break;
+        case 0: MemoryFiles::loadMemoryText(dataSpace, path, memory.low, memory.high); break;
+        case 1: MemoryFiles::loadMemoryBinary(dataSpace, path, memory.low, memory.high); break;
+        default: MemoryFiles::loadMemoryHex(dataSpace, path, memory.low, memory.high); break;
     }
     velmora::fuzz::clearScratch();
     return 0;

@@ -25,8 +25,8 @@ using namespace vexa;
 
 namespace {
 
-constexpr uint32_t kWatched = 0x10000;  // code, data and stack of the programs
-constexpr int kSteps = 200;             // single instructions
+constexpr uint32_t kWatched = 0x10000;               // code, data and stack of the programs
+constexpr int kSteps = 200;                          // single instructions
 constexpr uint32_t kRuns[] = {1, 7, 97, 997, 4999};  // then runs of clocks
 
 struct Outcome {
@@ -57,8 +57,7 @@ void record(std::vector<Outcome>& out, bool withMemory) {
     out.push_back(o);
 }
 
-std::vector<Outcome> run(bool literal, uint32_t cpu, uint32_t adl, uint8_t requests, const uint8_t* code,
-                         size_t size) {
+std::vector<Outcome> run(bool literal, uint32_t cpu, uint32_t adl, uint8_t requests, const uint8_t* code, size_t size) {
     cpuIndex = cpu;
     initPortMap();
     std::memset(codeStorage(), 0, 0x1000000);
@@ -69,9 +68,9 @@ std::vector<Outcome> run(bool literal, uint32_t cpu, uint32_t adl, uint8_t reque
     writeMemory(0, code, uint32_t(size));
     // A stack and data pointers inside the watched area, a vector table for
     // the interrupts.
-    const std::pair<RegisterId, uint32_t> registers[] = {
-        {ADL, adl}, {SPL, 0xFF00}, {SPS, 0xFE00}, {HL, 0x8000}, {DE, 0x9000}, {BC, 0x0005},
-        {IX, 0xA000}, {IY, 0xB000}, {A, 0x12}, {I, 0x0030}, {MBASE, 0}};
+    const std::pair<RegisterId, uint32_t> registers[] = {{ADL, adl},   {SPL, 0xFF00}, {SPS, 0xFE00}, {HL, 0x8000},
+                                                         {DE, 0x9000}, {BC, 0x0005},  {IX, 0xA000},  {IY, 0xB000},
+                                                         {A, 0x12},    {I, 0x0030},   {MBASE, 0}};
     for (const auto& r : registers) writeRegister(r.first, r.second);
     interruptBytes[8] = requests;
     for (int i = 0; i < 6; ++i) interruptBytes[i] = 0xFF;

@@ -22,42 +22,42 @@
 using namespace vexa;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  velmora::fuzz::prepare();
-  allocateMemory();
-  initPortMap();
-  return 0;
+    velmora::fuzz::prepare();
+    allocateMemory();
+    initPortMap();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  velmora::fuzz::InputReader in(data, size);
-  const uint8_t choice = in.byte();
-  const std::string_view text = in.rest();
-  const int reader = choice & 3;
-  if (reader < 3) {
-    const std::string path = velmora::fuzz::writeFile("image", text);
-    uploadImage(path.c_str(), uint32_t(reader));
-  } else {
-    const std::string input = velmora::fuzz::writeFile("input.txt", text);
-    const size_t line = text.find('\n');
-    const std::string irq =
-        velmora::fuzz::writeFile("irq.txt", line == std::string_view::npos ? "" : text.substr(line + 1));
-    // JR $ keeps the engine clocking; the files do the rest.
-    const uint8_t loop[] = {0x18, 0xFE};
-    writeMemory(0, loop, 2);
-    resetTarget();
-    defineInputFile(input.c_str(), (choice >> 2) & 1, (choice & 0x10) ? "D#002000" : "3B", (choice >> 4) & 1);
-    defineInterruptFile(irq.c_str(), (choice >> 3) & 1, 2);
-    enableInputFile(input.c_str());
-    enableInterruptFile(irq.c_str());
-    runState = 1;
-    stepInto(300);
-    resetTarget();
-    runState = 1;
-    stepInto(300);
-    runState = 0;
-    deleteInputFile(input.c_str());
-    deleteInterruptFile(irq.c_str());
-  }
-  velmora::fuzz::clearScratch();
-  return 0;
+    velmora::fuzz::InputReader in(data, size);
+    const uint8_t choice = in.byte();
+    const std::string_view text = in.rest();
+    const int reader = choice & 3;
+    if (reader < 3) {
+        const std::string path = velmora::fuzz::writeFile("image", text);
+        uploadImage(path.c_str(), uint32_t(reader));
+    } else {
+        const std::string input = velmora::fuzz::writeFile("input.txt", text);
+        const size_t line = text.find('\n');
+        const std::string irq =
+            velmora::fuzz::writeFile("irq.txt", line == std::string_view::npos ? "" : text.substr(line + 1));
+        // JR $ keeps the engine clocking; the files do the rest.
+        const uint8_t loop[] = {0x18, 0xFE};
+        writeMemory(0, loop, 2);
+        resetTarget();
+        defineInputFile(input.c_str(), (choice >> 2) & 1, (choice & 0x10) ? "D#002000" : "3B", (choice >> 4) & 1);
+        defineInterruptFile(irq.c_str(), (choice >> 3) & 1, 2);
+        enableInputFile(input.c_str());
+        enableInterruptFile(irq.c_str());
+        runState = 1;
+        stepInto(300);
+        resetTarget();
+        runState = 1;
+        stepInto(300);
+        runState = 0;
+        deleteInputFile(input.c_str());
+        deleteInterruptFile(irq.c_str());
+    }
+    velmora::fuzz::clearScratch();
+    return 0;
 }

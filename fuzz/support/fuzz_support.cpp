@@ -148,8 +148,8 @@ bool confineWrites() {
     long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (abi < 1) return false;
     uint64_t fileRights = kWriteFile | (abi >= 3 ? kTruncate : 0);
-    uint64_t rights = fileRights | kRemoveDir | kRemoveFile | kMakeChar | kMakeDir | kMakeReg | kMakeSock |
-                      kMakeFifo | kMakeBlock | kMakeSym | (abi >= 2 ? kRefer : 0);
+    uint64_t rights = fileRights | kRemoveDir | kRemoveFile | kMakeChar | kMakeDir | kMakeReg | kMakeSock | kMakeFifo |
+                      kMakeBlock | kMakeSym | (abi >= 2 ? kRefer : 0);
     struct landlock_ruleset_attr attr = {};
     attr.handled_access_fs = rights;
     int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));

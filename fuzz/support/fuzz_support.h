@@ -6,10 +6,9 @@
 // leaves files behind ends with clearScratch(), so no input sees another's
 // files. A program that reads and writes in its current folder runs inside
 // an InScratch, which makes the scratch folder current for the input only
-// (the fuzzer's own paths stay relative to where it was started). Programs that write files named by their input (a link command file
-// names its outputs) run confined: writes outside the scratch folder fail as
-// they would in a read-only folder, so a fuzzing session cannot scatter files
-// over the machine.
+// (the fuzzer's own paths stay relative to where it was started). Programs that write files named by their input (a
+// link command file names its outputs) run confined: writes outside the scratch folder fail as they would in a
+// read-only folder, so a fuzzing session cannot scatter files over the machine.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -41,8 +41,7 @@ void readRecordsAndBlocks(const std::string& path, const BlockRequest& request) 
     ImageFile file(path);
     std::vector<uint8_t> buffer(request.capacity > 0 ? request.capacity : 1);
     uint32_t start = 0, length = 0;
-    while (file.readBlock(start, buffer.data(), length, request.capacity, request.split1, request.split2) ==
-           ImageData)
+    while (file.readBlock(start, buffer.data(), length, request.capacity, request.split1, request.split2) == ImageData)
         (void)file.progressPercent();
 }
 

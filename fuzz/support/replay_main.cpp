@@ -83,8 +83,7 @@ int runInputs(int argc, char** argv, const std::vector<std::string>& inputs) {
             slowestName = name;
         }
     }
-    std::fprintf(stderr, "replay: %zu inputs, the slowest %.2f s (%s)\n", inputs.size(), slowest,
-                 slowestName.c_str());
+    std::fprintf(stderr, "replay: %zu inputs, the slowest %.2f s (%s)\n", inputs.size(), slowest, slowestName.c_str());
     return 0;
 }
 

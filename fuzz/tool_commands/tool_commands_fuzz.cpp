@@ -97,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 velmora::tools::irview_main(cx, static_cast<int>(args.size()), argv.data());
                 break;
             }
-            case 1:
-                velmora::tools::webembed_main(std::vector<std::string>(args.begin() + 1, args.end()), out);
-                break;
+            case 1: velmora::tools::webembed_main(std::vector<std::string>(args.begin() + 1, args.end()), out); break;
             case 2: {
                 for (size_t i = 1; i + 1 < args.size(); ++i)
                     if (args[i] == "-max-cycles" && (args[i + 1].size() > 5 || std::atol(args[i + 1].c_str()) > 20000))

@@ -111,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 4) {
-    case 0: languageFile(text); break;
-    case 1: paneText(text); break;
-    case 2: outputLines(text); break;
-    default: placement(text); break;
+        case 0: languageFile(text); break;
+        case 1: paneText(text); break;
+        case 2: outputLines(text); break;
+        default: placement(text); break;
     }
     velmora::fuzz::clearScratch();
     return 0;

@@ -78,8 +78,9 @@ public:
             const size_t n = m_at + 1 < m_input.size() ? m_input[m_at + 1] : 0;
             m_at += 2;
             const size_t take = std::min(n, m_input.size() - std::min(m_at, m_input.size()));
-            if (take > 0) m_current.assign(m_input.begin() + static_cast<long>(m_at),
-                                           m_input.begin() + static_cast<long>(m_at + take));
+            if (take > 0)
+                m_current.assign(m_input.begin() + static_cast<long>(m_at),
+                                 m_input.begin() + static_cast<long>(m_at + take));
             m_at += take;
             if (m_current.empty()) return UsbResult::Ok;  // a transfer of no bytes
         }
@@ -110,8 +111,7 @@ std::string utf16(const std::string& text) {
 }
 
 struct Cable : velmora::platform::UsbHandle {
-    UsbResult control(const velmora::platform::UsbSetup& s, uint8_t* data, uint32_t* transferred,
-                      uint32_t) override {
+    UsbResult control(const velmora::platform::UsbSetup& s, uint8_t* data, uint32_t* transferred, uint32_t) override {
         *transferred = 0;
         if (s.requestType != 0x80 || s.request != 6) return UsbResult::Stalled;
         const uint8_t type = s.value >> 8, index = s.value & 0xFF;

@@ -19,30 +19,30 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  velmora::fuzz::prepare();
-  velmora::fuzz::writeFile("Vexa.ini", "IntSize=24\nDoubleSize=32\nPointerSize=24\nBitfieldSize=24\n");
-  velmora::fuzz::keepScratch();
-  velmora::fuzz::confineWrites();
-  return 0;
+    velmora::fuzz::prepare();
+    velmora::fuzz::writeFile("Vexa.ini", "IntSize=24\nDoubleSize=32\nPointerSize=24\nBitfieldSize=24\n");
+    velmora::fuzz::keepScratch();
+    velmora::fuzz::confineWrites();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  velmora::fuzz::InputReader input(data, size);
-  std::string options(input.take(input.byte()));
-  std::string irPath = velmora::fuzz::writeFile("t.ir2", input.rest());
-  std::string srcPath = velmora::fuzz::scratchFolder() + "/t.src";
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  velmora::cg::CgContext cx(sink);
-  velmora::cg::CgOptimizer machine(cx);
-  velmora::cg::install_expansions(cx);
-  velmora::cg::CgSelector selection(cx);
-  velmora::cg::CgPipeline pipeline(cx, selection);
-  cx.programDir = velmora::fuzz::scratchFolder();
-  cx.sw.intSrc = 0;  // no source file to interleave
-  std::string list = "17," + options;
-  char program[] = "vexacg", count[] = "0";
-  char* argv[] = {program, irPath.data(), srcPath.data(), count, list.data(), nullptr};
-  unsetenv("OSTRAARG");
-  velmora::cg::cg_main(cx, 5, argv);
-  return 0;
+    velmora::fuzz::InputReader input(data, size);
+    std::string options(input.take(input.byte()));
+    std::string irPath = velmora::fuzz::writeFile("t.ir2", input.rest());
+    std::string srcPath = velmora::fuzz::scratchFolder() + "/t.src";
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    velmora::cg::CgContext cx(sink);
+    velmora::cg::CgOptimizer machine(cx);
+    velmora::cg::install_expansions(cx);
+    velmora::cg::CgSelector selection(cx);
+    velmora::cg::CgPipeline pipeline(cx, selection);
+    cx.programDir = velmora::fuzz::scratchFolder();
+    cx.sw.intSrc = 0;  // no source file to interleave
+    std::string list = "17," + options;
+    char program[] = "vexacg", count[] = "0";
+    char* argv[] = {program, irPath.data(), srcPath.data(), count, list.data(), nullptr};
+    unsetenv("OSTRAARG");
+    velmora::cg::cg_main(cx, 5, argv);
+    return 0;
 }

@@ -18,33 +18,33 @@
 #include "opt.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  velmora::fuzz::prepare();
-  velmora::fuzz::keepScratch();
-  velmora::fuzz::confineWrites();
-  return 0;
+    velmora::fuzz::prepare();
+    velmora::fuzz::keepScratch();
+    velmora::fuzz::confineWrites();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  velmora::fuzz::InputReader input(data, size);
-  std::string options(input.take(input.byte()));
-  std::string in = velmora::fuzz::writeFile("t.ir1", input.rest());
-  std::string out = velmora::fuzz::scratchFolder() + "/t.ir2";
-  char* console = nullptr;
-  size_t consoleSize = 0;
-  std::FILE* sink = open_memstream(&console, &consoleSize);
-  char program[] = "vexaopt", count[] = "0";
-  char* argv[] = {program, in.data(), out.data(), count, options.data(), nullptr};
-  unsetenv("OSTRAARG");
-  int status = velmora::opt::optMain(5, argv, sink);
-  std::fclose(sink);
-  bool said = std::strstr(console, "vexaopt : ERROR") != nullptr;
-  std::free(console);
-  if (status == 255) {
-    if (!said || velmora::platform::pathExists(out)) std::abort();
-  } else {
-    std::string error;
-    if (status < 0 || status > 254 || !velmora::ir::read_ir_module(out, &error)) std::abort();
-  }
-  velmora::fuzz::clearScratch();
-  return 0;
+    velmora::fuzz::InputReader input(data, size);
+    std::string options(input.take(input.byte()));
+    std::string in = velmora::fuzz::writeFile("t.ir1", input.rest());
+    std::string out = velmora::fuzz::scratchFolder() + "/t.ir2";
+    char* console = nullptr;
+    size_t consoleSize = 0;
+    std::FILE* sink = open_memstream(&console, &consoleSize);
+    char program[] = "vexaopt", count[] = "0";
+    char* argv[] = {program, in.data(), out.data(), count, options.data(), nullptr};
+    unsetenv("OSTRAARG");
+    int status = velmora::opt::optMain(5, argv, sink);
+    std::fclose(sink);
+    bool said = std::strstr(console, "vexaopt : ERROR") != nullptr;
+    std::free(console);
+    if (status == 255) {
+        if (!said || velmora::platform::pathExists(out)) std::abort();
+    } else {
+        std::string error;
+        if (status < 0 || status > 254 || !velmora::ir::read_ir_module(out, &error)) std::abort();
+    }
+    velmora::fuzz::clearScratch();
+    return 0;
 }

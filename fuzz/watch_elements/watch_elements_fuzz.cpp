@@ -64,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int shown = expandAll(list);
     const int rows = list.numberRows(0, 0, true);
     if (rows != shown || list.countRows() != shown) {
-        std::fprintf(stderr, "watch_elements: %d rows numbered, %d counted, %d shown\n", rows, list.countRows(),
-                     shown);
+        std::fprintf(stderr, "watch_elements: %d rows numbered, %d counted, %d shown\n", rows, list.countRows(), shown);
         std::abort();
     }
     for (int row = 0; row < shown; ++row)

@@ -62,8 +62,7 @@ void workspaceFile(const std::string& bytes) {
         WindowPlacement placement;
         if (const PersistentTreeNode* frames = root.child("Frames"))
             for (const auto& child : frames->children())
-                if (child->getBytes("WindowPlacement", block))
-                    WorkspaceManager::placementFromBytes(block, placement);
+                if (child->getBytes("WindowPlacement", block)) WorkspaceManager::placementFromBytes(block, placement);
         // Written and read again: the same tree.
         const std::string again = velmora::fuzz::scratchFolder() + "/again.wsp";
         {
@@ -108,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 2) {
-    case 0: workspaceFile(input); break;
-    default: ringFile(input); break;
+        case 0: workspaceFile(input); break;
+        default: ringFile(input); break;
     }
     return 0;
 }

@@ -59,9 +59,8 @@ std::string getOutputDirectory(const std::string& projectPath, const std::string
 }
 
 bool getBuildOutputFileName(const std::string& projectPath, std::string& outputFile,
-                            std::vector<std::string>& outputFiles, std::string& workDirectory,
-                            std::string& commandFile, bool& generateCommandFile,
-                            const std::string& configurationName) {
+                            std::vector<std::string>& outputFiles, std::string& workDirectory, std::string& commandFile,
+                            bool& generateCommandFile, const std::string& configurationName) {
     Project* project = findBuildProject(projectPath);
     Configuration* cfg = project ? project->findConfiguration(configurationName) : nullptr;
     if (!cfg) return false;

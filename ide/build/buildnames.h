@@ -21,13 +21,12 @@ Project* findBuildProject(const std::string& projectPath);
 // made when missing; "" when the project is unknown.
 std::string getOutputDirectory(const std::string& projectPath, const std::string& configurationName);
 bool getBuildOutputFileName(const std::string& projectPath, std::string& outputFile,
-                            std::vector<std::string>& outputFiles, std::string& workDirectory,
-                            std::string& commandFile, bool& generateCommandFile,
-                            const std::string& configurationName);
+                            std::vector<std::string>& outputFiles, std::string& workDirectory, std::string& commandFile,
+                            bool& generateCommandFile, const std::string& configurationName);
 // The generated files of the project's build sources selected by file type
 // (6 objects, 7 listings; the empty set: everything a clean removes).
-bool getObjectFileList(const std::string& projectPath, std::vector<std::string>& files,
-                       const std::set<int>& fileTypes, const std::string& configurationName);
+bool getObjectFileList(const std::string& projectPath, std::vector<std::string>& files, const std::set<int>& fileTypes,
+                       const std::string& configurationName);
 // The same list from the project's member files as the registry gave them
 // (getFilesByFilterKey with ""), for a writer that walks them several times;
 // folder is the output folder ending in '/'.

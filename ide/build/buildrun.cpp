@@ -194,8 +194,9 @@ void monitor(const Record& record) {
     }
     if (record->child && record->child->wait(-1)) {
         const auto& status = record->child->status();
-        record->exitCode =
-            record->canceled ? kCanceledCode : status.exited ? status.code : 128 + (status.signal ? status.signal : 1);
+        record->exitCode = record->canceled ? kCanceledCode
+                           : status.exited  ? status.code
+                                            : 128 + (status.signal ? status.signal : 1);
         record->childEnded = true;
     }
     retire(record);
@@ -326,8 +327,7 @@ bool buildProject(const std::string& projectPath, int mode, const std::string& c
             writeBuildOutput("No target selected for the current configuration. Aborting build.");
             return false;
         }
-        if (cfg->optionText(tools::DEBUGGER, "debugtool").empty() ||
-            !core->getDebugToolRegistry()->getCurrentTool()) {
+        if (cfg->optionText(tools::DEBUGGER, "debugtool").empty() || !core->getDebugToolRegistry()->getCurrentTool()) {
             writeBuildOutput("No debug tool selected for the current configuration. Aborting build.");
             return false;
         }
@@ -361,8 +361,8 @@ bool buildProject(const std::string& projectPath, int mode, const std::string& c
     getBuildOutputFileName(projectPath, outputFile, outputs, workDir, commandFile, generate, cfgName);
     XuPath::createDirectories(outputFile);
     const std::string folder = getOutputDirectory(projectPath, cfgName);
-    const std::string makefileName = getProjectBaseName(projectPath) + getBuildConfigurationName(projectPath, cfgName) +
-                                     ".mak";
+    const std::string makefileName =
+        getProjectBaseName(projectPath) + getBuildConfigurationName(projectPath, cfgName) + ".mak";
     if (!writeMakefile(projectPath, folder + makefileName, cfgName)) {
         writeBuildOutput("Unable to create make file. Build aborted.");
         retire(record);
@@ -386,8 +386,7 @@ void cancelBuild(const std::string& projectPath, const std::string& configuratio
     }
     if (!record) return;
     record->canceled = true;
-    if (record->child)
-        record->child->kill();  // the monitor retires the record
+    if (record->child) record->child->kill();  // the monitor retires the record
 }
 
 bool buildFile(const std::string& projectPath, const std::string& filePath, const std::string& toolName,
@@ -424,7 +423,8 @@ bool buildFile(const std::string& projectPath, const std::string& filePath, cons
             const auto result = velmora::platform::runProcess(options, -1);
             const std::string& web = record->name;
             const std::size_t dot = web.rfind('.');
-            const std::string cFile = dot == std::string::npos ? web : web.substr(0, dot) + "_" + web.substr(dot + 1) + ".c";
+            const std::string cFile =
+                dot == std::string::npos ? web : web.substr(0, dot) + "_" + web.substr(dot + 1) + ".c";
             const bool open = findBuildProject(projectCopy) != nullptr;
             if (result.started && !record->canceled && open && velmora::platform::isRegularFile(cFile)) {
                 {

@@ -160,8 +160,8 @@ namespace {
 enum { kEData = 2, kPram = 4, kRam = 5, kRom = 6, kERom = 12 };
 
 // The RANGE lines; the ROM start and the code end for the caller.
-void writeRanges(Configuration* cfg, const std::string& linkConfig, int family, std::string& out,
-                 std::string& romStart, std::string& codeEnd) {
+void writeRanges(Configuration* cfg, const std::string& linkConfig, int family, std::string& out, std::string& romStart,
+                 std::string& codeEnd) {
     XCpu* cpu = currentCpu();
     std::vector<int> ids;
     if (cpu) cpu->getMemorySpaceIds(ids);
@@ -228,14 +228,22 @@ bool writeMemoryModelDirectives(const std::string&, Configuration* cfg, std::str
     const std::string model = cfg->optionText(tools::COMPILER, "model");
     const bool large = !model.empty() && (model[0] == 'L' || model[0] == 'l');
     static const char* const kDefines[] = {
-        "define _low_near_romdata = copy base of NEAR_DATA", "define _low_neardata = base of NEAR_DATA",
-        "define _len_neardata = length of NEAR_DATA",        "define _low_far_romdata = copy base of FAR_DATA",
-        "define _low_fardata = base of FAR_DATA",            "define _len_fardata = length of FAR_DATA",
-        "define _low_nearbss = base of NEAR_BSS",            "define _len_nearbss = length of NEAR_BSS",
-        "define _low_farbss = base of FAR_BSS",              "define _len_farbss = length of FAR_BSS",
-        "define _far_heaptop = highaddr of EDATA",           "define _far_stack = highaddr of EDATA",
-        "define _near_stack = highaddr of RDATA",            "define _far_heapbot = top of EDATA",
-        "define _near_heaptop = highaddr of RDATA",          "define _near_heapbot = top of RDATA",
+        "define _low_near_romdata = copy base of NEAR_DATA",
+        "define _low_neardata = base of NEAR_DATA",
+        "define _len_neardata = length of NEAR_DATA",
+        "define _low_far_romdata = copy base of FAR_DATA",
+        "define _low_fardata = base of FAR_DATA",
+        "define _len_fardata = length of FAR_DATA",
+        "define _low_nearbss = base of NEAR_BSS",
+        "define _len_nearbss = length of NEAR_BSS",
+        "define _low_farbss = base of FAR_BSS",
+        "define _len_farbss = length of FAR_BSS",
+        "define _far_heaptop = highaddr of EDATA",
+        "define _far_stack = highaddr of EDATA",
+        "define _near_stack = highaddr of RDATA",
+        "define _far_heapbot = top of EDATA",
+        "define _near_heaptop = highaddr of RDATA",
+        "define _near_heapbot = top of RDATA",
     };
     const int family = familyNumber();
     const bool pram = cfg->hasOption(tools::LINKER, "pram");
@@ -256,9 +264,9 @@ bool writeMemoryModelDirectives(const std::string&, Configuration* cfg, std::str
             line(out, "define _low_pram_romdata = copy base of PRAMSEG");
         }
     } else if (family == 3) {
-        for (const char* l : {"CHANGE NEAR_TEXT=NEAR_DATA", "CHANGE FAR_TEXT=FAR_DATA", "", "ORDER FAR_BSS, FAR_DATA",
-                              "ORDER NEAR_BSS,NEAR_DATA", "COPY NEAR_DATA EROM", "COPY FAR_DATA EROM", "",
-                              "define _0_exit = 0"})
+        for (const char* l :
+             {"CHANGE NEAR_TEXT=NEAR_DATA", "CHANGE FAR_TEXT=FAR_DATA", "", "ORDER FAR_BSS, FAR_DATA",
+              "ORDER NEAR_BSS,NEAR_DATA", "COPY NEAR_DATA EROM", "COPY FAR_DATA EROM", "", "define _0_exit = 0"})
             line(out, l);
         for (int i = 0; i < 10; ++i) line(out, kDefines[i]);
         for (const char* l : {"define _near_heaptop = highaddr of RAM", "define _far_heaptop = highaddr of ERAM",
@@ -335,7 +343,8 @@ bool writeStartupParameters(const std::string& projectPath, Configuration* cfg, 
             if (internalRam && targetBool(target, "useInternalDataRam") &&
                 ini.readString("LINKCTL", "InternalRam", std::string(), text))
                 control = hexValue(text);
-            if (maccRam && targetBool(target, "useMaccRam") && ini.readString("LINKCTL", "MaccRam", std::string(), text))
+            if (maccRam && targetBool(target, "useMaccRam") &&
+                ini.readString("LINKCTL", "MaccRam", std::string(), text))
                 control |= hexValue(text);
             line(out, "DEFINE __RAM_CTL_INIT_PARAM = $" + hex2(control));
             long long page = 0;
@@ -348,8 +357,8 @@ bool writeStartupParameters(const std::string& projectPath, Configuration* cfg, 
             long long waits = 0, frequency = 0;
             if (!targetInt(target, "waitStates", waits))
                 waits = targetInt(target, "frequency", frequency) ? getFlashWaitStates(frequency) : 4;
-            line(out, "DEFINE __FLASH_CTL_INIT_PARAM = $" +
-                          hex2(static_cast<unsigned>((waits << 5) | (flash ? 8 : 0))));
+            line(out,
+                 "DEFINE __FLASH_CTL_INIT_PARAM = $" + hex2(static_cast<unsigned>((waits << 5) | (flash ? 8 : 0))));
             long long page = 0;
             if (flash) targetInt(target, "mapFlashToPage", page);
             line(out, "DEFINE __FLASH_ADDR_U_INIT_PARAM = $" + hex2(static_cast<unsigned>(page)));
@@ -357,9 +366,9 @@ bool writeStartupParameters(const std::string& projectPath, Configuration* cfg, 
         XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();
         if (tool && tool->isSimulator(true)) {
             line(out, "");
-            for (const char* l : {"define _SYS_CLK_FREQ = 20000000", "define _OSC_FREQ = 20000000",
-                                  "define _SYS_CLK_SRC = 0", "define _OSC_FREQ_MULT = 1",
-                                  "define __PLL_CTL0_INIT_PARAM = $00"})
+            for (const char* l :
+                 {"define _SYS_CLK_FREQ = 20000000", "define _OSC_FREQ = 20000000", "define _SYS_CLK_SRC = 0",
+                  "define _OSC_FREQ_MULT = 1", "define __PLL_CTL0_INIT_PARAM = $00"})
                 line(out, l);
             return true;
         }
@@ -377,9 +386,8 @@ bool writeStartupParameters(const std::string& projectPath, Configuration* cfg, 
                     line(out, "define _OSC_FREQ = " + std::to_string(oscillator));
                 line(out, std::string("define _SYS_CLK_SRC = ") + (clockType != 0 ? "1" : "0"));
                 if (oscillator != 0)
-                    line(out, "define _OSC_FREQ_MULT = " +
-                                  std::to_string(static_cast<unsigned long long>(frequency) /
-                                                 static_cast<unsigned long long>(oscillator)));
+                    line(out, "define _OSC_FREQ_MULT = " + std::to_string(static_cast<unsigned long long>(frequency) /
+                                                                          static_cast<unsigned long long>(oscillator)));
                 unsigned pll = 0;
                 long long pump = 0, lock = 0;
                 if (targetInt(target, "pllChargePumpFreq", pump)) {
@@ -600,10 +608,8 @@ bool getRuntimeLibraries(const std::string& projectPath, Configuration* cfg, std
     for (const std::string& spec : specs) add(expandLibraryNamePattern(spec, cfg, debug, !revaa, true, true, true));
     if (!real && XuString::equalsNoCase(fp, "Dummy")) {
         std::string modules;
-        if (cpu->getStringValue(XVAL_RTL_FPDUMY_MODULES, modules) && !modules.empty())
-            add(modules);
-        else
-            add(modelObjectName(value(XVAL_RTL_FPDUMY_BASE_NAME, "fpdumy"), cfg, false));
+        if (cpu->getStringValue(XVAL_RTL_FPDUMY_MODULES, modules) && !modules.empty()) add(modules);
+        else add(modelObjectName(value(XVAL_RTL_FPDUMY_BASE_NAME, "fpdumy"), cfg, false));
     }
     (void)projectPath;
     return true;
@@ -645,10 +651,8 @@ bool getMiddlewareLinkFiles(const std::string& projectPath, Configuration* cfg, 
             // folder: there is no placeholder then.
             std::string dummy;
             norb.getLibDummyPath(dummy);
-            if (dummy.empty() || dummy.back() == '/')
-                result = false;
-            else
-                files.push_back(dummy);
+            if (dummy.empty() || dummy.back() == '/') result = false;
+            else files.push_back(dummy);
         }
     }
     if (isTavikInstalled() && cfg && !assemblyOnly && isTavikAvailableForCpu(cpuName)) {
@@ -761,10 +765,8 @@ bool writeLinkerText(const std::string& projectPath, Project* project, Configura
     }
     if (XCpu* cpu = currentCpu()) {
         std::vector<std::string> lines;
-        if (hasLinkConfig)
-            cpu->getLinkConfigFiles(project->isAssemblyOnly(), linkConfig, lines);
-        else
-            cpu->getLinkConfigNames(lines);
+        if (hasLinkConfig) cpu->getLinkConfigFiles(project->isAssemblyOnly(), linkConfig, lines);
+        else cpu->getLinkConfigNames(lines);
         for (const std::string& l : lines) {
             if (l.empty()) continue;
             if (family == 2 && !small && XuString::equalsNoCase(l, "CHANGE TEXT=NEAR_DATA")) {
@@ -900,10 +902,8 @@ bool writeLibrarianCommandFile(const std::string& projectPath, const std::string
         File f = registry->getFile(path);
         if (!f.checkValid() || f.isExternal()) continue;
         std::string name;
-        if (f.isBuildSource())
-            name = objectFileName(f, folder);
-        else if (f.getFileType() == FILE_OBJECT)
-            name = folder + pathFileName(path);
+        if (f.isBuildSource()) name = objectFileName(f, folder);
+        else if (f.getFileType() == FILE_OBJECT) name = folder + pathFileName(path);
         if (name.empty()) continue;
         if (!first) out += "\\\n";
         out += " +\"" + name + "\"";

@@ -22,8 +22,7 @@ bool isMemorySpaceNameInUse(const std::string& spaceName, Configuration* configu
 
 // Directives and start-up parameters.
 bool writeMemoryModelDirectives(const std::string& projectPath, Configuration* configuration, std::string& out);
-bool writeLinkConfigurationDirectives(const std::string& projectPath, Configuration* configuration,
-                                      std::string& out);
+bool writeLinkConfigurationDirectives(const std::string& projectPath, Configuration* configuration, std::string& out);
 bool writeStartupParameters(const std::string& projectPath, Configuration* configuration, std::string& out);
 int getFlashWaitStates(long long frequency);
 int getFlashWaitStates(const std::string& frequency);

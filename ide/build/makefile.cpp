@@ -24,12 +24,31 @@ namespace {
 
 // The makefile's own variables: a "$(" followed by one of these and ")" is
 // a reference that make expands; every other '$' is the text's own.
-const char* const kVariables[] = {"VELMORADIR", "VELMORADIR_ESCSPACE", "BIN",        "INCLUDE",     "INCLUDE_ESCSPACE",
-                                  "QUENETDIR",  "QUENETDIR_ESCSPACE",  "PRJDIR",     "PRJDIR_ESCSPACE",
-                                  "WORKDIR",    "WORKDIR_ESCSPACE",    "OUTDIR",     "OUTDIR_ESCSPACE",
-                                  "CC",         "AS",                  "LD",         "AR",
-                                  "WEBTOC",     "CFLAGS",              "ASFLAGS",    "LDFLAGS",
-                                  "ARFLAGS",    "LIBNAME",             "LIBS",       "OBJS",
+const char* const kVariables[] = {"VELMORADIR",
+                                  "VELMORADIR_ESCSPACE",
+                                  "BIN",
+                                  "INCLUDE",
+                                  "INCLUDE_ESCSPACE",
+                                  "QUENETDIR",
+                                  "QUENETDIR_ESCSPACE",
+                                  "PRJDIR",
+                                  "PRJDIR_ESCSPACE",
+                                  "WORKDIR",
+                                  "WORKDIR_ESCSPACE",
+                                  "OUTDIR",
+                                  "OUTDIR_ESCSPACE",
+                                  "CC",
+                                  "AS",
+                                  "LD",
+                                  "AR",
+                                  "WEBTOC",
+                                  "CFLAGS",
+                                  "ASFLAGS",
+                                  "LDFLAGS",
+                                  "ARFLAGS",
+                                  "LIBNAME",
+                                  "LIBS",
+                                  "OBJS",
                                   "RM"};
 
 // Length of the variable reference at pos, 0 when there is none.
@@ -188,8 +207,8 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
     }();
     if (generate && executable) {
         if (commandFile.empty())
-            commandFile = XuPath::directoryOf(makefilePath) + (makefileBase.empty() ? "linkcommand" : makefileBase) +
-                          ".linkcmd";
+            commandFile =
+                XuPath::directoryOf(makefilePath) + (makefileBase.empty() ? "linkcommand" : makefileBase) + ".linkcmd";
         if (!writeLinkerCommandFile(projectPath, commandFile, cfgName)) {
             error("Unable to create linker command file.  Build aborted.");
             return false;
@@ -320,9 +339,9 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
         for (auto& [path, f] : members) {
             if (!f.checkValid() || f.isExternal() || !f.isBuildSource()) continue;
             const bool assembly = f.getFileType() == FILE_ASM;
-            const bool listed = assembly ? cfg->optionBool(tools::ASSEMBLER, "list")
-                                         : cfg->optionBool(tools::COMPILER, "keeplst") &&
-                                               cfg->optionBool(tools::COMPILER, "keepasm");
+            const bool listed =
+                assembly ? cfg->optionBool(tools::ASSEMBLER, "list")
+                         : cfg->optionBool(tools::COMPILER, "keeplst") && cfg->optionBool(tools::COMPILER, "keepasm");
             if (!listed) continue;
             const std::string source = assemblySourceName(f, workSlash);
             if (source.empty()) continue;
@@ -346,14 +365,12 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
     }
     line(out, "");
     line(out, makeRulePath(baseName) + ": $(OBJS)");
-    if (executable)
-        line(out, "\t $(LD) $(LDFLAGS)");
-    else if (!perModule)
-        line(out, "\t $(AR) $(ARFLAGS)");
+    if (executable) line(out, "\t $(LD) $(LDFLAGS)");
+    else if (!perModule) line(out, "\t $(AR) $(ARFLAGS)");
     line(out, "");
 
     std::vector<std::pair<std::string, std::string>> ruleSubstitutions = {{work, "WORKDIR_ESCSPACE"},
-                                                                           {projectDir, "PRJDIR_ESCSPACE"}};
+                                                                          {projectDir, "PRJDIR_ESCSPACE"}};
     if (draxi && !quenetDir.empty()) ruleSubstitutions.emplace_back(quenetDir, "QUENETDIR_ESCSPACE");
     std::vector<std::pair<std::string, std::string>> depSubstitutions = {{projectDir, "PRJDIR_ESCSPACE"}};
     if (draxi && !quenetDir.empty()) depSubstitutions.emplace_back(quenetDir, "QUENETDIR_ESCSPACE");
@@ -372,7 +389,8 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
             const std::string cFile = webOutputName(pathFileName(path), ".c");
             line(out, "$(WORKDIR_ESCSPACE)/" + makeRulePath(cFile) + " :  \\");
             line(out, "            " + makeRulePath(substituted(path, toProjectRule)));
-            line(out, "\t $(WEBTOC) " + makeShellWord("$(WORKDIR)") + " " + makeShellWord(substituted(path, toProject)));
+            line(out,
+                 "\t $(WEBTOC) " + makeShellWord("$(WORKDIR)") + " " + makeShellWord(substituted(path, toProject)));
             line(out, "");
             source = workSlash + cFile;
         }
@@ -385,8 +403,8 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
             if (known == dependencyLines.end()) {
                 if (holdsLineEnd(dependency)) return false;
                 const bool registered = registry->isRegistered(dependency);
-                const std::string shown = registered ? substituted(toolPathName(dependency), depSubstitutions)
-                                                     : dependency;
+                const std::string shown =
+                    registered ? substituted(toolPathName(dependency), depSubstitutions) : dependency;
                 known = dependencyLines.emplace(dependency, "  \\\n            " + makeRulePath(shown)).first;
             }
             out += known->second;

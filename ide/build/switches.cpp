@@ -29,8 +29,8 @@ bool givesSwitch(const std::string& tool, const std::string& option) {
         return false;
     };
     if (tool == "Linker")
-        return in({"map", "maxhexlen", "warnoverlap", "xref", "warnisfatal", "sort", "undefisfatal", "padhex",
-                   "quiet"});
+        return in(
+            {"map", "maxhexlen", "warnoverlap", "xref", "warnisfatal", "sort", "undefisfatal", "padhex", "quiet"});
     if (tool == "Compiler") return !in({"cr6727", "regvarcache", "revaa", "watch", "codegen", "padbranch"});
     if (tool == "General") return in({"debug", "igcase", "warn"});
     if (tool == "Assembler") return !in({"revaa"});
@@ -102,12 +102,9 @@ std::string buildOptionSwitch(Project* project, Configuration* cfg, const Option
             if (XuPath::makeAbsolute(base, project->getDirectory(false), absolute)) base = absolute;
         }
         const bool form = isMakefileForm();
-        if (name == "stdinc")
-            value = project->getStdIncludePath(cfg, form, base);
-        else if (name == "usrinc")
-            value = project->getUserIncludePath(cfg, form, base);
-        else
-            value = project->getAsmIncludePath(cfg, form, base);
+        if (name == "stdinc") value = project->getStdIncludePath(cfg, form, base);
+        else if (name == "usrinc") value = project->getUserIncludePath(cfg, form, base);
+        else value = project->getAsmIncludePath(cfg, form, base);
     } else {
         value = option.getValue();
     }
@@ -303,7 +300,12 @@ class LineLayout {
 public:
     LineLayout(std::string& out, const std::string& prefix, const std::string& suffix, const std::string& lead,
                const std::function<std::string(const std::string&)>& word)
-        : m_out(out), m_prefix(prefix), m_suffix(suffix), m_lead(lead), m_word(word), m_line(prefix),
+        : m_out(out),
+          m_prefix(prefix),
+          m_suffix(suffix),
+          m_lead(lead),
+          m_word(word),
+          m_line(prefix),
           m_count(prefix.size()) {}
 
     void add(const std::string& piece) {

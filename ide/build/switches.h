@@ -20,12 +20,11 @@ class Project;
 bool isMakefileForm();
 void setMakefileForm(bool on);
 
-std::string buildOptionSwitch(Project* project, Configuration* configuration, const Option& option,
-                              bool outerQuotes);
+std::string buildOptionSwitch(Project* project, Configuration* configuration, const Option& option, bool outerQuotes);
 std::string buildToolSwitches(Project* project, Configuration* configuration, const std::string& tool,
                               bool outerQuotes);
-std::string expandLibraryNamePattern(const std::string& spec, Configuration* configuration, bool debug,
-                                     bool fastcall, bool alternateOptlink, bool optlink, bool model);
+std::string expandLibraryNamePattern(const std::string& spec, Configuration* configuration, bool debug, bool fastcall,
+                                     bool alternateOptlink, bool optlink, bool model);
 std::string modelObjectName(const std::string& baseName, Configuration* configuration, bool busVariant);
 std::string findFileInFolders(const std::vector<std::string>& folders, const std::string& fileName);
 std::string webOutputName(const std::string& fileName, const std::string& extension);

@@ -74,7 +74,8 @@ void AppOptions::load() {
 
 void AppOptions::readAll(const std::string& path) {
     const XuIniFile ini(path);
-    for (const Flag& flag : kFlags) this->*flag.member = ini.readInt(kSection, flag.key, this->*flag.member ? 1 : 0) == 1;
+    for (const Flag& flag : kFlags)
+        this->*flag.member = ini.readInt(kSection, flag.key, this->*flag.member ? 1 : 0) == 1;
 }
 
 void AppOptions::saveAll() {
@@ -98,8 +99,8 @@ int AppOptions::getInt(const std::string& section, const std::string& key, int d
     return value;
 }
 
-std::string AppOptions::getString(const std::string& section, const std::string& key,
-                                  const std::string& defaultValue, bool useRegistry, const std::string& iniPath) {
+std::string AppOptions::getString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                                  bool useRegistry, const std::string& iniPath) {
     std::string value = defaultValue;
     if (useRegistry) {
         XuRegistryKey regKey(XuRegistryKey::CURRENT_USER, registryKeyOf(section), true);

@@ -217,8 +217,8 @@ bool XaSockClient::connect(const std::string& host, int port, bool /*flag*/) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs);
     int error = 0;
     socklen_t length = sizeof error;
-    if (!waitFor(m_socket, POLLOUT, deadline) ||
-        ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+    if (!waitFor(m_socket, POLLOUT, deadline) || ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        error != 0) {
         close();
         return false;
     }
@@ -279,8 +279,7 @@ bool traceLog(const std::string& text, int level, const std::string& source) {
     }
     const std::string line = source.empty() ? text : "(" + source + ") " + text;
     int acknowledgement = 0;
-    return l.connection->sendInt(level) && l.connection->sendString(line) &&
-           l.connection->receiveInt(acknowledgement);
+    return l.connection->sendInt(level) && l.connection->sendString(line) && l.connection->receiveInt(acknowledgement);
 }
 
 void setTraceLogId(const std::string& id) {

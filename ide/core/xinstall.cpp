@@ -76,16 +76,14 @@ std::string includePathVariableName() {
 }
 
 std::string installFolder(int id, bool allowSpaces) {
-    static const char* const kSubFolders[] = {"",    "bin", "config",      "include",    "lib", "src",
-                                              "bin/convert", "logs", "targets", "debugTools", "config"};
+    static const char* const kSubFolders[] = {"",     "bin",     "config",     "include", "lib", "src", "bin/convert",
+                                              "logs", "targets", "debugTools", "config"};
     std::string path = velmora::platform::installDir();
     XuPath::addTrailingSeparator(path);
     if (id == XFOLDER_TCPIP_STACK) {
         std::string version;
-        if (readToolsIniString("General", "QUENET Version", version) && !version.empty())
-            path += "QUENET" + version;
-        else
-            return std::string();  // no stack installed
+        if (readToolsIniString("General", "QUENET Version", version) && !version.empty()) path += "QUENET" + version;
+        else return std::string();  // no stack installed
     } else if (id > 0 && id < XFOLDER_TCPIP_STACK) {
         path += kSubFolders[id];
     }

@@ -31,7 +31,7 @@ enum : int {
 };
 
 // Names shared with other parts of the IDE.
-extern const char* const ICEBOXES_INI;       // "iceboxes.ini"
+extern const char* const ICEBOXES_INI;        // "iceboxes.ini"
 extern const char* const WIZARD_KEY_DEFAULT;  // "Default"
 extern const char* const WIZARD_KEY_MARKUP;   // "Markup"
 extern const char* const WIZARD_KEY_PATH;     // "Path"

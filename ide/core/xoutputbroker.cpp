@@ -38,12 +38,9 @@ void XOutputBroker::post(const std::string& category, const std::string& text, i
 
 void XOutputBroker::postLine(const std::string& category, const std::string& text, int kind) {
     std::string line = text;
-    if (line.empty() || line == "\r" || line == "\n")
-        line = "\r\n";
-    else if (line.back() == '\r')
-        line += "\n";
-    else if (line.back() != '\n')
-        line += "\r\n";
+    if (line.empty() || line == "\r" || line == "\n") line = "\r\n";
+    else if (line.back() == '\r') line += "\n";
+    else if (line.back() != '\n') line += "\r\n";
     post(category, line, kind);
 }
 

@@ -25,8 +25,7 @@ void makeFolderCurrent(const std::string& path) {
 
 }  // namespace
 
-XProjectRegistry::XProjectRegistry(XOutputBroker* broker, XPromptRouter* router)
-    : m_broker(broker), m_router(router) {}
+XProjectRegistry::XProjectRegistry(XOutputBroker* broker, XPromptRouter* router) : m_broker(broker), m_router(router) {}
 
 XProjectRegistry::~XProjectRegistry() {
     while (!m_projects.empty()) {
@@ -75,9 +74,9 @@ bool XProjectRegistry::mayReplace(const std::string& path) {
     // Without an answer the changes are kept.
     int answer = XPROMPT_ANSWER_NO;
     if (m_router)
-        m_router->askQuestion("Project '" + it->first +
-                                  "' has unsaved changes.\nDiscard them and create the new project?",
-                              XPROMPT_YES_NO, &answer, false);
+        m_router->askQuestion(
+            "Project '" + it->first + "' has unsaved changes.\nDiscard them and create the new project?",
+            XPROMPT_YES_NO, &answer, false);
     return answer == XPROMPT_ANSWER_YES;
 }
 
@@ -220,10 +219,8 @@ void XProjectRegistry::releaseProject(const std::string& pathIn) {
     delete project;
     tell([&](XIProjectRegistryListener* l) { l->projectReleased(path); });
     if (wasActive) {
-        if (m_projects.empty())
-            clearActiveProject();
-        else
-            activateProject(m_projects.rbegin()->first);
+        if (m_projects.empty()) clearActiveProject();
+        else activateProject(m_projects.rbegin()->first);
     }
 }
 

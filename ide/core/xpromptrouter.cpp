@@ -38,16 +38,14 @@ bool XPromptRouter::promptText(const std::string& prompt, std::string& text, boo
 
 bool XPromptRouter::promptFileName(const std::string& title, bool mustExist, bool save,
                                    const XPromptFileFilters& filters, std::string& path, bool& canceled) {
-    return route([&](XIPromptRouterHandler* h) {
-        return h->promptFileName(title, mustExist, save, filters, path, canceled);
-    });
+    return route(
+        [&](XIPromptRouterHandler* h) { return h->promptFileName(title, mustExist, save, filters, path, canceled); });
 }
 
 bool XPromptRouter::beginProgress(int id, int low, int high, const std::string& title, const std::string& text,
                                   bool cancelable, bool flag) {
-    return route([&](XIPromptRouterHandler* h) {
-        return h->beginProgress(id, low, high, title, text, cancelable, flag);
-    });
+    return route(
+        [&](XIPromptRouterHandler* h) { return h->beginProgress(id, low, high, title, text, cancelable, flag); });
 }
 
 bool XPromptRouter::setProgressStep(int id, int step) {
@@ -81,8 +79,7 @@ bool XPromptRouter::endProgress(int id) {
 bool XPromptRouter::addHandler(XIPromptRouterHandler* handler) {
     if (handler == nullptr) return false;
     std::lock_guard<std::mutex> lock(m_listMutex);
-    if (std::find(m_handlers.begin(), m_handlers.end(), handler) == m_handlers.end())
-        m_handlers.push_back(handler);
+    if (std::find(m_handlers.begin(), m_handlers.end(), handler) == m_handlers.end()) m_handlers.push_back(handler);
     return true;
 }
 
@@ -104,8 +101,8 @@ std::unique_ptr<XPromptProgress> XPromptRouter::createProgress() {
 // ---------------------------------------------------------------------------
 // XPromptProgress
 
-bool XPromptProgress::begin(int low, int high, const std::string& title, const std::string& text,
-                            bool cancelable, bool flag) {
+bool XPromptProgress::begin(int low, int high, const std::string& title, const std::string& text, bool cancelable,
+                            bool flag) {
     return m_router && m_router->beginProgress(m_id, low, high, title, text, cancelable, flag);
 }
 
@@ -117,13 +114,9 @@ bool XPromptProgress::setPos(int position, const std::string& text) {
     return m_router && m_router->setProgressPos(m_id, position, text);
 }
 
-bool XPromptProgress::setText(const std::string& text) {
-    return m_router && m_router->setProgressText(m_id, text);
-}
+bool XPromptProgress::setText(const std::string& text) { return m_router && m_router->setProgressText(m_id, text); }
 
-bool XPromptProgress::isCanceled(bool& canceled) {
-    return m_router && m_router->isProgressCanceled(m_id, canceled);
-}
+bool XPromptProgress::isCanceled(bool& canceled) { return m_router && m_router->isProgressCanceled(m_id, canceled); }
 
 bool XPromptProgress::resetCancel() { return m_router && m_router->resetProgressCancel(m_id); }
 

@@ -16,8 +16,13 @@
 // Question kinds.
 enum : int { XPROMPT_OK_CANCEL = 0, XPROMPT_YES_NO = 1, XPROMPT_YES_NO_CANCEL = 2, XPROMPT_RETRY_CANCEL = 5 };
 // Answer codes.
-enum : int { XPROMPT_ANSWER_OK = 0, XPROMPT_ANSWER_CANCEL = 1, XPROMPT_ANSWER_YES = 2, XPROMPT_ANSWER_NO = 4,
-             XPROMPT_ANSWER_RETRY = 6 };
+enum : int {
+    XPROMPT_ANSWER_OK = 0,
+    XPROMPT_ANSWER_CANCEL = 1,
+    XPROMPT_ANSWER_YES = 2,
+    XPROMPT_ANSWER_NO = 4,
+    XPROMPT_ANSWER_RETRY = 6
+};
 // Message kinds.
 enum : int { XPROMPT_INFORMATION = 0, XPROMPT_WARNING = 1, XPROMPT_ERROR = 2 };
 
@@ -33,8 +38,8 @@ public:
     virtual bool showMessage(const std::string& text, int kind) = 0;
     virtual bool askQuestion(const std::string& text, int kind, int* answer, bool force) = 0;
     virtual bool promptText(const std::string& prompt, std::string& text, bool& canceled) = 0;
-    virtual bool promptFileName(const std::string& title, bool mustExist, bool save,
-                                const XPromptFileFilters& filters, std::string& path, bool& canceled) = 0;
+    virtual bool promptFileName(const std::string& title, bool mustExist, bool save, const XPromptFileFilters& filters,
+                                std::string& path, bool& canceled) = 0;
     virtual bool beginProgress(int id, int low, int high, const std::string& title, const std::string& text,
                                bool cancelable, bool flag) = 0;
     virtual bool setProgressStep(int id, int step) = 0;
@@ -86,8 +91,7 @@ public:
     int id() const { return m_id; }
     bool isBound() const { return m_router != nullptr; }
 
-    bool begin(int low, int high, const std::string& title, const std::string& text, bool cancelable,
-               bool flag);
+    bool begin(int low, int high, const std::string& title, const std::string& text, bool cancelable, bool flag);
     bool setStep(int step);
     bool step(const std::string& text);
     bool setPos(int position, const std::string& text);
@@ -117,8 +121,8 @@ public:
     bool promptText(const std::string& prompt, std::string& text, bool& canceled);
     bool promptFileName(const std::string& title, bool mustExist, bool save, const XPromptFileFilters& filters,
                         std::string& path, bool& canceled);
-    bool beginProgress(int id, int low, int high, const std::string& title, const std::string& text,
-                       bool cancelable, bool flag);
+    bool beginProgress(int id, int low, int high, const std::string& title, const std::string& text, bool cancelable,
+                       bool flag);
     bool setProgressStep(int id, int step);
     bool stepProgress(int id, const std::string& text);
     bool setProgressPos(int id, int position, const std::string& text);

@@ -121,10 +121,8 @@ bool XtXml::removeReadOnlyElements(XuXmlElement element) {
     std::vector<XuXmlElement> children;
     element.getChildren(children);
     for (const XuXmlElement& child : children) {
-        if (child.getAttribute(XtXml::READ_ONLY_ATTRIBUTE) == XtXml::READ_ONLY_VALUE)
-            element.removeChild(child);
-        else
-            removeReadOnlyElements(child);
+        if (child.getAttribute(XtXml::READ_ONLY_ATTRIBUTE) == XtXml::READ_ONLY_VALUE) element.removeChild(child);
+        else removeReadOnlyElements(child);
     }
     return true;
 }

@@ -125,12 +125,11 @@ struct XuRegistryKey::Impl {
     vf::KeyRoot keyRoot() const { return root == LOCAL_MACHINE ? vf::KeyRoot::LocalMachine : vf::KeyRoot::CurrentUser; }
 };
 
-XuRegistryKey::XuRegistryKey(int root, const std::string& keyPath, bool create) : m_impl(std::make_unique<Impl>(root, keyPath)) {
+XuRegistryKey::XuRegistryKey(int root, const std::string& keyPath, bool create)
+    : m_impl(std::make_unique<Impl>(root, keyPath)) {
     XuString::trimLeft(m_impl->keyPath, "\\/");
-    if (create)
-        createKey();
-    else
-        m_impl->open = m_impl->hasRoot() && m_impl->store.keyExists(m_impl->keyRoot(), m_impl->keyPath);
+    if (create) createKey();
+    else m_impl->open = m_impl->hasRoot() && m_impl->store.keyExists(m_impl->keyRoot(), m_impl->keyPath);
 }
 
 XuRegistryKey::~XuRegistryKey() = default;

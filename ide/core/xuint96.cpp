@@ -66,8 +66,7 @@ XuInt96 XuInt96::operator*(const XuInt96& other) const {
     return sum;
 }
 
-void XuInt96::divide(const XuInt96& dividend, const XuInt96& divisor, XuInt96& quotient,
-                     XuInt96& remainder) {
+void XuInt96::divide(const XuInt96& dividend, const XuInt96& divisor, XuInt96& quotient, XuInt96& remainder) {
     const XuInt96 n = magnitude(dividend);
     const XuInt96 d = magnitude(divisor);
     const bool negative = dividend.isNegative() != divisor.isNegative();
@@ -159,10 +158,8 @@ void XuInt96::setBit(int position, bool on) {
     if (position < 0 || position > 95) return;
     std::uint32_t* words[3] = {&m_high, &m_middle, &m_low};
     const std::uint32_t mask = 1u << (31 - position % 32);
-    if (on)
-        *words[position / 32] |= mask;
-    else
-        *words[position / 32] &= ~mask;
+    if (on) *words[position / 32] |= mask;
+    else *words[position / 32] &= ~mask;
 }
 
 int XuInt96::toInt() const {
@@ -221,14 +218,10 @@ bool XuInt96::parseHex(const std::string& text) {
     XuInt96 sum;
     for (char c : s) {
         unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else
-            return false;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else return false;
         sum = sum.shiftLeft(4) + XuInt96(digit);
     }
     *this = sum;

@@ -21,8 +21,7 @@ public:
     // Signed 64-bit values, sign-extended.
     XuInt96(long long value);
     XuInt96(long value) : XuInt96(static_cast<long long>(value)) {}
-    XuInt96(std::uint32_t high, std::uint32_t middle, std::uint32_t low)
-        : m_high(high), m_middle(middle), m_low(low) {}
+    XuInt96(std::uint32_t high, std::uint32_t middle, std::uint32_t low) : m_high(high), m_middle(middle), m_low(low) {}
 
     XuInt96& assign(const XuInt96& other) { return *this = other; }
     void clear() { m_high = m_middle = m_low = 0; }
@@ -42,8 +41,7 @@ public:
     XuInt96& operator*=(const XuInt96& other) { return *this = *this * other; }
     // Signed quotient and remainder; the remainder is that of the magnitudes
     // (never negative). A zero divisor gives quotient 0 and remainder 0.
-    static void divide(const XuInt96& dividend, const XuInt96& divisor, XuInt96& quotient,
-                       XuInt96& remainder);
+    static void divide(const XuInt96& dividend, const XuInt96& divisor, XuInt96& quotient, XuInt96& remainder);
     XuInt96 operator/(const XuInt96& other) const;
     XuInt96& operator/=(const XuInt96& other) { return *this = *this / other; }
     XuInt96 operator%(const XuInt96& other) const;

@@ -134,10 +134,8 @@ bool XuPath::splitFull(const std::string& path, std::string& directory, std::str
                 dir.erase(0, 2);
             } else if (dir[1] == '.') {
                 const std::size_t last = cwd.rfind('/');
-                if (last == std::string::npos)
-                    result = false;
-                else
-                    cwd.erase(last);
+                if (last == std::string::npos) result = false;
+                else cwd.erase(last);
                 if (dir.size() == 2) {
                     dir.clear();
                 } else if (dir[2] == '/') {
@@ -181,8 +179,7 @@ bool XuPath::split(const std::string& path, std::string& directory, std::string&
     std::string stored;
     if (longPathName(normal, stored) > 0 && !stored.empty() && path.back() != '.')
         splitFull(stored, directory, fileName);
-    else
-        splitFull(path, directory, fileName);
+    else splitFull(path, directory, fileName);
     return !directory.empty() || !fileName.empty();
 }
 
@@ -377,8 +374,7 @@ std::string XuPath::makeRelative(const std::string& path, const std::string& bas
     if (baseParts.empty()) return "./" + XuString::trimmed(dir, "/") + (dir == "/" ? "" : "/") + leaf;
     XuString::tokenize(dir, absParts, "/");
     std::size_t shared = 0;
-    while (shared < baseParts.size() && shared < absParts.size() && baseParts[shared] == absParts[shared])
-        ++shared;
+    while (shared < baseParts.size() && shared < absParts.size() && baseParts[shared] == absParts[shared]) ++shared;
     if (shared == 0) return abs;
     std::string result;
     for (std::size_t i = shared; i < baseParts.size(); ++i) result += "../";

@@ -30,8 +30,8 @@ public:
 
     // Directory (up to the last separator, inclusive), name and extension
     // (from the name's last '.'); drive is always empty.
-    static void splitParts(const std::string& path, std::string& drive, std::string& directory,
-                           std::string& name, std::string& extension);
+    static void splitParts(const std::string& path, std::string& drive, std::string& directory, std::string& name,
+                           std::string& extension);
     // Directory resolved against the current folder, and file name; false
     // when a ".." climbed above the root.
     static bool splitFull(const std::string& path, std::string& directory, std::string& fileName);
@@ -39,8 +39,8 @@ public:
     static std::size_t longPathName(const std::string& path, std::string& out);
     static bool split(const std::string& path, std::string& directory, std::string& fileName);
     static bool splitShort(const std::string& path, std::string& directory, std::string& fileName);
-    static bool splitPath(const std::string& path, std::string& directory, std::string& fileName,
-                          bool allowSpaces, bool keepExtension);
+    static bool splitPath(const std::string& path, std::string& directory, std::string& fileName, bool allowSpaces,
+                          bool keepExtension);
 
     static std::string directoryOf(const std::string& path, bool allowSpaces = true);
     static std::string fileNameOf(const std::string& path, bool allowSpaces = true, bool keepExtension = true);
@@ -61,8 +61,7 @@ public:
     static bool makeAbsolute(const std::string& path, const std::string& base, std::string& out,
                              bool allowSpaces = true);
     static std::string makeRelative(const std::string& path, const std::string& base, bool allowSpaces = true);
-    static std::string makeRelativeChecked(const std::string& path, const std::string& base,
-                                           bool allowSpaces = true);
+    static std::string makeRelativeChecked(const std::string& path, const std::string& base, bool allowSpaces = true);
     static bool isWithin(const std::string& path, const std::string& base);
     static bool isSameFile(const std::string& a, const std::string& b);
     static bool isSameDirectory(const std::string& a, const std::string& b);
@@ -74,8 +73,8 @@ public:
     static bool createDirectories(const std::string& path);
     // Entries of folder matching pattern ("*.c", "*.*", "*"), in ascending
     // byte order; an extension in the pattern is compared ignoring case.
-    static bool listFiles(const std::string& folder, const std::string& pattern,
-                          std::vector<std::string>& names, bool includeDirectories);
+    static bool listFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names,
+                          bool includeDirectories);
 };
 
 class XuFile {

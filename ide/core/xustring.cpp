@@ -31,9 +31,7 @@ std::string& XuString::padRight(std::string& s, std::size_t length, char fill) {
     return s;
 }
 
-std::string XuString::left(const std::string& s, std::size_t count) {
-    return s.substr(0, std::min(count, s.size()));
-}
+std::string XuString::left(const std::string& s, std::size_t count) { return s.substr(0, std::min(count, s.size())); }
 
 std::string XuString::right(const std::string& s, std::size_t count) {
     if (count >= s.size()) return s;
@@ -46,7 +44,9 @@ std::string& XuString::trimRight(std::string& s, const std::string& set) { retur
 
 std::string& XuString::trim(std::string& s, const std::string& set) { return velmora::formats::trim(s, set); }
 
-std::string XuString::trimmed(const std::string& s, const std::string& set) { return velmora::formats::trimmed(s, set); }
+std::string XuString::trimmed(const std::string& s, const std::string& set) {
+    return velmora::formats::trimmed(s, set);
+}
 
 std::string& XuString::removeChar(std::string& s, char c) {
     std::erase(s, c);
@@ -78,10 +78,8 @@ char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 std::string& XuString::capitalize(std::string& s) {
     toLower(s);
     if (s.empty()) return s;
-    if (!isSpace(s[0]))
-        s[0] = upper(s[0]);
-    else if (s.size() > 1)
-        s[1] = upper(s[1]);
+    if (!isSpace(s[0])) s[0] = upper(s[0]);
+    else if (s.size() > 1) s[1] = upper(s[1]);
     for (std::size_t i = 1; i < s.size(); ++i)
         if (isSpace(s[i - 1]) && !isSpace(s[i])) s[i] = upper(s[i]);
     return s;
@@ -122,8 +120,7 @@ bool XuString::toBool(const std::string& s) { return equalsNoCase(s, "true"); }
 
 std::string XuString::fromBool(bool value) { return value ? "true" : "false"; }
 
-void XuString::tokenize(const std::string& s, std::vector<std::string>& tokens,
-                        const std::string& delimiters) {
+void XuString::tokenize(const std::string& s, std::vector<std::string>& tokens, const std::string& delimiters) {
     velmora::formats::tokenize(s, tokens, delimiters);
 }
 
@@ -191,8 +188,7 @@ void renderOne(std::string& out, const std::string& pattern, V value) {
 }
 
 std::size_t applyTextRule(std::size_t item, int width, int precision) {
-    if (precision != 0 && item >= static_cast<std::size_t>(precision))
-        item = static_cast<std::size_t>(precision);
+    if (precision != 0 && item >= static_cast<std::size_t>(precision)) item = static_cast<std::size_t>(precision);
     return std::max(item, static_cast<std::size_t>(width));
 }
 
@@ -323,79 +319,69 @@ std::string& XuString::vformat(std::string& out, const char* fmt, va_list args) 
         if (i64 && !isInteger) unknownOption();
 
         switch (conv) {
-        case 'c':
-        case 'C': {
-            const bool wide = longs > 0 || (conv == 'C' && !narrow);
-            estimate += applyTextRule(2, width, precision);
-            if (wide)
-                renderOne(rendered, pattern + "lc", static_cast<wint_t>(va_arg(ap, wint_t)));
-            else
-                renderOne(rendered, pattern + "c", va_arg(ap, int));
-            break;
-        }
-        case 's':
-        case 'S': {
-            const bool wide = longs > 0 || (conv == 'S' && !narrow);
-            if (wide) {
-                const wchar_t* text = va_arg(ap, const wchar_t*);
-                const std::size_t len = text == nullptr ? 6 : std::max<std::size_t>(std::wcslen(text), 1);
-                estimate += applyTextRule(len, width, precision);
-                if (text == nullptr)
-                    renderOne(rendered, pattern + "s", "(null)");
-                else
-                    renderOne(rendered, pattern + "ls", text);
-            } else {
-                const char* text = va_arg(ap, const char*);
-                const std::size_t len = text == nullptr ? 6 : std::max<std::size_t>(std::strlen(text), 1);
-                estimate += applyTextRule(len, width, precision);
-                renderOne(rendered, pattern + "s", text == nullptr ? "(null)" : text);
+            case 'c':
+            case 'C': {
+                const bool wide = longs > 0 || (conv == 'C' && !narrow);
+                estimate += applyTextRule(2, width, precision);
+                if (wide) renderOne(rendered, pattern + "lc", static_cast<wint_t>(va_arg(ap, wint_t)));
+                else renderOne(rendered, pattern + "c", va_arg(ap, int));
+                break;
             }
-            break;
-        }
-        case 'd':
-        case 'i':
-        case 'o':
-        case 'u':
-        case 'x':
-        case 'X': {
-            estimate += std::max(32, width + precision);
-            const bool isSigned = conv == 'd' || conv == 'i';
-            if (i64 || longs >= 2) {
-                if (isSigned)
-                    renderOne(rendered, pattern + "ll" + conv, va_arg(ap, long long));
-                else
-                    renderOne(rendered, pattern + "ll" + conv, va_arg(ap, unsigned long long));
-            } else if (longs == 1) {
-                if (isSigned)
-                    renderOne(rendered, pattern + "l" + conv, va_arg(ap, long));
-                else
-                    renderOne(rendered, pattern + "l" + conv, va_arg(ap, unsigned long));
-            } else {
-                if (isSigned)
-                    renderOne(rendered, pattern + conv, va_arg(ap, int));
-                else
-                    renderOne(rendered, pattern + conv, va_arg(ap, unsigned));
+            case 's':
+            case 'S': {
+                const bool wide = longs > 0 || (conv == 'S' && !narrow);
+                if (wide) {
+                    const wchar_t* text = va_arg(ap, const wchar_t*);
+                    const std::size_t len = text == nullptr ? 6 : std::max<std::size_t>(std::wcslen(text), 1);
+                    estimate += applyTextRule(len, width, precision);
+                    if (text == nullptr) renderOne(rendered, pattern + "s", "(null)");
+                    else renderOne(rendered, pattern + "ls", text);
+                } else {
+                    const char* text = va_arg(ap, const char*);
+                    const std::size_t len = text == nullptr ? 6 : std::max<std::size_t>(std::strlen(text), 1);
+                    estimate += applyTextRule(len, width, precision);
+                    renderOne(rendered, pattern + "s", text == nullptr ? "(null)" : text);
+                }
+                break;
             }
-            break;
-        }
-        case 'e':
-        case 'g':
-        case 'G':
-            estimate += std::max(128, width + precision);
-            renderOne(rendered, pattern + conv, va_arg(ap, double));
-            break;
-        case 'f':
-            estimate += std::max(128, precision + 312);
-            renderOne(rendered, pattern + conv, va_arg(ap, double));
-            break;
-        case 'p':
-            estimate += std::max(32, width + precision);
-            renderOne(rendered, pattern + conv, va_arg(ap, void*));
-            break;
-        default:
-            // Also "%n": writing through a pointer taken from the argument
-            // list is refused, like every conversion not listed above.
-            unknownOption();
+            case 'd':
+            case 'i':
+            case 'o':
+            case 'u':
+            case 'x':
+            case 'X': {
+                estimate += std::max(32, width + precision);
+                const bool isSigned = conv == 'd' || conv == 'i';
+                if (i64 || longs >= 2) {
+                    if (isSigned) renderOne(rendered, pattern + "ll" + conv, va_arg(ap, long long));
+                    else renderOne(rendered, pattern + "ll" + conv, va_arg(ap, unsigned long long));
+                } else if (longs == 1) {
+                    if (isSigned) renderOne(rendered, pattern + "l" + conv, va_arg(ap, long));
+                    else renderOne(rendered, pattern + "l" + conv, va_arg(ap, unsigned long));
+                } else {
+                    if (isSigned) renderOne(rendered, pattern + conv, va_arg(ap, int));
+                    else renderOne(rendered, pattern + conv, va_arg(ap, unsigned));
+                }
+                break;
+            }
+            case 'e':
+            case 'g':
+            case 'G':
+                estimate += std::max(128, width + precision);
+                renderOne(rendered, pattern + conv, va_arg(ap, double));
+                break;
+            case 'f':
+                estimate += std::max(128, precision + 312);
+                renderOne(rendered, pattern + conv, va_arg(ap, double));
+                break;
+            case 'p':
+                estimate += std::max(32, width + precision);
+                renderOne(rendered, pattern + conv, va_arg(ap, void*));
+                break;
+            default:
+                // Also "%n": writing through a pointer taken from the argument
+                // list is refused, like every conversion not listed above.
+                unknownOption();
         }
     }
     if (rendered.size() > estimate) throw XuException(-1, 2, "", "eeek!");

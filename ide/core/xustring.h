@@ -45,8 +45,7 @@ public:
     static std::string& formatInto(std::string& out, const char* fmt, ...);
     static std::string& vformat(std::string& out, const char* fmt, va_list args);
 
-    static void tokenize(const std::string& s, std::vector<std::string>& tokens,
-                         const std::string& delimiters);
+    static void tokenize(const std::string& s, std::vector<std::string>& tokens, const std::string& delimiters);
     static std::string join(const std::vector<std::string>& parts, const std::string& separator);
     static std::string& replaceAll(std::string& s, const std::string& from, const std::string& to);
     static std::string replaced(const std::string& s, const std::string& from, const std::string& to);

@@ -82,7 +82,9 @@ void ieeeDoubleFromText(const std::string& text, uint32_t& high, uint32_t& low) 
     ieeeDoubleOfSoftDouble(softFromText(text), high, low);
 }
 
-std::string textOfIeeeDouble(uint32_t high, uint32_t low) { return formatDecimalNumber(softDoubleOfIeeeDouble(high, low)); }
+std::string textOfIeeeDouble(uint32_t high, uint32_t low) {
+    return formatDecimalNumber(softDoubleOfIeeeDouble(high, low));
+}
 
 // The bytes one value of a kind takes in target memory; 0 for a kind of
 // no size. A float is always 4 bytes of IEEE single precision and a double
@@ -158,30 +160,18 @@ int DebuggerTargetAccess::getTypeSizeBits(int kind) const {
     BasicTypeSizes s;
     getBasicTypeSizes(s);
     switch (kind) {
-        case kTypeChar:
-            return s.charSize;
-        case kTypeShort:
-            return s.shortSize;
-        case kTypeInt:
-            return s.intSize;
-        case kTypeLong:
-            return s.longSize;
-        case kTypeFloat:
-            return s.floatSize;
-        case kTypeDouble:
-            return 64;
-        case kTypeConstPointer:
-            return s.constPointerSize;
-        case kTypeNearPointer:
-            return s.nearPointerSize;
-        case kTypeFarPointer:
-            return s.farPointerSize;
-        case kTypePointer:
-            return s.pointerSize;
-        case kTypeIoPointer:
-            return s.ioPointerSize;
-        default:
-            return 0;
+        case kTypeChar: return s.charSize;
+        case kTypeShort: return s.shortSize;
+        case kTypeInt: return s.intSize;
+        case kTypeLong: return s.longSize;
+        case kTypeFloat: return s.floatSize;
+        case kTypeDouble: return 64;
+        case kTypeConstPointer: return s.constPointerSize;
+        case kTypeNearPointer: return s.nearPointerSize;
+        case kTypeFarPointer: return s.farPointerSize;
+        case kTypePointer: return s.pointerSize;
+        case kTypeIoPointer: return s.ioPointerSize;
+        default: return 0;
     }
 }
 
@@ -241,7 +231,8 @@ bool DebuggerTargetAccess::formatValues(std::string& valueText, const uint8_t* b
         } else if (kind == kTypeDouble) {
             valueText += textOfIeeeDouble(readBytesAsInteger(at, 4, big), readBytesAsInteger(at + 4, 4, big)) + " ";
         } else {
-            std::snprintf(buffer, sizeof buffer, "%0*X ", static_cast<int>(2 * size), readBytesAsInteger(at, size, big));
+            std::snprintf(buffer, sizeof buffer, "%0*X ", static_cast<int>(2 * size),
+                          readBytesAsInteger(at, size, big));
             valueText += buffer;
         }
     }

@@ -136,10 +136,8 @@ bool Breakpoint::disable() {
 }
 
 void Breakpoint::toggleEnabled() {
-    if (enabled)
-        disable();
-    else
-        enable();
+    if (enabled) disable();
+    else enable();
 }
 
 void Breakpoint::setCommand(const std::string& text) {
@@ -164,9 +162,7 @@ bool Breakpoint::activate() {
     }
     if (active) return true;
     switch (preserveType) {
-        case kSourceLine:
-            valid = moveToValidLine(pathName, lineNumber, address);
-            break;
+        case kSourceLine: valid = moveToValidLine(pathName, lineNumber, address); break;
         case kSymbol:
             resolveBreakpointSymbol(symbol, pathName, lineNumber, address);
             valid = address != 0;
@@ -322,8 +318,7 @@ bool Breakpoint::readLegacy(const std::string& line) {
     return true;
 }
 
-bool resolveBreakpointSymbol(const std::string& symbol, std::string& pathName, int32_t& lineNumber,
-                             uint32_t& address) {
+bool resolveBreakpointSymbol(const std::string& symbol, std::string& pathName, int32_t& lineNumber, uint32_t& address) {
     if (symbol.empty()) return false;
     DebugModule* module = nullptr;
     if (!findModuleByPath(pathName, &module)) {

@@ -91,5 +91,4 @@ public:
 // by the path (else the active document's), the function there or in any
 // module; fills the path, line and address. False, nothing changed, when
 // the symbol is empty or not found.
-bool resolveBreakpointSymbol(const std::string& symbol, std::string& pathName, int32_t& lineNumber,
-                             uint32_t& address);
+bool resolveBreakpointSymbol(const std::string& symbol, std::string& pathName, int32_t& lineNumber, uint32_t& address);

@@ -158,8 +158,8 @@ void BreakpointManager::listBreakpoints() {
         const char* state = b->enabled ? "En" : "Dis";
         std::string line;
         if (b->preserveType == Breakpoint::kSourceLine)
-            line = XuString::format("[%03d] File:\"%s\"  Line:%2d  %sabled", number, b->pathName.c_str(),
-                                    b->lineNumber, state);
+            line = XuString::format("[%03d] File:\"%s\"  Line:%2d  %sabled", number, b->pathName.c_str(), b->lineNumber,
+                                    state);
         else if (b->preserveType == Breakpoint::kAddress)
             line = !b->addressText.empty()
                        ? XuString::format("[%03d] Address:%s  %sabled", number, b->addressText.c_str(), state)

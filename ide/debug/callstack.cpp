@@ -23,7 +23,7 @@ namespace {
 
 // The memory model's frame layout and the spaces it lives in.
 struct FrameLayout {
-    std::string prefix;        // the data space's prefix
+    std::string prefix;  // the data space's prefix
     uint32_t framePtrOffset = 0;
     uint32_t framePtrSize = 0;
     uint32_t returnPcOffset = 0;
@@ -91,12 +91,9 @@ uint32_t readNumber(const std::string& addressText, unsigned unit, unsigned coun
     Debugger& d = Debugger::instance();
     std::string text;
     bool ok = false;
-    if (unit == 1)
-        ok = d.readChars(addressText, text, count);
-    else if (unit == 2)
-        ok = d.readShorts(addressText, text, count);
-    else
-        ok = d.readLongs(addressText, text, count);
+    if (unit == 1) ok = d.readChars(addressText, text, count);
+    else if (unit == 2) ok = d.readShorts(addressText, text, count);
+    else ok = d.readLongs(addressText, text, count);
     if (!ok) return 0;
     XuString::removeChar(text, ' ');
     if (text.empty() || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return 0;
@@ -133,10 +130,8 @@ std::string withoutLeadingUnderscore(const char* name) {
 void StackManager::refresh() {
     XuMutexLock lock(&m_mutex);
     Debugger& d = Debugger::instance();
-    if (d.isTargetRunning() && !d.showingStopLocation.load())
-        frames.clear();
-    else
-        buildCallStack();
+    if (d.isTargetRunning() && !d.showingStopLocation.load()) frames.clear();
+    else buildCallStack();
 }
 
 void StackManager::buildCallStack() {
@@ -168,9 +163,8 @@ void StackManager::buildCallStack() {
 
     // A stop within the function and frame of the last walk only moves the
     // innermost frame's line.
-    if (XuString::equalsNoCase(framePointerText, lastFramePointerText) && !frames.empty() &&
-        function->start < pc && pc <= function->end && function->name &&
-        frames.front().functionName == function->name) {
+    if (XuString::equalsNoCase(framePointerText, lastFramePointerText) && !frames.empty() && function->start < pc &&
+        pc <= function->end && function->name && frames.front().functionName == function->name) {
         if (line) frames.front().lineNumber = static_cast<int32_t>(line->line);
         return;
     }
@@ -231,8 +225,7 @@ void StackManager::buildCallStack() {
         frame.pc = pc;
         frame.returnAddress = returnAddress | spaceBitsOfSpace(layout.codeSpace);
         frame.functionStart = function->start;
-        frame.pcText = XuString::format("%c#%x", layout.codePrefix,
-                                        currentFamilyNumber() == 3 ? pc : pc & 0x0FFFFFFFu);
+        frame.pcText = XuString::format("%c#%x", layout.codePrefix, currentFamilyNumber() == 3 ? pc : pc & 0x0FFFFFFFu);
         frame.framePointerText = fpText;
         frame.functionName = withoutLeadingUnderscore(function->name);
         frame.lineNumber = static_cast<int32_t>(line->line);
@@ -275,12 +268,9 @@ void StackManager::collectLocals(StackObject& frame, DebugSymbol* function) {
         } else if (valueTextIsAggregate(value)) {
             const std::size_t h = value.find("[0]");
             XuString::trim(value, " ");
-            if (value.empty())
-                value.clear();
-            else if (h == std::string::npos)
-                value = value.substr(1);
-            else
-                value = h == 0 ? std::string() : value.substr(1, h - 1);
+            if (value.empty()) value.clear();
+            else if (h == std::string::npos) value = value.substr(1);
+            else value = h == 0 ? std::string() : value.substr(1, h - 1);
         }
         XuString::trim(value, " ");
         frame.locals.push_back({std::string(), value, name});

@@ -89,10 +89,8 @@ void CmdRunner::run(const std::string& line) {
         answer = interpretCommand(line);
     }
     if (answer.empty()) return;
-    if (answer == "Symbol not defined")
-        postCommand("Invalid expression", 3);
-    else
-        postCommand(answer, 1);
+    if (answer == "Symbol not defined") postCommand("Invalid expression", 3);
+    else postCommand(answer, 1);
 }
 
 void CmdRunner::stop() {

@@ -151,8 +151,7 @@ public:
                            const void* data);
     bool clearBreakpointAt(const velmora::target::TargetAddress& at);
     bool setBreakpointAt(const std::string& addressText, uint16_t passCount, uint16_t temporary, uint16_t& handle);
-    bool setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind,
-                           const void* data);
+    bool setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind, const void* data);
     bool clearBreakpointAt(const std::string& addressText);
     void clearAllBreakpoints();
 
@@ -261,8 +260,8 @@ public:
     // below the start, a failed access, a file that cannot be read or
     // written, or a refused Intel hex block.
     static bool fillMemory(int spaceId, const std::string& valueText, uint32_t start, uint32_t end);
-    static bool saveMemoryText(int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
-                               uint32_t start, uint32_t end);
+    static bool saveMemoryText(int spaceId, const std::string& fileName, int firstColumn, int lineWidth, uint32_t start,
+                               uint32_t end);
     static bool saveMemoryBinary(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
     static bool saveMemoryHex(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
     static bool loadMemoryText(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);

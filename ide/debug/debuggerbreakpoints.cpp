@@ -61,8 +61,7 @@ bool DebuggerBreakpoints::setBreakpointAt(const std::string& addressText, uint16
     if (!readyForBreakpoints()) return false;
     Link* link = connectedLink();
     TargetAddress at;
-    if (!link || !m_debugger.parseTargetAddress(addressText, at) ||
-        !link->setBreakpoint(at, passCount, temporary != 0))
+    if (!link || !m_debugger.parseTargetAddress(addressText, at) || !link->setBreakpoint(at, passCount, temporary != 0))
         return false;
     handle = 1;
     return true;

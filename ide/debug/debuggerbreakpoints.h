@@ -31,8 +31,7 @@ public:
                            const void* data);
     bool clearBreakpointAt(const velmora::target::TargetAddress& at);
     bool setBreakpointAt(const std::string& addressText, uint16_t passCount, uint16_t temporary, uint16_t& handle);
-    bool setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind,
-                           const void* data);
+    bool setBreakpointAtEx(const std::string& addressText, uint16_t passCount, int conditionKind, const void* data);
     bool clearBreakpointAt(const std::string& addressText);
     void clearAllBreakpoints();
 

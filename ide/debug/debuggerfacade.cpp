@@ -32,9 +32,7 @@ bool Debugger::targetAddressOf(std::uint32_t debugAddress, TargetAddress& at) co
 bool Debugger::parseTargetAddress(const std::string& text, TargetAddress& at) const {
     return m_targetAccess->parseTargetAddress(text, at);
 }
-std::uint32_t Debugger::debugAddressOf(const TargetAddress& at) const {
-    return m_targetAccess->debugAddressOf(at);
-}
+std::uint32_t Debugger::debugAddressOf(const TargetAddress& at) const { return m_targetAccess->debugAddressOf(at); }
 bool Debugger::offsetAddress(const std::string& baseText, uint32_t offset, TargetAddress& at) {
     return m_targetAccess->offsetAddress(baseText, offset, at);
 }

@@ -232,10 +232,8 @@ void Readers::getLineAddressRange(uint32_t address, uint32_t& first, uint32_t& l
         last = first;
     } else if (function) {
         DebugLine* next = line->next;
-        if (next && next->address >= function->start && next->address <= function->end)
-            last = next->address - 1;
-        else
-            last = function->end;
+        if (next && next->address >= function->start && next->address <= function->end) last = next->address - 1;
+        else last = function->end;
     } else if (range) {
         last = range->start + range->size - 1;
     } else {
@@ -286,9 +284,9 @@ DebugSymbol* functionAt(DebugModule* m, uint32_t address) {
 DebugLine* lineAt(DebugModule* m, DebugSymbol* function, uint32_t address, int family) {
     if (m->kind == kModuleAssembler) {
         for (DebugLine* l = m->linesHead; l; l = l->next) {
-            const bool same = family == 3 ? velmora::target::withoutSpaceTag(l->address) ==
-                                                velmora::target::withoutSpaceTag(address)
-                                          : l->address == address;
+            const bool same =
+                family == 3 ? velmora::target::withoutSpaceTag(l->address) == velmora::target::withoutSpaceTag(address)
+                            : l->address == address;
             if (same) return l;
         }
         return nullptr;

@@ -32,22 +32,22 @@ enum DebugModuleKind : int32_t { kModuleHighLevel = 0, kModuleAssembler = 1 };
 
 // Symbol kinds.
 enum DebugSymbolKind : uint16_t {
-    kSymFrameOffset = 1,      // attribute 1
-    kSymKind2 = 2,            // attributes 4 and 5
-    kSymStatic = 3,           // attribute 3; attribute 12 form 0
-    kSymRegister = 4,         // attribute 2: value is the register number
-    kSymGlobal = 5,           // attribute 8; attribute 12 forms 0 and 5 with selector 1
-    kSymAddress = 6,          // attributes 6 and 19
-    kSymStructMember = 8,     // member of a structure
-    kSymParameter = 9,        // attribute 13: the locals collectLocalNames lists
+    kSymFrameOffset = 1,   // attribute 1
+    kSymKind2 = 2,         // attributes 4 and 5
+    kSymStatic = 3,        // attribute 3; attribute 12 form 0
+    kSymRegister = 4,      // attribute 2: value is the register number
+    kSymGlobal = 5,        // attribute 8; attribute 12 forms 0 and 5 with selector 1
+    kSymAddress = 6,       // attributes 6 and 19
+    kSymStructMember = 8,  // member of a structure
+    kSymParameter = 9,     // attribute 13: the locals collectLocalNames lists
     kSymStructTag = 10,
     kSymUnionMember = 11,
     kSymUnionTag = 12,
-    kSymKind16 = 16,          // attribute 16
-    kSymKind17 = 17,          // attribute 14
-    kSymBitField = 18,        // width in the end field
-    kSymKind23 = 23,          // attribute 12 form 5
-    kSymBased = 24,           // attribute 12 form 3: base and base space set
+    kSymKind16 = 16,    // attribute 16
+    kSymKind17 = 17,    // attribute 14
+    kSymBitField = 18,  // width in the end field
+    kSymKind23 = 23,    // attribute 12 form 5
+    kSymBased = 24,     // attribute 12 form 3: base and base space set
     kSymFunction = 101,
 };
 

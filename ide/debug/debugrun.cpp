@@ -186,10 +186,8 @@ DebuggerStepWorker::~DebuggerStepWorker() {
     ending = true;
     event.set();
     if (m_thread.joinable()) {
-        if (isWorkerThread())
-            m_thread.detach();
-        else
-            m_thread.join();
+        if (isWorkerThread()) m_thread.detach();
+        else m_thread.join();
     }
 }
 
@@ -239,23 +237,12 @@ void DebuggerRunControl::runStepWorker() {
         {
             XStateGuard running("target running");
             switch (m_stepKind.load()) {
-                case Debugger::kStepIntoInstruction:
-                    result = stepInto(true);
-                    break;
-                case Debugger::kStepOverInstruction:
-                    result = stepOver(true);
-                    break;
-                case Debugger::kStepInto:
-                    result = stepInto(false);
-                    break;
-                case Debugger::kStepOver:
-                    result = stepOver(false);
-                    break;
-                case Debugger::kStepOut:
-                    result = stepOut();
-                    break;
-                default:
-                    break;
+                case Debugger::kStepIntoInstruction: result = stepInto(true); break;
+                case Debugger::kStepOverInstruction: result = stepOver(true); break;
+                case Debugger::kStepInto: result = stepInto(false); break;
+                case Debugger::kStepOver: result = stepOver(false); break;
+                case Debugger::kStepOut: result = stepOut(); break;
+                default: break;
             }
             m_lastStepResult = result;
             worker->event.reset();
@@ -345,10 +332,8 @@ bool DebuggerRunControl::showStopLocation(bool refresh, bool post) {
     // address within it.
     const uint32_t debugAddress =
         m_debugger.parseAddressText(pc, within, space) ? (spaceBitsOfSpace(space) | within) : address;
-    if (getSourceLineOfAddress(debugAddress, path, line))
-        broadcastShowSourceFile(path, post);
-    else if (m_debugger.sessionActive)
-        broadcastShowDisassemblyAt(address, post);
+    if (getSourceLineOfAddress(debugAddress, path, line)) broadcastShowSourceFile(path, post);
+    else if (m_debugger.sessionActive) broadcastShowDisassemblyAt(address, post);
     broadcastUpdateDebugViews(post);
     return true;
 }

@@ -182,10 +182,8 @@ bool DebuggerSession::startSession(int mode) {
         const int result = link ? link->connect(true) : 1;
         if (result != 0) {
             tearDownSession();
-            if (result == 2)
-                post("Debugger", "Connection cancelled by user.", 1);
-            else
-                post("Debugger", "Unable to connect to the target.", 3);
+            if (result == 2) post("Debugger", "Connection cancelled by user.", 1);
+            else post("Debugger", "Unable to connect to the target.", 3);
             return false;
         }
     }
@@ -303,11 +301,11 @@ bool DebuggerSession::validateSessionSetup() {
         if (!stateActive("commands running")) {
             int answer = XPROMPT_ANSWER_YES;
             CoreRef core;
-            core->getPromptRouter()->askQuestion("Debugging is not supported for any of the selected executable "
-                                                 "formats: '" +
-                                                     formats + "'.\r\n\r\nWould you add support for " + "IEEE 695" +
-                                                     "?",
-                                                 XPROMPT_YES_NO, &answer, false);
+            core->getPromptRouter()->askQuestion(
+                "Debugging is not supported for any of the selected executable "
+                "formats: '" +
+                    formats + "'.\r\n\r\nWould you add support for " + "IEEE 695" + "?",
+                XPROMPT_YES_NO, &answer, false);
             if (answer != XPROMPT_ANSWER_NO) {
                 configuration->setOption("Linker", "exeform", formats + (formats.empty() ? "" : ",") + "OMF695");
                 project->setModified(true);
@@ -357,8 +355,7 @@ bool DebuggerSession::validateSessionSetup() {
 
 bool DebuggerSession::initUserInterface() {
     if (!broadcastIsMainWindowAvailable()) {
-        post(XOutputBroker::NOTICE, "Unable to initialize user interface for debugging - cannot access main window",
-             3);
+        post(XOutputBroker::NOTICE, "Unable to initialize user interface for debugging - cannot access main window", 3);
         return false;
     }
     m_debugger.postRunStateText();
@@ -415,9 +412,8 @@ void DebuggerSession::openSession(int mode) {
                         int value = 0;
                         if (target->getIntValue(XVAL_ADDRESS_MASK, value)) mask = value;
                     }
-                    const int digits = static_cast<int>(XuString::format("%lX", static_cast<unsigned long>(
-                                                                                    static_cast<uint32_t>(mask)))
-                                                            .size());
+                    const int digits = static_cast<int>(
+                        XuString::format("%lX", static_cast<unsigned long>(static_cast<uint32_t>(mask))).size());
                     post("Debugger",
                          XuString::format("Checksum(NOT including pad bytes): 0x%0*X", digits,
                                           sum & static_cast<uint32_t>(mask)),

@@ -71,8 +71,7 @@ std::size_t findGuiListenerNode(IDebuggerGUIListener* listener) {
     ListenerList& l = list();
     std::lock_guard<std::mutex> lock(l.mutex);
     if (!listener) return l.listeners.size();
-    return static_cast<std::size_t>(std::find(l.listeners.begin(), l.listeners.end(), listener) -
-                                    l.listeners.begin());
+    return static_cast<std::size_t>(std::find(l.listeners.begin(), l.listeners.end(), listener) - l.listeners.begin());
 }
 
 std::size_t guiListenerCount() {

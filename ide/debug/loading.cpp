@@ -113,25 +113,18 @@ bool DebuggerLoading::loadExecutable(const std::string& fileNameIn, int format, 
     bool download = true;
     bool result = true;
     switch (checkExecutableCurrent()) {
-        case -1:
-            m_debugger.endSession();
-            return false;
+        case -1: m_debugger.endSession(); return false;
         case 1:
-            if (commandsRunning())
-                post(missingText(loadFile), 3);
-            else
-                showMessage(missingText(loadFile), XPROMPT_WARNING);
+            if (commandsRunning()) post(missingText(loadFile), 3);
+            else showMessage(missingText(loadFile), XPROMPT_WARNING);
             m_debugger.endSession();
             return false;
         case -2:
             post(XuString::format("Unable to determine whether executable file (%s) is current.", loadFile.c_str()), 2);
             download = false;
             break;
-        case 0:
-            m_debugger.staleExecutableAccepted = true;
-            break;
-        default:
-            break;
+        case 0: m_debugger.staleExecutableAccepted = true; break;
+        default: break;
     }
     if (download) {
         Options options;
@@ -155,9 +148,10 @@ bool DebuggerLoading::loadExecutable(const std::string& fileNameIn, int format, 
                 BreakpointManager::release();
             }
         } else if (!m_debugger.sessionStarting && !m_debugger.sessionActive) {
-            post("Failed to load file.  This debug session may not work correctly.\r\nPlease restart the session or "
-                 "retry loading the file.",
-                 2);
+            post(
+                "Failed to load file.  This debug session may not work correctly.\r\nPlease restart the session or "
+                "retry loading the file.",
+                2);
         }
     }
     if (showStopLocationAfter) m_debugger.showStopLocation(true, true);
@@ -180,8 +174,9 @@ bool DebuggerLoading::verifyExecutable(const std::string& fileNameIn, int format
         if (!link) return true;
         result = link->verifyFile(fileName, format, 1);
         if (!result)
-            text = "Verification between the load file and target memory contents failed.\r\nPlease retry loading the "
-                   "file.";
+            text =
+                "Verification between the load file and target memory contents failed.\r\nPlease retry loading the "
+                "file.";
     }
     if (!text.empty()) showMessage(text, XPROMPT_WARNING);
     return result;

@@ -245,8 +245,8 @@ public:
             // A record never crosses a 64K boundary: its address is taken
             // with the upper bits of its first unit.
             const uint64_t toBoundary = 0x10000 - (address & 0xFFFF);
-            const std::size_t n = static_cast<std::size_t>(
-                std::min<uint64_t>({unitsPerRecord, units - done, toBoundary}));
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<uint64_t>({unitsPerRecord, units - done, toBoundary}));
             const uint32_t upper = static_cast<uint32_t>(address >> 16);
             if (address >= 0x10000 && upper != m_upper) {
                 record(4, 0, XuString::format("%.4X", upper & 0xFFFF));
@@ -280,8 +280,8 @@ private:
 
 enum class Format { Text, Binary, Hex };
 
-bool saveMemory(Format format, int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
-                uint32_t start, uint32_t end) {
+bool saveMemory(Format format, int spaceId, const std::string& fileName, int firstColumn, int lineWidth, uint32_t start,
+                uint32_t end) {
     if (!creatable(fileName)) return false;
     Operation op;
     if (!op.open(spaceId) || !op.rangeFits(start, end)) return false;
@@ -290,9 +290,9 @@ bool saveMemory(Format format, int spaceId, const std::string& fileName, int fir
     if (!op.begin("Saving Memory...")) return false;
     std::unique_ptr<FileWriter> writer;
     switch (format) {
-    case Format::Text: writer = std::make_unique<TextWriter>(op.digits(), firstColumn, lineWidth); break;
-    case Format::Binary: writer = std::make_unique<BinaryWriter>(); break;
-    case Format::Hex: writer = std::make_unique<HexWriter>(op.digits()); break;
+        case Format::Text: writer = std::make_unique<TextWriter>(op.digits(), firstColumn, lineWidth); break;
+        case Format::Binary: writer = std::make_unique<BinaryWriter>(); break;
+        case Format::Hex: writer = std::make_unique<HexWriter>(op.digits()); break;
     }
     const uint64_t total = unitsIn(start, end);
     uint64_t done = 0;
@@ -575,8 +575,8 @@ bool Debugger::fillMemory(int spaceId, const std::string& valueText, uint32_t st
     return MemoryFiles::fillMemory(spaceId, valueText, start, end);
 }
 
-bool Debugger::saveMemoryText(int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
-                              uint32_t start, uint32_t end) {
+bool Debugger::saveMemoryText(int spaceId, const std::string& fileName, int firstColumn, int lineWidth, uint32_t start,
+                              uint32_t end) {
     return MemoryFiles::saveMemoryText(spaceId, fileName, firstColumn, lineWidth, start, end);
 }
 

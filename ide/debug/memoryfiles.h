@@ -30,8 +30,7 @@
 class MemoryUnitAccess {
 public:
     virtual ~MemoryUnitAccess() = default;
-    virtual bool readUnits(int unitBits, const std::string& addressText, std::string& valueText,
-                           unsigned count) = 0;
+    virtual bool readUnits(int unitBits, const std::string& addressText, std::string& valueText, unsigned count) = 0;
     virtual bool writeUnits(int unitBits, const std::string& addressText, const std::string& valueText,
                             unsigned count) = 0;
 };
@@ -45,8 +44,8 @@ public:
     // The text file starts at firstColumn and wraps lines at lineWidth
     // columns (the memory window's row layout; the command language passes
     // 0 and 16).
-    static bool saveMemoryText(int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
-                               uint32_t start, uint32_t end);
+    static bool saveMemoryText(int spaceId, const std::string& fileName, int firstColumn, int lineWidth, uint32_t start,
+                               uint32_t end);
     static bool saveMemoryBinary(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
     static bool saveMemoryHex(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);
     static bool loadMemoryText(int spaceId, const std::string& fileName, uint32_t start, uint32_t end);

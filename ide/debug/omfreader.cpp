@@ -104,21 +104,16 @@ constexpr uint16_t kTypeStates[10][7] = {
 int typeItemClass(uint32_t code) {
     switch (code) {
         case 8:
-        case 9:
-            return 1;
-        case 0x60:
-            return 2;
+        case 9: return 1;
+        case 0x60: return 2;
         case 0x20:
         case 0x40:
         case 0x80:
         case 0xA0:
         case 0xC0:
-        case 0xE0:
-            return 3;
-        case 0:
-            return 6;
-        default:
-            return 4;
+        case 0xE0: return 3;
+        case 0: return 6;
+        default: return 4;
     }
 }
 
@@ -206,7 +201,9 @@ private:
         }
         return true;
     }
-    bool checkIndex(uint32_t index, uint32_t current) { return index == 0 || index == current || fail(kOmfBadSymbolIndex); }
+    bool checkIndex(uint32_t index, uint32_t current) {
+        return index == 0 || index == current || fail(kOmfBadSymbolIndex);
+    }
     // The space bits of a prefix letter, asked once per letter and load.
     uint32_t spaceBits(int letter) {
         letter &= 0xFF;
@@ -298,24 +295,17 @@ private:
         int record = 0;
         if (!readByte(record)) return false;
         switch (record) {
-            case ol::om::AS:
-                return readAsn();
+            case ol::om::AS: return readAsn();
             case ol::om::CS: {
                 uint32_t unused = 0;
                 return readNumber(unused) && expectByte(ol::om::CR);
             }
-            case ol::om::NN:
-                return readNn();
-            case ol::om::AT:
-                return readAtn();
-            case ol::om::TY:
-                return readTypeDefinition();
-            case ol::om::BB:
-                return readBlockBegin();
-            case ol::om::BE:
-                return readBlockEnd();
-            default:
-                return fail(kOmfBadRecord);
+            case ol::om::NN: return readNn();
+            case ol::om::AT: return readAtn();
+            case ol::om::TY: return readTypeDefinition();
+            case ol::om::BB: return readBlockBegin();
+            case ol::om::BE: return readBlockEnd();
+            default: return fail(kOmfBadRecord);
         }
     }
 
@@ -373,10 +363,8 @@ private:
         m_lastAttribute = attribute;
         m_lastLine = nullptr;
         if (m_current && m_symbol && attribute != 7) {
-            if (m_current->kind == kModuleAssembler)
-                m_symbol->typeWord = typeIndex;
-            else if (!resolveSymbolType(*m_symbol, typeIndex))
-                return false;
+            if (m_current->kind == kModuleAssembler) m_symbol->typeWord = typeIndex;
+            else if (!resolveSymbolType(*m_symbol, typeIndex)) return false;
         }
         return readVariableAttribute(attribute);
     }
@@ -392,8 +380,8 @@ private:
             case 14:
                 if (!readNumber(n)) return false;
                 if (s) {
-                    s->kind = attribute == 1 ? kSymFrameOffset
-                              : attribute == 2 ? kSymRegister
+                    s->kind = attribute == 1    ? kSymFrameOffset
+                              : attribute == 2  ? kSymRegister
                               : attribute == 13 ? kSymParameter
                                                 : kSymKind17;
                     s->value = n;
@@ -413,8 +401,7 @@ private:
                     s->value = prefix.value_or(m_spaceBits);
                 }
                 return true;
-            case 7:
-                return readLineAttribute();
+            case 7: return readLineAttribute();
             case 8:
                 if (s) s->kind = kSymGlobal;
                 return true;
@@ -425,10 +412,8 @@ private:
             case 62:
             case 63:
             case 64:
-            case 65:
-                return true;
-            case 12:
-                return readLocationAttribute();
+            case 65: return true;
+            case 12: return readLocationAttribute();
             case 16:
                 if (!readNumber(n) || !skipOptionalNumbers(2)) return false;
                 if (s) s->kind = kSymKind16;
@@ -437,8 +422,7 @@ private:
                 if (!readNumber(n) || !skipOptionalNumbers(1)) return false;
                 if (s) s->kind = kSymAddress;
                 return true;
-            default:
-                return fail(kOmfBadRecord);
+            default: return fail(kOmfBadRecord);
         }
     }
 
@@ -489,8 +473,7 @@ private:
                     s->value = bits;
                 }
                 return true;
-            default:
-                return fail(kOmfBadRecord);
+            default: return fail(kOmfBadRecord);
         }
     }
 
@@ -528,8 +511,7 @@ private:
         const char* name = nullptr;
         switch (type) {
             case 1:
-            case 2:
-                return readNumber(unused) && readName(name);
+            case 2: return readNumber(unused) && readName(name);
             case 3: {
                 if (!readNumber(unused) || !readName(name)) return false;
                 m_spaceBits = 0;
@@ -544,18 +526,14 @@ private:
                 });
             }
             case 4:
-            case 6:
-                return readFunctionBlock(type);
+            case 6: return readFunctionBlock(type);
             case 5:
                 if (!readNumber(unused) || !readName(name) || !skipOptionalNumbers(6)) return false;
                 if (m_current) m_blocks.back().skip = !sameFileName(name, m_current->name);
                 return true;
-            case 10:
-                return readAssemblerModule();
-            case 11:
-                return readSectionBlock();
-            default:
-                return fail(kOmfBadRecord);
+            case 10: return readAssemblerModule();
+            case 11: return readSectionBlock();
+            default: return fail(kOmfBadRecord);
         }
     }
 
@@ -682,17 +660,13 @@ private:
                     m_moduleStack.pop_back();
                 }
                 return true;
-            case 5:
-                assignFunctionLines(m_current);
-                return true;
-            case 1:
-                return resolveForwardTypes();
+            case 5: assignFunctionLines(m_current); return true;
+            case 1: return resolveForwardTypes();
             case 3:
                 // The type indices of a module end with it.
                 m_model.types = nullptr;
                 return true;
-            default:
-                return true;
+            default: return true;
         }
     }
 
@@ -735,24 +709,24 @@ private:
     }
 
     bool resolveForwardTypes() {
-        return guard([&] {
-            for (ForwardTypeRef* ref = m_model.forwards; ref; ref = ref->next) {
-                DebugTypeNode* node = findType(ref->index);
-                if (!node) {
-                    node = make<DebugTypeNode>();
-                    node->index = ref->index;
-                    node->typeWord = 1;
-                    node->next = m_model.types;
-                    m_model.types = node;
+        return guard(
+            [&] {
+                for (ForwardTypeRef* ref = m_model.forwards; ref; ref = ref->next) {
+                    DebugTypeNode* node = findType(ref->index);
+                    if (!node) {
+                        node = make<DebugTypeNode>();
+                        node->index = ref->index;
+                        node->typeWord = 1;
+                        node->next = m_model.types;
+                        m_model.types = node;
+                    }
+                    if (ref->member) copyType(*node, *ref->member);
+                    else if (ref->node) copyType(*node, *ref->node);
                 }
-                if (ref->member)
-                    copyType(*node, *ref->member);
-                else if (ref->node)
-                    copyType(*node, *ref->node);
-            }
-            m_model.forwards = nullptr;
-            return true;
-        }, kOmfBadTypeIndex);
+                m_model.forwards = nullptr;
+                return true;
+            },
+            kOmfBadTypeIndex);
     }
 
     bool readTypeDefinition() {
@@ -791,8 +765,7 @@ private:
                             return false;
                         itemClass = 5;
                         break;
-                    default:
-                        return fail(kOmfBadRecord);
+                    default: return fail(kOmfBadRecord);
                 }
                 const uint16_t entry = kTypeStates[state][itemClass];
                 if (entry & 0x8000) return fail(kOmfBadTypeDefinition);
@@ -858,16 +831,12 @@ private:
                 return true;
             }
             case 2:
-                if (member)
-                    arrayModifier(*member, code, b.modifiers);
-                else
-                    arrayModifier(node, code, b.modifiers);
+                if (member) arrayModifier(*member, code, b.modifiers);
+                else arrayModifier(node, code, b.modifiers);
                 return true;
             case 3:
-                if (member)
-                    storeModifier(*member, code, b.modifiers);
-                else
-                    storeModifier(node, code, b.modifiers);
+                if (member) storeModifier(*member, code, b.modifiers);
+                else storeModifier(node, code, b.modifiers);
                 return true;
             case 4:
                 if (node.tag && node.tag->typeInfo) node.tag->typeInfo->size = value;
@@ -885,13 +854,10 @@ private:
                 b.modifiers = 1;
                 return true;
             }
-            case 6:
-                return baseCode(b, code);
+            case 6: return baseCode(b, code);
             case 7:
-                if (member)
-                    addDimension(*member, value);
-                else
-                    addDimension(node, value);
+                if (member) addDimension(*member, value);
+                else addDimension(node, value);
                 return true;
             case 8:
                 if (member) member->start = value;
@@ -900,8 +866,7 @@ private:
                 if (!member || member->kind != kSymBitField) return fail(kOmfExtraAsn);
                 member->end = value & 0xFFFFu;
                 return true;
-            default:
-                return fail(kOmfBadTypeDefinition);
+            default: return fail(kOmfBadTypeDefinition);
         }
     }
 
@@ -920,10 +885,8 @@ private:
             return true;
         }
         if (const DebugTypeNode* known = findType(code)) {
-            if (member)
-                copyType(*known, *member);
-            else
-                copyType(*known, node);
+            if (member) copyType(*known, *member);
+            else copyType(*known, node);
             return true;
         }
         ForwardTypeRef* ref = make<ForwardTypeRef>();
@@ -986,18 +949,12 @@ private:
                     break;
                 }
                 case ol::om::AS:
-                    ok = expectByte(0xC9) && readNumber(index) && checkIndex(index, currentIndex) &&
-                         readNumber(value);
+                    ok = expectByte(0xC9) && readNumber(index) && checkIndex(index, currentIndex) && readNumber(value);
                     if (ok && current) current->value = m_spaceBits | value;
                     break;
-                case ol::om::SB:
-                    ok = readNumber(unused);
-                    break;
-                case ol::om::CS:
-                    ok = readNumber(unused) && expectByte(ol::om::CR);
-                    break;
-                default:
-                    return fail(kOmfBadRecord);
+                case ol::om::SB: ok = readNumber(unused); break;
+                case ol::om::CS: ok = readNumber(unused) && expectByte(ol::om::CR); break;
+                default: return fail(kOmfBadRecord);
             }
         }
         return ok;

@@ -71,11 +71,8 @@ int DebuggerLoading::checkExecutableCurrent() {
     int state = 0;
     for (;;) {
         switch (state) {
-            case 0:
-                state = isExecutableOutOfDate(name) ? 2 : 1;
-                break;
-            case 1:
-                return XuFile::exists(name) ? 2 : 1;
+            case 0: state = isExecutableOutOfDate(name) ? 2 : 1; break;
+            case 1: return XuFile::exists(name) ? 2 : 1;
             case 2:
                 if (rebuilt) return 1;
                 state = 3;
@@ -136,18 +133,14 @@ bool DebuggerLoading::prepareRun() {
     if (!m_debugger.sessionActive || m_debugger.staleExecutableAccepted || m_debugger.modifiedFilesAccepted)
         return true;
     switch (checkModifiedFiles()) {
-        case 2:
-            return true;
-        case 3:
-            m_debugger.modifiedFilesAccepted = true;
-            return true;
+        case 2: return true;
+        case 3: m_debugger.modifiedFilesAccepted = true; return true;
         case 4:
             m_debugger.endSession();
             m_debugger.reset();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return m_debugger.sessionActive;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -263,8 +256,7 @@ bool DebuggerLoading::checkSiliconRevision() {
     auto found = revisions.find(revision);
     if (found == revisions.end()) return ask(mismatch, XPROMPT_OK_CANCEL, XPROMPT_ANSWER_OK) == XPROMPT_ANSWER_OK;
     const auto highest = std::prev(revisions.end());
-    if (revision >= highest->first || revisions.size() == 1 ||
-        XuString::equalsNoCase(found->second, highest->second)) {
+    if (revision >= highest->first || revisions.size() == 1 || XuString::equalsNoCase(found->second, highest->second)) {
         m_debugger.siliconWarningShown = false;
         return true;
     }

@@ -31,10 +31,10 @@ class StackObject {
 public:
     virtual ~StackObject() = default;
 
-    std::string functionName;       // one leading underscore removed
-    std::string fileName;           // the source path of the function's module
-    std::string framePointerText;   // the frame's frame-pointer address text
-    std::string pcText;             // code prefix, '#', lower-case hexadecimal
+    std::string functionName;      // one leading underscore removed
+    std::string fileName;          // the source path of the function's module
+    std::string framePointerText;  // the frame's frame-pointer address text
+    std::string pcText;            // code prefix, '#', lower-case hexadecimal
     uint32_t pc = 0;
     uint32_t returnAddress = 0;
     uint32_t functionStart = 0;

@@ -158,8 +158,7 @@ bool DebuggerRunControl::stepInto(bool instructionOnly) {
         bool ok;
         if (vt::decodeCallInstruction(cur, target, length) && nameIsHelper(symbolAt(target), helpers, true))
             ok = runTo(link, cur + static_cast<uint32_t>(length));
-        else
-            ok = singleStep(link);
+        else ok = singleStep(link);
         if (!ok || !readProgramCounter(link, cur) || m_debugger.haltRequested) return false;
         if (cur == prev || cur <= lo || cur > hi) return true;
     }
@@ -206,12 +205,9 @@ bool DebuggerRunControl::stepOver(bool instructionOnly) {
                 ok = rangeStep(link, pc, hi);
             } else {
                 const uint32_t after = m->first + static_cast<uint32_t>(m->second.length);
-                if (isCall(m->second))
-                    ok = runPastCall(after);
-                else if (vt::isRepeatInstruction(m->second.mnemonic))
-                    ok = runTo(link, after);
-                else
-                    ok = singleStep(link);
+                if (isCall(m->second)) ok = runPastCall(after);
+                else if (vt::isRepeatInstruction(m->second.mnemonic)) ok = runTo(link, after);
+                else ok = singleStep(link);
             }
             if (!ok || !readProgramCounter(link, pc) || m_debugger.haltRequested) return false;
             if (!(lo < pc && pc <= hi)) return true;
@@ -220,10 +216,8 @@ bool DebuggerRunControl::stepOver(bool instructionOnly) {
     for (;;) {
         const uint32_t prev = pc;
         bool ok;
-        if (vt::decodeCallInstruction(pc, target, length))
-            ok = runPastCall(prev + static_cast<uint32_t>(length));
-        else
-            ok = singleStep(link);
+        if (vt::decodeCallInstruction(pc, target, length)) ok = runPastCall(prev + static_cast<uint32_t>(length));
+        else ok = singleStep(link);
         if (!ok || !readProgramCounter(link, pc) || m_debugger.haltRequested) return false;
         if (pc == prev || pc <= lo || pc > hi) return true;
     }

@@ -29,10 +29,18 @@ struct KindName {
     bool extraLine;
 };
 const KindName kKindNames[] = {
-    {"Serial Veyl", false},        {"Hollin II", false},          {"USB Veyl", false},
-    {nullptr, false},              {nullptr, false},              {"Ethernet Veyl", false},
-    {"Ethernet Emulator", false},  {"USB Emulator", true},        {"Ethernet OTP Programmer", true},
-    {"USB OTP Programmer", false}, {"USB Veyl II", false},        {nullptr, false},
+    {"Serial Veyl", false},
+    {"Hollin II", false},
+    {"USB Veyl", false},
+    {nullptr, false},
+    {nullptr, false},
+    {"Ethernet Veyl", false},
+    {"Ethernet Emulator", false},
+    {"USB Emulator", true},
+    {"Ethernet OTP Programmer", true},
+    {"USB OTP Programmer", false},
+    {"USB Veyl II", false},
+    {nullptr, false},
     {"Draxi! Veyl", false},
 };
 
@@ -63,12 +71,9 @@ void Debugger::describeDebugTool(const std::string& firmwareText, std::string& h
         description += "Cpu " + cpuName;
         const int family = currentFamilyNumber();
         long number = 0;
-        if (family == 1)
-            number = std::strtol(second.c_str(), nullptr, 10);
-        else if (family == 0)
-            number = std::strtol(second.c_str(), nullptr, 16);
-        else
-            number = std::strtol(hardwareText.c_str(), nullptr, 10);
+        if (family == 1) number = std::strtol(second.c_str(), nullptr, 10);
+        else if (family == 0) number = std::strtol(second.c_str(), nullptr, 16);
+        else number = std::strtol(hardwareText.c_str(), nullptr, 10);
         XCpuSiliconRevisions revisions;
         std::string deviceId;
         if (cpu && cpu->getSiliconRevisions(revisions, deviceId)) {
@@ -129,8 +134,8 @@ bool Debugger::saveDisassembly(uint32_t start, uint32_t end, const std::string& 
         const uint64_t count = std::min<uint64_t>((last - current + 1) / 128 + 2, 80);
         std::string listing;
         uint32_t first = 0, after = 0;
-        if (!disassembleAt(XuString::format("C#%04X", static_cast<uint32_t>(current)), listing,
-                           static_cast<int>(count), first, after))
+        if (!disassembleAt(XuString::format("C#%04X", static_cast<uint32_t>(current)), listing, static_cast<int>(count),
+                           first, after))
             break;
         std::size_t from = 0;
         while (from < listing.size()) {
@@ -142,8 +147,8 @@ bool Debugger::saveDisassembly(uint32_t start, uint32_t end, const std::string& 
             const std::size_t fieldEnd = line.find(' ');
             const std::string field = line.substr(0, fieldEnd);
             const std::size_t hash = field.find('#');
-            const uint64_t address = std::strtoull(field.substr(hash == std::string::npos ? 0 : hash + 1).c_str(),
-                                                   nullptr, 16);
+            const uint64_t address =
+                std::strtoull(field.substr(hash == std::string::npos ? 0 : hash + 1).c_str(), nullptr, 16);
             if (address > upper || address < passStart || address > last) break;
             std::string bytes, mnemonic, operands;
             if (fieldEnd != std::string::npos) {
@@ -161,9 +166,9 @@ bool Debugger::saveDisassembly(uint32_t start, uint32_t end, const std::string& 
             }
             const std::string addressText =
                 withAddressAndBytes ? XuString::format("%X", static_cast<uint32_t>(address)) : std::string();
-            std::string formatted = XuString::format("%5s %-*s %-4s %s", addressText.c_str(), width,
-                                                     withAddressAndBytes ? bytes.c_str() : "", mnemonic.c_str(),
-                                                     operands.c_str());
+            std::string formatted =
+                XuString::format("%5s %-*s %-4s %s", addressText.c_str(), width,
+                                 withAddressAndBytes ? bytes.c_str() : "", mnemonic.c_str(), operands.c_str());
             out += "   " + XuString::trimmed(formatted, " ") + "\n";
         }
         // A pass that does not move on would repeat for ever: the save ends

@@ -129,10 +129,8 @@ std::string WatchElement::buildFullExpression() const {
     for (std::size_t i = ancestors.size(); i-- > 0;) {
         const WatchElement* a = ancestors[i];
         const bool outermost = i + 1 == ancestors.size();
-        if (outermost && !a->m_expression.empty() && a->m_expression[0] == '*')
-            full += "(" + a->m_expression + ")";
-        else
-            full += a->m_expression;
+        if (outermost && !a->m_expression.empty() && a->m_expression[0] == '*') full += "(" + a->m_expression + ")";
+        else full += a->m_expression;
         full += a->m_separator;
     }
     return full + m_expression;
@@ -181,120 +179,112 @@ void WatchElement::updateChildren(const std::string& valueText, bool reset) {
         const bool quoted = inString || inChar;
         bool flushLocation = false, createChild = false, completeValue = false, closeAggregate = false;
         switch (c) {
-        case ' ':
-            if (nameOpen) createChild = true;
-            if (inString) {
-                appendValue(c);
-            } else if (inChar) {
-                appendValue(c);
-                // The blank character itself ("20' '") is closed by the
-                // blank after its closing quote, not by the one inside.
-                if (value.find("20' ") == std::string::npos || value.find("20' '") != std::string::npos) {
+            case ' ':
+                if (nameOpen) createChild = true;
+                if (inString) {
+                    appendValue(c);
+                } else if (inChar) {
+                    appendValue(c);
+                    // The blank character itself ("20' '") is closed by the
+                    // blank after its closing quote, not by the one inside.
+                    if (value.find("20' ") == std::string::npos || value.find("20' '") != std::string::npos) {
+                        completeValue = true;
+                        inChar = false;
+                    }
+                } else if (valueOpen) {
                     completeValue = true;
-                    inChar = false;
+                    createChild = false;
                 }
-            } else if (valueOpen) {
-                completeValue = true;
-                createChild = false;
-            }
-            break;
-        case '"':
-            if (!valueOpen) {
-                valueOpen = true;
-                inString = true;
-                top->m_hasStringValue = true;
-            }
-            appendValue(c);
-            break;
-        case '\'':
-            if (valueOpen) {
+                break;
+            case '"':
+                if (!valueOpen) {
+                    valueOpen = true;
+                    inString = true;
+                    top->m_hasStringValue = true;
+                }
                 appendValue(c);
-            } else {
-                valueOpen = true;
-                inChar = true;
-                top->m_hasCharValue = true;
-            }
-            break;
-        case '&':
-            if (quoted)
-                appendValue(c);
-            else
-                locationOpen = true;
-            break;
-        case '*':
-            if (quoted)
-                appendValue(c);
-            else if (locationOpen)
-                flushLocation = true;
-            break;
-        case '.':
-            if (quoted || valueOpen) {
-                appendValue(c);
-            } else {
-                if (nameOpen)
-                    name += c;
-                else
-                    parent->setSeparator(".");
-                nameOpen = true;
-            }
-            break;
-        case '=':
-            if (quoted)
-                appendValue(c);
-            else if (nameOpen)
-                createChild = true;
-            break;
-        case '@':
-            pointerSeen = true;
-            if (quoted) {
-                appendValue(c);
-            } else {
-                if (locationOpen) flushLocation = true;
-                valueOpen = true;
-            }
-            break;
-        case '[':
-            top->m_hasArrayElements = true;
-            if (quoted) {
-                appendValue(c);
-            } else {
-                if (locationOpen) flushLocation = true;
+                break;
+            case '\'':
                 if (valueOpen) {
-                    valueOpen = false;
-                    valueBeforeBracket = true;
+                    appendValue(c);
+                } else {
+                    valueOpen = true;
+                    inChar = true;
+                    top->m_hasCharValue = true;
                 }
-                nameOpen = true;
-                name += c;
-            }
-            break;
-        case '{':
-            if (quoted) {
-                appendValue(c);
-            } else {
-                if (locationOpen) flushLocation = true;
-                if (valueOpen) completeValue = true;
-                ++braceDepth;
-                parent = current;
-            }
-            break;
-        case '}':
-            if (quoted) {
-                appendValue(c);
-            } else {
-                --braceDepth;
-                if (braceDepth >= 0) closeAggregate = true;
-            }
-            break;
-        default:
-            if (nameOpen) {
-                name += c;
-            } else if (locationOpen) {
-                location += c;
-            } else {
-                valueOpen = true;
-                appendValue(c);
-            }
-            break;
+                break;
+            case '&':
+                if (quoted) appendValue(c);
+                else locationOpen = true;
+                break;
+            case '*':
+                if (quoted) appendValue(c);
+                else if (locationOpen) flushLocation = true;
+                break;
+            case '.':
+                if (quoted || valueOpen) {
+                    appendValue(c);
+                } else {
+                    if (nameOpen) name += c;
+                    else parent->setSeparator(".");
+                    nameOpen = true;
+                }
+                break;
+            case '=':
+                if (quoted) appendValue(c);
+                else if (nameOpen) createChild = true;
+                break;
+            case '@':
+                pointerSeen = true;
+                if (quoted) {
+                    appendValue(c);
+                } else {
+                    if (locationOpen) flushLocation = true;
+                    valueOpen = true;
+                }
+                break;
+            case '[':
+                top->m_hasArrayElements = true;
+                if (quoted) {
+                    appendValue(c);
+                } else {
+                    if (locationOpen) flushLocation = true;
+                    if (valueOpen) {
+                        valueOpen = false;
+                        valueBeforeBracket = true;
+                    }
+                    nameOpen = true;
+                    name += c;
+                }
+                break;
+            case '{':
+                if (quoted) {
+                    appendValue(c);
+                } else {
+                    if (locationOpen) flushLocation = true;
+                    if (valueOpen) completeValue = true;
+                    ++braceDepth;
+                    parent = current;
+                }
+                break;
+            case '}':
+                if (quoted) {
+                    appendValue(c);
+                } else {
+                    --braceDepth;
+                    if (braceDepth >= 0) closeAggregate = true;
+                }
+                break;
+            default:
+                if (nameOpen) {
+                    name += c;
+                } else if (locationOpen) {
+                    location += c;
+                } else {
+                    valueOpen = true;
+                    appendValue(c);
+                }
+                break;
         }
 
         if (flushLocation) {
@@ -350,13 +340,12 @@ void WatchElement::updateChildren(const std::string& valueText, bool reset) {
 }
 
 bool WatchElement::operator==(const WatchElement& other) const {
-    if (m_expression != other.m_expression || m_separator != other.m_separator ||
-        m_valueText != other.m_valueText || m_locationText != other.m_locationText ||
-        m_isPointer != other.m_isPointer || m_hasArrayElements != other.m_hasArrayElements ||
-        m_ownerList != other.m_ownerList || m_label != other.m_label || m_row != other.m_row ||
-        m_expanded != other.m_expanded || m_depth != other.m_depth || m_isLast != other.m_isLast ||
-        m_needsRedraw != other.m_needsRedraw || m_valueChanged != other.m_valueChanged ||
-        m_valueValid != other.m_valueValid)
+    if (m_expression != other.m_expression || m_separator != other.m_separator || m_valueText != other.m_valueText ||
+        m_locationText != other.m_locationText || m_isPointer != other.m_isPointer ||
+        m_hasArrayElements != other.m_hasArrayElements || m_ownerList != other.m_ownerList ||
+        m_label != other.m_label || m_row != other.m_row || m_expanded != other.m_expanded ||
+        m_depth != other.m_depth || m_isLast != other.m_isLast || m_needsRedraw != other.m_needsRedraw ||
+        m_valueChanged != other.m_valueChanged || m_valueValid != other.m_valueValid)
         return false;
     const bool mine = hasChildren(), theirs = other.hasChildren();
     if (mine != theirs) return false;

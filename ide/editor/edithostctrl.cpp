@@ -50,7 +50,9 @@ intptr_t EditHostCtrl::getTextRange(EditHostTextRange& range) const {
 
 std::string EditHostCtrl::getText() const { return getTextRange(0, getLength()); }
 
-void EditHostCtrl::addText(long length, const char* t) const { send(ADDTEXT, w(length), reinterpret_cast<intptr_t>(t)); }
+void EditHostCtrl::addText(long length, const char* t) const {
+    send(ADDTEXT, w(length), reinterpret_cast<intptr_t>(t));
+}
 void EditHostCtrl::clearAll() const { send(CLEARALL); }
 long EditHostCtrl::getLength() const { return static_cast<long>(send(GETLENGTH)); }
 long EditHostCtrl::getCurrentPos() const { return static_cast<long>(send(GETCURRENTPOS)); }
@@ -70,7 +72,9 @@ long EditHostCtrl::getCurLine(long length, char* buffer) const {
 void EditHostCtrl::setTabWidth(int columns) const { send(SETTABWIDTH, w(columns)); }
 void EditHostCtrl::setCodePage(int codePage) const { send(SETCODEPAGE, w(codePage)); }
 void EditHostCtrl::markerSetBack(int marker, uint32_t colour) const { send(MARKERSETBACK, w(marker), l(colour)); }
-int EditHostCtrl::markerAdd(long line, int marker) const { return static_cast<int>(send(MARKERADD, w(line), l(marker))); }
+int EditHostCtrl::markerAdd(long line, int marker) const {
+    return static_cast<int>(send(MARKERADD, w(line), l(marker)));
+}
 void EditHostCtrl::markerDelete(long line, int marker) const { send(MARKERDELETE, w(line), l(marker)); }
 void EditHostCtrl::markerDeleteAll(int marker) const { send(MARKERDELETEALL, w(marker)); }
 unsigned EditHostCtrl::markerGet(long line) const { return static_cast<unsigned>(send(MARKERGET, w(line))); }
@@ -176,7 +180,9 @@ void EditHostCtrl::setEdgeMode(int mode) const { send(SETEDGEMODE, w(mode)); }
 long EditHostCtrl::linesOnScreen() const { return static_cast<long>(send(LINESONSCREEN)); }
 int EditHostCtrl::getModEventMask() const { return static_cast<int>(send(GETMODEVENTMASK)); }
 void EditHostCtrl::grabFocus() const { send(GRABFOCUS); }
-void EditHostCtrl::copyText(long length, const char* t) const { send(COPYTEXT, w(length), reinterpret_cast<intptr_t>(t)); }
+void EditHostCtrl::copyText(long length, const char* t) const {
+    send(COPYTEXT, w(length), reinterpret_cast<intptr_t>(t));
+}
 void EditHostCtrl::setCaretStyle(int style) const { send(SETCARETSTYLE, w(style)); }
 int EditHostCtrl::getCaretStyle() const { return static_cast<int>(send(GETCARETSTYLE)); }
 void EditHostCtrl::setIndicatorCurrent(int indicator) const { send(SETINDICATORCURRENT, w(indicator)); }

@@ -145,96 +145,96 @@ std::string CEditorView::storeText() const {
 bool CEditorView::onCmdMsg(int command) {
     EditHostCtrl& c = m_editHostCtrl;
     switch (command) {
-    case EDIT_CUT: c.cut(); return true;
-    case EDIT_COPY: c.copy(); return true;
-    case EDIT_PASTE: c.paste(); return true;
-    case EDIT_CLEAR: c.clear(); return true;
-    case EDIT_UNDO: c.undo(); return true;
-    case EDIT_REDO: c.redo(); return true;
-    case EDIT_SELECT_ALL: c.selectAll(); return true;
-    case INCREMENTAL_SEARCH:
-        if (IEditorFrame* frame = editorFrame()) frame->activateIncrementalSearch();
-        return true;
-    case UPDATE_COMPLETION_DATABASE: updateCompletionDatabase(true); return true;
-    case GOTO_DEFINITION: onGotoDefinition(); return true;
-    case EDIT_FIND: showFindDialog(true); return true;
-    case EDIT_REPLACE: showFindDialog(false); return true;
-    case FIND_AGAIN: findAgain(true); return true;
-    case FIND_PREVIOUS: findAgain(false); return true;
-    case FIND_NEXT_SELECTED: findSelectedText(true); return true;
-    case FIND_PREVIOUS_SELECTED: findSelectedText(false); return true;
-    default: return false;
+        case EDIT_CUT: c.cut(); return true;
+        case EDIT_COPY: c.copy(); return true;
+        case EDIT_PASTE: c.paste(); return true;
+        case EDIT_CLEAR: c.clear(); return true;
+        case EDIT_UNDO: c.undo(); return true;
+        case EDIT_REDO: c.redo(); return true;
+        case EDIT_SELECT_ALL: c.selectAll(); return true;
+        case INCREMENTAL_SEARCH:
+            if (IEditorFrame* frame = editorFrame()) frame->activateIncrementalSearch();
+            return true;
+        case UPDATE_COMPLETION_DATABASE: updateCompletionDatabase(true); return true;
+        case GOTO_DEFINITION: onGotoDefinition(); return true;
+        case EDIT_FIND: showFindDialog(true); return true;
+        case EDIT_REPLACE: showFindDialog(false); return true;
+        case FIND_AGAIN: findAgain(true); return true;
+        case FIND_PREVIOUS: findAgain(false); return true;
+        case FIND_NEXT_SELECTED: findSelectedText(true); return true;
+        case FIND_PREVIOUS_SELECTED: findSelectedText(false); return true;
+        default: return false;
     }
 }
 
 bool CEditorView::onCmdUi(int command, CmdUiState& state) {
     const EditHostCtrl& c = m_editHostCtrl;
     switch (command) {
-    case EDIT_CUT:
-    case EDIT_COPY: state.enabled = c.getSelectionStart() != c.getSelectionEnd(); return true;
-    case EDIT_PASTE: state.enabled = c.canPaste(); return true;
-    case EDIT_CLEAR: {
-        const long length = c.getTextLength();
-        state.enabled = length != 0 && length != c.getSelectionStart();
-        return true;
-    }
-    case EDIT_UNDO: state.enabled = c.canUndo(); return true;
-    case EDIT_REDO: state.enabled = c.canRedo(); return true;
-    case EDIT_SELECT_ALL: state.enabled = c.getTextLength() != 0; return true;
-    case INCREMENTAL_SEARCH:
-    case UPDATE_COMPLETION_DATABASE:
-    case GOTO_DEFINITION:
-    case EDIT_REPLACE: state.enabled = c.getTextLength() != 0; return true;
-    case EDIT_FIND:
-    case FIND_AGAIN:
-    case FIND_PREVIOUS:
-    case FIND_NEXT_SELECTED:
-    case FIND_PREVIOUS_SELECTED: state.enabled = true; return true;
-    default: return false;
+        case EDIT_CUT:
+        case EDIT_COPY: state.enabled = c.getSelectionStart() != c.getSelectionEnd(); return true;
+        case EDIT_PASTE: state.enabled = c.canPaste(); return true;
+        case EDIT_CLEAR: {
+            const long length = c.getTextLength();
+            state.enabled = length != 0 && length != c.getSelectionStart();
+            return true;
+        }
+        case EDIT_UNDO: state.enabled = c.canUndo(); return true;
+        case EDIT_REDO: state.enabled = c.canRedo(); return true;
+        case EDIT_SELECT_ALL: state.enabled = c.getTextLength() != 0; return true;
+        case INCREMENTAL_SEARCH:
+        case UPDATE_COMPLETION_DATABASE:
+        case GOTO_DEFINITION:
+        case EDIT_REPLACE: state.enabled = c.getTextLength() != 0; return true;
+        case EDIT_FIND:
+        case FIND_AGAIN:
+        case FIND_PREVIOUS:
+        case FIND_NEXT_SELECTED:
+        case FIND_PREVIOUS_SELECTED: state.enabled = true; return true;
+        default: return false;
     }
 }
 
 void CEditorView::onNotify(const EditHostNotification& n) {
     using namespace edithost;
     switch (n.code) {
-    case N_STYLENEEDED: onStyleNeeded(n); break;
-    case N_CHARADDED: onCharAdded(n); break;
-    case N_SAVEPOINTREACHED: onSavePointReached(n); break;
-    case N_SAVEPOINTLEFT: onSavePointLeft(n); break;
-    case N_MODIFYATTEMPTRO: onModifyAttemptReadOnly(n); break;
-    case N_DOUBLECLICK: onDoubleClick(n); break;
-    case N_UPDATEUI: onUpdateUi(n); break;
-    case N_MODIFIED: onModified(n); break;
-    case N_MACRORECORD: onMacroRecord(n); break;
-    case N_MARGINCLICK: onMarginClick(n); break;
-    case N_NEEDSHOWN: onNeedShown(n); break;
-    case N_PAINTED: onPainted(n); break;
-    case N_USERLISTSELECTION: onUserListSelection(n); break;
-    case N_DWELLSTART: onDwellStart(n); break;
-    case N_DWELLEND: onDwellEnd(n); break;
-    case N_ZOOM: onZoom(n); break;
-    case N_HOTSPOTCLICK: onHotSpotClick(n); break;
-    case N_HOTSPOTDOUBLECLICK: onHotSpotDoubleClick(n); break;
-    case N_CALLTIPCLICK: onCallTipClick(n); break;
-    case N_AUTOCSELECTION: onAutoCSelection(n); break;
-    case N_CONTEXTCLICK: onContextClick(n); break;
-    case N_LANGUAGEREQUEST: onLanguageRequest(n); break;
-    default: break;
+        case N_STYLENEEDED: onStyleNeeded(n); break;
+        case N_CHARADDED: onCharAdded(n); break;
+        case N_SAVEPOINTREACHED: onSavePointReached(n); break;
+        case N_SAVEPOINTLEFT: onSavePointLeft(n); break;
+        case N_MODIFYATTEMPTRO: onModifyAttemptReadOnly(n); break;
+        case N_DOUBLECLICK: onDoubleClick(n); break;
+        case N_UPDATEUI: onUpdateUi(n); break;
+        case N_MODIFIED: onModified(n); break;
+        case N_MACRORECORD: onMacroRecord(n); break;
+        case N_MARGINCLICK: onMarginClick(n); break;
+        case N_NEEDSHOWN: onNeedShown(n); break;
+        case N_PAINTED: onPainted(n); break;
+        case N_USERLISTSELECTION: onUserListSelection(n); break;
+        case N_DWELLSTART: onDwellStart(n); break;
+        case N_DWELLEND: onDwellEnd(n); break;
+        case N_ZOOM: onZoom(n); break;
+        case N_HOTSPOTCLICK: onHotSpotClick(n); break;
+        case N_HOTSPOTDOUBLECLICK: onHotSpotDoubleClick(n); break;
+        case N_CALLTIPCLICK: onCallTipClick(n); break;
+        case N_AUTOCSELECTION: onAutoCSelection(n); break;
+        case N_CONTEXTCLICK: onContextClick(n); break;
+        case N_LANGUAGEREQUEST: onLanguageRequest(n); break;
+        default: break;
     }
 }
 
 void CEditorView::onIndexReport(int code, const std::string& path) {
     switch (code) {
-    case EDITHOST_INDEXING_FILE: {
-        std::string name = path;
-        XuPath::toSlashes(name);
-        name = name.substr(name.find_last_of('/') + 1);
-        status("Indexing the file '" + name + "' for Auto Completion");
-        break;
-    }
-    case EDITHOST_INDEXES_CREATED: status("Creating the Indexes - Done"); break;
-    case EDITHOST_INDEXES_UPDATED: status("Updating the Indexes - Done"); break;
-    default: break;
+        case EDITHOST_INDEXING_FILE: {
+            std::string name = path;
+            XuPath::toSlashes(name);
+            name = name.substr(name.find_last_of('/') + 1);
+            status("Indexing the file '" + name + "' for Auto Completion");
+            break;
+        }
+        case EDITHOST_INDEXES_CREATED: status("Creating the Indexes - Done"); break;
+        case EDITHOST_INDEXES_UPDATED: status("Updating the Indexes - Done"); break;
+        default: break;
     }
 }
 
@@ -327,8 +327,7 @@ void CEditorView::showFinishedSearching(const std::string& text) {
                           EDITOR_MB_OK | EDITOR_MB_ICONEXCLAMATION);
 }
 
-bool CEditorView::findNext(const std::string& text, bool down, bool matchCase, bool wholeWord,
-                           bool regularExpression) {
+bool CEditorView::findNext(const std::string& text, bool down, bool matchCase, bool wholeWord, bool regularExpression) {
     storeFind(text, down, matchCase, wholeWord, regularExpression);
     if (searchWrapping(text, down, matchCase, wholeWord, regularExpression) >= 0) {
         moveFindDialogOffCaret();
@@ -370,8 +369,7 @@ void CEditorView::findSelectedText(bool down) {
     saveSharedFindState();
 }
 
-bool CEditorView::selectionMatches(const std::string& text, bool matchCase, bool wholeWord,
-                                   bool regularExpression) {
+bool CEditorView::selectionMatches(const std::string& text, bool matchCase, bool wholeWord, bool regularExpression) {
     EditHostCtrl& c = m_editHostCtrl;
     const long s = c.getSelectionStart(), e = c.getSelectionEnd();
     if (!regularExpression && static_cast<long>(text.size()) != e - s) return false;
@@ -399,13 +397,14 @@ void CEditorView::replaceCurrent(const std::string& text, bool down, bool matchC
                                  bool regularExpression, const std::string& replacement) {
     storeFind(text, down, matchCase, wholeWord, regularExpression);
     FindState::instance().replaceText = replacement;
-    if (selectionMatches(text, matchCase, wholeWord, regularExpression)) replaceSelected(replacement, regularExpression);
+    if (selectionMatches(text, matchCase, wholeWord, regularExpression))
+        replaceSelected(replacement, regularExpression);
     if (searchWrapping(text, down, matchCase, wholeWord, regularExpression) < 0) showFinishedSearching(text);
     else moveFindDialogOffCaret();
 }
 
-bool CEditorView::replaceAll(const std::string& text, const std::string& replacement, bool matchCase,
-                             bool wholeWord, bool regularExpression) {
+bool CEditorView::replaceAll(const std::string& text, const std::string& replacement, bool matchCase, bool wholeWord,
+                             bool regularExpression) {
     storeFind(text, true, matchCase, wholeWord, regularExpression);
     FindState::instance().replaceText = replacement;
     EditHostCtrl& c = m_editHostCtrl;
@@ -582,27 +581,28 @@ void CEditorView::onFindDialogAction(CEditorFindReplaceDlg& dialog) {
     const bool down = findOnly ? dialog.searchDown : true;
     bool done = false;
     switch (dialog.lastAction) {
-    case CEditorFindReplaceDlg::ACTION_CLOSE:
-        // The window goes by itself.
-        if (findDialog() == &dialog) openDialog().reset();
-        saveSharedFindState();
-        return;
-    case CEditorFindReplaceDlg::ACTION_FIND_NEXT:
-        done = findNext(text, down, dialog.matchCase, dialog.wholeWord, dialog.regularExpression) && findOnly;
-        break;
-    case CEditorFindReplaceDlg::ACTION_MARK_ALL:
-        done = markAll(text, dialog.matchCase, dialog.wholeWord, dialog.regularExpression) && findOnly;
-        break;
-    case CEditorFindReplaceDlg::ACTION_REPLACE:
-        replaceCurrent(text, true, dialog.matchCase, dialog.wholeWord, dialog.regularExpression, replacement);
-        break;
-    case CEditorFindReplaceDlg::ACTION_REPLACE_ALL:
-        done = (dialog.replaceInSelection
-                    ? replaceAllInSelection(text, replacement, dialog.matchCase, dialog.wholeWord, dialog.regularExpression)
-                    : replaceAll(text, replacement, dialog.matchCase, dialog.wholeWord, dialog.regularExpression)) &&
-               !findOnly;
-        break;
-    default: break;
+        case CEditorFindReplaceDlg::ACTION_CLOSE:
+            // The window goes by itself.
+            if (findDialog() == &dialog) openDialog().reset();
+            saveSharedFindState();
+            return;
+        case CEditorFindReplaceDlg::ACTION_FIND_NEXT:
+            done = findNext(text, down, dialog.matchCase, dialog.wholeWord, dialog.regularExpression) && findOnly;
+            break;
+        case CEditorFindReplaceDlg::ACTION_MARK_ALL:
+            done = markAll(text, dialog.matchCase, dialog.wholeWord, dialog.regularExpression) && findOnly;
+            break;
+        case CEditorFindReplaceDlg::ACTION_REPLACE:
+            replaceCurrent(text, true, dialog.matchCase, dialog.wholeWord, dialog.regularExpression, replacement);
+            break;
+        case CEditorFindReplaceDlg::ACTION_REPLACE_ALL:
+            done = (dialog.replaceInSelection ? replaceAllInSelection(text, replacement, dialog.matchCase,
+                                                                      dialog.wholeWord, dialog.regularExpression)
+                                              : replaceAll(text, replacement, dialog.matchCase, dialog.wholeWord,
+                                                           dialog.regularExpression)) &&
+                   !findOnly;
+            break;
+        default: break;
     }
     // A successful search of the Find dialog, or Replace All, closes it.
     if (done && findDialog() == &dialog) closeFindDialog();
@@ -789,28 +789,28 @@ bool CEditorDoc::saveModified() {
     if (!isModified()) return true;
     switch (box("Save changes to " + (m_pathName.empty() ? m_title : m_pathName) + "?",
                 EDITOR_MB_YESNOCANCEL | EDITOR_MB_ICONEXCLAMATION)) {
-    case EDITOR_IDCANCEL: return false;
-    case EDITOR_IDYES: return doFileSave();
-    default: return true;
+        case EDITOR_IDCANCEL: return false;
+        case EDITOR_IDYES: return doFileSave();
+        default: return true;
     }
 }
 
 bool CEditorDoc::onCmdMsg(int command) {
     switch (command) {
-    case FILE_SAVE: doFileSave(); return true;
-    case FILE_SAVE_AS: doSave(std::string(), true); return true;
-    case FILE_CLOSE:
-        if (saveModified()) onCloseDocument();
-        return true;
-    default: return false;
+        case FILE_SAVE: doFileSave(); return true;
+        case FILE_SAVE_AS: doSave(std::string(), true); return true;
+        case FILE_CLOSE:
+            if (saveModified()) onCloseDocument();
+            return true;
+        default: return false;
     }
 }
 
 bool CEditorDoc::onCmdUi(int command, CmdUiState& state) {
     switch (command) {
-    case FILE_SAVE:
-    case FILE_SAVE_AS:
-    case FILE_CLOSE: state.enabled = true; return true;
-    default: return false;
+        case FILE_SAVE:
+        case FILE_SAVE_AS:
+        case FILE_CLOSE: state.enabled = true; return true;
+        default: return false;
     }
 }

@@ -28,11 +28,27 @@ class CEditorFindReplaceDlg;
 // Command ids the editor views and documents answer.
 namespace editorcmd {
 enum : int {
-    FILE_NEW = 57600, FILE_OPEN = 57601, FILE_CLOSE = 57602, FILE_SAVE = 57603, FILE_SAVE_AS = 57604,
-    EDIT_CLEAR = 57632, EDIT_COPY = 57634, EDIT_CUT = 57635, EDIT_FIND = 57636, EDIT_PASTE = 57637,
-    EDIT_REPLACE = 57641, EDIT_SELECT_ALL = 57642, EDIT_UNDO = 57643, EDIT_REDO = 57644,
-    EDIT_DELETE_SELECTION = 32798, INCREMENTAL_SEARCH = 33049, UPDATE_COMPLETION_DATABASE = 32910,
-    GOTO_DEFINITION = 32911, FIND_AGAIN = 45041, FIND_NEXT_SELECTED = 45042, FIND_PREVIOUS = 45043,
+    FILE_NEW = 57600,
+    FILE_OPEN = 57601,
+    FILE_CLOSE = 57602,
+    FILE_SAVE = 57603,
+    FILE_SAVE_AS = 57604,
+    EDIT_CLEAR = 57632,
+    EDIT_COPY = 57634,
+    EDIT_CUT = 57635,
+    EDIT_FIND = 57636,
+    EDIT_PASTE = 57637,
+    EDIT_REPLACE = 57641,
+    EDIT_SELECT_ALL = 57642,
+    EDIT_UNDO = 57643,
+    EDIT_REDO = 57644,
+    EDIT_DELETE_SELECTION = 32798,
+    INCREMENTAL_SEARCH = 33049,
+    UPDATE_COMPLETION_DATABASE = 32910,
+    GOTO_DEFINITION = 32911,
+    FIND_AGAIN = 45041,
+    FIND_NEXT_SELECTED = 45042,
+    FIND_PREVIOUS = 45043,
     FIND_PREVIOUS_SELECTED = 45044,
 };
 }
@@ -128,8 +144,8 @@ public:
     // one character on, so that every pattern ends.
     bool replaceAll(const std::string& text, const std::string& replacement, bool matchCase, bool wholeWord,
                     bool regularExpression);
-    bool replaceAllInSelection(const std::string& text, const std::string& replacement, bool matchCase,
-                               bool wholeWord, bool regularExpression);
+    bool replaceAllInSelection(const std::string& text, const std::string& replacement, bool matchCase, bool wholeWord,
+                               bool regularExpression);
     // Mark All: each match's line gets the bookmark and the match the
     // indicator.
     bool markAll(const std::string& text, bool matchCase, bool wholeWord, bool regularExpression);

@@ -12,7 +12,13 @@ class CEditorView;
 
 class CEditorFindReplaceDlg {
 public:
-    enum Action { ACTION_CLOSE = 0, ACTION_FIND_NEXT = 1, ACTION_MARK_ALL = 2, ACTION_REPLACE = 3, ACTION_REPLACE_ALL = 4 };
+    enum Action {
+        ACTION_CLOSE = 0,
+        ACTION_FIND_NEXT = 1,
+        ACTION_MARK_ALL = 2,
+        ACTION_REPLACE = 3,
+        ACTION_REPLACE_ALL = 4
+    };
     enum : unsigned { OPTION_DOWN = 1, OPTION_WHOLE_WORD = 2, OPTION_MATCH_CASE = 4, OPTION_SELECTION = 0x20000 };
     static constexpr std::size_t kTextLimit = 128;
     static constexpr std::size_t kHistoryLimit = 15;
@@ -30,7 +36,7 @@ public:
         bool selectionEnabled = false;             // Replace dialog
         bool actionsEnabled = false;               // Find Next, Mark All, Replace, Replace All
         bool findNextEnabled = false, replaceEnabled = false;
-        bool findNextDefault = true;               // else Replace All is the default
+        bool findNextDefault = true;  // else Replace All is the default
     };
     Controls controls;
 

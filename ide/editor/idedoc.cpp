@@ -86,7 +86,9 @@ void IDEDoc::addPane(EditHostCtrl* pane) {
     applyLanguage(*pane, m_section.empty() ? std::string(EditorLangConfig::SECTION_DEFAULT) : m_section);
 }
 
-void IDEDoc::removePane(EditHostCtrl* pane) { m_panes.erase(std::remove(m_panes.begin(), m_panes.end(), pane), m_panes.end()); }
+void IDEDoc::removePane(EditHostCtrl* pane) {
+    m_panes.erase(std::remove(m_panes.begin(), m_panes.end(), pane), m_panes.end());
+}
 
 void IDEDoc::applyLanguage(EditHostCtrl& c, const std::string& section) {
     EditorLangConfig* config = EditorLangConfig::acquire();
@@ -134,8 +136,7 @@ void IDEDoc::applyLanguage(EditHostCtrl& c, const std::string& section) {
         // A group that names no face of its own draws in the default
         // group's: the language files name the face once, so a keyword or
         // a number keeps the columns of the plain text around it.
-        const std::string face =
-            defaultFont || (group.fontFace.empty() && hasDefault) ? def.fontFace : group.fontFace;
+        const std::string face = defaultFont || (group.fontFace.empty() && hasDefault) ? def.fontFace : group.fontFace;
         const int size = defaultFont ? def.fontSize : group.fontSize;
         const bool italic = defaultFont ? def.fontItalic : group.fontItalic;
         const bool bold = defaultFont ? def.fontBold : group.fontBold;

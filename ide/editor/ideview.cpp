@@ -46,8 +46,12 @@ bool IdeEditController::wordAt(long position, std::string& word) {
     const long start = c.wordStartPosition(position, true), end = c.wordEndPosition(position, true);
     if (start >= end) return false;
     switch (c.getStyleAt(start)) {
-    case 1: case 2: case 3: case 6: case 15: return false;
-    default: break;
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 15: return false;
+        default: break;
     }
     word = c.getTextRange(start, end);
     return true;
@@ -182,24 +186,24 @@ void IDEView::onUpdate(CEditorView*, int hint, void* data) {
     if (hint != HINT_RELOAD && data && m_controller) m_controller->pcAddress = *static_cast<const int32_t*>(data);
     if (!m_controller) return;
     switch (hint) {
-    case HINT_STOP_LOCATION: m_controller->updatePcMarker(); break;
-    case HINT_BREAKPOINTS: m_controller->refreshBreakpointMarkers(); break;
-    case HINT_TITLE: updateTitle(); break;
-    case HINT_DEBUG_ON: m_controller->markCodeLines(); break;
-    case HINT_DEBUG_OFF: m_controller->clearCodeLines(); break;
-    case HINT_RELOAD: m_controller->reloadDocument(); break;
-    case HINT_STORE_BOOKMARKS: m_controller->storeBookmarks(); break;
-    case HINT_RESTORE_BOOKMARKS: m_controller->restoreBookmarks(); break;
-    case HINT_WHITESPACE: m_controller->toggleWhitespace(); break;
-    case HINT_LANGUAGE:
-        if (IDEDoc* doc = getIdeDoc()) {
-            const std::string extension = XuPath::extensionOf(doc->getPathName());
-            IEditorApplication* app = editorApplication();
-            doc->configureEditor(app ? app->getEditorSection(extension) : EditorLangConfig::SECTION_DEFAULT,
-                                 extension);
-        }
-        break;
-    default: break;
+        case HINT_STOP_LOCATION: m_controller->updatePcMarker(); break;
+        case HINT_BREAKPOINTS: m_controller->refreshBreakpointMarkers(); break;
+        case HINT_TITLE: updateTitle(); break;
+        case HINT_DEBUG_ON: m_controller->markCodeLines(); break;
+        case HINT_DEBUG_OFF: m_controller->clearCodeLines(); break;
+        case HINT_RELOAD: m_controller->reloadDocument(); break;
+        case HINT_STORE_BOOKMARKS: m_controller->storeBookmarks(); break;
+        case HINT_RESTORE_BOOKMARKS: m_controller->restoreBookmarks(); break;
+        case HINT_WHITESPACE: m_controller->toggleWhitespace(); break;
+        case HINT_LANGUAGE:
+            if (IDEDoc* doc = getIdeDoc()) {
+                const std::string extension = XuPath::extensionOf(doc->getPathName());
+                IEditorApplication* app = editorApplication();
+                doc->configureEditor(app ? app->getEditorSection(extension) : EditorLangConfig::SECTION_DEFAULT,
+                                     extension);
+            }
+            break;
+        default: break;
     }
 }
 

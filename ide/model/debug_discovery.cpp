@@ -49,8 +49,7 @@ bool parseDiscoveryAnswer(const std::string& answer, const std::string& ipAddres
     return true;
 }
 
-void XDebugToolRegistry::discoverEthernetDevices(std::vector<EthernetDeviceInfo>& out,
-                                                 const char* broadcastAddress) {
+void XDebugToolRegistry::discoverEthernetDevices(std::vector<EthernetDeviceInfo>& out, const char* broadcastAddress) {
     int broadcastPort = 3000;
     std::string text;
     if (m_defaults.getText("/EthernetVeyl/broadcastPort", text)) broadcastPort = XuString::toInt(text, 10);
@@ -67,7 +66,8 @@ void XDebugToolRegistry::discoverEthernetDevices(std::vector<EthernetDeviceInfo>
     to.sin_port = htons(static_cast<uint16_t>(broadcastPort));
     if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-        inet_pton(AF_INET, broadcastAddress ? broadcastAddress : discoveryBroadcastAddress.c_str(), &to.sin_addr) != 1 ||
+        inet_pton(AF_INET, broadcastAddress ? broadcastAddress : discoveryBroadcastAddress.c_str(), &to.sin_addr) !=
+            1 ||
         sendto(s, "scan", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != 4 ||
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet) != 0) {
         close(s);
@@ -92,14 +92,12 @@ void XDebugToolRegistry::discoverEthernetDevices(std::vector<EthernetDeviceInfo>
         char ip[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
         EthernetDeviceInfo info;
-        if (parseDiscoveryAnswer(std::string(buffer, static_cast<std::size_t>(n)), ip, info))
-            out.push_back(info);
+        if (parseDiscoveryAnswer(std::string(buffer, static_cast<std::size_t>(n)), ip, info)) out.push_back(info);
     }
     close(s);
 }
 
-bool XDebugToolRegistry::findUsbDevices(const std::string& guid, unsigned productId,
-                                        std::vector<std::string>& out) {
+bool XDebugToolRegistry::findUsbDevices(const std::string& guid, unsigned productId, std::vector<std::string>& out) {
     std::vector<UsbDeviceInfo> devices;
     if (guid.empty() || !m_usb || !m_usb->enumerate(devices)) return false;
     for (const auto& d : devices)
@@ -108,8 +106,8 @@ bool XDebugToolRegistry::findUsbDevices(const std::string& guid, unsigned produc
     return true;
 }
 
-bool XDebugToolRegistry::getUsbDeviceRevision(const std::string& guid, unsigned productId,
-                                              const std::string& serial, std::string& revision) {
+bool XDebugToolRegistry::getUsbDeviceRevision(const std::string& guid, unsigned productId, const std::string& serial,
+                                              std::string& revision) {
     std::vector<UsbDeviceInfo> devices;
     if (guid.empty() || !m_usb || !m_usb->enumerate(devices)) return false;
     for (const auto& d : devices) {

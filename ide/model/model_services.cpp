@@ -31,12 +31,9 @@ void XModelServices::post(const std::string& category, int kind, const std::stri
 }
 
 void XModelServices::showMessage(int kind, const std::string& text) const {
-    if (promptRouter)
-        promptRouter->showMessage(text, kind);
-    else if (prompt)
-        prompt(kind, text);
-    else
-        post("Notice", kOutputPlain, text + "\n");
+    if (promptRouter) promptRouter->showMessage(text, kind);
+    else if (prompt) prompt(kind, text);
+    else post("Notice", kOutputPlain, text + "\n");
 }
 
 bool& modelTypeCheckSwitch() {

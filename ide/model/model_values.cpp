@@ -79,9 +79,7 @@ const KindRow kKinds[] = {
 
 }  // namespace
 
-bool valuePathOf(int id, std::string& path, XCpuValueType& type) {
-    return pathOf(kCpuValues, id, path, type);
-}
+bool valuePathOf(int id, std::string& path, XCpuValueType& type) { return pathOf(kCpuValues, id, path, type); }
 
 bool valueIdFromName(const std::string& name, int& id) { return idOf(kCpuValues, name, id); }
 
@@ -89,9 +87,7 @@ bool debugToolValuePathOf(int id, std::string& path, XCpuValueType& type) {
     return pathOf(kToolValues, id, path, type);
 }
 
-bool debugToolValueIdFromName(const std::string& name, int& id) {
-    return idOf(kToolValues, name, id);
-}
+bool debugToolValueIdFromName(const std::string& name, int& id) { return idOf(kToolValues, name, id); }
 
 bool clockTypeFromName(const std::string& name, int& number) {
     number = 0;
@@ -137,10 +133,8 @@ bool debugToolKindInfo(int kind, std::string& section, std::string& xsiType, int
 }
 
 void parseValueText(const std::string& text, XCpuValueType type, XuInt96& out) {
-    if (type == XCPU_HEX)
-        out.parseHex(text);
-    else
-        out.parseDecimal(text);
+    if (type == XCPU_HEX) out.parseHex(text);
+    else out.parseDecimal(text);
 }
 
 std::string valueText(const XuInt96& value, XCpuValueType type) {

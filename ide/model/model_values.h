@@ -45,10 +45,19 @@ bool clockTypeName(int number, std::string& name);
 
 // Debug-tool kinds 0 to 12.
 enum {
-    kToolSerial = 0, kToolTcpip = 1, kToolUsb = 2, kToolSimulator = 3, kToolVdb = 4,
-    kToolEthernetVeyl = 5, kToolEthernetEmulator = 6, kToolUsbEmulator = 7,
-    kToolEthernetOtpProgrammer = 8, kToolUsbOtpProgrammer = 9, kToolUsbVeylII = 10,
-    kToolQuarnFlashIsp = 11, kToolDraxiVeyl = 12,
+    kToolSerial = 0,
+    kToolTcpip = 1,
+    kToolUsb = 2,
+    kToolSimulator = 3,
+    kToolVdb = 4,
+    kToolEthernetVeyl = 5,
+    kToolEthernetEmulator = 6,
+    kToolUsbEmulator = 7,
+    kToolEthernetOtpProgrammer = 8,
+    kToolUsbOtpProgrammer = 9,
+    kToolUsbVeylII = 10,
+    kToolQuarnFlashIsp = 11,
+    kToolDraxiVeyl = 12,
 };
 bool debugToolKindFromName(const std::string& text, int& kind);
 bool debugToolKindName(int kind, std::string& text);

@@ -18,8 +18,8 @@
 // the file. An entry's name is nameOf(file name).
 template <class Entry, class Object, class NameOf, class Describe>
 void rescanRegistryEntries(std::map<std::string, Entry>& entries, std::unique_ptr<Object> Entry::*loaded,
-                           const std::vector<std::string>& folders, const std::string& extension,
-                           NameOf nameOf, Describe describe) {
+                           const std::vector<std::string>& folders, const std::string& extension, NameOf nameOf,
+                           Describe describe) {
     std::map<std::string, Entry> aside;
     for (auto& [key, e] : entries)
         if (e.*loaded) aside[key] = std::move(e);

@@ -1,7 +1,6 @@
 // Loading of a CPU description and its typed value getters.
 #include "xcpu.h"
 
-
 #include "model_services.h"
 #include "xcpuregistry.h"
 #include "xustring.h"
@@ -12,8 +11,7 @@ const std::string kCpuDatabaseFile = "DefaultCpuConfigs.xml";
 const std::string kTestModeFile = "testmode.xml";
 const std::string kToolsIniFile = "tools.ini";
 
-XCpu::XCpu(const std::string& name, const std::string& folder, XCpuRegistry* registry)
-    : m_registry(registry) {
+XCpu::XCpu(const std::string& name, const std::string& folder, XCpuRegistry* registry) : m_registry(registry) {
     load(name, folder);
 }
 
@@ -147,12 +145,12 @@ bool XCpu::getIntValue(int id, int& out) const {
 bool XCpu::getBoolValue(int id, bool& out) const {
     out = false;
     switch (id) {
-    case 7: out = m_document.exists("/isRomless"); return true;
-    case 90: out = m_document.exists("/Clock/Internal"); return true;
-    case 91: out = m_document.exists("/Clock/External"); return true;
-    case 92: out = m_document.exists("/Clock/PLL"); return true;
-    case 97: out = m_document.exists("/Clock/Watchdog"); return true;
-    default: break;
+        case 7: out = m_document.exists("/isRomless"); return true;
+        case 90: out = m_document.exists("/Clock/Internal"); return true;
+        case 91: out = m_document.exists("/Clock/External"); return true;
+        case 92: out = m_document.exists("/Clock/PLL"); return true;
+        case 97: out = m_document.exists("/Clock/Watchdog"); return true;
+        default: break;
     }
     std::string path;
     XCpuValueType type = XCPU_STRING;
@@ -184,9 +182,7 @@ bool XCpu::getListValue(int id, std::vector<std::string>& out) const {
     return true;
 }
 
-void XCpu::postMessage(const std::string& text) {
-    XModelServices::get().post("Notice", kOutputError, text + "\n");
-}
+void XCpu::postMessage(const std::string& text) { XModelServices::get().post("Notice", kOutputError, text + "\n"); }
 
 void XCpu::reportTypeDiscrepancy(const std::string& text, int id) {
     if (!modelTypeCheckSwitch()) return;

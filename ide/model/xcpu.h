@@ -65,8 +65,7 @@ public:
     bool getCommonLinkFiles(std::vector<std::string>& out) const;
     bool findLinkConfig(const std::string& type, std::string& name) const;
     bool getDefaultLinkConfig(bool assemblyOnly, const std::string& requested, std::string& name) const;
-    bool getLinkConfigFiles(bool assemblyOnly, const std::string& requested,
-                            std::vector<std::string>& out) const;
+    bool getLinkConfigFiles(bool assemblyOnly, const std::string& requested, std::vector<std::string>& out) const;
     // The build's name for the common link files.
     bool getLinkConfigNames(std::vector<std::string>& lines) const { return getCommonLinkFiles(lines); }
 
@@ -80,8 +79,8 @@ public:
     bool getMemorySpace(int id, XCpuMemorySpace& space) const;
     bool findMemorySpace(const std::string& prefix, XCpuMemorySpace& space) const;
     bool getMemorySpaceGroupNames(std::vector<std::string>& out) const;
-    bool getMemorySpaceGroup(const std::string& group, std::vector<int>& ids,
-                             std::string& displayPrefix, std::string& workingPrefix) const;
+    bool getMemorySpaceGroup(const std::string& group, std::vector<int>& ids, std::string& displayPrefix,
+                             std::string& workingPrefix) const;
     bool memorySpaceIdsFromNames(const std::vector<std::string>& names, std::vector<int>& ids) const;
     bool getPointerSpaceId(int pointerKind, int& id) const;
     bool getPointerSpaceName(int pointerKind, int& id) const { return getPointerSpaceId(pointerKind, id); }

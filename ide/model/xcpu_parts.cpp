@@ -8,22 +8,20 @@
 namespace {
 
 const char* const kSpaceNames[61] = {
-    "Code", "RData", "EData", "NVDS", "PRAM", "RAM", "ROM", "ExtIO", "IntIO", "SRAM",
-    "FlashInfo", "Flash", "EROM", "ERAM", "IOData", "XData", "FBDS", "Bank0", "Bank1", "Bank2",
-    "Bank3", "MACCRAM", "Testmode", "TOptionBit", "Page0", "Page0_D", "Page1", "Page1_D", "Page2",
-    "Page2_D", "Page3", "Page3_D", "Page4", "Page4_D", "Page5", "Page5_D", "Page6", "Page6_D",
-    "Page7", "Page7_D", "Page8", "Page8_D", "Page9", "Page9_D", "Page10", "Page10_D", "Page11",
-    "Page11_D", "Page12", "Page12_D", "Page13", "Page13_D", "Page14", "Page14_D", "Page15",
-    "Page15_D", "LCD_RAM", "IFHI", "IFLO", "LDT", "DCT"};
+    "Code",     "RData",     "EData",    "NVDS",    "PRAM",     "RAM",        "ROM",      "ExtIO",   "IntIO",
+    "SRAM",     "FlashInfo", "Flash",    "EROM",    "ERAM",     "IOData",     "XData",    "FBDS",    "Bank0",
+    "Bank1",    "Bank2",     "Bank3",    "MACCRAM", "Testmode", "TOptionBit", "Page0",    "Page0_D", "Page1",
+    "Page1_D",  "Page2",     "Page2_D",  "Page3",   "Page3_D",  "Page4",      "Page4_D",  "Page5",   "Page5_D",
+    "Page6",    "Page6_D",   "Page7",    "Page7_D", "Page8",    "Page8_D",    "Page9",    "Page9_D", "Page10",
+    "Page10_D", "Page11",    "Page11_D", "Page12",  "Page12_D", "Page13",     "Page13_D", "Page14",  "Page14_D",
+    "Page15",   "Page15_D",  "LCD_RAM",  "IFHI",    "IFLO",     "LDT",        "DCT"};
 
 std::uint32_t low32(XuInt96& wide, const std::string& text) {
     parseHexText(wide, text);
     return wide.low();
 }
 
-bool flagText(const std::string& text) {
-    return !(XuString::equalsNoCase(text, "false") || text == "0");
-}
+bool flagText(const std::string& text) { return !(XuString::equalsNoCase(text, "false") || text == "0"); }
 
 std::string trimmedText(const XuXmlElement& e) {
     std::string text = e.getText();
@@ -235,9 +233,17 @@ bool XCpuRegister::load(const std::string& name, const XCpu* cpu) {
             static const struct {
                 const char* text;
                 int type;
-            } kTypes[] = {{"standard", 0}, {"peripheral", 1}, {"generalPurpose", 1}, {"optionBits", 2},
-                          {"expanded", 2}, {"toptionbit", 3}, {"testmode", 4}, {"set2", 5},
-                          {"REGTYPE_testmode_set", 5}, {"set1", 6}, {"REGTYPE_testmode_clear", 6}};
+            } kTypes[] = {{"standard", 0},
+                          {"peripheral", 1},
+                          {"generalPurpose", 1},
+                          {"optionBits", 2},
+                          {"expanded", 2},
+                          {"toptionbit", 3},
+                          {"testmode", 4},
+                          {"set2", 5},
+                          {"REGTYPE_testmode_set", 5},
+                          {"set1", 6},
+                          {"REGTYPE_testmode_clear", 6}};
             int type = -1;
             for (const auto& t : kTypes)
                 if (XuString::equalsNoCase(text, t.text)) type = t.type;

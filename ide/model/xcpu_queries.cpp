@@ -48,8 +48,7 @@ bool XCpu::getDefaultLinkConfig(bool assemblyOnly, const std::string& requested,
     return findLinkConfig(assemblyOnly ? "Standard32300_asm" : "Standard32300_C", name);
 }
 
-bool XCpu::getLinkConfigFiles(bool assemblyOnly, const std::string& requested,
-                              std::vector<std::string>& out) const {
+bool XCpu::getLinkConfigFiles(bool assemblyOnly, const std::string& requested, std::vector<std::string>& out) const {
     out.clear();
     std::string name;
     bool found = getDefaultLinkConfig(assemblyOnly, requested, name);
@@ -169,8 +168,8 @@ bool XCpu::getMemorySpaceGroupNames(std::vector<std::string>& out) const {
     return m_document.getAttributeValues("/Memory/MemorySpaces/Groups/Group", "name", out);
 }
 
-bool XCpu::getMemorySpaceGroup(const std::string& group, std::vector<int>& ids,
-                               std::string& displayPrefix, std::string& workingPrefix) const {
+bool XCpu::getMemorySpaceGroup(const std::string& group, std::vector<int>& ids, std::string& displayPrefix,
+                               std::string& workingPrefix) const {
     displayPrefix.clear();
     workingPrefix.clear();
     std::string base = "/Memory/MemorySpaces/Groups/Group[@name=" + group + "]/";
@@ -193,8 +192,7 @@ bool XCpu::getPointerSpaceId(int pointerKind, int& id) const {
 
 bool XCpu::getMemoryModelNames(std::vector<int>& ids) const {
     std::vector<std::string> names;
-    if (!m_document.getAttributeValues("/Memory/MemoryModels/Model", "name", names) || names.empty())
-        return true;
+    if (!m_document.getAttributeValues("/Memory/MemoryModels/Model", "name", names) || names.empty()) return true;
     ids.clear();
     bool ok = true;
     for (const auto& name : names) {
@@ -253,8 +251,7 @@ bool XCpu::getSiliconRevisions(XCpuSiliconRevisions& revisions, std::string& dev
 
 bool XCpu::getOptionBits(std::vector<XCpuOptionBit>& bits) const {
     std::vector<std::string> names;
-    if (!m_document.getAttributeValues("/UserOptions/OptionBit", "name", names) || names.empty())
-        return false;
+    if (!m_document.getAttributeValues("/UserOptions/OptionBit", "name", names) || names.empty()) return false;
     bits.clear();
     std::map<int, std::string> byPosition;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -300,13 +297,26 @@ bool XCpu::getToolFile(int valueId, std::string& file) const {
         const char* key;
     };
     static const ToolKey kKeys[] = {
-        {300, "Tools", "ObUsb"}, {301, "Tools", "ObTcpip"}, {302, "Tools", "ObSerial"},
-        {303, "Tools", "ObVdb"}, {304, "Tools", "Simulator"}, {305, "Tools", "ObEthernetVeyl"},
-        {306, "Tools", "ObEthernetEmulator"}, {307, "Tools", "ObUsbEmulator"}, {308, "Tools", "ObUsb"},
-        {309, "Tools", "ObProgrammer"}, {400, "Tools", "Assembler"}, {401, "Tools", "Compiler"},
-        {402, "Tools", "Linker"}, {403, "Tools", "Librarian"}, {404, "Tools", "WEBTOC"},
-        {405, "Tools", "Disassembler"}, {406, "Tools", "TConvert"}, {407, "Simulator", "SimCore"},
-        {408, "Simulator", "SimUart"}, {409, "Simulator", "SimTimer"},
+        {300, "Tools", "ObUsb"},
+        {301, "Tools", "ObTcpip"},
+        {302, "Tools", "ObSerial"},
+        {303, "Tools", "ObVdb"},
+        {304, "Tools", "Simulator"},
+        {305, "Tools", "ObEthernetVeyl"},
+        {306, "Tools", "ObEthernetEmulator"},
+        {307, "Tools", "ObUsbEmulator"},
+        {308, "Tools", "ObUsb"},
+        {309, "Tools", "ObProgrammer"},
+        {400, "Tools", "Assembler"},
+        {401, "Tools", "Compiler"},
+        {402, "Tools", "Linker"},
+        {403, "Tools", "Librarian"},
+        {404, "Tools", "WEBTOC"},
+        {405, "Tools", "Disassembler"},
+        {406, "Tools", "TConvert"},
+        {407, "Simulator", "SimCore"},
+        {408, "Simulator", "SimUart"},
+        {409, "Simulator", "SimTimer"},
     };
     const ToolKey* key = nullptr;
     for (const auto& k : kKeys)
@@ -315,7 +325,6 @@ bool XCpu::getToolFile(int valueId, std::string& file) const {
     std::string group;
     getStringValue(XVAL_CPU_FAMILY_GROUP, group);
     std::string dir = XModelServices::get().getConfigDirectory();
-    if (m_registry->readToolSetting(dir + group + "_tools.ini", key->section, key->key, "", file))
-        return true;
+    if (m_registry->readToolSetting(dir + group + "_tools.ini", key->section, key->key, "", file)) return true;
     return m_registry->readToolSetting(dir + kToolsIniFile, key->section, key->key, "", file);
 }

@@ -149,13 +149,9 @@ void XCpuRegistry::getCurrentCpuFamily(std::string& out) const {
     if (m_currentCpu) m_currentCpu->getStringValue(XVAL_CPU_FAMILY, out);
 }
 
-bool XCpuRegistry::addListener(XICpuRegistryListener* listener) {
-    return m_listeners.add(listener);
-}
+bool XCpuRegistry::addListener(XICpuRegistryListener* listener) { return m_listeners.add(listener); }
 
-void XCpuRegistry::removeListener(XICpuRegistryListener* listener) {
-    m_listeners.remove(listener);
-}
+void XCpuRegistry::removeListener(XICpuRegistryListener* listener) { m_listeners.remove(listener); }
 
 bool XCpuRegistry::addSearchPath(const std::string& folder, const std::string& group, bool append) {
     XuMutexLock lock(&m_mutex);
@@ -198,14 +194,12 @@ const XtXml* XCpuRegistry::getRegisterDocument(const std::string& family) {
     return result;
 }
 
-bool XCpuRegistry::readToolSetting(const std::string& file, const std::string& section,
-                                   const std::string& key, const std::string& defaultValue,
-                                   std::string& value) {
+bool XCpuRegistry::readToolSetting(const std::string& file, const std::string& section, const std::string& key,
+                                   const std::string& defaultValue, std::string& value) {
     auto readFrom = [&](const std::string& path) {
         velmora::formats::IniFile ini;
         std::string text;
-        if (path.empty() || !ini.load(path) || !ini.getString(section, key, text) || text.empty())
-            return false;
+        if (path.empty() || !ini.load(path) || !ini.getString(section, key, text) || text.empty()) return false;
         value = text;
         return true;
     };
@@ -221,10 +215,10 @@ bool XCpuRegistry::readToolSetting(const std::string& file, const std::string& s
 }
 
 bool XCpuRegistry::getToolFile(int toolIndex, std::string& file) {
-    static const int kValueIds[] = {XVAL_TOOL_COMPILER, XVAL_TOOL_ASSEMBLER, XVAL_TOOL_LINKER, XVAL_TOOL_LIBRARIAN,
+    static const int kValueIds[] = {XVAL_TOOL_COMPILER, XVAL_TOOL_ASSEMBLER,    XVAL_TOOL_LINKER, XVAL_TOOL_LIBRARIAN,
                                     XVAL_TOOL_WEBTOC,   XVAL_TOOL_DISASSEMBLER, XVAL_HAS_TCONVERT};
-    static const char* const kKeys[] = {"Compiler", "Assembler", "Linker", "Librarian",
-                                        "WEBTOC", "Disassembler", "TConvert"};
+    static const char* const kKeys[] = {"Compiler", "Assembler",    "Linker",  "Librarian",
+                                        "WEBTOC",   "Disassembler", "TConvert"};
     if (toolIndex < 0 || toolIndex > 6) return false;
     if (m_currentCpu) return m_currentCpu->getToolFile(kValueIds[toolIndex], file);
     std::string dir = XModelServices::get().getConfigDirectory();

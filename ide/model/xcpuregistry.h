@@ -27,8 +27,13 @@ public:
 
 // Tool indexes of the tool table.
 enum CpuToolIndex {
-    kToolCompiler = 0, kToolAssembler, kToolLinker, kToolLibrarian, kToolWebtoc,
-    kToolDisassembler, kToolConvert,
+    kToolCompiler = 0,
+    kToolAssembler,
+    kToolLinker,
+    kToolLibrarian,
+    kToolWebtoc,
+    kToolDisassembler,
+    kToolConvert,
 };
 
 class XCpuRegistry {

@@ -213,8 +213,7 @@ bool XDebugTool::hasTrace() {
 
 bool XDebugTool::isDebuggingAllowed() {
     XCpuRegistry* cpus = XModelServices::get().cpuRegistry;
-    if (cpus && cpus->getFamilyNumber() == 2 &&
-        (m_kind == 2 || m_kind == 5 || m_kind == 10 || m_kind == 12))
+    if (cpus && cpus->getFamilyNumber() == 2 && (m_kind == 2 || m_kind == 5 || m_kind == 10 || m_kind == 12))
         return false;
     bool allowed = true;
     if (!getBoolValue(XTOOLVAL_ALLOW_DEBUGGING, allowed)) allowed = true;
@@ -260,6 +259,4 @@ void XDebugTool::reportTypeDiscrepancy(const std::string& text, int id) {
     postMessage(XuString::format("Target Data Type Discrepency Detected : %s for value %d", text.c_str(), id));
 }
 
-void XDebugTool::postMessage(const std::string& text) {
-    XModelServices::get().post("Notice", kOutputError, text);
-}
+void XDebugTool::postMessage(const std::string& text) { XModelServices::get().post("Notice", kOutputError, text); }

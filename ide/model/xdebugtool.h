@@ -66,8 +66,8 @@ public:
 private:
     // Where a set of id writes and the type kept there; false, reported, when
     // the id is read-only or its type is not among accepted.
-    bool settablePath(int id, bool readOnly, std::initializer_list<XCpuValueType> accepted,
-                      const char* typeComplaint, std::string& path, XCpuValueType& type);
+    bool settablePath(int id, bool readOnly, std::initializer_list<XCpuValueType> accepted, const char* typeComplaint,
+                      std::string& path, XCpuValueType& type);
     // Writes a value's text; a stored change marks the tool modified.
     bool storeText(const std::string& path, const std::string& text, bool create);
 

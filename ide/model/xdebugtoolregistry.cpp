@@ -43,8 +43,8 @@ XDebugTool* XDebugToolRegistry::getTool(const std::string& name) {
         if (e.tool) return e.tool.get();
         std::string folder = e.folder.empty() ? getDefaultToolDirectory() : e.folder;
         if (isValidFileName(name) && !folder.empty()) {
-            auto tool = std::make_unique<XDebugTool>(
-                modelpath::resolve(folder, name + kDebugToolFileExtension), m_defaults);
+            auto tool =
+                std::make_unique<XDebugTool>(modelpath::resolve(folder, name + kDebugToolFileExtension), m_defaults);
             if (tool->isValid()) e.tool = std::move(tool);
         }
         if (e.tool) return e.tool.get();
@@ -70,8 +70,8 @@ XDebugTool* XDebugToolRegistry::createToolLike(const std::string& name, XDebugTo
     return folder.empty() || !source ? nullptr : createCommon(name, folder, 0, source, overwrite);
 }
 
-XDebugTool* XDebugToolRegistry::createToolLikeIn(const std::string& name, const std::string& folder,
-                                                 XDebugTool* source, bool overwrite) {
+XDebugTool* XDebugToolRegistry::createToolLikeIn(const std::string& name, const std::string& folder, XDebugTool* source,
+                                                 bool overwrite) {
     return source ? createCommon(name, folder, 0, source, overwrite) : nullptr;
 }
 
@@ -249,10 +249,8 @@ void XDebugToolRegistry::removeListener(XIDebugToolRegistryListener* listener) {
 
 void XDebugToolRegistry::notifyCurrentToolChanged() {
     m_listeners.tellAll([&](auto* l) {
-        if (m_currentName.empty())
-            l->currentToolCleared();
-        else
-            l->currentToolChanged(m_currentName);
+        if (m_currentName.empty()) l->currentToolCleared();
+        else l->currentToolChanged(m_currentName);
     });
 }
 

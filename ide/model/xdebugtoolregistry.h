@@ -113,8 +113,8 @@ private:
         std::string name;
     };
     void loadDefaults();
-    XDebugTool* createCommon(const std::string& name, const std::string& folder, int kind,
-                             XDebugTool* source, bool overwrite);
+    XDebugTool* createCommon(const std::string& name, const std::string& folder, int kind, XDebugTool* source,
+                             bool overwrite);
     void notifyCurrentToolChanged();
     void notifyCurrentToolCleared();
     void notifyToolsChanged();

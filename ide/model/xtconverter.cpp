@@ -13,8 +13,7 @@ XtConverter::XtConverter(XtTargetRegistry* registry) : m_registry(registry) { re
 XtConverter::~XtConverter() { resetTargetDirectory(); }
 
 void XtConverter::resetTargetDirectory() {
-    if (m_registry && m_addedDirectory && !m_targetDirectory.empty())
-        m_registry->removeSearchPath(m_targetDirectory);
+    if (m_registry && m_addedDirectory && !m_targetDirectory.empty()) m_registry->removeSearchPath(m_targetDirectory);
     m_addedDirectory = false;
     std::vector<std::string> folders;
     if (m_registry) m_registry->getSearchPaths(folders, "");
@@ -81,12 +80,15 @@ bool XtConverter::convert(const std::string& file, const std::string& cpuName, i
     name = m_target->getName();
     document.clear();
     if (created) {
-        std::string text = "The target file \"" + path + "\" was created\nby a previous version of Velmora. "
+        std::string text = "The target file \"" + path +
+                           "\" was created\nby a previous version of Velmora. "
                            "The data in this file has been\n\rconverted to the current target data format and "
-                           "saved as the\ntarget \"" + name + "\" in the directory " + m_targetDirectory;
+                           "saved as the\ntarget \"" +
+                           name + "\" in the directory " + m_targetDirectory;
         if (kind == 3)
-            text += "\n\rThe previous target was a generic simulator target. Target settings may need to be "
-                    "altered to match your actual target.";
+            text +=
+                "\n\rThe previous target was a generic simulator target. Target settings may need to be "
+                "altered to match your actual target.";
         postInfo(text);
     }
     return true;
@@ -94,8 +96,8 @@ bool XtConverter::convert(const std::string& file, const std::string& cpuName, i
 
 bool XtConverter::createFromOldFile(const std::string& file, const std::string& cpuName, XtXml& document) {
     std::string oldCpu;
-    if (!XuString::equalsNoCase(document.getRoot().getName(), "TargetFile") ||
-        !document.getText("/cpu", oldCpu) || oldCpu.empty()) {
+    if (!XuString::equalsNoCase(document.getRoot().getName(), "TargetFile") || !document.getText("/cpu", oldCpu) ||
+        oldCpu.empty()) {
         postError("Error encountered for XML file \"" + file + "\". The file is not a recognized target XML file.");
         return false;
     }
@@ -109,7 +111,8 @@ bool XtConverter::createFromOldFile(const std::string& file, const std::string& 
     name = targetBaseName(name);
     std::string base = name, folder;
     if (m_registry->getTargetDirectory(name, folder)) {
-        for (int i = 1; m_registry->getTargetDirectory(name, folder); ++i) name = XuString::format("%s_%d", base.c_str(), i);
+        for (int i = 1; m_registry->getTargetDirectory(name, folder); ++i)
+            name = XuString::format("%s_%d", base.c_str(), i);
     } else if (velmora::platform::pathExists(m_targetDirectory + name + kTargetFileExtension)) {
         for (int i = 1; velmora::platform::pathExists(m_targetDirectory + name + kTargetFileExtension); ++i)
             name = XuString::format("%s_%d", base.c_str(), i);
@@ -237,13 +240,9 @@ bool XtConverter::saveTarget() {
     return m_target != nullptr && m_target->save(true);
 }
 
-void XtConverter::postError(const std::string& text) {
-    XModelServices::get().post("ERROR", kOutputError, text + "\n");
-}
+void XtConverter::postError(const std::string& text) { XModelServices::get().post("ERROR", kOutputError, text + "\n"); }
 
-void XtConverter::postInfo(const std::string& text) {
-    XModelServices::get().post("", kOutputPlain, text + "\n");
-}
+void XtConverter::postInfo(const std::string& text) { XModelServices::get().post("", kOutputPlain, text + "\n"); }
 
 bool XtTargetRegistry::importTargetFile(const std::string& path, const std::string& destination) {
     XtConverter converter(this);
@@ -256,7 +255,9 @@ bool XtTargetRegistry::importTargetFile(const std::string& path, const std::stri
         XModelServices::get().post("Notice", kOutputPlain,
                                    "Target \"" + name + "\" created from the target file \"" + path + "\".\n");
     else
-        XModelServices::get().showMessage(0, "No New Target was created.\nThe data in the file specified matches "
-                                             "that in the existing target \"" + name + "\".");
+        XModelServices::get().showMessage(0,
+                                          "No New Target was created.\nThe data in the file specified matches "
+                                          "that in the existing target \"" +
+                                              name + "\".");
     return true;
 }

@@ -25,21 +25,16 @@ bool XtDirectory::counts(const Entry& e, const std::string& active) const {
     return allFamilies || e.familyGroup.empty() || XuString::equalsNoCase(e.familyGroup, active);
 }
 
-bool XtDirectory::add(const std::string& path, const std::string& familyGroup, bool append,
-                      bool isDefault) {
+bool XtDirectory::add(const std::string& path, const std::string& familyGroup, bool append, bool isDefault) {
     std::string normal = modelpath::folder(path);
     for (const auto& e : m_entries)
-        if (XuString::equalsNoCase(e->path, normal) &&
-            XuString::equalsNoCase(e->familyGroup, familyGroup))
-            return true;
+        if (XuString::equalsNoCase(e->path, normal) && XuString::equalsNoCase(e->familyGroup, familyGroup)) return true;
     auto entry = std::make_unique<Entry>();
     entry->path = normal;
     entry->isDefault = isDefault;
     entry->familyGroup = familyGroup;
-    if (append)
-        m_entries.push_back(std::move(entry));
-    else
-        m_entries.insert(m_entries.begin(), std::move(entry));
+    if (append) m_entries.push_back(std::move(entry));
+    else m_entries.insert(m_entries.begin(), std::move(entry));
     return true;
 }
 
@@ -68,8 +63,7 @@ bool XtDirectory::getPaths(std::vector<std::string>& out) const {
 bool XtDirectory::getPathsOf(const std::string& familyGroup, std::vector<std::string>& out) const {
     out.clear();
     for (const auto& e : m_entries)
-        if (e->familyGroup.empty() || XuString::equalsNoCase(e->familyGroup, familyGroup))
-            appendOnce(out, e->path);
+        if (e->familyGroup.empty() || XuString::equalsNoCase(e->familyGroup, familyGroup)) appendOnce(out, e->path);
     return !out.empty();
 }
 

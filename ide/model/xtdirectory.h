@@ -21,8 +21,7 @@ public:
     bool remove(const std::string& path, bool anyGroup);
     bool getPaths(std::vector<std::string>& out) const;
     bool getPathsOf(const std::string& familyGroup, std::vector<std::string>& out) const;
-    bool getPathsFiltered(const std::string& familyGroup, bool isDefault,
-                          std::vector<std::string>& out) const;
+    bool getPathsFiltered(const std::string& familyGroup, bool isDefault, std::vector<std::string>& out) const;
     std::string getFirstDefault() const;
     bool contains(const std::string& path) const;
     void clear() { m_entries.clear(); }

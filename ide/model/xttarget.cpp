@@ -117,16 +117,14 @@ bool XtTarget::save(bool force) {
     if (!force && !m_isNew && !m_changed) return true;
     if (getCpu() == nullptr || m_filePath.empty()) return false;
     if (!velmora::platform::isDirectory(modelpath::directoryOf(m_filePath))) {
-        XModelServices::get().post("Notice", kOutputError,
-                                   "Unable to target file '" + m_filePath + "' for writing.\n");
+        XModelServices::get().post("Notice", kOutputError, "Unable to target file '" + m_filePath + "' for writing.\n");
         return false;
     }
     setStringValue(XVAL_DATA_VERSION, "1.00", true);
     // The document is written to a temporary file and renamed over the old
     // one, so a failed write leaves the previous target file whole.
     if (!m_document.saveVersioned(m_filePath)) {
-        XModelServices::get().post("Notice", kOutputError,
-                                   "Unable to target file '" + m_filePath + "' for writing.\n");
+        XModelServices::get().post("Notice", kOutputError, "Unable to target file '" + m_filePath + "' for writing.\n");
         return false;
     }
     m_isNew = m_changed = m_edited = false;
@@ -315,7 +313,8 @@ bool XtTarget::getListValue(int id, std::vector<std::string>& out) {
 
 bool XtTarget::isSettableId(int id) {
     if (id >= 2000 && id <= 2402) return true;
-    reportTypeDiscrepancy(XuString::format("Set Value Failed -- Attempt to set read-only data.  value id = %d", id), id);
+    reportTypeDiscrepancy(XuString::format("Set Value Failed -- Attempt to set read-only data.  value id = %d", id),
+                          id);
     return false;
 }
 
@@ -444,13 +443,9 @@ bool XtTarget::isEquivalentAt(XtTarget* other, const std::string& path) {
     return true;
 }
 
-void XtTarget::postError(const std::string& text) {
-    XModelServices::get().post("Notice", kOutputError, text + "\n");
-}
+void XtTarget::postError(const std::string& text) { XModelServices::get().post("Notice", kOutputError, text + "\n"); }
 
-void XtTarget::postInfo(const std::string& text) {
-    XModelServices::get().post("Notice", kOutputPlain, text + "\n");
-}
+void XtTarget::postInfo(const std::string& text) { XModelServices::get().post("Notice", kOutputPlain, text + "\n"); }
 
 void XtTarget::reportTypeDiscrepancy(const std::string& text, int id) {
     if (!modelTypeCheckSwitch()) return;

@@ -53,8 +53,7 @@ public:
     XtTarget(const XtTarget&) = delete;
     XtTarget& operator=(const XtTarget&) = delete;
 
-    static std::unique_ptr<XtTarget> createNew(const std::string& name, const std::string& folder,
-                                               XCpu* cpu);
+    static std::unique_ptr<XtTarget> createNew(const std::string& name, const std::string& folder, XCpu* cpu);
     static std::unique_ptr<XtTarget> createLike(const std::string& name, const std::string& cpuName,
                                                 const std::string& folder, XtTarget* source);
 
@@ -93,9 +92,7 @@ public:
     bool setStringValue(int id, const std::string& text, bool create);
     bool setValue(int id, const XuInt96& value, bool create);
     bool setIntValue(int id, int value, bool create) { return setValue(id, XuInt96(value), create); }
-    bool setUnsignedValue(int id, unsigned value, bool create) {
-        return setValue(id, XuInt96(value), create);
-    }
+    bool setUnsignedValue(int id, unsigned value, bool create) { return setValue(id, XuInt96(value), create); }
     bool setBoolValue(int id, bool value, bool create);
 
     // Clock, bus and CPU questions.

@@ -16,16 +16,36 @@ bool XtTarget::cpuQuestion(F question) {
     return cpu != nullptr && question(cpu);
 }
 
-bool XtTarget::hasInternalClock() { return cpuQuestion([](XCpu* c) { return c->hasInternalClock(); }); }
-bool XtTarget::hasExternalClock() { return cpuQuestion([](XCpu* c) { return c->hasExternalClock(); }); }
-bool XtTarget::hasWatchdogClock() { return cpuQuestion([](XCpu* c) { return c->hasWatchdogClock(); }); }
-bool XtTarget::hasPll() { return cpuQuestion([](XCpu* c) { return c->hasPll(); }); }
-bool XtTarget::hasNvds() { return cpuQuestion([](XCpu* c) { return c->hasNvds(); }); }
-bool XtTarget::hasInternalRam() { return cpuQuestion([](XCpu* c) { return c->hasInternalRam(); }); }
-bool XtTarget::hasExternalBus() { return cpuQuestion([](XCpu* c) { return c->hasExternalBus(); }); }
-bool XtTarget::hasMaccRam() { return cpuQuestion([](XCpu* c) { return c->hasMaccRam(); }); }
-bool XtTarget::hasFlashRam() { return cpuQuestion([](XCpu* c) { return c->hasFlashRam(); }); }
-bool XtTarget::hasBusControlMode() { return cpuQuestion([](XCpu* c) { return c->hasBusControlMode(); }); }
+bool XtTarget::hasInternalClock() {
+    return cpuQuestion([](XCpu* c) { return c->hasInternalClock(); });
+}
+bool XtTarget::hasExternalClock() {
+    return cpuQuestion([](XCpu* c) { return c->hasExternalClock(); });
+}
+bool XtTarget::hasWatchdogClock() {
+    return cpuQuestion([](XCpu* c) { return c->hasWatchdogClock(); });
+}
+bool XtTarget::hasPll() {
+    return cpuQuestion([](XCpu* c) { return c->hasPll(); });
+}
+bool XtTarget::hasNvds() {
+    return cpuQuestion([](XCpu* c) { return c->hasNvds(); });
+}
+bool XtTarget::hasInternalRam() {
+    return cpuQuestion([](XCpu* c) { return c->hasInternalRam(); });
+}
+bool XtTarget::hasExternalBus() {
+    return cpuQuestion([](XCpu* c) { return c->hasExternalBus(); });
+}
+bool XtTarget::hasMaccRam() {
+    return cpuQuestion([](XCpu* c) { return c->hasMaccRam(); });
+}
+bool XtTarget::hasFlashRam() {
+    return cpuQuestion([](XCpu* c) { return c->hasFlashRam(); });
+}
+bool XtTarget::hasBusControlMode() {
+    return cpuQuestion([](XCpu* c) { return c->hasBusControlMode(); });
+}
 
 bool XtTarget::supportsExternalFlashAutoSelect() {
     return cpuQuestion([](XCpu* c) {
@@ -41,15 +61,15 @@ bool XtTarget::getRomSize(int& size) {
 
 bool XtTarget::isClockTypeSupported(int number) {
     switch (number) {
-    case 0: {
-        XCpuRegistry* cpus = XModelServices::get().cpuRegistry;
-        return cpus && cpus->getFamilyNumber() == 1;
-    }
-    case 1: return hasPll();
-    case 2: return hasInternalClock();
-    case 3: return hasExternalClock();
-    case 4: return hasWatchdogClock();
-    default: return false;
+        case 0: {
+            XCpuRegistry* cpus = XModelServices::get().cpuRegistry;
+            return cpus && cpus->getFamilyNumber() == 1;
+        }
+        case 1: return hasPll();
+        case 2: return hasInternalClock();
+        case 3: return hasExternalClock();
+        case 4: return hasWatchdogClock();
+        default: return false;
     }
 }
 

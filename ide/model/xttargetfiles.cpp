@@ -19,8 +19,8 @@ XtTarget* XtTargetRegistry::createTargetIn(const std::string& name, const std::s
     return createCommon(name, cpuName, folder, nullptr, replace, true, false);
 }
 
-XtTarget* XtTargetRegistry::createTargetLike(const std::string& name, const std::string& cpuName,
-                                             XtTarget* source, bool replace) {
+XtTarget* XtTargetRegistry::createTargetLike(const std::string& name, const std::string& cpuName, XtTarget* source,
+                                             bool replace) {
     if (name.empty() || source == nullptr) return nullptr;
     return createCommon(name, cpuName, getDefaultTargetDirectory(), source, replace, true, true);
 }
@@ -32,9 +32,8 @@ XtTarget* XtTargetRegistry::createTargetCopyIn(const std::string& name, const st
     return createCommon(name, cpuName, folder, source, replace, registerIt, true);
 }
 
-XtTarget* XtTargetRegistry::createCommon(const std::string& name, const std::string& cpuName,
-                                         const std::string& folder, XtTarget* source, bool replace,
-                                         bool registerIt, bool copy) {
+XtTarget* XtTargetRegistry::createCommon(const std::string& name, const std::string& cpuName, const std::string& folder,
+                                         XtTarget* source, bool replace, bool registerIt, bool copy) {
     XuMutexLock lock(&m_mutex);
     // The name becomes a file name: separators and "." / ".." would put the
     // file somewhere else.
@@ -56,8 +55,8 @@ XtTarget* XtTargetRegistry::createCommon(const std::string& name, const std::str
         if (it->second.target && !isInstalledTarget(*it->second.target)) it->second.target->save(false);
         m_entries.erase(it);
     }
-    std::unique_ptr<XtTarget> target = copy ? XtTarget::createLike(name, cpuName, folder, source)
-                                            : XtTarget::createNew(name, folder, cpu);
+    std::unique_ptr<XtTarget> target =
+        copy ? XtTarget::createLike(name, cpuName, folder, source) : XtTarget::createNew(name, folder, cpu);
     XtTarget* raw = target.get();
     if (!registerIt) {
         m_unregistered = std::move(target);
@@ -173,12 +172,9 @@ bool XtTargetRegistry::copyTargetFile(const std::string& sourcePath, const std::
         if (m_directory.contains(destFolder)) rescan();
     }
     if (move) {
-        if (viaRegistry && destFirst)
-            velmora::platform::removeFile(sourcePath);
-        else if (sourceRegistered)
-            deleteTarget(name, true);
-        else
-            velmora::platform::removeFile(sourcePath);
+        if (viaRegistry && destFirst) velmora::platform::removeFile(sourcePath);
+        else if (sourceRegistered) deleteTarget(name, true);
+        else velmora::platform::removeFile(sourcePath);
     }
     return true;
 }

@@ -138,10 +138,8 @@ bool XtTargetRegistry::getTargetNames(const std::string& cpuName, const std::str
     bool strict = !(family == 0 || family == 2 || family == 4);
     for (const auto& [key, e] : m_entries) {
         bool listed = false;
-        if (cpuName.empty() && familyName.empty())
-            listed = true;
-        else if (e.cpuMatch)
-            listed = XuString::equalsNoCase(cpuName, e.cpuName);
+        if (cpuName.empty() && familyName.empty()) listed = true;
+        else if (e.cpuMatch) listed = XuString::equalsNoCase(cpuName, e.cpuName);
         else
             listed = (!cpuName.empty() && XuString::equalsNoCase(cpuName, e.cpuName)) ||
                      (!familyName.empty() && servesFamily(e, familyName, strict));
@@ -283,9 +281,7 @@ bool XtTargetRegistry::addListener(XtITargetRegistryListener* listener) {
     return m_listeners.add(listener);
 }
 
-void XtTargetRegistry::removeListener(XtITargetRegistryListener* listener) {
-    m_listeners.remove(listener);
-}
+void XtTargetRegistry::removeListener(XtITargetRegistryListener* listener) { m_listeners.remove(listener); }
 
 void XtTargetRegistry::cpuChanged(const std::string& cpuName, const std::string& familyName) {
     XuMutexLock lock(&m_mutex);
@@ -308,10 +304,8 @@ void XtTargetRegistry::familyGroupChanged(const std::string& group) {
 
 void XtTargetRegistry::notifyCurrentTargetChanged(const std::string& name) {
     m_listeners.tellAll([&](auto* l) {
-        if (name.empty())
-            l->currentTargetCleared();
-        else
-            l->currentTargetChanged(name);
+        if (name.empty()) l->currentTargetCleared();
+        else l->currentTargetChanged(name);
     });
 }
 

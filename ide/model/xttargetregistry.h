@@ -41,8 +41,7 @@ public:
     bool hasTarget(const std::string& name);
     XtTarget* getTarget(const std::string& name);
     bool getTargetDirectory(const std::string& name, std::string& folder);
-    bool getTargetNames(const std::string& cpuName, const std::string& familyName,
-                        std::vector<std::string>& out);
+    bool getTargetNames(const std::string& cpuName, const std::string& familyName, std::vector<std::string>& out);
     bool isTargetListed(const std::string& name, const std::string& cpuName, const std::string& familyName);
     bool getTargetNameMap(const std::string& cpuName, const std::string& familyName,
                           std::map<std::string, std::string>& out);
@@ -73,8 +72,7 @@ public:
     XtTarget* createTarget(const std::string& name, const std::string& cpuName, bool replace);
     XtTarget* createTargetIn(const std::string& name, const std::string& cpuName, const std::string& folder,
                              bool replace);
-    XtTarget* createTargetLike(const std::string& name, const std::string& cpuName, XtTarget* source,
-                               bool replace);
+    XtTarget* createTargetLike(const std::string& name, const std::string& cpuName, XtTarget* source, bool replace);
     XtTarget* createTargetCopyIn(const std::string& name, const std::string& cpuName, const std::string& folder,
                                  XtTarget* source, bool replace, bool registerIt);
     bool registerTarget(const std::string& name, const std::string& folder, std::unique_ptr<XtTarget>& target);

@@ -135,8 +135,9 @@ bool XFlashLoader::connect() {
             unlockFlashController();
             std::int32_t status = 0;
             if (fam == 2 && l->getTargetStatus(status) && status == 5)
-                message("In-Circuit Programming(ICP) is disabled because Flash Read Protect is enabled.\r\nTo "
-                        "enable ICP, a mass-erase must be done.");
+                message(
+                    "In-Circuit Programming(ICP) is disabled because Flash Read Protect is enabled.\r\nTo "
+                    "enable ICP, a mass-erase must be done.");
         }
         switch (fam) {
             case 1: writeBlockSize = 10240, readBlockSize = 4090; break;
@@ -240,14 +241,10 @@ bool XFlashLoader::setFlashController(bool internalEnabled) {
         std::uint8_t byte = 0;
         if (data()->getCpuValue("extct").empty() || !readFlashRegister("extct", byte)) return false;
         const std::int32_t size = static_cast<std::int32_t>(data()->getFlashSize());
-        if (!internalEnabled)
-            byte |= 0x30;
-        else if (size <= 0x8000)
-            byte = static_cast<std::uint8_t>((byte & ~0x10) | 0x20);
-        else if (size <= 0x10000)
-            byte = static_cast<std::uint8_t>((byte & ~0x20) | 0x10);
-        else
-            byte &= static_cast<std::uint8_t>(~0x30);
+        if (!internalEnabled) byte |= 0x30;
+        else if (size <= 0x8000) byte = static_cast<std::uint8_t>((byte & ~0x10) | 0x20);
+        else if (size <= 0x10000) byte = static_cast<std::uint8_t>((byte & ~0x20) | 0x10);
+        else byte &= static_cast<std::uint8_t>(~0x30);
         return writeFlashRegister("extct", byte);
     }
     if (data()->getCpuValue("flashCtrl").empty()) return false;
@@ -293,8 +290,9 @@ bool XFlashLoader::unlockFlashController() {
         t->getClockType(clockType);
         if (!t->getIntValue(clockType == 1 ? XVAL_PLL_OSC_FREQUENCY : XVAL_FREQUENCY, clock)) clock = 0;
         const double product = std::ceil(static_cast<double>(static_cast<std::uint32_t>(clock)) * factor);
-        std::uint32_t divider = product <= 0 ? 0 : product >= 4294967295.0 ? 0xFFFFFFFFu
-                                                                           : static_cast<std::uint32_t>(product);
+        std::uint32_t divider = product <= 0              ? 0
+                                : product >= 4294967295.0 ? 0xFFFFFFFFu
+                                                          : static_cast<std::uint32_t>(product);
         const std::string limitText = d->getCpuValue("flashFqMax");
         const std::uint32_t limit =
             limitText.empty() ? 0xFFu : static_cast<std::uint32_t>(XuString::parseInt(limitText, 16));

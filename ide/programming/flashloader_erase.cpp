@@ -204,8 +204,10 @@ bool XFlashLoader::eraseExternalRange(const std::uint32_t* starts, const std::ui
                                 : static_cast<std::uint32_t>(firstChip + XuString::parseInt(s.address, 16)));
     }
     const std::uint32_t entries = static_cast<std::uint32_t>(noAddresses ? bytes.size() : addresses.size());
-    const std::uint32_t mask = static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("eraseVerifyMask", true), 16));
-    const std::uint32_t value = static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("eraseVerifyValue", true), 16));
+    const std::uint32_t mask =
+        static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("eraseVerifyMask", true), 16));
+    const std::uint32_t value =
+        static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("eraseVerifyValue", true), 16));
 
     const std::uint32_t firstStart = starts[0];
     std::uint64_t chipUsed = firstChip;

@@ -50,10 +50,8 @@ bool XFlashLoader::gatherTargetInfo(bool autoSelect) {
     const bool serials = d->isSnEnabled();
     if (internal) {
         bool selected = false;
-        if (d->rangeHasFileData(base, base + size))
-            selected = true;
-        else if (serials)
-            selected = d->isRangeProgrammable(0, snAddress, snEnd);
+        if (d->rangeHasFileData(base, base + size)) selected = true;
+        else if (serials) selected = d->isRangeProgrammable(0, snAddress, snEnd);
         d->setInternalFlashSelected(selected);
         std::uint32_t low = 0, high = 0xFFFFFF;
         if (!d->getCheckedRange(low, high)) {
@@ -76,8 +74,7 @@ bool XFlashLoader::gatherTargetInfo(bool autoSelect) {
     if (!autoSelect) {
         if (manufacturer.empty() || device.empty()) return fail("Could not determine flash device selection");
     } else {
-        if (!scanDevices(externalBase, manufacturer, device))
-            return fail("Could not determine flash device selection");
+        if (!scanDevices(externalBase, manufacturer, device)) return fail("Could not determine flash device selection");
         d->setExtFlashManufacturer(manufacturer);
         d->setExtFlashDevice(device);
         d->setExternalDeviceIdentified(true);
@@ -115,18 +112,15 @@ bool XFlashLoader::gatherTargetInfo(bool autoSelect) {
                 bool inside = false;
                 if (internal) {
                     const std::uint32_t first = base, last = base + size;
-                    if (first < start && start < last && last < end)
-                        start = last + 1;
-                    else if (start < first && end >= first)
-                        end = first - 1;
-                    else if (start >= first && end <= last)
-                        inside = true;
+                    if (first < start && start < last && last < end) start = last + 1;
+                    else if (start < first && end >= first) end = first - 1;
+                    else if (start >= first && end <= last) inside = true;
                 }
                 XtCsDataDraxi select;
                 if (inside || !isChipSelectEnabled(name)) {
-                } else if (fam == 1 && (!select.load(target(), chipSelectNumber(name)) ||
-                                        start < select.getLower() * 65536u ||
-                                        end > select.getUpper() * 65536u + 0xFFFF)) {
+                } else if (fam == 1 &&
+                           (!select.load(target(), chipSelectNumber(name)) || start < select.getLower() * 65536u ||
+                            end > select.getUpper() * 65536u + 0xFFFF)) {
                 } else if (identified) {
                     usable = true;
                 } else if (!warned) {
@@ -189,8 +183,8 @@ bool XFlashLoader::identifyDevice(std::uint32_t base, const std::string& manufac
         return identifyByIdKeys(base, manufacturer, device);
     std::vector<FlashSequenceStep> identify;
     if (!d->readSequence(manufacturer, device, "Identify", identify)) return false;
-    const std::uint32_t readArray =
-        static_cast<std::uint32_t>(XuString::parseInt(d->getManufacturerDeviceValue(manufacturer, device, "readArray"), 16));
+    const std::uint32_t readArray = static_cast<std::uint32_t>(
+        XuString::parseInt(d->getManufacturerDeviceValue(manufacturer, device, "readArray"), 16));
     if (!runSequence(identify, base)) return false;
     XtTarget* t = target();
     Link* l = Link::of(t);

@@ -208,19 +208,23 @@ bool XFlashLoader::writeExternal(std::uint32_t address, const std::uint8_t* data
     Link* l = link();
     if (l == nullptr) return noTarget();
     XFlashData* d = this->data();
-    const std::uint32_t mask = static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("UnlockVerifyMask", true), 16));
-    const std::uint32_t value = static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("UnlockVerifyValue", true), 16));
+    const std::uint32_t mask =
+        static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("UnlockVerifyMask", true), 16));
+    const std::uint32_t value =
+        static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("UnlockVerifyValue", true), 16));
     std::vector<FlashSequenceStep> sequence;
     if (!d->getSequence("Write", sequence) || sequence.empty()) return fail("Failed to read write sequence algorithm ");
     std::vector<std::uint32_t> bytes, addresses;
-    for (const FlashSequenceStep& s : sequence) bytes.push_back(static_cast<std::uint32_t>(XuString::parseInt(s.data, 16)));
+    for (const FlashSequenceStep& s : sequence)
+        bytes.push_back(static_cast<std::uint32_t>(XuString::parseInt(s.data, 16)));
     // The sequence's offsets count from the 64 KB page that holds the block;
     // its addresses end at the first step without one.
     for (const FlashSequenceStep& s : sequence) {
         if (s.address.empty()) break;
         addresses.push_back(XuString::equalsNoCase(s.address, "XXX")
                                 ? 0u
-                                : static_cast<std::uint32_t>(XuString::parseInt(s.address, 16)) + (address & 0xFFFF0000u));
+                                : static_cast<std::uint32_t>(XuString::parseInt(s.address, 16)) +
+                                      (address & 0xFFFF0000u));
     }
     const bool noAddresses = addresses.empty();
     // The driver reads an address for every entry: those after the cut are
@@ -245,15 +249,16 @@ bool XFlashLoader::writeExternal(std::uint32_t address, const std::uint8_t* data
 
 bool XFlashLoader::writeInterruptJumpTables(std::uint32_t first) {
     XFlashData* d = data();
-    const std::uint32_t tableBase = static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("interruptJumpTableBase", true), 16));
+    const std::uint32_t tableBase =
+        static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("interruptJumpTableBase", true), 16));
     const std::uint32_t destination =
         static_cast<std::uint32_t>(XuString::parseInt(d->getDeviceValue("interruptJumpDestination", true), 16));
     const std::uint32_t record = (tableBase + 5 * first) % 65536;
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t k = 0; k < 26; ++k) {
         const std::uint32_t target = destination + 5 * ((first + k) % 128);
-        bytes.insert(bytes.end(), {0x5B, 0xC3, static_cast<std::uint8_t>(target), static_cast<std::uint8_t>(target >> 8),
-                                   static_cast<std::uint8_t>(target >> 16)});
+        bytes.insert(bytes.end(), {0x5B, 0xC3, static_cast<std::uint8_t>(target),
+                                   static_cast<std::uint8_t>(target >> 8), static_cast<std::uint8_t>(target >> 16)});
     }
     return writeRange(record, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
@@ -387,12 +392,9 @@ bool XFlashLoader::writeOptionBytes(std::uint32_t flags, std::uint32_t word, boo
                                        static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
         if (!l->writeMemory(6, 0x3C, 4, bytes)) return false;
     }
-    const std::uint8_t record[7] = {static_cast<std::uint8_t>(flags >> 2 & 1),
-                                    static_cast<std::uint8_t>(flags & 1),
-                                    static_cast<std::uint8_t>(flags >> 1 & 1),
-                                    static_cast<std::uint8_t>(word),
-                                    static_cast<std::uint8_t>(word >> 8),
-                                    static_cast<std::uint8_t>(word >> 16),
+    const std::uint8_t record[7] = {static_cast<std::uint8_t>(flags >> 2 & 1), static_cast<std::uint8_t>(flags & 1),
+                                    static_cast<std::uint8_t>(flags >> 1 & 1), static_cast<std::uint8_t>(word),
+                                    static_cast<std::uint8_t>(word >> 8),      static_cast<std::uint8_t>(word >> 16),
                                     static_cast<std::uint8_t>(word >> 24)};
     const bool ok = l->ispControl(record);
     if (ok) message("Flash options write complete.");

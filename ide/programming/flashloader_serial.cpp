@@ -61,7 +61,8 @@ bool XFlashLoader::readSerialNumber() {
     std::int32_t addressValue = 0, sizeValue = 0;
     if (!d->getSnAddress(addressValue) || !d->getSnSize(sizeValue) || sizeValue < 1 || sizeValue > 12)
         return fail("Unable to access data needed for this operation.");
-    const std::uint32_t address = static_cast<std::uint32_t>(addressValue), size = static_cast<std::uint32_t>(sizeValue);
+    const std::uint32_t address = static_cast<std::uint32_t>(addressValue),
+                        size = static_cast<std::uint32_t>(sizeValue);
     prepareRead(address);
     std::vector<std::uint8_t> bytes(size, 0);
     const int fam = family();
@@ -170,7 +171,8 @@ bool XFlashLoader::burnSerialNumber(bool connectFirst) {
         message("Unable to access target.");
         return false;
     }
-    const std::uint32_t address = static_cast<std::uint32_t>(addressValue), size = static_cast<std::uint32_t>(sizeValue);
+    const std::uint32_t address = static_cast<std::uint32_t>(addressValue),
+                        size = static_cast<std::uint32_t>(sizeValue);
     std::string digits;
     std::vector<std::uint8_t> bytes;
     serialBytes(serial, sizeValue, digits, bytes);
@@ -195,7 +197,8 @@ bool XFlashLoader::burnSerialNumber(bool connectFirst) {
             writeFlashRegisterFromKey("flashPage", "enableInfoPage");
             std::uint32_t at = address;
             writeFlashRegister("flashColumn", columnMask & at);
-            writeFlashRegister("flashRow", static_cast<std::uint32_t>((static_cast<std::int32_t>(at) & rowMask) >> shift));
+            writeFlashRegister("flashRow",
+                               static_cast<std::uint32_t>((static_cast<std::int32_t>(at) & rowMask) >> shift));
             for (std::uint8_t b : bytes) {
                 writeFlashRegister("flashData", b);
                 if (byteBlast) {
@@ -270,7 +273,8 @@ bool XFlashLoader::burnSerialNumber(bool connectFirst) {
                 ready = false;
             }
         }
-        if (ready) ready = inInternal ? l->readMemory(6, start, length, region.data()) : readRom(start, region.data(), length);
+        if (ready)
+            ready = inInternal ? l->readMemory(6, start, length, region.data()) : readRom(start, region.data(), length);
         if (ready) {
             if (inInternal) {
                 const std::uint32_t step = d->getFlashPageSize() + 1;

@@ -30,7 +30,8 @@ bool XFlashLoader::verifyBlock(std::uint32_t address, const std::uint8_t* data, 
         }
         for (std::uint32_t i = 0; i < n; ++i)
             if (back[i] != data[done + i]) {
-                message(XuString::format("Failed at address = 0x%06lX", static_cast<unsigned long>(address + done + i)));
+                message(
+                    XuString::format("Failed at address = 0x%06lX", static_cast<unsigned long>(address + done + i)));
                 return fail(XuString::format("Expected Data=0x%02X, Read Data=0x%02X", data[done + i], back[i]));
             }
         done += n;
@@ -132,8 +133,8 @@ bool XFlashLoader::readOptionBits(std::uint32_t& value) {
     if (options.optionSize < 0 || options.optionSize > 4) return false;
     std::uint8_t bytes[4] = {};
     Link* l = Link::of(t);
-    if (!l->readMemory(10, static_cast<std::uint32_t>(options.optionAddress), static_cast<std::uint32_t>(options.optionSize),
-                       bytes))
+    if (!l->readMemory(10, static_cast<std::uint32_t>(options.optionAddress),
+                       static_cast<std::uint32_t>(options.optionSize), bytes))
         return false;
     std::uint32_t raw = 0;
     for (int i = 0; i < options.optionSize; ++i) raw |= std::uint32_t{bytes[i]} << (8 * i);

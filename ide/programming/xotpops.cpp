@@ -43,8 +43,7 @@ bool XOtpOps::targetLink(XtTarget*& target, Link*& link) {
 
 bool XOtpOps::deviceSpec(OptionBitsSpec& spec) {
     CoreRef core;
-    return core->getOtpRegistry()->getOtpConfig()->getDeviceInfo(core->getOtpData()->deviceName, spec,
-                                                                 std::string());
+    return core->getOtpRegistry()->getOtpConfig()->getDeviceInfo(core->getOtpData()->deviceName, spec, std::string());
 }
 
 int XOtpOps::connect() {
@@ -115,10 +114,9 @@ int XOtpOps::prepare() {
         return result;
     }
     const std::uint32_t optionWord = getOptionWord();
-    if (!link->control287(optionWord, static_cast<std::uint32_t>(spec.optionSize),
-                          static_cast<std::uint32_t>(spec.romSize),
-                          reinterpret_cast<const char*>(algorithmImage.data()),
-                          static_cast<std::uint32_t>(algorithmImage.size()))) {
+    if (!link->control287(
+            optionWord, static_cast<std::uint32_t>(spec.optionSize), static_cast<std::uint32_t>(spec.romSize),
+            reinterpret_cast<const char*>(algorithmImage.data()), static_cast<std::uint32_t>(algorithmImage.size()))) {
         finish();
         algorithmLoaded = false;
         return Failure;

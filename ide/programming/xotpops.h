@@ -26,9 +26,9 @@ class XOtpOps {
 public:
     enum Result : int {
         Success = 0,
-        Cancelled = 1,      // by the user (hex-file load only)
-        Failure = 2,        // errorText says why when a text is known
-        NoConnection = 5,   // no target, or its connection failed (connect only)
+        Cancelled = 1,     // by the user (hex-file load only)
+        Failure = 2,       // errorText says why when a text is known
+        NoConnection = 5,  // no target, or its connection failed (connect only)
     };
 
     XOtpOps();

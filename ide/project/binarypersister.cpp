@@ -58,15 +58,21 @@ bool is(const std::string& key, const char* word) { return XuString::equalsNoCas
 
 // The optimisation switches of the directives file, by legacy option name.
 const std::pair<const char*, const char*> kDirectiveSwitches[] = {
-    {"jmpopt", "JMPOPT"},     {"loopopt", "LOOPOPT"},     {"sdiopt", "SDIOPT"},       {"localcse", "LOCALCSE"},
+    {"jmpopt", "JMPOPT"},       {"loopopt", "LOOPOPT"},     {"sdiopt", "SDIOPT"},         {"localcse", "LOCALCSE"},
     {"globalcse", "GLOBALCSE"}, {"localcopy", "LOCALCOPY"}, {"globalcopy", "GLOBALCOPY"},
 };
 
 const char* const kTargetCaptured[] = {
-    "clocktype",       "chargepumpfreq", "clocklockcriteria",    "oscfrequency",  "frequency",
-    "drvr_adlmode",    "drvr_cs_names",  "drvr_cs_ranges",       "drvr_cs_regs",  "drvr_cs_busmodes",
-    "drvr_flashram",   "drvr_internaldataram", "drvr_maccram",   "drvr_mapflashtopage", "drvr_mapramtopage",
-    "drvr_pc",         "drvr_spl",       "drvr_sps",             "drivertype",
+    "clocktype",         "chargepumpfreq",
+    "clocklockcriteria", "oscfrequency",
+    "frequency",         "drvr_adlmode",
+    "drvr_cs_names",     "drvr_cs_ranges",
+    "drvr_cs_regs",      "drvr_cs_busmodes",
+    "drvr_flashram",     "drvr_internaldataram",
+    "drvr_maccram",      "drvr_mapflashtopage",
+    "drvr_mapramtopage", "drvr_pc",
+    "drvr_spl",          "drvr_sps",
+    "drivertype",
 };
 const char* const kDropped[] = {"bitfieldsize", "charsize", "doublesize", "floatsize",
                                 "intsize",      "longsize", "shortsize",  "customlnkflag"};
@@ -145,10 +151,8 @@ void convertOptionRecord(Project* project, Configuration* cfg, Tool* tool, const
         option.setBoolValue(n == 0);
     } else if (is(name, "linkconfig")) {
         const int n = option.getIntValue();
-        if (family == 1)
-            option.setValue(n == 0 ? "Custom" : n == 1 ? "AllRam" : n == 3 ? "CopyToRam" : "Standard");
-        else
-            option.setValue(std::to_string(n));
+        if (family == 1) option.setValue(n == 0 ? "Custom" : n == 1 ? "AllRam" : n == 3 ? "CopyToRam" : "Standard");
+        else option.setValue(std::to_string(n));
         option.setType(OPTION_STRING);
     } else if (is(name, "startuptype")) {
         const int n = option.getIntValue();
@@ -230,10 +234,10 @@ void endOfBlock(Project* project, Configuration* cfg, FileState& file, BlockStat
     cfg->setOptionBool(tools::GENERAL, "warn", block.warn);
     if (cfg->hasOption(tools::ASSEMBLER, "revaa")) cfg->setOptionBool(tools::ASSEMBLER, "revaa", block.revaa);
     if (!block.code.empty()) cfg->setOption(tools::LINKER, "rom", block.code);
-    cfg->setOption(tools::LINKER, "fplib",
-                   crun ? (block.fplib ? optionValueText(OptionValue::FplibReal)
-                                       : optionValueText(OptionValue::FplibDummy))
-                        : optionValueText(OptionValue::FplibNone));
+    cfg->setOption(
+        tools::LINKER, "fplib",
+        crun ? (block.fplib ? optionValueText(OptionValue::FplibReal) : optionValueText(OptionValue::FplibDummy))
+             : optionValueText(OptionValue::FplibNone));
     if (block.startupObjects && !block.startup.empty()) {
         const std::string mods = cfg->optionText(tools::LINKER, "objlibmods");
         cfg->setOption(tools::LINKER, "objlibmods", mods + (mods.empty() ? "" : ";") + block.startup);
@@ -260,10 +264,8 @@ void endOfBlock(Project* project, Configuration* cfg, FileState& file, BlockStat
 }  // namespace
 
 void reportError(const std::string& text) {
-    if (projectservices::commandsRunning())
-        projectservices::notice(text, 3);
-    else
-        projectservices::showMessage(text, XPROMPT_ERROR);
+    if (projectservices::commandsRunning()) projectservices::notice(text, 3);
+    else projectservices::showMessage(text, XPROMPT_ERROR);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,8 +350,7 @@ bool BinaryProjectPersister::readProject(Project* project, const std::string& pa
 
     next();
     if (is(key, "Name")) next();
-    if (!is(key, "Type") ||
-        !(is(value, Project::TYPE_EXECUTABLE) || is(value, Project::TYPE_STATIC_LIBRARY))) {
+    if (!is(key, "Type") || !(is(value, Project::TYPE_EXECUTABLE) || is(value, Project::TYPE_STATIC_LIBRARY))) {
         reportInvalidDefinition("Type", path);
         return false;
     }

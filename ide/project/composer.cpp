@@ -189,9 +189,9 @@ bool ProjectComposer::applyOptionDefaults(Configuration* configuration, const st
     if (!tools) return false;
     for (const Tool& tool : *tools) configuration->getToolList()->add(tool);
     if (configuration->getName().empty()) return true;
-    XuXmlElement overrides = m_pTemplateXml->find("/project[@type=" + templateType +
-                                                  "]/configurations/configuration[@name=" +
-                                                  configuration->getName() + "]/option-overrides");
+    XuXmlElement overrides =
+        m_pTemplateXml->find("/project[@type=" + templateType +
+                             "]/configurations/configuration[@name=" + configuration->getName() + "]/option-overrides");
     if (overrides.isNull()) return true;
     std::vector<XuXmlElement> overrideTools;
     overrides.getChildrenNamed("tool", overrideTools);
@@ -282,9 +282,9 @@ bool ProjectComposer::convertRevisionOption(Configuration* configuration, const 
         if (!valid && !models.empty()) {
             XCpuMemoryModel first;
             if (cpu->getMemoryModel(models.front(), first) && !first.getName().empty()) {
-                configuration->setOption(tools::COMPILER, "model",
-                                         std::string(1, static_cast<char>(std::toupper(
-                                                            static_cast<unsigned char>(first.getName()[0])))));
+                configuration->setOption(
+                    tools::COMPILER, "model",
+                    std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(first.getName()[0])))));
                 pairs.emplace_back(tools::COMPILER, "model");
             }
         }
@@ -516,10 +516,8 @@ void ProjectComposer::convertCpu(Project* project) {
         project->setCpu(replacement);
         const std::string text = "This project is configured to use a CPU that is no longer valid.  The CPU value '" +
                                  old + "' has been changed to '" + replacement + "'.";
-        if (projectservices::commandsRunning())
-            projectservices::notice(text, 2);
-        else
-            projectservices::showMessage(text, XPROMPT_WARNING);
+        if (projectservices::commandsRunning()) projectservices::notice(text, 2);
+        else projectservices::showMessage(text, XPROMPT_WARNING);
         return;
     }
     const std::string text =

@@ -371,10 +371,8 @@ void replaceCpuDefines(std::string& list, const std::string& oldCpu, const std::
 void addDefine(std::string& list, const std::string& name, int mode) { appendDefine(list, defineName(name, mode)); }
 
 void renameDefine(std::string& list, const std::string& oldName, const std::string& newName, int mode) {
-    if (mode != 0)
-        replaceDefine(list, defineName(oldName, mode), defineName(newName, mode));
-    else
-        replaceDefine(list, oldName, newName);
+    if (mode != 0) replaceDefine(list, defineName(oldName, mode), defineName(newName, mode));
+    else replaceDefine(list, oldName, newName);
 }
 
 void removeDefine(std::string& list, const std::string& name, int mode) {

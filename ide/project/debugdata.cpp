@@ -21,20 +21,17 @@ bool isIceSupported(bool includeDebugTool) {
     CoreRef core;
     bool supported = false;
     switch (core->getCpuRegistry()->getFamilyNumber()) {
-    case 0:
-        supported = !velmora::platform::findInstallFile(XCoreConfig::getDirectory(XCONFIG_DIRECTORY),
-                                                        "tirra_emulator.xml")
-                         .empty();
-        break;
-    case 2:
-        try {
-            supported = core->getOtpRegistry()->isDatabaseLoaded();
-        } catch (const XuNullObjectException&) {
-            supported = false;
-        }
-        break;
-    default:
-        break;
+        case 0:
+            supported =
+                !velmora::platform::findInstallFile(XCoreConfig::getDirectory(XCONFIG_DIRECTORY), "tirra_emulator.xml")
+                     .empty();
+            break;
+        case 2: try { supported = core->getOtpRegistry()->isDatabaseLoaded();
+            } catch (const XuNullObjectException&) {
+                supported = false;
+            }
+            break;
+        default: break;
     }
     if (supported && includeDebugTool) {
         XDebugTool* tool = core->getDebugToolRegistry()->getCurrentTool();

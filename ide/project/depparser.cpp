@@ -146,10 +146,8 @@ bool DepParserAsmfile::scan(std::string& name, int& kind, std::string_view block
         if (c == '.') {
             const char next = pos + 1 < block.size() ? block[pos + 1] : '\0';
             std::string_view word;
-            if ((next == 'i' || next == 'I') && keywordAt(block, pos, ".include"))
-                word = ".include";
-            else if ((next == 'c' || next == 'C') && keywordAt(block, pos, ".copy"))
-                word = ".copy";
+            if ((next == 'i' || next == 'I') && keywordAt(block, pos, ".include")) word = ".include";
+            else if ((next == 'c' || next == 'C') && keywordAt(block, pos, ".copy")) word = ".copy";
             if (!word.empty()) {
                 std::size_t after = pos + word.size();
                 if (readQuotedName(name, block, after)) {

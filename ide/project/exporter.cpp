@@ -35,21 +35,22 @@ std::string escapedOptionText(const std::string& value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(value[i]);
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '?': out += i + 1 < value.size() && value[i + 1] == '?' ? "\\?" : "?"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                // Three octal digits, so that a digit after it stays a digit.
-                const char digits[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-                                       static_cast<char>('0' + (c & 7)), 0};
-                out += digits;
-            } else {
-                out += static_cast<char>(c);
-            }
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '?': out += i + 1 < value.size() && value[i + 1] == '?' ? "\\?" : "?"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    // Three octal digits, so that a digit after it stays a digit.
+                    const char digits[] = {'\\', static_cast<char>('0' + (c >> 6)),
+                                           static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7)),
+                                           0};
+                    out += digits;
+                } else {
+                    out += static_cast<char>(c);
+                }
         }
     }
     return out + "\"";
@@ -73,18 +74,18 @@ void ProjectExporter::addOption(const std::string& configuration, const std::str
     Option typed(option, "", type, CHANGE_NONE);
     typed.setValue(value);
     switch (type) {
-    case OPTION_BOOLEAN: text = typed.getBoolValue() ? "TRUE" : "FALSE"; break;
-    case OPTION_INTEGER: {
-        const long n = typed.getLongValue();
-        writable = n >= 0;
-        text = std::to_string(n);
-        break;
-    }
-    default:
-        text = escapedOptionText(value);
-        // A longer text would come back cut.
-        writable = text.size() <= kLongestScriptString;
-        break;
+        case OPTION_BOOLEAN: text = typed.getBoolValue() ? "TRUE" : "FALSE"; break;
+        case OPTION_INTEGER: {
+            const long n = typed.getLongValue();
+            writable = n >= 0;
+            text = std::to_string(n);
+            break;
+        }
+        default:
+            text = escapedOptionText(value);
+            // A longer text would come back cut.
+            writable = text.size() <= kLongestScriptString;
+            break;
     }
     if (!writable) m_unwritable.push_back(tool + " " + option + " = " + value);
     addOption(configuration, tool, option, text);

@@ -45,8 +45,8 @@ const std::pair<int, std::vector<const char*>> kFixedTypes[] = {
     {FILE_LISTING, {".lst", ".lis"}},
     {FILE_HEX, {".hex"}},
 };
-const std::vector<const char*> kBuiltInWebFiles = {".html", ".htm", ".gif", ".jpg", ".jpeg",
-                                                    ".js",   ".css", ".jar", ".class", ".wav"};
+const std::vector<const char*> kBuiltInWebFiles = {".html", ".htm", ".gif", ".jpg",   ".jpeg",
+                                                   ".js",   ".css", ".jar", ".class", ".wav"};
 
 void addWebPatterns(std::set<std::string>& web, const std::string& value) {
     const std::size_t bar = value.find('|');

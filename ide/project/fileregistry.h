@@ -29,8 +29,17 @@ class DepParserCfile;
 class DepParserAsmfile;
 
 enum FileType {
-    FILE_C = 0, FILE_CPP = 1, FILE_HEADER = 2, FILE_ASM = 3, FILE_INCLUDE = 4, FILE_LIBRARY = 5,
-    FILE_OBJECT = 6, FILE_LISTING = 7, FILE_WEB = 8, FILE_HEX = 9, FILE_OTHER = 1001,
+    FILE_C = 0,
+    FILE_CPP = 1,
+    FILE_HEADER = 2,
+    FILE_ASM = 3,
+    FILE_INCLUDE = 4,
+    FILE_LIBRARY = 5,
+    FILE_OBJECT = 6,
+    FILE_LISTING = 7,
+    FILE_WEB = 8,
+    FILE_HEX = 9,
+    FILE_OTHER = 1001,
 };
 
 void loadFileTypeGroups();

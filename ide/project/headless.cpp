@@ -15,9 +15,10 @@
 #include "xttargetregistry.h"
 
 std::string HeadlessIde::detectCpuFamily() {
-    static const std::pair<const char*, const char*> kFamilies[] = {
-        {"tirra_tools.ini", "Tirra"}, {"draxi_tools.ini", "Draxi"}, {"morva_tools.ini", "Morva"},
-        {"pella_tools.ini", "Pella"}};
+    static const std::pair<const char*, const char*> kFamilies[] = {{"tirra_tools.ini", "Tirra"},
+                                                                    {"draxi_tools.ini", "Draxi"},
+                                                                    {"morva_tools.ini", "Morva"},
+                                                                    {"pella_tools.ini", "Pella"}};
     const std::string folder = installFolder(XFOLDER_CONFIG);
     for (const auto& [file, family] : kFamilies)
         if (!velmora::platform::findInstallFile(folder, file).empty()) return family;

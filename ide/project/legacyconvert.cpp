@@ -39,10 +39,8 @@ long remaining(std::FILE* file) {
 }
 
 void reportWarning(const std::string& text) {
-    if (projectservices::commandsRunning())
-        projectservices::notice(text, 2);
-    else
-        projectservices::showMessage(text, XPROMPT_WARNING);
+    if (projectservices::commandsRunning()) projectservices::notice(text, 2);
+    else projectservices::showMessage(text, XPROMPT_WARNING);
 }
 
 SettingsMap::mapped_type& entry(SettingsMap& settings, const char* key) { return settings[key]; }
@@ -338,12 +336,9 @@ void BinaryProjectPersister::selectDebugTool(Project* project, const std::string
     const std::string comm = entry(settings, "commtype");
     std::string tool = "Simulator";
     if (!is(driver, "Simulator")) {
-        if (is(comm, "tcpip") || is(comm, "ethernet"))
-            tool = "HollinII";
-        else if (is(comm, "serial"))
-            tool = "SerialVeyl";
-        else if (is(comm, "usb"))
-            tool = "UsbVeyl";
+        if (is(comm, "tcpip") || is(comm, "ethernet")) tool = "HollinII";
+        else if (is(comm, "serial")) tool = "SerialVeyl";
+        else if (is(comm, "usb")) tool = "UsbVeyl";
     }
     {
         CoreRef core;
@@ -478,8 +473,7 @@ bool BinaryProjectPersister::readIceEvents(std::FILE* file) {
         events->hexToBytes(fields[0], data);
         events->hexToBytes(fields[1], mask);
         const int index = static_cast<int>(i);
-        if (!events->setEvent(index, data, mask, static_cast<std::uint16_t>(XuString::toInt(fields[2], 16))))
-            continue;
+        if (!events->setEvent(index, data, mask, static_cast<std::uint16_t>(XuString::toInt(fields[2], 16)))) continue;
         if (pella && fields.size() > 3)
             events->setBufferLimit(index, static_cast<std::uint16_t>(XuString::toInt(fields[3], 16)));
     }
@@ -601,8 +595,7 @@ void BinaryProjectPersister::convertConfigurationOptions(Project* project) {
         if (assemblyOnly && cfg->hasOption(tools::LINKER, "warnoverlap"))
             cfg->setOptionBool(tools::LINKER, "warnoverlap", false);
     }
-    if (directivesNote)
-        projectservices::showMessage(kAddedDirectivesNote, XPROMPT_INFORMATION);
+    if (directivesNote) projectservices::showMessage(kAddedDirectivesNote, XPROMPT_INFORMATION);
     project->setModified(true);
     for (const std::string& n : names) {
         Configuration* cfg = project->findConfiguration(n);

@@ -23,9 +23,9 @@ long scanDecimal(const std::string& text) {
 
 std::string optionTypeName(int type) {
     switch (type) {
-    case OPTION_INTEGER: return "integer";
-    case OPTION_BOOLEAN: return "boolean";
-    default: return "string";
+        case OPTION_INTEGER: return "integer";
+        case OPTION_BOOLEAN: return "boolean";
+        default: return "string";
     }
 }
 
@@ -37,11 +37,11 @@ int optionTypeFromName(const std::string& text) {
 
 std::string changeActionName(int action) {
     switch (action) {
-    case CHANGE_BUILD: return "build";
-    case CHANGE_ASSEMBLE: return "assemble";
-    case CHANGE_COMPILE: return "compile";
-    case CHANGE_REBUILD: return "rebuild";
-    default: return "none";
+        case CHANGE_BUILD: return "build";
+        case CHANGE_ASSEMBLE: return "assemble";
+        case CHANGE_COMPILE: return "compile";
+        case CHANGE_REBUILD: return "rebuild";
+        default: return "none";
     }
 }
 
@@ -83,24 +83,18 @@ void Option::setType(int type) {
 }
 
 void Option::setValue(const std::string& text) {
-    if (m_type == OPTION_BOOLEAN)
-        setBoolValue(!isFalseText(text));
-    else
-        m_value = text;
+    if (m_type == OPTION_BOOLEAN) setBoolValue(!isFalseText(text));
+    else m_value = text;
 }
 
 void Option::setIntValue(long n) {
-    if (m_type == OPTION_BOOLEAN)
-        setBoolValue(n != 0);
-    else
-        m_value = std::to_string(n);
+    if (m_type == OPTION_BOOLEAN) setBoolValue(n != 0);
+    else m_value = std::to_string(n);
 }
 
 void Option::setBoolValue(bool b) {
-    if (m_type == OPTION_INTEGER)
-        m_value = b ? "1" : "0";
-    else
-        m_value = b ? "true" : "false";
+    if (m_type == OPTION_INTEGER) m_value = b ? "1" : "0";
+    else m_value = b ? "true" : "false";
 }
 
 std::string Option::getValue() const {
@@ -131,12 +125,9 @@ bool Option::getBoolValue() const {
 bool Option::writeXml(std::string& out) const {
     out += "<option name=\"" + projectxml::encodeAttribute(m_name) + "\" type=\"" + optionTypeName(m_type) +
            "\" change-action=\"" + changeActionName(m_changeAction) + "\">";
-    if (!m_value.empty())
-        out += projectxml::encodeText(m_value);
-    else if (m_type == OPTION_INTEGER)
-        out += "0";
-    else if (m_type == OPTION_BOOLEAN)
-        out += "false";
+    if (!m_value.empty()) out += projectxml::encodeText(m_value);
+    else if (m_type == OPTION_INTEGER) out += "0";
+    else if (m_type == OPTION_BOOLEAN) out += "false";
     out += "</option>\n";
     return true;
 }
@@ -145,8 +136,7 @@ bool Option::readXml(const std::string& xml, const std::string&, const std::stri
     projectxml::Element e;
     if (!projectxml::open(xml, "option", e)) return false;
     std::string name, type, action;
-    if (!e.attribute("name", name) || !e.attribute("type", type) || !e.attribute("change-action", action))
-        return false;
+    if (!e.attribute("name", name) || !e.attribute("type", type) || !e.attribute("change-action", action)) return false;
     m_name = name;
     m_type = optionTypeFromName(type);
     m_changeAction = changeActionFromName(action);

@@ -6,29 +6,53 @@
 #include <string>
 
 namespace tools {
-extern const char* const GENERAL;          // "General"
-extern const char* const COMPILER;         // "Compiler"
-extern const char* const ASSEMBLER;        // "Assembler"
-extern const char* const LINKER;           // "Linker"
-extern const char* const LIBRARIAN;        // "Librarian"
-extern const char* const DEBUGGER;         // "Debugger"
-extern const char* const MIDDLEWARE;       // "Middleware"
-extern const char* const FLASH_PROGRAMMER; // "FlashProgrammer"
+extern const char* const GENERAL;           // "General"
+extern const char* const COMPILER;          // "Compiler"
+extern const char* const ASSEMBLER;         // "Assembler"
+extern const char* const LINKER;            // "Linker"
+extern const char* const LIBRARIAN;         // "Librarian"
+extern const char* const DEBUGGER;          // "Debugger"
+extern const char* const MIDDLEWARE;        // "Middleware"
+extern const char* const FLASH_PROGRAMMER;  // "FlashProgrammer"
 }  // namespace tools
 
 // The 34 shared option-value texts, in their order. Equal texts are distinct
 // constants: code compares an option with the constant of its own option.
 enum class OptionValue {
-    ExeformSeparator, DefineSeparator, IncludeSeparator,
-    FormatIeeeName, FormatIntelName, FormatOmf695, FormatIntel32, ExtensionLod, ExtensionHex,
-    LinkAllRam, LinkStandard, LinkCopyToRam, LinkCustom, LinkDeprecatedCustom,
-    CodegenSafest, CodegenSmallest, CodegenSmallDebug, CodegenUserDefined,
-    StartupStandard, StartupIncluded,
-    FplibReal, FplibNone, FplibDummy,
-    ProjectStandard, ProjectAssemblyOnly,
-    RegvarOff, RegvarNormal, RegvarAggressive,
-    BfpackTight, BfpackCompatible, BfpackNormal,
-    PadbranchOn, PadbranchOff, PadbranchCcode,
+    ExeformSeparator,
+    DefineSeparator,
+    IncludeSeparator,
+    FormatIeeeName,
+    FormatIntelName,
+    FormatOmf695,
+    FormatIntel32,
+    ExtensionLod,
+    ExtensionHex,
+    LinkAllRam,
+    LinkStandard,
+    LinkCopyToRam,
+    LinkCustom,
+    LinkDeprecatedCustom,
+    CodegenSafest,
+    CodegenSmallest,
+    CodegenSmallDebug,
+    CodegenUserDefined,
+    StartupStandard,
+    StartupIncluded,
+    FplibReal,
+    FplibNone,
+    FplibDummy,
+    ProjectStandard,
+    ProjectAssemblyOnly,
+    RegvarOff,
+    RegvarNormal,
+    RegvarAggressive,
+    BfpackTight,
+    BfpackCompatible,
+    BfpackNormal,
+    PadbranchOn,
+    PadbranchOff,
+    PadbranchCcode,
 };
 const std::string& optionValueText(OptionValue v);
 

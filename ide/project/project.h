@@ -64,11 +64,11 @@ private:
 
 class Project : public XIProject {
 public:
-    static const char* const TYPE_EXECUTABLE;                // "Executable"
-    static const char* const TYPE_STATIC_LIBRARY;            // "Static Library"
-    static const char* const INVALID_NAME_CHARACTERS;        // "()$&+[],"
-    static const char* const INVALID_NAME_CHARACTERS_TEXT;   // "(, ), $, &, +, [, ], and comma"
-    static const char* const INCLUDE_MACRO;                  // "$(INCLUDE)/"
+    static const char* const TYPE_EXECUTABLE;               // "Executable"
+    static const char* const TYPE_STATIC_LIBRARY;           // "Static Library"
+    static const char* const INVALID_NAME_CHARACTERS;       // "()$&+[],"
+    static const char* const INVALID_NAME_CHARACTERS_TEXT;  // "(, ), $, &, +, [, ], and comma"
+    static const char* const INCLUDE_MACRO;                 // "$(INCLUDE)/"
 
     Project();
     ~Project() override;
@@ -159,7 +159,7 @@ private:
     std::string m_name;
     std::string m_activeConfiguration;
     XIBreakpointList* m_pBreakpoints = nullptr;  // from acquireBreakpointList
-    XIIceEventList* m_pIceEvents = nullptr;  // one counted reference, none without a list
+    XIIceEventList* m_pIceEvents = nullptr;      // one counted reference, none without a list
     std::unique_ptr<FileRegistry> m_pFileRegistry;
     std::unique_ptr<RelatedFileList> m_pRelatedFiles;
     std::unique_ptr<XIWatchElementList> m_pWatchElementList;

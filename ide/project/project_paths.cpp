@@ -144,7 +144,8 @@ std::string Project::includePath(const Configuration* cfgIn, bool useMacroIn, st
         const std::string projectDir = getDirectory(false);
         if (!outputDir.empty() && !projectDir.empty()) {
             std::string absolute;
-            if (XuPath::makeAbsolute(XuPath::addTrailingSeparator(outputDir), projectDir, absolute)) outputDir = absolute;
+            if (XuPath::makeAbsolute(XuPath::addTrailingSeparator(outputDir), projectDir, absolute))
+                outputDir = absolute;
             if (!XuPath::isSameFile(projectDir, outputDir)) {
                 std::string up = trimTrailingSeparators(XuPath::makeRelative(projectDir, outputDir));
                 if (!up.empty()) resolved = up + ";" + resolved;

@@ -77,18 +77,16 @@ void Project::activateDebugTool() {
     XDebugToolRegistry* registry = core->getDebugToolRegistry();
     const std::string current = registry->getCurrentToolName();
     std::string d = cfg->optionText(tools::DEBUGGER, "debugtool");
-    if (!current.empty())
-        d = current;
-    else if (d.empty())
-        getDefaultDebugToolName(d);
+    if (!current.empty()) d = current;
+    else if (d.empty()) getDefaultDebugToolName(d);
     if (d.empty()) return;
     if (!registry->hasTool(d)) {
         std::string fallback;
         getDefaultDebugToolName(fallback);
-        projectservices::post("Info",
-                              "The debug tool selected, " + d +
-                                  ", is no longer available.  Selecting the default debug tool " + fallback,
-                              1);
+        projectservices::post(
+            "Info",
+            "The debug tool selected, " + d + ", is no longer available.  Selecting the default debug tool " + fallback,
+            1);
         d = fallback;
     }
     cfg->setOption(tools::DEBUGGER, "debugtool", d);

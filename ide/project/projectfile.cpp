@@ -170,10 +170,8 @@ bool FileImpl::scanDependencies(std::vector<std::string>& chain, bool force) {
         if (first.checkValid()) type = first.getImpl()->m_fileType;
     }
     DepParser* parser = nullptr;
-    if (type == FILE_C || type == FILE_CPP || type == FILE_HEADER)
-        parser = m_pRegistry->getCParser();
-    else if (type == FILE_ASM || type == FILE_INCLUDE)
-        parser = m_pRegistry->getAsmParser();
+    if (type == FILE_C || type == FILE_CPP || type == FILE_HEADER) parser = m_pRegistry->getCParser();
+    else if (type == FILE_ASM || type == FILE_INCLUDE) parser = m_pRegistry->getAsmParser();
     if (!parser) return true;  // no scanner for this kind: no dependencies
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(m_path.c_str(), "rb"), &std::fclose);

@@ -13,14 +13,10 @@ std::string encodeLineEnds(std::string s) {
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
-        if (c == '\r')
-            out += "&#13;";
-        else if (c == '\n')
-            out += "&#10;";
-        else if (c == '\t')
-            out += "&#9;";
-        else
-            out += c;
+        if (c == '\r') out += "&#13;";
+        else if (c == '\n') out += "&#10;";
+        else if (c == '\t') out += "&#9;";
+        else out += c;
     }
     return out;
 }

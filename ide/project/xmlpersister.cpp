@@ -171,12 +171,11 @@ bool XmlProjectPersister::load(XIProject* projectIn, const std::string& path) {
                 bool standard = project->getFileRegistry()->getFileCount() == 0;
                 for (const std::string& path : project->getFileRegistry()->getFileList()) {
                     File f = project->getFileRegistry()->getFile(path);
-                    if (f.checkValid() && !f.isExternal() &&
-                        XuString::equalsNoCase(XuPath::extensionOf(path), ".c"))
+                    if (f.checkValid() && !f.isExternal() && XuString::equalsNoCase(XuPath::extensionOf(path), ".c"))
                         standard = true;
                 }
-                project->m_projectType = optionValueText(standard ? OptionValue::ProjectStandard
-                                                                  : OptionValue::ProjectAssemblyOnly);
+                project->m_projectType =
+                    optionValueText(standard ? OptionValue::ProjectStandard : OptionValue::ProjectAssemblyOnly);
             }
         } else if (XuString::equalsNoCase(c.name, "related_files")) {
             if (!project->getRelatedFiles()->readXml(child, modifiedBy, createdBy)) {
@@ -243,25 +242,22 @@ bool XmlProjectPersister::backupExchange(Project* project, bool withCancel) {
         XPromptFileFilters none;
         const bool taken = core->getPromptRouter()->promptFileName("Backup file for existing project", false, true,
                                                                    none, chosen, canceled);
-        if (taken && !canceled && !chosen.empty())
-            backup = chosen;
-        else if (withCancel)
-            cancelled = true;
+        if (taken && !canceled && !chosen.empty()) backup = chosen;
+        else if (withCancel) cancelled = true;
     }
     if (cancelled && withCancel) {
         projectservices::notice(std::string(kLeadLine) + "Project creation was cancelled by user.", 1);
         return false;
     }
     std::string old;
-    const bool copied = velmora::platform::readFile(project->getPathName(), old) &&
-                        velmora::platform::writeFileAtomic(backup, old);
+    const bool copied =
+        velmora::platform::readFile(project->getPathName(), old) && velmora::platform::writeFileAtomic(backup, old);
     if (copied)
         projectservices::notice(std::string(kLeadLine) + "The existing file has been renamed to " +
                                     XuPath::fileNameOf(backup, true, true) +
                                     ".  The current project data has been updated.",
                                 1);
-    else
-        projectservices::notice(std::string(kLeadLine) + "Could not create backup for existing data file.", 3);
+    else projectservices::notice(std::string(kLeadLine) + "Could not create backup for existing data file.", 3);
     return true;
 }
 

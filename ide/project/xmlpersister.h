@@ -43,4 +43,3 @@ private:
     // the user cancelled.
     static bool backupExchange(Project* project, bool withCancel);
 };
-

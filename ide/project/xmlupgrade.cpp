@@ -24,7 +24,7 @@ namespace {
 
 // The detailed optimisation switches of older versions, in the order their
 // directive lines are written.
-const char* const kOptimisations[] = {"jmpopt",    "sdiopt",     "loopopt",  "localcse", "globalcse",
+const char* const kOptimisations[] = {"jmpopt",    "sdiopt",     "loopopt",   "localcse",  "globalcse",
                                       "localfold", "globalfold", "localcopy", "globalcopy"};
 
 const char* const kConvHeader = "/* Compiler optimization directives used in previous Velmora version */\n\n";
@@ -96,7 +96,8 @@ bool XmlProjectPersister::readConfigurations(Project* project, const std::string
         const bool generalDebug = anyTrue(cfg, {tools::LINKER, tools::COMPILER, tools::ASSEMBLER}, "debug", present);
         const bool hadReduceopt = cfg.hasOption(tools::COMPILER, "reduceopt");
         bool anyOptimisation = false;
-        for (const char* key : kOptimisations) anyOptimisation = anyOptimisation || cfg.optionBool(tools::COMPILER, key);
+        for (const char* key : kOptimisations)
+            anyOptimisation = anyOptimisation || cfg.optionBool(tools::COMPILER, key);
         const bool reduceopt = !anyOptimisation;
         const bool hadIgcase = cfg.hasOption(tools::GENERAL, "igcase");
         bool igcase = true;
@@ -106,13 +107,12 @@ bool XmlProjectPersister::readConfigurations(Project* project, const std::string
         }
         const bool hadWarn = cfg.hasOption(tools::GENERAL, "warn");
         bool warn = cfg.optionBool(tools::LINKER, "warn") || cfg.optionBool(tools::ASSEMBLER, "warn");
-        if (project->getType() == Project::TYPE_STATIC_LIBRARY)
-            warn = warn || cfg.optionBool(tools::LIBRARIAN, "warn");
+        if (project->getType() == Project::TYPE_STATIC_LIBRARY) warn = warn || cfg.optionBool(tools::LIBRARIAN, "warn");
         const bool hadFplib = cfg.hasOption(tools::LINKER, "fplib");
         std::string fplib = hadFplib ? cfg.optionText(tools::LINKER, "fplib") : optionValueText(OptionValue::FplibNone);
         if (!hadFplib && cRunTime)
             fplib = optionValueText(cfg.optionBool(tools::COMPILER, "fplib") ? OptionValue::FplibReal
-                                                                               : OptionValue::FplibDummy);
+                                                                             : OptionValue::FplibDummy);
         const bool takeRom = (family == 0 || family == 2) && !cfg.hasOption(tools::LINKER, "rom") &&
                              cfg.hasOption(tools::LINKER, "code");
         const std::string romText = takeRom ? cfg.optionText(tools::LINKER, "code") : std::string();
@@ -217,16 +217,16 @@ std::string& oldInstallationTargets() {
 
 const char* debugToolOfKind(int kind) {
     switch (kind) {
-    case 0: return "SerialVeyl";
-    case 1: return "HollinII";
-    case 2: return "USBVeyl";
-    case 6: return "EthernetEmulator";
-    case 7: return "USBEmulator";
-    case 8: return "EthernetOtpProgrammer";
-    case 9: return "USBOtpProgrammer";
-    case 10: return "USBVeyl II";
-    case 12: return "DraxiVeyl";
-    default: return "Simulator";
+        case 0: return "SerialVeyl";
+        case 1: return "HollinII";
+        case 2: return "USBVeyl";
+        case 6: return "EthernetEmulator";
+        case 7: return "USBEmulator";
+        case 8: return "EthernetOtpProgrammer";
+        case 9: return "USBOtpProgrammer";
+        case 10: return "USBVeyl II";
+        case 12: return "DraxiVeyl";
+        default: return "Simulator";
     }
 }
 
@@ -243,8 +243,7 @@ std::string legacyExeform(const std::string& old, bool commaPerDroppedLead) {
         const char* kept = nullptr;
         if (XuString::equalsNoCase(t, "OMF695") || XuString::equalsNoCase(XuString::left(t, 4), "IEEE"))
             kept = "OMF695";
-        else if (XuString::equalsNoCase(XuString::left(t, 5), "INTEL"))
-            kept = "INTEL32";
+        else if (XuString::equalsNoCase(XuString::left(t, 5), "INTEL")) kept = "INTEL32";
         if (kept) {
             const bool comma = commaPerDroppedLead ? !first : !out.empty();
             out += (comma ? "," : "") + std::string(kept);
@@ -256,10 +255,10 @@ std::string legacyExeform(const std::string& old, bool commaPerDroppedLead) {
 
 std::string legacyLinkConfig(const std::string& number) {
     switch (XuString::parseInt(number)) {
-    case 0: return "DeprecatedCustom";
-    case 1: return "AllRam";
-    case 3: return "CopyToRam";
-    default: return "Standard";
+        case 0: return "DeprecatedCustom";
+        case 1: return "AllRam";
+        case 3: return "CopyToRam";
+        default: return "Standard";
     }
 }
 

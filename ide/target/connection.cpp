@@ -108,47 +108,54 @@ bool XtTargetComm::buildOpenBlock(int kind, XCpu* cpu, XDebugTool* tool, std::st
         std::memcpy(block.linkData + offset, text.data(), std::min(text.size(), width));
     };
     switch (kind) {
-    case 0: {
-        int port = 0, baud = 0;
-        if (!tool->getIntValue(XTOOLVAL_COM_PORT, port) || !tool->getIntValue(XTOOLVAL_BAUD, baud)) return false;
-        block.linkKind = OB_LINK_SERIAL;
-        block.linkData[1] = static_cast<uint8_t>(port);
-        std::memcpy(block.linkData + 4, &baud, 4);
-        block.linkData[8] = 8;
-        block.linkData[9] = 1;
-        break;
-    }
-    case 1: case 4: case 5: case 6: case 8: {
-        if (kind == 5) tool->refreshEthernetAddress();
-        std::string address;
-        int port = 0;
-        if (!tool->getStringValue(XTOOLVAL_IP_ADDRESS, address) || !tool->getIntValue(XTOOLVAL_PORT, port))
-            return false;
-        block.linkKind = OB_LINK_NETWORK;
-        fill(address, 0, 16);
-        std::memcpy(block.linkData + 16, &port, 4);
-        break;
-    }
-    case 2: case 7: case 9: case 10: case 11: case 12: {
-        std::string serial;
-        if (!tool->getStringValue(XTOOLVAL_SERIAL_NUMBER, serial)) return false;
-        block.linkKind = OB_LINK_USB;
-        fill(serial, 0, 255);
-        break;
-    }
-    case 3: {
-        std::string core, uart, timer;
-        if (!cpu->getToolFile(XVAL_SIMULATOR_SIM_CORE, core) || !cpu->getToolFile(XVAL_SIMULATOR_SIM_UART, uart) ||
-            !cpu->getToolFile(XVAL_SIMULATOR_SIM_TIMER, timer))
-            return false;
-        block.linkKind = OB_LINK_NETWORK;
-        m_openText = XuString::format("%s|SimCore=%s|SimUART=%s|SimTimer=%s", bin.c_str(), core.c_str(),
-                                      uart.c_str(), timer.c_str());
-        break;
-    }
-    default:
-        error = "Invalid communication type specified.";
-        return false;
+        case 0: {
+            int port = 0, baud = 0;
+            if (!tool->getIntValue(XTOOLVAL_COM_PORT, port) || !tool->getIntValue(XTOOLVAL_BAUD, baud)) return false;
+            block.linkKind = OB_LINK_SERIAL;
+            block.linkData[1] = static_cast<uint8_t>(port);
+            std::memcpy(block.linkData + 4, &baud, 4);
+            block.linkData[8] = 8;
+            block.linkData[9] = 1;
+            break;
+        }
+        case 1:
+        case 4:
+        case 5:
+        case 6:
+        case 8: {
+            if (kind == 5) tool->refreshEthernetAddress();
+            std::string address;
+            int port = 0;
+            if (!tool->getStringValue(XTOOLVAL_IP_ADDRESS, address) || !tool->getIntValue(XTOOLVAL_PORT, port))
+                return false;
+            block.linkKind = OB_LINK_NETWORK;
+            fill(address, 0, 16);
+            std::memcpy(block.linkData + 16, &port, 4);
+            break;
+        }
+        case 2:
+        case 7:
+        case 9:
+        case 10:
+        case 11:
+        case 12: {
+            std::string serial;
+            if (!tool->getStringValue(XTOOLVAL_SERIAL_NUMBER, serial)) return false;
+            block.linkKind = OB_LINK_USB;
+            fill(serial, 0, 255);
+            break;
+        }
+        case 3: {
+            std::string core, uart, timer;
+            if (!cpu->getToolFile(XVAL_SIMULATOR_SIM_CORE, core) || !cpu->getToolFile(XVAL_SIMULATOR_SIM_UART, uart) ||
+                !cpu->getToolFile(XVAL_SIMULATOR_SIM_TIMER, timer))
+                return false;
+            block.linkKind = OB_LINK_NETWORK;
+            m_openText = XuString::format("%s|SimCore=%s|SimUART=%s|SimTimer=%s", bin.c_str(), core.c_str(),
+                                          uart.c_str(), timer.c_str());
+            break;
+        }
+        default: error = "Invalid communication type specified."; return false;
     }
     if (kind != 3) {
         std::string algorithm;
@@ -308,17 +315,19 @@ bool XtTargetComm::resolveUsbDevice() {
         return true;
     }
     if (serial.size() <= 6) {
-        postTargetMessage("No USB Veyl serial number has been specified.\nPlease select a USB Veyl serial number "
-                          "for your debug tool and try again.",
-                          3);
+        postTargetMessage(
+            "No USB Veyl serial number has been specified.\nPlease select a USB Veyl serial number "
+            "for your debug tool and try again.",
+            3);
         return false;
     }
     for (const std::string& d : devices)
         if (d == serial) return true;
-    postTargetMessage("The USB Veyl serial number specified does not match any device connected to this "
-                      "computer.\nPlease select a different USB Veyl serial number for your debug tool and try "
-                      "again.",
-                      3);
+    postTargetMessage(
+        "The USB Veyl serial number specified does not match any device connected to this "
+        "computer.\nPlease select a different USB Veyl serial number for your debug tool and try "
+        "again.",
+        3);
     return false;
 }
 
@@ -352,9 +361,10 @@ bool XtTargetComm::checkDebuggerEnabled() {
     std::string question;
     uint32_t crc = 0;
     if (powerCycle)
-        question = "On-chip Debugger is disabled because Flash Read Protect is enabled.\nTo enable on-chip debugger, "
-                   "the flash must be mass-erased and the target power must be recycled.\nDo you want to "
-                   "mass-erase the flash?";
+        question =
+            "On-chip Debugger is disabled because Flash Read Protect is enabled.\nTo enable on-chip debugger, "
+            "the flash must be mass-erased and the target power must be recycled.\nDo you want to "
+            "mass-erase the flash?";
     else if (readFlashCrc(crc, 0, m_settings.memorySize))
         question = XuString::format(
             "On-chip Debugger is disabled because Flash Read Protect is enabled.\nThe CRC Checksum of the flash "
@@ -362,16 +372,18 @@ bool XtTargetComm::checkDebuggerEnabled() {
             "mass-erase the flash?",
             crc);
     else
-        question = "On-chip Debugger is disabled because Flash Read Protect is enabled.\nTo enable on-chip debugger, "
-                   "the flash must be mass-erased.\nDo you want to mass-erase the flash?";
+        question =
+            "On-chip Debugger is disabled because Flash Read Protect is enabled.\nTo enable on-chip debugger, "
+            "the flash must be mass-erased.\nDo you want to mass-erase the flash?";
     int answer = XPROMPT_ANSWER_NO;
     promptTarget(question, XPROMPT_YES_NO, answer);
     if (answer != XPROMPT_ANSWER_YES) return false;
     if (!massEraseFlash()) return false;
     if (powerCycle) {
-        core->getPromptRouter()->showMessage("The flash is completely erased. The debugger will be terminated. "
-                                             "Please recycle target power before restarting the debugger.",
-                                             XPROMPT_WARNING);
+        core->getPromptRouter()->showMessage(
+            "The flash is completely erased. The debugger will be terminated. "
+            "Please recycle target power before restarting the debugger.",
+            XPROMPT_WARNING);
         return false;
     }
     ObControlBlock block = controlBlock(OB_CTL_CONNECT);

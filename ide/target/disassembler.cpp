@@ -24,8 +24,8 @@ namespace {
 // The library's exports, with the simulator's own prototypes.
 using InitTargetFn = void (*)(const char* cpuName, const char* clockText);
 using TerminateTargetFn = void (*)();
-using DisassembleTargetFn = uint32_t (*)(uint32_t address, char* text, int16_t count, uint32_t* start,
-                                         uint32_t* end, uint32_t pcBias);
+using DisassembleTargetFn = uint32_t (*)(uint32_t address, char* text, int16_t count, uint32_t* start, uint32_t* end,
+                                         uint32_t pcBias);
 using SetMauTargetFn = uint32_t (*)(uint32_t space, uint32_t address, uint32_t count, const uint8_t* bytes);
 using SetRegisterTargetFn = void (*)(uint32_t space, uint32_t index, uint32_t value);
 using DoCommandFn = void (*)(SimCommand* record);
@@ -103,8 +103,8 @@ void fillLists(int family) {
     b.repeat.clear();
     if (family == 1) {
         b.flow = {"RET", "RETI", "RETN", "CALL", "DJNZ", "JP", "JR", "RST"};
-        b.repeat = {"CPDR", "CPIR", "LDDR",  "LDIR",  "INDR",  "IND2R", "INDMR", "INIR",
-                    "INI2R", "INIMR", "OTDMR", "OTIMR", "OTDR", "OTD2R", "OTTR", "OTI2R"};
+        b.repeat = {"CPDR",  "CPIR",  "LDDR",  "LDIR",  "INDR", "IND2R", "INDMR", "INIR",
+                    "INI2R", "INIMR", "OTDMR", "OTIMR", "OTDR", "OTD2R", "OTTR",  "OTI2R"};
     } else {
         b.flow = {"BTJ", "BTJNZ", "CALL", "DJNZ", "RET", "IRET", "JP", "JR", "TRAP"};
     }
@@ -194,9 +194,13 @@ bool loadDisassembler() {
         if (family == 1 && b.source && b.source->readRegisterText("ADL", adl)) mode = hexOf(adl) ? "ADL=1" : "ADL=0";
         uint16_t result = 1;
         using A = DisassemblerArgument;
-        const bool sent = sendDisassemblerCommand(
-            kDisasmInit, {{A::Word16, 0}, {A::Word16, 0}, {A::Word16, 0}, {A::Word16, 0}, {A::Word16, 0},
-                          {A::Pointer, 0, &result}, {A::Pointer, 0, mode.c_str()}});
+        const bool sent = sendDisassemblerCommand(kDisasmInit, {{A::Word16, 0},
+                                                                {A::Word16, 0},
+                                                                {A::Word16, 0},
+                                                                {A::Word16, 0},
+                                                                {A::Word16, 0},
+                                                                {A::Pointer, 0, &result},
+                                                                {A::Pointer, 0, mode.c_str()}});
         if (!sent || result == 0) {
             postNotice(XuString::format("Can't initialize %s", file.c_str()));
             unloadDisassembler();
@@ -259,12 +263,12 @@ bool disassembleBytes(const std::string& addressText, std::string& listing, int 
             b.source->readRegisterText("ADL", adl);
             b.source->readRegisterText("MBASE", mbase);
             if (b.doCommand) {
-                sendDisassemblerCommand(kDisasmRegister,
-                                        {{A::Pointer, 0, "ADL"}, {A::Pointer, 0, adl.c_str()}, {A::Word16, 0}, {A::Word16, 0}});
-                sendDisassemblerCommand(kDisasmRegister, {{A::Pointer, 0, "MBASE"},
-                                                          {A::Pointer, 0, mbase.c_str()},
-                                                          {A::Word16, 0},
-                                                          {A::Word16, 0}});
+                sendDisassemblerCommand(
+                    kDisasmRegister,
+                    {{A::Pointer, 0, "ADL"}, {A::Pointer, 0, adl.c_str()}, {A::Word16, 0}, {A::Word16, 0}});
+                sendDisassemblerCommand(
+                    kDisasmRegister,
+                    {{A::Pointer, 0, "MBASE"}, {A::Pointer, 0, mbase.c_str()}, {A::Word16, 0}, {A::Word16, 0}});
             } else {
                 b.setRegister(0, static_cast<uint32_t>(b.adlIndex), hexOf(adl));
                 b.setRegister(0, static_cast<uint32_t>(b.mbaseIndex), hexOf(mbase));
@@ -305,7 +309,8 @@ void rebaseLine(uint32_t base, std::string& line) {
     // Digits not ended by a blank are left as they stand.
     if (blank == std::string::npos || blank == hash + 1) return;
     const size_t width = blank - hash - 1;
-    const std::string digits = XuString::format("%08lX", static_cast<unsigned long>(base + hexOf(line.substr(hash + 1, width))));
+    const std::string digits =
+        XuString::format("%08lX", static_cast<unsigned long>(base + hexOf(line.substr(hash + 1, width))));
     const std::string field = digits.size() >= width ? digits.substr(digits.size() - width)
                                                      : std::string(width - digits.size(), '0') + digits;
     line.replace(hash + 1, width, field);
@@ -357,8 +362,8 @@ bool parseDisassemblyLineFor(int family, const std::string& line, DisasmRecord& 
         const size_t blank = line.find(' ', hash);
         record.bytes = bytesColumn(line);
         record.length = static_cast<int>(record.bytes.size() / 2);
-        record.address = static_cast<int>(hexOf(line.substr(hash + 1, blank == std::string::npos ? std::string::npos
-                                                                                                   : blank - hash - 1)));
+        record.address = static_cast<int>(
+            hexOf(line.substr(hash + 1, blank == std::string::npos ? std::string::npos : blank - hash - 1)));
         std::string rest = bar == std::string::npos ? std::string() : XuString::trimmed(line.substr(bar + 1), " \r");
         record.mnemonic = rest.substr(0, rest.find(' '));
         return true;
@@ -402,7 +407,8 @@ bool decodeCallInstruction(uint32_t address, uint32_t& target, int& length) {
         const std::string bytes = bytesColumn(line);
         length = static_cast<int>(bytes.size() / 2);
         std::vector<uint8_t> code;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) code.push_back(static_cast<uint8_t>(hexOf(bytes.substr(i, 2))));
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            code.push_back(static_cast<uint8_t>(hexOf(bytes.substr(i, 2))));
         // The operand follows the opcode and any suffix byte, little-endian:
         // 24 bits in the long form, 16 bits with MBASE as the upper byte in
         // the short one.

@@ -81,10 +81,10 @@ private:
 
 std::unique_ptr<ImageBlocks> ImageBlocks::open(int format, const std::string& path) {
     switch (format) {
-    case kImageIntelHex: return std::make_unique<RecordBlocks<IntelHexFile>>(path);
-    case kImageSRecord: return std::make_unique<RecordBlocks<SRecordFile>>(path);
-    case kImageIeee695: return std::make_unique<IeeeBlocks>(path);
-    default: return nullptr;
+        case kImageIntelHex: return std::make_unique<RecordBlocks<IntelHexFile>>(path);
+        case kImageSRecord: return std::make_unique<RecordBlocks<SRecordFile>>(path);
+        case kImageIeee695: return std::make_unique<IeeeBlocks>(path);
+        default: return nullptr;
     }
 }
 
@@ -186,8 +186,8 @@ bool XtTargetComm::downloadFile(const std::string& path, int format, bool verify
     return result;
 }
 
-bool XtTargetComm::downloadRecords(const std::string& path, int format, int romSpace, bool verify,
-                                   bool progressOpen, std::string& readerError) {
+bool XtTargetComm::downloadRecords(const std::string& path, int format, int romSpace, bool verify, bool progressOpen,
+                                   std::string& readerError) {
     std::unique_ptr<ImageBlocks> blocks = ImageBlocks::open(format, path);
     std::vector<uint8_t> buffer(kBlockSize);
     readerError = blocks->error();
@@ -308,9 +308,8 @@ bool XtTargetComm::downloadIeee(const std::string& path, bool verify, int& perce
         const int space = spaceIdByPrefix(std::string(1, prefix));
         for (const auto& [b, e] : runs) {
             const uint8_t* bytes = buffer.data() + (b - address);
-            const bool written = space == 0 || space == 6 || space == 12
-                                     ? writeTargetMemory(space, b, e - b, bytes, 0)
-                                     : writeMemory(space, b, e - b, bytes);
+            const bool written = space == 0 || space == 6 || space == 12 ? writeTargetMemory(space, b, e - b, bytes, 0)
+                                                                         : writeMemory(space, b, e - b, bytes);
             if (!written || (verify && !verifyMemory(space, b, e - b, bytes, budget))) {
                 result = false;
                 break;
@@ -374,9 +373,10 @@ bool XtTargetComm::downloadIeee(const std::string& path, bool verify, int& perce
                     }
                     const size_t n = std::min(portion, starts.size() - at);
                     std::unique_ptr<XIFlashLoader> loader = makeFlashLoader();
-                    const bool erased = loader && loader->eraseExternalRange(
-                                                      std::vector<uint32_t>(starts.begin() + at, starts.begin() + at + n),
-                                                      std::vector<uint32_t>(ends.begin() + at, ends.begin() + at + n));
+                    const bool erased =
+                        loader &&
+                        loader->eraseExternalRange(std::vector<uint32_t>(starts.begin() + at, starts.begin() + at + n),
+                                                   std::vector<uint32_t>(ends.begin() + at, ends.begin() + at + n));
                     percent += 5;
                     if (!erased) {
                         postTargetMessage(XuString::format("Failed to erase external flash at address 0x%X. Please "

@@ -62,41 +62,35 @@ void XtTargetComm::eventLoop() {
         if (!m_api.getEvent(record, kEventWaitMs, true)) return;
         const int family = currentFamily();
         switch (record.code) {
-        case OB_EVENT_MESSAGE:
-            if (const char* text = eventPayload<char>(record)) postTargetMessage(text, 1);
-            break;
-        case OB_EVENT_BREAK:
-        case OB_EVENT_BREAK_260:
-        case OB_EVENT_BREAK_MATCH:
-        case OB_EVENT_PC_OUT_OF_RANGE:
-            handleBreak(record.code, programCounter);
-            break;
-        case OB_EVENT_HALT:
-            // The core is held only for the message: nothing of this thread
-            // holds it while it waits in the driver or after it ends.
-            if (family == 2)
-                CoreRef()->getPromptRouter()->showMessage(
-                    "Target processor is in STOP or HALT mode!\n\nPlease provide interrupt/wakeup source to "
-                    "recover\nthe processor or press reset button to reset the emulator.",
-                    XPROMPT_WARNING);
-            else
-                postTargetMessage("Target is in HALT/SLEEP mode!", 1);
-            break;
-        case OB_EVENT_RESET:
-            postTargetMessage("Target reset detected. Debugger may be out of synchronization with the target.\nTo "
-                              "resynchronize, please stop and restart the debug session",
-                              1);
-            break;
-        case OB_EVENT_POWER_LOST:
-            postTargetMessage("Target power loss detected.  Please restart the debugging session.", 1);
-            break;
-        case OB_EVENT_CLOSED:
-            postTargetMessage("Target connection closed", 1);
-            return;
-        case OB_EVENT_STATUS:
-            m_otpStatus->onDriverStatus(eventPayload<ObDriverStatus>(record));
-            break;
-        default: break;
+            case OB_EVENT_MESSAGE:
+                if (const char* text = eventPayload<char>(record)) postTargetMessage(text, 1);
+                break;
+            case OB_EVENT_BREAK:
+            case OB_EVENT_BREAK_260:
+            case OB_EVENT_BREAK_MATCH:
+            case OB_EVENT_PC_OUT_OF_RANGE: handleBreak(record.code, programCounter); break;
+            case OB_EVENT_HALT:
+                // The core is held only for the message: nothing of this thread
+                // holds it while it waits in the driver or after it ends.
+                if (family == 2)
+                    CoreRef()->getPromptRouter()->showMessage(
+                        "Target processor is in STOP or HALT mode!\n\nPlease provide interrupt/wakeup source to "
+                        "recover\nthe processor or press reset button to reset the emulator.",
+                        XPROMPT_WARNING);
+                else postTargetMessage("Target is in HALT/SLEEP mode!", 1);
+                break;
+            case OB_EVENT_RESET:
+                postTargetMessage(
+                    "Target reset detected. Debugger may be out of synchronization with the target.\nTo "
+                    "resynchronize, please stop and restart the debug session",
+                    1);
+                break;
+            case OB_EVENT_POWER_LOST:
+                postTargetMessage("Target power loss detected.  Please restart the debugging session.", 1);
+                break;
+            case OB_EVENT_CLOSED: postTargetMessage("Target connection closed", 1); return;
+            case OB_EVENT_STATUS: m_otpStatus->onDriverStatus(eventPayload<ObDriverStatus>(record)); break;
+            default: break;
         }
     }
 }

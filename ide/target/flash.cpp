@@ -109,13 +109,12 @@ bool XtTargetComm::programInternalFlash(uint32_t address, uint32_t count, const 
 
 bool XtTargetComm::eraseExternalFlash(const uint32_t* sectorStarts, uint32_t sectorCount, uint8_t dataOnly,
                                       const uint32_t* sequenceData, const uint32_t* sequenceAddresses,
-                                      uint32_t sequenceLength, uint32_t eraseVerifyValue,
-                                      uint32_t eraseVerifyMask) {
+                                      uint32_t sequenceLength, uint32_t eraseVerifyValue, uint32_t eraseVerifyMask) {
     if (isSimulatorSession()) return false;
     ScopedToken starts(sectorStarts), data(sequenceData), addresses(dataOnly ? nullptr : sequenceAddresses);
-    return controlLocked(controlBlock(OB_CTL_ERASE_EXTERNAL_FLASH, {dataOnly, starts, sectorCount, data, addresses,
-                                                                    sequenceLength, eraseVerifyValue,
-                                                                    eraseVerifyMask}));
+    return controlLocked(controlBlock(
+        OB_CTL_ERASE_EXTERNAL_FLASH,
+        {dataOnly, starts, sectorCount, data, addresses, sequenceLength, eraseVerifyValue, eraseVerifyMask}));
 }
 
 bool XtTargetComm::programExternalFlash(uint32_t address, uint32_t count, const uint8_t* data, uint8_t dataOnly,
@@ -177,10 +176,8 @@ void XtTargetComm::readOptionBits(uint32_t flags, uint32_t& deviceWord) {
     uint32_t word = 0xFFFFFFFFu;
     for (size_t k = 0; k < bits.size(); ++k) {
         const uint32_t bit = 1u << bits[k].bitPosition;
-        if (flags >> k & 1)
-            word &= ~bit;
-        else
-            word |= bit;
+        if (flags >> k & 1) word &= ~bit;
+        else word |= bit;
     }
     deviceWord = word;
 }

@@ -57,8 +57,7 @@ void XtProgressAgent::end() {
     m_progress.reset();
 }
 
-bool XtOtpStatus::reset(XtProgressAgent* agent, const std::string& title, const std::string& text,
-                        uint32_t total) {
+bool XtOtpStatus::reset(XtProgressAgent* agent, const std::string& title, const std::string& text, uint32_t total) {
     {
         std::lock_guard<std::mutex> lock(m_guard);
         if (m_agent == nullptr) m_agent = agent;
@@ -76,27 +75,27 @@ void XtOtpStatus::onDriverStatus(const ObDriverStatus* record) {
     std::unique_lock<std::mutex> lock(m_guard);
     m_record = *record;
     switch (record->status) {
-    case 1:
-        m_outcome = kOtpFailed;
-        m_done = true;
-        m_changed.notify_all();
-        break;
-    case 2:
-        // With fewer than two steps there is no fraction to show: the one
-        // step is all of it.
-        m_percent = m_total < 2 ? 100
-                                : static_cast<int>(std::min<uint64_t>(
-                                      uint64_t{record->step} * 100 / (m_total - 1), 100));
-        m_progress = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_acknowledged; });
-        break;
-    case 3:
-        m_outcome = kOtpCompleted;
-        m_done = true;
-        m_changed.notify_all();
-        break;
-    default: break;
+        case 1:
+            m_outcome = kOtpFailed;
+            m_done = true;
+            m_changed.notify_all();
+            break;
+        case 2:
+            // With fewer than two steps there is no fraction to show: the one
+            // step is all of it.
+            m_percent = m_total < 2
+                            ? 100
+                            : static_cast<int>(std::min<uint64_t>(uint64_t{record->step} * 100 / (m_total - 1), 100));
+            m_progress = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_acknowledged; });
+            break;
+        case 3:
+            m_outcome = kOtpCompleted;
+            m_done = true;
+            m_changed.notify_all();
+            break;
+        default: break;
     }
 }
 

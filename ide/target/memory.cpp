@@ -68,8 +68,7 @@ bool XtTargetComm::readMemoryByName(const std::string& prefix, uint32_t address,
     return readMemory(id, address, count, buffer);
 }
 
-bool XtTargetComm::writeMemoryByName(const std::string& prefix, uint32_t address, uint32_t count,
-                                     const void* buffer) {
+bool XtTargetComm::writeMemoryByName(const std::string& prefix, uint32_t address, uint32_t count, const void* buffer) {
     const int id = spaceIdByPrefix(prefix);
     if (id < 0) {
         postTargetMessage("Invalid memory space", 3);
@@ -88,8 +87,7 @@ bool XtTargetComm::verifyMemoryByName(const std::string& prefix, uint32_t addres
     return verifyMemory(id, address, count, expected, budget);
 }
 
-bool XtTargetComm::verifyMemory(int spaceId, uint32_t address, uint32_t count, const uint8_t* expected,
-                                int& budget) {
+bool XtTargetComm::verifyMemory(int spaceId, uint32_t address, uint32_t count, const uint8_t* expected, int& budget) {
     if (currentFamily() == 3 && spaceId == 14) address |= 0xFF0000;
     int rereads = 3;
     bool result = true;
@@ -168,8 +166,8 @@ uint32_t XtTargetComm::internalFlashStart(int family) const {
     return family == 1 ? static_cast<uint32_t>(m_settings.flashPage) << 16 : 0;
 }
 
-bool XtTargetComm::programInternalPiece(int spaceId, uint32_t address, uint32_t piece, const uint8_t* source,
-                                        int flags, uint32_t flashStart, int family) {
+bool XtTargetComm::programInternalPiece(int spaceId, uint32_t address, uint32_t piece, const uint8_t* source, int flags,
+                                        uint32_t flashStart, int family) {
     if (flags & 1) return programInternalFlash(address, piece, source, 0);
     if (piece <= kSmallWrite) {
         uint8_t old[kSmallWrite];
@@ -245,8 +243,7 @@ bool XtTargetComm::writeExternalPiece(int spaceId, uint32_t address, uint32_t& p
     return loader->writeExternal(begin, buffer.data(), size);
 }
 
-bool XtTargetComm::writeTargetMemory(int spaceId, uint32_t address, uint32_t count, const uint8_t* source,
-                                     int flags) {
+bool XtTargetComm::writeTargetMemory(int spaceId, uint32_t address, uint32_t count, const uint8_t* source, int flags) {
     if (isSimulatorSession()) return writeMemory(spaceId, address, count, source);
     const int family = currentFamily();
     bool result = true;

@@ -61,44 +61,56 @@ void uart1Receiver(const char* data, int length) { deliver(1, data, length); }
 
 int XtObrinAPI::driverSpaceForFamily(int family, int id) {
     switch (family) {
-    case 1:
-        switch (id) {
-        case 0: case 6: case 11: return 1;
-        case 7: return 2;
-        case 8: case 14: return 3;
-        case 10: return 4;
-        default: return 0;
-        }
-    case 0:
-        switch (id) {
-        case 1: case 8: case 14: return 2;
-        case 2: return 3;
-        case 3: return 4;
-        case 4: return 5;
-        case 10: return 6;
-        case 22: return 7;
-        case 23: return 8;
-        default: return 0;
-        }
-    case 3: return 0;
-    case 4:
-        if (id >= 24 && id <= 56) return 2;
-        switch (id) {
-        case 15: return 1;
-        case 8: case 14: return 2;
-        case 57: return 4;
-        case 58: return 5;
-        case 59: return 6;
-        case 60: return 7;
-        default: return 0;
-        }
-    default:
-        switch (id) {
-        case 5: case 9: case 13: case 21: return 1;
-        case 1: case 2: case 8: case 14: return 2;
-        case 10: return 3;
-        default: return 0;
-        }
+        case 1:
+            switch (id) {
+                case 0:
+                case 6:
+                case 11: return 1;
+                case 7: return 2;
+                case 8:
+                case 14: return 3;
+                case 10: return 4;
+                default: return 0;
+            }
+        case 0:
+            switch (id) {
+                case 1:
+                case 8:
+                case 14: return 2;
+                case 2: return 3;
+                case 3: return 4;
+                case 4: return 5;
+                case 10: return 6;
+                case 22: return 7;
+                case 23: return 8;
+                default: return 0;
+            }
+        case 3: return 0;
+        case 4:
+            if (id >= 24 && id <= 56) return 2;
+            switch (id) {
+                case 15: return 1;
+                case 8:
+                case 14: return 2;
+                case 57: return 4;
+                case 58: return 5;
+                case 59: return 6;
+                case 60: return 7;
+                default: return 0;
+            }
+        default:
+            switch (id) {
+                case 5:
+                case 9:
+                case 13:
+                case 21: return 1;
+                case 1:
+                case 2:
+                case 8:
+                case 14: return 2;
+                case 10: return 3;
+                default: return 0;
+            }
     }
 }
 

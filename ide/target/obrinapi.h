@@ -25,7 +25,6 @@
 
 namespace velmora::target {
 
-
 // Receives what a simulated UART sends to the host.
 class XtIUartListener {
 public:

@@ -78,9 +78,7 @@ bool XtTargetComm::otpSetParameters(uint32_t* optionWord) {
     return controlLocked(otpBlock(4, token));
 }
 
-bool XtTargetComm::otpSubOperation5(uint32_t optionWord) {
-    return controlLocked(otpBlock(5, optionWord));
-}
+bool XtTargetComm::otpSubOperation5(uint32_t optionWord) { return controlLocked(otpBlock(5, optionWord)); }
 
 bool XtTargetComm::control287(uint32_t optionWord, uint32_t config1, uint32_t config2, const char* algorithm,
                               uint32_t length) {

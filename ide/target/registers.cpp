@@ -21,9 +21,7 @@ namespace {
 constexpr size_t kRegisterImageSize = 96;
 constexpr size_t kRegisterImageData = kRegisterImageSize - 4;
 
-uint32_t maskOf(int bitSize) {
-    return bitSize <= 0 || bitSize >= 32 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (32 - bitSize);
-}
+uint32_t maskOf(int bitSize) { return bitSize <= 0 || bitSize >= 32 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (32 - bitSize); }
 
 int byteCount(int bitSize) { return (bitSize + 7) / 8; }
 
@@ -158,12 +156,12 @@ bool XtTargetComm::readBytes(uint32_t subKind, uint32_t address, int count, uint
 
 int XtTargetComm::readSubKind(int kind, int family) const {
     switch (kind) {
-    case 1: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    case 5: return family == 4 ? 4 : 1;
-    case 6: return family == 4 ? 5 : 1;
-    default: return family == 4 ? -1 : 1;
+        case 1: return 1;
+        case 3: return 2;
+        case 4: return 3;
+        case 5: return family == 4 ? 4 : 1;
+        case 6: return family == 4 ? 5 : 1;
+        default: return family == 4 ? -1 : 1;
     }
 }
 

@@ -103,9 +103,10 @@ bool XtTargetComm::stop() {
     int32_t status = 0;
     if (currentFamily() == 0 && getTargetStatus(status) && status == 4) {
         int answer = XPROMPT_ANSWER_YES;
-        promptTarget("The CPU is in Halt Mode! Stopping execution will bring the CPU out of Halt Mode.\n\nDo you "
-                     "want to Proceed?",
-                     XPROMPT_YES_NO, answer);
+        promptTarget(
+            "The CPU is in Halt Mode! Stopping execution will bring the CPU out of Halt Mode.\n\nDo you "
+            "want to Proceed?",
+            XPROMPT_YES_NO, answer);
         if (answer != XPROMPT_ANSWER_YES) return true;
     }
     XuMutexLock lock(&m_mutex);
@@ -124,10 +125,8 @@ bool XtTargetComm::go(bool waitForStop, uint32_t temporaryAddress) {
         XuMutexLock lock(&m_mutex);
         if (temporaryAddress != 0xFFFFFFFFu) {
             const int slot = findBreakpoint(temporaryAddress);
-            if (slot >= 0)
-                m_breakpoints[static_cast<size_t>(slot)].remaining = 1;
-            else
-                setBreakpoint(temporaryAddress, 1, true);
+            if (slot >= 0) m_breakpoints[static_cast<size_t>(slot)].remaining = 1;
+            else setBreakpoint(temporaryAddress, 1, true);
         }
         const int previous = m_runState;
         markStopRequest();

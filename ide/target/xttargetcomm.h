@@ -215,8 +215,8 @@ public:
                             const uint32_t* sequenceData, const uint32_t* sequenceAddresses, uint32_t sequenceLength,
                             uint32_t eraseVerifyValue, uint32_t eraseVerifyMask);
     bool programExternalFlash(uint32_t address, uint32_t count, const uint8_t* data, uint8_t dataOnly,
-                              const uint32_t* sequenceData, const uint32_t* sequenceAddresses,
-                              uint32_t sequenceLength, uint32_t unlockVerifyValue, uint32_t unlockVerifyMask);
+                              const uint32_t* sequenceData, const uint32_t* sequenceAddresses, uint32_t sequenceLength,
+                              uint32_t unlockVerifyValue, uint32_t unlockVerifyMask);
     bool cancelOperation();
     // The packed 7-byte option record: three flag bytes and a 32-bit word.
     bool ispControl(const uint8_t record[7]);
@@ -232,8 +232,7 @@ public:
     bool otpReadChecksum(uint32_t& checksum);
     bool otpSetParameters(uint32_t* optionWord);
     bool otpSubOperation5(uint32_t optionWord);
-    bool control287(uint32_t optionWord, uint32_t config1, uint32_t config2, const char* algorithm,
-                    uint32_t length);
+    bool control287(uint32_t optionWord, uint32_t config1, uint32_t config2, const char* algorithm, uint32_t length);
     bool otpCompare(int outcome, bool useExpected);
 
     // --- debug-tool firmware ---
@@ -313,8 +312,7 @@ private:
     // firmware
     std::string versionText() const;
     // OTP
-    bool otpLongOperation(uint32_t subCode, const char* title, const char* text, bool useExpected,
-                          uint32_t* checksum);
+    bool otpLongOperation(uint32_t subCode, const char* title, const char* text, bool useExpected, uint32_t* checksum);
 
     std::unique_ptr<XStateGuard> m_runningGuard;
     int m_registerCount = 0;

@@ -179,7 +179,8 @@ void AbbrevDlg::onExpansionEdited() {
     if (!m_view) return;
     const int index = m_view->selectedName();
     std::string stored;
-    const std::string name = index >= 0 && index < static_cast<int>(m_names.size()) ? m_names[index] : m_view->nameText();
+    const std::string name =
+        index >= 0 && index < static_cast<int>(m_names.size()) ? m_names[index] : m_view->nameText();
     if (std::find(m_names.begin(), m_names.end(), name) == m_names.end()) return;
     expansionModified = true;
     m_view->enableButton(ABBREV_BUTTON_SAVE, true);
@@ -196,7 +197,8 @@ void AbbrevDlg::onAdd() {
         m_view->message("Please enter the Abbreviation (Allowed characters are A-Z, 0-9 and _ )", false);
         return;
     }
-    if (std::any_of(name.begin(), name.end(), [](char c) { return isRefusedAbbrevChar(static_cast<unsigned char>(c)); })) {
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return isRefusedAbbrevChar(static_cast<unsigned char>(c)); })) {
         m_view->message("Allowed characters are A-Z, 0-9 and _ ", false);
         return;
     }
@@ -271,7 +273,8 @@ void AbbrevDlg::expandAtCaret() {
     const long start = c.wordStartPosition(caret, true), end = c.wordEndPosition(caret, true);
     const std::string word = c.getTextRange(start, end);
     if (m_names.empty()) fillNames();
-    const auto found = std::find_if(m_names.begin(), m_names.end(), [&](const std::string& n) { return equalNoCase(n, word); });
+    const auto found =
+        std::find_if(m_names.begin(), m_names.end(), [&](const std::string& n) { return equalNoCase(n, word); });
     if (!word.empty() && found != m_names.end()) {
         c.beginUndoAction();
         c.setSel(start, end);

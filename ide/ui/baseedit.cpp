@@ -18,8 +18,7 @@ EditLanguage EditLanguage::defaultLanguage() {
         if (letter) lang.sets[0].set(c);
         if (letter || digit) lang.sets[1].set(c);
     }
-    for (const char* p = "()[]{}<>,;:.+-*/=!&|^~%?\"'\\#@$"; *p; ++p)
-        lang.sets[3].set(static_cast<unsigned char>(*p));
+    for (const char* p = "()[]{}<>,;:.+-*/=!&|^~%?\"'\\#@$"; *p; ++p) lang.sets[3].set(static_cast<unsigned char>(*p));
     return lang;
 }
 

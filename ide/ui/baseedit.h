@@ -36,7 +36,7 @@ inline unsigned runLength(uint32_t run) { return run & 0xFFFF; }
 using LineColours = std::vector<uint32_t>;
 
 enum : int {
-    EDIT_CHANGED = 1,           // the text changed
+    EDIT_CHANGED = 1,              // the text changed
     EDIT_INIT_CONTROLLER = 22582,  // "Initialize the controller": a file was read
 };
 
@@ -123,7 +123,7 @@ private:
 
     std::vector<Line> m_lines;
     std::vector<std::unique_ptr<LineColours>> m_colours;  // one slot per line
-    std::vector<uint8_t> m_lineRecords;                    // one slot per line
+    std::vector<uint8_t> m_lineRecords;                   // one slot per line
     std::unique_ptr<EditLanguage> m_language;
     std::vector<IEditObserver*> m_observers;
     bool m_readOnly = false;

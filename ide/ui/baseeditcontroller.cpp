@@ -300,8 +300,7 @@ void BaseEditController::insertTypedText(const std::string& text) {
         setCaret({m_caret.line, column + static_cast<int>(text.size())});
         return;
     }
-    if (hasSelection() || text.size() == 2 ||
-        static_cast<int>(line.size() + text.size()) > kMaxLineLength) {
+    if (hasSelection() || text.size() == 2 || static_cast<int>(line.size() + text.size()) > kMaxLineLength) {
         plainInsert(text);
         return;
     }
@@ -311,8 +310,7 @@ void BaseEditController::insertTypedText(const std::string& text) {
     setCaret({m_caret.line, column + static_cast<int>(text.size())});
     if (m_mergeTyping && m_typingRecord >= 0 && m_typingRecord + 1 == static_cast<int>(m_undo.size())) {
         UndoRecord& last = m_undo.back();
-        if (last.insertion && last.line == before.line &&
-            last.column + static_cast<int>(last.text.size()) == column &&
+        if (last.insertion && last.line == before.line && last.column + static_cast<int>(last.text.size()) == column &&
             classOf(last.text[0], false) == classOf(text[0], false)) {
             last.text += text;
             return;

@@ -57,8 +57,7 @@ public:
     EditPos nextWordStart(EditPos pos, bool skipBlanks) const;
     // The word at a position (double click): its text and columns.
     std::string wordAround(int line, int column, int& startColumn, int& endColumn) const;
-    static std::string trimWord(const std::string& text, int startColumn, int endColumn, int& outStart,
-                                int& outEnd);
+    static std::string trimWord(const std::string& text, int startColumn, int endColumn, int& outStart, int& outEnd);
 
     // Commands.
     void onWordLeft();
@@ -88,7 +87,7 @@ private:
         bool insertion = false;
         int line = 0;
         int column = 0;
-        std::string text;                                  // an insertion's text
+        std::string text;                                   // an insertion's text
         std::vector<std::pair<int, std::string>> oldLines;  // a line edit's old texts
         EditPos caretBefore;
     };

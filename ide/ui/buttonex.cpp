@@ -4,14 +4,14 @@
 void ButtonEx::preSubclassWindow(unsigned style, unsigned exStyle) {
     m_textFormat = DT_SINGLELINE;
     switch (style & BS_CENTER) {
-    case BS_LEFT: m_textFormat |= DT_LEFT; break;
-    case BS_RIGHT: m_textFormat |= DT_RIGHT; break;
-    default: m_textFormat |= DT_CENTER; break;
+        case BS_LEFT: m_textFormat |= DT_LEFT; break;
+        case BS_RIGHT: m_textFormat |= DT_RIGHT; break;
+        default: m_textFormat |= DT_CENTER; break;
     }
     switch (style & BS_VCENTER) {
-    case BS_TOP: m_textFormat |= DT_TOP; break;
-    case BS_BOTTOM: m_textFormat |= DT_BOTTOM; break;
-    default: m_textFormat |= DT_VCENTER; break;
+        case BS_TOP: m_textFormat |= DT_TOP; break;
+        case BS_BOTTOM: m_textFormat |= DT_BOTTOM; break;
+        default: m_textFormat |= DT_VCENTER; break;
     }
     m_flat = (exStyle & WS_EX_TRANSPARENT) != 0;
 }

@@ -80,8 +80,7 @@ public:
     // the button's style; the extended style's transparent bit makes it flat.
     void preSubclassWindow(unsigned style, unsigned exStyle = 0);
     // The plan of one drawing of the item rectangle.
-    ButtonExPaint drawItem(const UiRect& item, const std::string& caption, bool selected, bool focused,
-                           bool disabled);
+    ButtonExPaint drawItem(const UiRect& item, const std::string& caption, bool selected, bool focused, bool disabled);
     // 0 with the icon kept, 1 when the id has none (the button then has no
     // icon).
     int setIcon(int resourceId);

@@ -10,22 +10,35 @@ namespace {
 
 MenuItemDef item(int id, const char* text) { return MenuItemDef{id, text, {}}; }
 MenuItemDef separator() { return MenuItemDef{0, "", {}}; }
-MenuItemDef submenu(const char* text, std::vector<MenuItemDef> items) { return MenuItemDef{-1, text, std::move(items)}; }
+MenuItemDef submenu(const char* text, std::vector<MenuItemDef> items) {
+    return MenuItemDef{-1, text, std::move(items)};
+}
 
 }  // namespace
 
 const std::vector<MenuDef>& mainMenu() {
     static const std::vector<MenuDef> menu = {
         {"&File",
-         {item(ID_FILE_NEW, "&New File...\tCtrl+N"), item(ID_FILE_OPEN, "&Open File...\tCtrl+O"),
-          item(ID_FILE_CLOSE, "&Close"), separator(), item(ID_FILE_NEW_PROJECT, "Ne&w Project..."),
-          item(ID_FILE_OPEN_PROJECT, "Op&en Project..."), item(ID_FILE_SAVE_PROJECT, "Save Pro&ject"),
-          item(ID_FILE_CLOSE_PROJECT, "C&lose Project"), separator(), item(ID_FILE_SAVE, "&Save\tCtrl+S"),
-          item(ID_FILE_SAVE_AS, "Save &As...\tF12"), item(ID_FILE_SAVE_ALL, "Sa&ve All\tCtrl+Shift+S"), separator(),
-          item(ID_FILE_PRINT, "&Print...\tCtrl+P"), item(ID_FILE_PRINT_SETUP, "P&rint Setup..."),
-          item(ID_FILE_PAGE_SETUP, "Page Set&up..."), separator(),
+         {item(ID_FILE_NEW, "&New File...\tCtrl+N"),
+          item(ID_FILE_OPEN, "&Open File...\tCtrl+O"),
+          item(ID_FILE_CLOSE, "&Close"),
+          separator(),
+          item(ID_FILE_NEW_PROJECT, "Ne&w Project..."),
+          item(ID_FILE_OPEN_PROJECT, "Op&en Project..."),
+          item(ID_FILE_SAVE_PROJECT, "Save Pro&ject"),
+          item(ID_FILE_CLOSE_PROJECT, "C&lose Project"),
+          separator(),
+          item(ID_FILE_SAVE, "&Save\tCtrl+S"),
+          item(ID_FILE_SAVE_AS, "Save &As...\tF12"),
+          item(ID_FILE_SAVE_ALL, "Sa&ve All\tCtrl+Shift+S"),
+          separator(),
+          item(ID_FILE_PRINT, "&Print...\tCtrl+P"),
+          item(ID_FILE_PRINT_SETUP, "P&rint Setup..."),
+          item(ID_FILE_PAGE_SETUP, "Page Set&up..."),
+          separator(),
           submenu("Recent &Files", {item(ID_FILE_MRU_FILE1, "Recent File")}),
-          submenu("&Recent Projects", {item(ID_RECENT_PROJECT_FIRST, "&Projects")}), separator(),
+          submenu("&Recent Projects", {item(ID_RECENT_PROJECT_FIRST, "&Projects")}),
+          separator(),
           item(ID_APP_EXIT, "E&xit")}},
         {"&Edit",
          {item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"), item(ID_EDIT_REDO, "&Redo\tCtrl+Y"), separator(),
@@ -34,7 +47,8 @@ const std::vector<MenuDef>& mainMenu() {
           item(ID_EDIT_FIND, "&Find...\tCtrl+F"), item(ID_FIND_IN_FILES, "Fi&nd in Files...\tCtrl+Shift+F"),
           item(ID_EDIT_REPLACE, "R&eplace...\tCtrl+H"), item(ID_GOTO_LINE, "Go to &Line...\tCtrl+G"),
           item(ID_INCREMENTAL_SEARCH, "&Incremental Search...\tCtrl+I"), separator(),
-          item(ID_EDIT_BREAKPOINTS, "Manage &Breakpoints..."), item(ID_MANAGE_ABBREVIATIONS, "Manage &Abbreviations...")}},
+          item(ID_EDIT_BREAKPOINTS, "Manage &Breakpoints..."),
+          item(ID_MANAGE_ABBREVIATIONS, "Manage &Abbreviations...")}},
         {"&View",
          {item(ID_VIEW_WORKSPACE, "&Workspace"), item(ID_VIEW_OUTPUT, "&Output"),
           submenu("&Debug Windows", {item(ID_VIEW_DEBUG_WINDOWS, "Debug Windows")}),
@@ -71,26 +85,38 @@ const std::vector<MenuDef>& mainMenu() {
 
 const std::vector<ToolBarDef>& toolBars(bool withTrace) {
     static const std::vector<ToolBarDef> common = {
-        {TOOLBAR_FILE, "File", 0, true,
+        {TOOLBAR_FILE,
+         "File",
+         0,
+         true,
          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_ALL, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
           ID_EDIT_DELETE_SELECTION, 0, ID_FILE_PRINT, 0, ID_VIEW_WORKSPACE, ID_VIEW_OUTPUT}},
-        {TOOLBAR_BUILD, "Build", TOOLBAR_FILE, true,
+        {TOOLBAR_BUILD,
+         "Build",
+         TOOLBAR_FILE,
+         true,
          {ID_BUILD_SET_CONFIGURATION, 0, ID_BUILD_COMPILE, ID_BUILD_BUILD, ID_BUILD_REBUILD_ALL, ID_BUILD_STOP, 0,
           ID_DEBUG_CONNECT, ID_DEBUG_DOWNLOAD, ID_DEBUG_RESET, ID_DEBUG_GO, ID_DEBUG_BREAKPOINT,
           ID_DEBUG_ENABLE_BREAKPOINT, ID_DEBUG_REMOVE_ALL_BREAKPOINTS}},
         {TOOLBAR_FIND, "Find", TOOLBAR_BUILD, true, {ID_FIND_IN_FILES, ID_EDIT_FIND}},
-        {TOOLBAR_DEBUG, "Debug", 0, false,
-         {ID_DEBUG_DOWNLOAD, ID_DEBUG_VERIFY, 0, ID_DEBUG_RESET, ID_DEBUG_STOP, 0, ID_DEBUG_GO,
-          ID_DEBUG_RUN_TO_CURSOR, ID_DEBUG_BREAK, 0, ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_OUT,
-          ID_DEBUG_SET_NEXT, 0, ID_DEBUG_BREAKPOINT, ID_DEBUG_ENABLE_BREAKPOINT, ID_DEBUG_DISABLE_ALL_BREAKPOINTS,
+        {TOOLBAR_DEBUG,
+         "Debug",
+         0,
+         false,
+         {ID_DEBUG_DOWNLOAD, ID_DEBUG_VERIFY, 0, ID_DEBUG_RESET, ID_DEBUG_STOP, 0, ID_DEBUG_GO, ID_DEBUG_RUN_TO_CURSOR,
+          ID_DEBUG_BREAK, 0, ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_OUT, ID_DEBUG_SET_NEXT, 0,
+          ID_DEBUG_BREAKPOINT, ID_DEBUG_ENABLE_BREAKPOINT, ID_DEBUG_DISABLE_ALL_BREAKPOINTS,
           ID_DEBUG_REMOVE_ALL_BREAKPOINTS}},
         {TOOLBAR_COMMAND, "Command Processor", 0, true, {ID_COMMAND_RUN, ID_COMMAND_STOP, ID_COMMAND_COMBO}},
-        {TOOLBAR_BOOKMARKS, "Bookmarks", TOOLBAR_COMMAND, false,
+        {TOOLBAR_BOOKMARKS,
+         "Bookmarks",
+         TOOLBAR_COMMAND,
+         false,
          {ID_TOGGLE_BOOKMARK, ID_NEXT_BOOKMARK, ID_PREVIOUS_BOOKMARK, ID_REMOVE_ALL_BOOKMARKS}},
     };
     static const std::vector<int> debugWindows = {
-        ID_DEBUG_WINDOW_REGISTERS, ID_DEBUG_WINDOW_SFR,    ID_DEBUG_WINDOW_CLOCK,   ID_DEBUG_WINDOW_MEMORY,
-        ID_DEBUG_WINDOW_WATCH,     ID_DEBUG_WINDOW_LOCALS, ID_DEBUG_WINDOW_CALL_STACK, ID_DEBUG_WINDOW_SYMBOLS,
+        ID_DEBUG_WINDOW_REGISTERS,   ID_DEBUG_WINDOW_SFR,    ID_DEBUG_WINDOW_CLOCK,      ID_DEBUG_WINDOW_MEMORY,
+        ID_DEBUG_WINDOW_WATCH,       ID_DEBUG_WINDOW_LOCALS, ID_DEBUG_WINDOW_CALL_STACK, ID_DEBUG_WINDOW_SYMBOLS,
         ID_DEBUG_WINDOW_DISASSEMBLY, ID_DEBUG_WINDOW_UART};
     static std::vector<ToolBarDef> withTraceBars, withoutTraceBars;
     std::vector<ToolBarDef>& bars = withTrace ? withTraceBars : withoutTraceBars;
@@ -105,39 +131,72 @@ const std::vector<ToolBarDef>& toolBars(bool withTrace) {
 
 const std::vector<AcceleratorDef>& accelerators() {
     static const std::vector<AcceleratorDef> keys = {
-        {VKEY_MINUS, ACCEL_ALT, ID_DEBUG_WINDOW_TRACE}, {'0', ACCEL_ALT, ID_DEBUG_WINDOW_REGISTERS},
-        {'1', ACCEL_ALT, ID_DEBUG_WINDOW_SFR}, {'2', ACCEL_ALT, ID_DEBUG_WINDOW_CLOCK},
-        {'3', ACCEL_ALT, ID_DEBUG_WINDOW_MEMORY}, {'4', ACCEL_ALT, ID_DEBUG_WINDOW_WATCH},
-        {'5', ACCEL_ALT, ID_DEBUG_WINDOW_LOCALS}, {'6', ACCEL_ALT, ID_DEBUG_WINDOW_CALL_STACK},
-        {'7', ACCEL_ALT, ID_DEBUG_WINDOW_SYMBOLS}, {'8', ACCEL_ALT, ID_DEBUG_WINDOW_DISASSEMBLY},
-        {'9', ACCEL_ALT, ID_DEBUG_WINDOW_UART}, {'B', ACCEL_CTRL, ID_EXPAND_ABBREVIATION},
-        {'C', ACCEL_CTRL, ID_EDIT_COPY}, {'F', ACCEL_CTRL, ID_EDIT_FIND},
-        {'F', ACCEL_CTRL | ACCEL_SHIFT, ID_FIND_IN_FILES}, {'G', ACCEL_CTRL, ID_GOTO_LINE},
-        {'G', ACCEL_ALT, ID_OPEN_INCLUDE}, {'H', ACCEL_CTRL, ID_EDIT_REPLACE},
-        {'I', ACCEL_CTRL, ID_INCREMENTAL_SEARCH}, {'M', ACCEL_CTRL, ID_BLOCK_COMMENT},
-        {'M', ACCEL_CTRL | ACCEL_SHIFT, ID_BLOCK_UNCOMMENT}, {'N', ACCEL_CTRL, ID_FILE_NEW},
-        {'O', ACCEL_CTRL, ID_FILE_OPEN}, {'P', ACCEL_CTRL, ID_FILE_PRINT},
-        {'S', ACCEL_CTRL, ID_FILE_SAVE}, {'S', ACCEL_CTRL | ACCEL_SHIFT, ID_FILE_SAVE_ALL},
-        {'V', ACCEL_CTRL, ID_EDIT_PASTE}, {'V', ACCEL_CTRL | ACCEL_SHIFT, ID_EDIT_PASTE_SPECIAL},
-        {VKEY_CANCEL, ACCEL_CTRL, ID_BUILD_STOP}, {VKEY_DELETE, ACCEL_ALT, ID_REMOVE_FILE},
-        {VKEY_F1, 0, ID_HELP_F1}, {VKEY_F1, ACCEL_SHIFT, ID_CONTEXT_HELP},
-        {VKEY_F10, 0, ID_DEBUG_STEP_OVER}, {VKEY_F10, ACCEL_CTRL, ID_DEBUG_RUN_TO_CURSOR},
-        {VKEY_F10, ACCEL_SHIFT, ID_DEBUG_SET_NEXT}, {VKEY_F11, 0, ID_DEBUG_STEP_INTO},
-        {VKEY_F11, ACCEL_SHIFT, ID_DEBUG_STEP_OUT}, {VKEY_F12, 0, ID_FILE_SAVE_AS},
-        {VKEY_F12, ACCEL_CTRL, ID_EXPORT_PROJECT}, {VKEY_F12, ACCEL_SHIFT, ID_FILE_SAVE},
-        {VKEY_F12, ACCEL_CTRL | ACCEL_SHIFT, ID_IMPORT_PROJECT}, {VKEY_F2, 0, ID_NEXT_BOOKMARK},
-        {VKEY_F2, ACCEL_CTRL, ID_TOGGLE_BOOKMARK}, {VKEY_F2, ACCEL_ALT, ID_NEXT_BOOKMARK_SELECT},
-        {VKEY_F2, ACCEL_SHIFT, ID_PREVIOUS_BOOKMARK}, {VKEY_F2, ACCEL_CTRL | ACCEL_SHIFT, ID_REMOVE_ALL_BOOKMARKS},
-        {VKEY_F2, ACCEL_ALT | ACCEL_SHIFT, ID_PREVIOUS_BOOKMARK_SELECT}, {VKEY_F3, 0, editorcmd::FIND_AGAIN},
-        {VKEY_F3, ACCEL_CTRL, editorcmd::FIND_NEXT_SELECTED}, {VKEY_F3, ACCEL_SHIFT, editorcmd::FIND_PREVIOUS},
-        {VKEY_F3, ACCEL_CTRL | ACCEL_SHIFT, editorcmd::FIND_PREVIOUS_SELECTED}, {VKEY_F4, 0, ID_NEXT_MESSAGE},
-        {VKEY_F4, ACCEL_SHIFT, ID_PREVIOUS_MESSAGE}, {VKEY_F5, 0, ID_DEBUG_GO},
-        {VKEY_F5, ACCEL_CTRL, ID_DEBUG_BREAK}, {VKEY_F5, ACCEL_SHIFT, ID_DEBUG_STOP},
-        {VKEY_F5, ACCEL_CTRL | ACCEL_SHIFT, ID_DEBUG_RESET}, {VKEY_F7, 0, ID_BUILD_BUILD},
-        {VKEY_F7, ACCEL_CTRL, ID_BUILD_COMPILE}, {VKEY_F7, ACCEL_ALT, ID_PROJECT_SETTINGS},
-        {VKEY_F8, 0, ID_NEXT_OUTPUT_PANE}, {VKEY_F9, 0, ID_DEBUG_BREAKPOINT},
-        {VKEY_F9, ACCEL_CTRL | ACCEL_SHIFT, ID_DEBUG_REMOVE_ALL_BREAKPOINTS}, {'W', ACCEL_CTRL, ID_SHOW_WHITESPACE},
-        {'X', ACCEL_CTRL, ID_EDIT_CUT}, {'Y', ACCEL_CTRL, ID_EDIT_REDO},
+        {VKEY_MINUS, ACCEL_ALT, ID_DEBUG_WINDOW_TRACE},
+        {'0', ACCEL_ALT, ID_DEBUG_WINDOW_REGISTERS},
+        {'1', ACCEL_ALT, ID_DEBUG_WINDOW_SFR},
+        {'2', ACCEL_ALT, ID_DEBUG_WINDOW_CLOCK},
+        {'3', ACCEL_ALT, ID_DEBUG_WINDOW_MEMORY},
+        {'4', ACCEL_ALT, ID_DEBUG_WINDOW_WATCH},
+        {'5', ACCEL_ALT, ID_DEBUG_WINDOW_LOCALS},
+        {'6', ACCEL_ALT, ID_DEBUG_WINDOW_CALL_STACK},
+        {'7', ACCEL_ALT, ID_DEBUG_WINDOW_SYMBOLS},
+        {'8', ACCEL_ALT, ID_DEBUG_WINDOW_DISASSEMBLY},
+        {'9', ACCEL_ALT, ID_DEBUG_WINDOW_UART},
+        {'B', ACCEL_CTRL, ID_EXPAND_ABBREVIATION},
+        {'C', ACCEL_CTRL, ID_EDIT_COPY},
+        {'F', ACCEL_CTRL, ID_EDIT_FIND},
+        {'F', ACCEL_CTRL | ACCEL_SHIFT, ID_FIND_IN_FILES},
+        {'G', ACCEL_CTRL, ID_GOTO_LINE},
+        {'G', ACCEL_ALT, ID_OPEN_INCLUDE},
+        {'H', ACCEL_CTRL, ID_EDIT_REPLACE},
+        {'I', ACCEL_CTRL, ID_INCREMENTAL_SEARCH},
+        {'M', ACCEL_CTRL, ID_BLOCK_COMMENT},
+        {'M', ACCEL_CTRL | ACCEL_SHIFT, ID_BLOCK_UNCOMMENT},
+        {'N', ACCEL_CTRL, ID_FILE_NEW},
+        {'O', ACCEL_CTRL, ID_FILE_OPEN},
+        {'P', ACCEL_CTRL, ID_FILE_PRINT},
+        {'S', ACCEL_CTRL, ID_FILE_SAVE},
+        {'S', ACCEL_CTRL | ACCEL_SHIFT, ID_FILE_SAVE_ALL},
+        {'V', ACCEL_CTRL, ID_EDIT_PASTE},
+        {'V', ACCEL_CTRL | ACCEL_SHIFT, ID_EDIT_PASTE_SPECIAL},
+        {VKEY_CANCEL, ACCEL_CTRL, ID_BUILD_STOP},
+        {VKEY_DELETE, ACCEL_ALT, ID_REMOVE_FILE},
+        {VKEY_F1, 0, ID_HELP_F1},
+        {VKEY_F1, ACCEL_SHIFT, ID_CONTEXT_HELP},
+        {VKEY_F10, 0, ID_DEBUG_STEP_OVER},
+        {VKEY_F10, ACCEL_CTRL, ID_DEBUG_RUN_TO_CURSOR},
+        {VKEY_F10, ACCEL_SHIFT, ID_DEBUG_SET_NEXT},
+        {VKEY_F11, 0, ID_DEBUG_STEP_INTO},
+        {VKEY_F11, ACCEL_SHIFT, ID_DEBUG_STEP_OUT},
+        {VKEY_F12, 0, ID_FILE_SAVE_AS},
+        {VKEY_F12, ACCEL_CTRL, ID_EXPORT_PROJECT},
+        {VKEY_F12, ACCEL_SHIFT, ID_FILE_SAVE},
+        {VKEY_F12, ACCEL_CTRL | ACCEL_SHIFT, ID_IMPORT_PROJECT},
+        {VKEY_F2, 0, ID_NEXT_BOOKMARK},
+        {VKEY_F2, ACCEL_CTRL, ID_TOGGLE_BOOKMARK},
+        {VKEY_F2, ACCEL_ALT, ID_NEXT_BOOKMARK_SELECT},
+        {VKEY_F2, ACCEL_SHIFT, ID_PREVIOUS_BOOKMARK},
+        {VKEY_F2, ACCEL_CTRL | ACCEL_SHIFT, ID_REMOVE_ALL_BOOKMARKS},
+        {VKEY_F2, ACCEL_ALT | ACCEL_SHIFT, ID_PREVIOUS_BOOKMARK_SELECT},
+        {VKEY_F3, 0, editorcmd::FIND_AGAIN},
+        {VKEY_F3, ACCEL_CTRL, editorcmd::FIND_NEXT_SELECTED},
+        {VKEY_F3, ACCEL_SHIFT, editorcmd::FIND_PREVIOUS},
+        {VKEY_F3, ACCEL_CTRL | ACCEL_SHIFT, editorcmd::FIND_PREVIOUS_SELECTED},
+        {VKEY_F4, 0, ID_NEXT_MESSAGE},
+        {VKEY_F4, ACCEL_SHIFT, ID_PREVIOUS_MESSAGE},
+        {VKEY_F5, 0, ID_DEBUG_GO},
+        {VKEY_F5, ACCEL_CTRL, ID_DEBUG_BREAK},
+        {VKEY_F5, ACCEL_SHIFT, ID_DEBUG_STOP},
+        {VKEY_F5, ACCEL_CTRL | ACCEL_SHIFT, ID_DEBUG_RESET},
+        {VKEY_F7, 0, ID_BUILD_BUILD},
+        {VKEY_F7, ACCEL_CTRL, ID_BUILD_COMPILE},
+        {VKEY_F7, ACCEL_ALT, ID_PROJECT_SETTINGS},
+        {VKEY_F8, 0, ID_NEXT_OUTPUT_PANE},
+        {VKEY_F9, 0, ID_DEBUG_BREAKPOINT},
+        {VKEY_F9, ACCEL_CTRL | ACCEL_SHIFT, ID_DEBUG_REMOVE_ALL_BREAKPOINTS},
+        {'W', ACCEL_CTRL, ID_SHOW_WHITESPACE},
+        {'X', ACCEL_CTRL, ID_EDIT_CUT},
+        {'Y', ACCEL_CTRL, ID_EDIT_REDO},
         {'Z', ACCEL_CTRL, ID_EDIT_UNDO},
     };
     return keys;
@@ -150,10 +209,10 @@ std::string acceleratorText(const AcceleratorDef& key) {
     if (key.modifiers & ACCEL_SHIFT) text += "Shift+";
     if (key.key >= VKEY_F1 && key.key <= VKEY_F12) return text + "F" + std::to_string(key.key - VKEY_F1 + 1);
     switch (key.key) {
-    case VKEY_DELETE: return text + "Delete";
-    case VKEY_CANCEL: return text + "Break";
-    case VKEY_MINUS: return text + "-";
-    default: return text + static_cast<char>(key.key);
+        case VKEY_DELETE: return text + "Delete";
+        case VKEY_CANCEL: return text + "Break";
+        case VKEY_MINUS: return text + "-";
+        default: return text + static_cast<char>(key.key);
     }
 }
 

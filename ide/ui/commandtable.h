@@ -159,8 +159,8 @@ enum : unsigned {
 };
 
 struct MenuItemDef {
-    int id = 0;                // 0: a separator; -1: a submenu
-    std::string text;          // with its "\t" key name
+    int id = 0;                      // 0: a separator; -1: a submenu
+    std::string text;                // with its "\t" key name
     std::vector<MenuItemDef> items;  // a submenu's entries
 };
 
@@ -178,7 +178,7 @@ struct ToolBarDef {
 };
 
 struct AcceleratorDef {
-    int key;        // a key code (letters and digits as characters, the others below)
+    int key;  // a key code (letters and digits as characters, the others below)
     unsigned modifiers;
     int command;
 };
@@ -186,8 +186,21 @@ struct AcceleratorDef {
 enum : unsigned { ACCEL_CTRL = 1, ACCEL_SHIFT = 2, ACCEL_ALT = 4 };
 // Key codes of the keys that are no characters.
 enum : int {
-    VKEY_F1 = 0x70, VKEY_F2, VKEY_F3, VKEY_F4, VKEY_F5, VKEY_F6, VKEY_F7, VKEY_F8, VKEY_F9, VKEY_F10, VKEY_F11, VKEY_F12,
-    VKEY_DELETE = 0x2E, VKEY_CANCEL = 0x03, VKEY_MINUS = 0xBD,
+    VKEY_F1 = 0x70,
+    VKEY_F2,
+    VKEY_F3,
+    VKEY_F4,
+    VKEY_F5,
+    VKEY_F6,
+    VKEY_F7,
+    VKEY_F8,
+    VKEY_F9,
+    VKEY_F10,
+    VKEY_F11,
+    VKEY_F12,
+    VKEY_DELETE = 0x2E,
+    VKEY_CANCEL = 0x03,
+    VKEY_MINUS = 0xBD,
 };
 
 const std::vector<MenuDef>& mainMenu();

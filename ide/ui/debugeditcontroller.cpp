@@ -730,8 +730,8 @@ std::vector<EditMenuEntry> DebugEditController::contextMenu(long position) {
                 Breakpoint* b = manager->getBreakpoint(*numbers.begin());
                 const bool enabled = b && b->enabled;
                 BreakpointManager::release();
-                menu.push_back({CMD_ENABLE_BREAKPOINT, enabled ? "&Disable Breakpoint" : "&Enable Breakpoint",
-                                breakpoints});
+                menu.push_back(
+                    {CMD_ENABLE_BREAKPOINT, enabled ? "&Disable Breakpoint" : "&Enable Breakpoint", breakpoints});
             }
             menu.push_back({CMD_TOGGLE_BREAKPOINT, "Remove &Breakpoint", breakpoints});
         } else {
@@ -806,119 +806,131 @@ bool DebugEditController::onCmdMsg(int command) {
     auto runnable = [&] { return s.debuggingAllowed(); };
     auto stopped = [&] { return !s.sessionStarting() && !s.targetRunning(); };
     switch (command) {
-    case CMD_UNDO: c.undo(); checkModified(); return true;
-    case CMD_REDO: c.redo(); checkModified(); return true;
-    case CMD_PASTE: c.paste(); checkModified(); return true;
-    case CMD_DELETE: c.deleteSelection(); checkModified(); return true;
-    case CMD_BACKSPACE: checkModified(); return false;
-    case CMD_CUT:
-    case CMD_COPY: {
-        const std::string selected = c.getSelectedText();
-        if (!selected.empty()) s.addClipboardText(selected);
-        if (command == CMD_CUT) {
-            c.cut();
+        case CMD_UNDO:
+            c.undo();
             checkModified();
-        } else {
-            c.copy();
-        }
-        return true;
-    }
-    case CMD_PASTE_RING: {
-        c.scrollCaret();
-        int x = c.getCaretX(), y = c.getCaretY();
-        if (IEditPopupMenus* menus = editPopupMenus()) menus->clientToScreen(x, y);
-        pasteFromRing(x, y);
-        return true;
-    }
-    case CMD_BLOCK_COMMENT: c.blockComment(); return true;
-    case CMD_BLOCK_UNCOMMENT: c.blockUncomment(); return true;
-    case CMD_TOGGLE_LINE_COMMENT: c.toggleLineComment(); return true;
-    case CMD_SHOW_WHITESPACE:
-        if (IEditorFrame* frame = editorFrame()) frame->updateAllViews(HINT_WHITESPACE, nullptr, true);
-        else toggleWhitespace();
-        return true;
-    case CMD_TOGGLE_BOOKMARK: toggleBookmark(); return true;
-    case CMD_NEXT_BOOKMARK: c.nextBookmark(); return true;
-    case CMD_PREVIOUS_BOOKMARK: c.previousBookmark(); return true;
-    case CMD_NEXT_BOOKMARK_SELECT: c.nextBookmarkSelect(); return true;
-    case CMD_PREVIOUS_BOOKMARK_SELECT: c.previousBookmarkSelect(); return true;
-    case CMD_REMOVE_ALL_BOOKMARKS: removeAllBookmarks(); return true;
-    case CMD_TOGGLE_BREAKPOINT:
-    case CMD_KIT_TOGGLE_BREAKPOINT: toggleBreakpoint(); return true;
-    case CMD_ENABLE_BREAKPOINT: toggleBreakpointEnabled(); return true;
-    case CMD_EDIT_BREAKPOINTS: return false;  // the frame's dialog
-    case CMD_REMOVE_ALL_BREAKPOINTS:
-        if (s.canUseBreakpoints()) s.clearAllBreakpoints();
-        return true;
-    case CMD_GO:
-        if (runnable() && !s.isCommandsRunning() && stopped()) s.go();
-        return true;
-    case CMD_RUN_TO_CURSOR:
-        if (runnable() && stopped()) s.runToCursor();
-        return true;
-    case CMD_STEP_INTO:
-    case CMD_STEP_OVER:
-        if (runnable() && s.hasMainWindow() && !s.isCommandsRunning() && stopped()) {
-            const bool disassembly = s.isDisassemblyFocused();
-            s.requestStep(command == CMD_STEP_INTO ? (disassembly ? Debugger::kStepIntoInstruction : Debugger::kStepInto)
-                                                   : (disassembly ? Debugger::kStepOverInstruction : Debugger::kStepOver));
-        }
-        return true;
-    case CMD_STEP_OUT:
-        if (runnable() && !s.isCommandsRunning() && stopped()) s.requestStep(Debugger::kStepOut);
-        return true;
-    case CMD_BREAK:
-        if (runnable() && !s.isCommandsRunning()) s.halt();
-        return true;
-    case CMD_RESET:
-        if (runnable() && !s.isCommandsRunning()) s.reset();
-        return true;
-    case CMD_STOP_DEBUGGING:
-        if (runnable() && !s.isCommandsRunning()) s.endSession();
-        return true;
-    case CMD_SET_NEXT_INSTRUCTION:
-        if (runnable() && s.sessionActive() && stopped())
-            s.setNextInstruction(doc->getPathName(), static_cast<uint32_t>(caretLine()) + 1);
-        return true;
-    case CMD_SHOW_PC:
-        if (s.sessionActive()) {
-            std::string file;
-            uint32_t line = 0;
-            if (s.sourceLineOfAddress(static_cast<uint32_t>(pcAddress), file, line)) {
-                s.openSourceLocation(file);
-                if (IEditorFrame* frame = editorFrame()) frame->updateAllViews(HINT_STOP_LOCATION, nullptr, true);
+            return true;
+        case CMD_REDO:
+            c.redo();
+            checkModified();
+            return true;
+        case CMD_PASTE:
+            c.paste();
+            checkModified();
+            return true;
+        case CMD_DELETE:
+            c.deleteSelection();
+            checkModified();
+            return true;
+        case CMD_BACKSPACE: checkModified(); return false;
+        case CMD_CUT:
+        case CMD_COPY: {
+            const std::string selected = c.getSelectedText();
+            if (!selected.empty()) s.addClipboardText(selected);
+            if (command == CMD_CUT) {
+                c.cut();
+                checkModified();
+            } else {
+                c.copy();
             }
+            return true;
         }
-        return true;
-    case CMD_GO_TO_DISASSEMBLY:
-        if (s.hasMainWindow()) s.showDisassemblyWindow();
-        return true;
-    case CMD_DEBUG_CLOCK_SYSTEM:
-    case CMD_DEBUG_CLOCK_OSCILLATOR: s.updateDebugClock(command == CMD_DEBUG_CLOCK_SYSTEM); return true;
-    case CMD_OPEN_INCLUDE: openIncludeFile(); return true;
-    case CMD_ADD_FILE_TO_PROJECT: {
-        if (!s.hasMainWindow() || !s.projectOpen()) return true;
-        const std::string file = doc->getPathName();
-        if (file.empty() || isValidProjectFilePath(file))
-            s.addToProject(file);
-        else
-            s.showMessage(XuString::format("Velmora was unable to add the file to the project. The file name "
-                                           "contains unsupported characters -- %s.",
-                                           "(, ), $, &, +, [, ], and comma"),
-                          2);
-        return true;
-    }
-    default: return false;
+        case CMD_PASTE_RING: {
+            c.scrollCaret();
+            int x = c.getCaretX(), y = c.getCaretY();
+            if (IEditPopupMenus* menus = editPopupMenus()) menus->clientToScreen(x, y);
+            pasteFromRing(x, y);
+            return true;
+        }
+        case CMD_BLOCK_COMMENT: c.blockComment(); return true;
+        case CMD_BLOCK_UNCOMMENT: c.blockUncomment(); return true;
+        case CMD_TOGGLE_LINE_COMMENT: c.toggleLineComment(); return true;
+        case CMD_SHOW_WHITESPACE:
+            if (IEditorFrame* frame = editorFrame()) frame->updateAllViews(HINT_WHITESPACE, nullptr, true);
+            else toggleWhitespace();
+            return true;
+        case CMD_TOGGLE_BOOKMARK: toggleBookmark(); return true;
+        case CMD_NEXT_BOOKMARK: c.nextBookmark(); return true;
+        case CMD_PREVIOUS_BOOKMARK: c.previousBookmark(); return true;
+        case CMD_NEXT_BOOKMARK_SELECT: c.nextBookmarkSelect(); return true;
+        case CMD_PREVIOUS_BOOKMARK_SELECT: c.previousBookmarkSelect(); return true;
+        case CMD_REMOVE_ALL_BOOKMARKS: removeAllBookmarks(); return true;
+        case CMD_TOGGLE_BREAKPOINT:
+        case CMD_KIT_TOGGLE_BREAKPOINT: toggleBreakpoint(); return true;
+        case CMD_ENABLE_BREAKPOINT: toggleBreakpointEnabled(); return true;
+        case CMD_EDIT_BREAKPOINTS: return false;  // the frame's dialog
+        case CMD_REMOVE_ALL_BREAKPOINTS:
+            if (s.canUseBreakpoints()) s.clearAllBreakpoints();
+            return true;
+        case CMD_GO:
+            if (runnable() && !s.isCommandsRunning() && stopped()) s.go();
+            return true;
+        case CMD_RUN_TO_CURSOR:
+            if (runnable() && stopped()) s.runToCursor();
+            return true;
+        case CMD_STEP_INTO:
+        case CMD_STEP_OVER:
+            if (runnable() && s.hasMainWindow() && !s.isCommandsRunning() && stopped()) {
+                const bool disassembly = s.isDisassemblyFocused();
+                s.requestStep(command == CMD_STEP_INTO
+                                  ? (disassembly ? Debugger::kStepIntoInstruction : Debugger::kStepInto)
+                                  : (disassembly ? Debugger::kStepOverInstruction : Debugger::kStepOver));
+            }
+            return true;
+        case CMD_STEP_OUT:
+            if (runnable() && !s.isCommandsRunning() && stopped()) s.requestStep(Debugger::kStepOut);
+            return true;
+        case CMD_BREAK:
+            if (runnable() && !s.isCommandsRunning()) s.halt();
+            return true;
+        case CMD_RESET:
+            if (runnable() && !s.isCommandsRunning()) s.reset();
+            return true;
+        case CMD_STOP_DEBUGGING:
+            if (runnable() && !s.isCommandsRunning()) s.endSession();
+            return true;
+        case CMD_SET_NEXT_INSTRUCTION:
+            if (runnable() && s.sessionActive() && stopped())
+                s.setNextInstruction(doc->getPathName(), static_cast<uint32_t>(caretLine()) + 1);
+            return true;
+        case CMD_SHOW_PC:
+            if (s.sessionActive()) {
+                std::string file;
+                uint32_t line = 0;
+                if (s.sourceLineOfAddress(static_cast<uint32_t>(pcAddress), file, line)) {
+                    s.openSourceLocation(file);
+                    if (IEditorFrame* frame = editorFrame()) frame->updateAllViews(HINT_STOP_LOCATION, nullptr, true);
+                }
+            }
+            return true;
+        case CMD_GO_TO_DISASSEMBLY:
+            if (s.hasMainWindow()) s.showDisassemblyWindow();
+            return true;
+        case CMD_DEBUG_CLOCK_SYSTEM:
+        case CMD_DEBUG_CLOCK_OSCILLATOR: s.updateDebugClock(command == CMD_DEBUG_CLOCK_SYSTEM); return true;
+        case CMD_OPEN_INCLUDE: openIncludeFile(); return true;
+        case CMD_ADD_FILE_TO_PROJECT: {
+            if (!s.hasMainWindow() || !s.projectOpen()) return true;
+            const std::string file = doc->getPathName();
+            if (file.empty() || isValidProjectFilePath(file)) s.addToProject(file);
+            else
+                s.showMessage(XuString::format("Velmora was unable to add the file to the project. The file name "
+                                               "contains unsupported characters -- %s.",
+                                               "(, ), $, &, +, [, ], and comma"),
+                              2);
+            return true;
+        }
+        default: return false;
     }
 }
 
 bool DebugEditController::onCmdUi(int command, CmdUiState& state) {
     switch (command) {
-    case CMD_DELETE: state.enabled = true; return true;
-    case CMD_SHOW_WHITESPACE:
-        state.enabled = true;
-        state.checked = IDEView::showWhitespace;
-        return true;
-    default: return false;
+        case CMD_DELETE: state.enabled = true; return true;
+        case CMD_SHOW_WHITESPACE:
+            state.enabled = true;
+            state.checked = IDEView::showWhitespace;
+            return true;
+        default: return false;
     }
 }

@@ -21,7 +21,10 @@ bool isFolder(const std::string& path) {
 
 FileDialog::FileDialog(bool open, const std::string& extension, const std::string& name, unsigned dialogFlags,
                        const std::string& filter)
-    : openNotSave(open), defaultExtension(extension), fileName(name), flags(dialogFlags),
+    : openNotSave(open),
+      defaultExtension(extension),
+      fileName(name),
+      flags(dialogFlags),
       filters(parseFilter(filter)) {}
 
 FileDialog::~FileDialog() { m_controlTexts.clear(); }
@@ -92,8 +95,7 @@ bool BrowseDialog::run() {
 // ---------------------------------------------------------------------------
 // DirSelectDlg
 
-DirSelectDlg::DirSelectDlg(int dialogMode, const std::string& promptText, const std::string& start,
-                           unsigned flags)
+DirSelectDlg::DirSelectDlg(int dialogMode, const std::string& promptText, const std::string& start, unsigned flags)
     : mode(dialogMode), prompt(promptText), startFolder(start), fileDialogFlags(flags) {}
 
 DirSelectDlg::DirSelectDlg(const std::string& promptText, const std::string& start, unsigned flags)

@@ -155,24 +155,24 @@ void DockBar::getSplitterLimits(SplitterLimitRecord* r, const std::vector<DockBa
     for (int i = std::max(0, r->index); i < n && entries[i].kind != DockBarEntry::ROW_END; ++i)
         if (entries[i].kind == DockBarEntry::BAR) thickness = std::max(thickness, entries[i].extent);
     switch (side) {
-    case TOP:
-        r->lower = r->y - thickness + 19;
-        r->upper = std::max(remaining.bottom - 19, r->minY);
-        break;
-    case BOTTOM:
-        r->lower = remaining.top + 19;
-        r->upper = r->y + thickness - 19;
-        if (r->y < r->lower) r->lower = r->y;
-        break;
-    case LEFT:
-        r->lower = r->x - thickness + 19;
-        r->upper = std::max(remaining.right - 19, r->minX);
-        break;
-    case RIGHT:
-        r->lower = remaining.left + 19;
-        r->upper = r->x + thickness - 19;
-        if (r->x < r->lower) r->lower = r->x;
-        break;
-    case NONE: break;
+        case TOP:
+            r->lower = r->y - thickness + 19;
+            r->upper = std::max(remaining.bottom - 19, r->minY);
+            break;
+        case BOTTOM:
+            r->lower = remaining.top + 19;
+            r->upper = r->y + thickness - 19;
+            if (r->y < r->lower) r->lower = r->y;
+            break;
+        case LEFT:
+            r->lower = r->x - thickness + 19;
+            r->upper = std::max(remaining.right - 19, r->minX);
+            break;
+        case RIGHT:
+            r->lower = remaining.left + 19;
+            r->upper = r->x + thickness - 19;
+            if (r->x < r->lower) r->lower = r->x;
+            break;
+        case NONE: break;
     }
 }

@@ -23,14 +23,14 @@
 class PersistentTreeNode;
 
 struct DockPane {
-    std::string name;         // the docking manager's name of the pane
+    std::string name;  // the docking manager's name of the pane
     unsigned barId = 0;
-    std::string className;    // "OutputBar", "WorkspaceBar", "ToolBar", a debug window's class
-    std::string windowName;   // the caption
+    std::string className;   // "OutputBar", "WorkspaceBar", "ToolBar", a debug window's class
+    std::string windowName;  // the caption
     bool visible = true;
     bool floating = false;
     bool horizontal = true;
-    int x = -1, y = -1;       // where a floating pane stands
+    int x = -1, y = -1;  // where a floating pane stands
     int width = 0, height = 0;
     int dockDirection = 0;    // 1 top, 2 right, 3 bottom, 4 left, 5 centre
     std::string perspective;  // the docking manager's own description
@@ -76,12 +76,12 @@ private:
 
 // What the docking manager hands the splitter rule and what it gets back.
 struct SplitterLimitRecord {
-    int lower = 0, upper = 0;          // written by the rule
-    int index = 0;                     // the splitter's bar among the dock bar's entries
+    int lower = 0, upper = 0;  // written by the rule
+    int index = 0;             // the splitter's bar among the dock bar's entries
     bool horizontal = true;
-    bool betweenBars = true;           // between bars of one row, else on the dock bar's inner edge
-    int x = 0, y = 0;                  // the splitter's position
-    int minX = 0, minY = 0;            // the smallest allowed position
+    bool betweenBars = true;  // between bars of one row, else on the dock bar's inner edge
+    int x = 0, y = 0;         // the splitter's position
+    int minX = 0, minY = 0;   // the smallest allowed position
 };
 
 struct DockBarEntry {

@@ -98,11 +98,10 @@ int findNoCase(const std::vector<std::string>& list, const std::string& text) {
 // Adds to the sorted folder list when missing (ignoring case).
 void addFolder(std::vector<std::string>& list, const std::string& folder) {
     if (findNoCase(list, folder) >= 0) return;
-    list.insert(std::upper_bound(list.begin(), list.end(), folder,
-                                 [](const std::string& a, const std::string& b) {
-                                     return XuString::compareNoCase(a, b) < 0;
-                                 }),
-                folder);
+    list.insert(
+        std::upper_bound(list.begin(), list.end(), folder,
+                         [](const std::string& a, const std::string& b) { return XuString::compareNoCase(a, b) < 0; }),
+        folder);
 }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -165,8 +164,16 @@ void FindInFiles::onInitDialog() {
 
     fillFolderList();
 
-    f.typeList = {"*.c;*.h;*.asm;*.s;*.src;*.inc", "*.c;*.h", "*.asm;*.s;*.src;*.inc", "*.c", "*.h", "*.asm",
-                  "*.s", "*.src", "*.inc", "*.*"};
+    f.typeList = {"*.c;*.h;*.asm;*.s;*.src;*.inc",
+                  "*.c;*.h",
+                  "*.asm;*.s;*.src;*.inc",
+                  "*.c",
+                  "*.h",
+                  "*.asm",
+                  "*.s",
+                  "*.src",
+                  "*.inc",
+                  "*.*"};
     const std::string filter = readText("FIF_Filter");
     if (!filter.empty()) {
         const int i = findNoCase(f.typeList, filter);
@@ -308,7 +315,8 @@ bool FindInFiles::run() {
     bar->clearPane(pane);
     frame->addFindText(f.findText);
     bar->writeToPane(pane, "Searching for \"" + f.findText + "\" ...\n\n", false);
-    if (auto* page = dynamic_cast<FindOutputCtrl*>(bar->getPane(pane))) page->searchFolder = searchFolderOf(f.folderText);
+    if (auto* page = dynamic_cast<FindOutputCtrl*>(bar->getPane(pane)))
+        page->searchFolder = searchFolderOf(f.folderText);
 
     auto search = std::make_unique<Search>();
     vp::SpawnOptions spawn;

@@ -15,17 +15,17 @@ class OutputBar;
 
 // The dialog's controls as data: the view copies them in and out.
 struct FindInFilesFields {
-    std::vector<std::string> findList;    // combo 1184, in history order
+    std::vector<std::string> findList;  // combo 1184, in history order
     std::string findText;
-    std::vector<std::string> typeList;    // combo 1185
+    std::vector<std::string> typeList;  // combo 1185
     std::string typeText;
     std::vector<std::string> folderList;  // combo 1034, kept sorted
     std::string folderText;
-    bool wholeWord = false;               // 1036
-    bool matchCase = false;               // 1038
-    bool subFolders = false;              // 1040
-    bool outputPane2 = false;             // 1041
-    bool expression = false;              // 1039, kept but never shown
+    bool wholeWord = false;    // 1036
+    bool matchCase = false;    // 1038
+    bool subFolders = false;   // 1040
+    bool outputPane2 = false;  // 1041
+    bool expression = false;   // 1039, kept but never shown
 };
 
 class FindInFiles {

@@ -203,7 +203,8 @@ void MainFrame::OnContextMenu(int x, int y) {
         bars.push_back({def.id, def.title, true, m_view->isControlBarVisible(def.id)});
     std::vector<ContextMenuEntry> entries = frameContextMenu(bars);
     for (ContextMenuEntry& entry : entries)
-        if (entry.command != 0 && entry.command < static_cast<int>(TOOLBAR_FILE)) entry.checked = isCommandChecked(entry.command);
+        if (entry.command != 0 && entry.command < static_cast<int>(TOOLBAR_FILE))
+            entry.checked = isCommandChecked(entry.command);
     if (x == -1 && y == -1) {
         int cx = 0, cy = 0, width = 0, height = 0;
         if (m_view->clientScreenRect(cx, cy, width, height)) keyboardContextMenuPosition(cx, cy, width, x, y);

@@ -292,8 +292,8 @@ bool MainFrameDebuggerListener::loadCommandHistory(std::vector<std::string>& his
     const int count = options->getInt(kHistorySection, "CMD_Count", 0, registry, std::string());
     limit = options->getInt(kHistorySection, "CMD_Max", defaultLimit, registry, std::string());
     for (int i = 0; i < count; ++i) {
-        std::string line =
-            options->getString(kHistorySection, XuString::format("CMD_%02d", i), std::string(), registry, std::string());
+        std::string line = options->getString(kHistorySection, XuString::format("CMD_%02d", i), std::string(), registry,
+                                              std::string());
         if (!line.empty()) history.push_back(line);
     }
     return true;

@@ -47,7 +47,8 @@ const std::vector<RuleText>& ruleTexts() {
         {{ID_DEBUG_CONNECT}, "tool allowed target !building !commands activeproject !session !simulator"},
         {{ID_DEBUG_DOWNLOAD},
          "tool target !building !commands !starting !running !ending activeproject !simulator allowed"},
-        {{ID_DEBUG_VERIFY}, "!building !commands !starting !running !ending session activeproject tool !simulator allowed"},
+        {{ID_DEBUG_VERIFY},
+         "!building !commands !starting !running !ending session activeproject tool !simulator allowed"},
         // Breakpoints and bookmarks.
         {{ID_DEBUG_BREAKPOINT, ID_DEBUG_ENABLE_BREAKPOINT, ID_DEBUG_DISABLE_ALL_BREAKPOINTS,
           ID_DEBUG_REMOVE_ALL_BREAKPOINTS, 32791},
@@ -96,11 +97,18 @@ const std::vector<RuleText>& ruleTexts() {
         {{ID_TOOLS_FILE_CHECKSUM}, "maker"},
         {{ID_TOOLS_OPTIONS}, "maker"},
         // Always there.
-        {{ID_VIEW_STATUS_BAR, ID_VIEW_STATUS_BAR_PANE, ID_TOOLS_CUSTOMIZE, ID_VIEW_WORKSPACE, ID_VIEW_OUTPUT,
-          ID_WORKBOOK_MODE, ID_APP_EXIT, ID_NEXT_MESSAGE, ID_PREVIOUS_MESSAGE, ID_NEXT_OUTPUT_PANE, ID_REDRAW_NORMAL,
-          ID_REDRAW_OPTIMIZED, ID_HELP_INDEX, ID_HELP_HOTKEYS, ID_APP_ABOUT, ID_COMMAND_RUN, ID_COMMAND_STOP,
-          TOOLBAR_FILE, TOOLBAR_BUILD, TOOLBAR_FIND, TOOLBAR_DEBUG, TOOLBAR_DEBUG_WINDOWS, TOOLBAR_COMMAND,
-          TOOLBAR_BOOKMARKS},
+        {{ID_VIEW_STATUS_BAR,  ID_VIEW_STATUS_BAR_PANE,
+          ID_TOOLS_CUSTOMIZE,  ID_VIEW_WORKSPACE,
+          ID_VIEW_OUTPUT,      ID_WORKBOOK_MODE,
+          ID_APP_EXIT,         ID_NEXT_MESSAGE,
+          ID_PREVIOUS_MESSAGE, ID_NEXT_OUTPUT_PANE,
+          ID_REDRAW_NORMAL,    ID_REDRAW_OPTIMIZED,
+          ID_HELP_INDEX,       ID_HELP_HOTKEYS,
+          ID_APP_ABOUT,        ID_COMMAND_RUN,
+          ID_COMMAND_STOP,     TOOLBAR_FILE,
+          TOOLBAR_BUILD,       TOOLBAR_FIND,
+          TOOLBAR_DEBUG,       TOOLBAR_DEBUG_WINDOWS,
+          TOOLBAR_COMMAND,     TOOLBAR_BOOKMARKS},
          ""},
         {{40130, 40131, 40132, 40133, 40134, 40135, 40136, 40137}, "!commands"},
     };
@@ -109,14 +117,29 @@ const std::vector<RuleText>& ruleTexts() {
 
 const std::map<std::string, FrameCondition>& words() {
     static const std::map<std::string, FrameCondition> table = {
-        {"project", COND_PROJECT},         {"building", COND_BUILDING},     {"commands", COND_COMMANDS},
-        {"debugging", COND_DEBUGGING},     {"session", COND_SESSION},       {"starting", COND_STARTING},
-        {"ending", COND_ENDING},           {"running", COND_RUNNING},       {"tool", COND_TOOL},
-        {"allowed", COND_ALLOWED},         {"simulator", COND_SIMULATOR},   {"target", COND_TARGET},
-        {"activeproject", COND_ACTIVE_PROJECT}, {"view", COND_VIEW},        {"editor", COND_EDITOR},
-        {"files", COND_FILES},             {"ice", COND_ICE},               {"showtrace", COND_SHOW_TRACE},
-        {"breakpoints", COND_BREAKPOINTS}, {"modified", COND_MODIFIED},     {"selectedfiles", COND_SELECTED_FILES},
-        {"maker", COND_MAKER},             {"overtype", COND_OVERTYPE},
+        {"project", COND_PROJECT},
+        {"building", COND_BUILDING},
+        {"commands", COND_COMMANDS},
+        {"debugging", COND_DEBUGGING},
+        {"session", COND_SESSION},
+        {"starting", COND_STARTING},
+        {"ending", COND_ENDING},
+        {"running", COND_RUNNING},
+        {"tool", COND_TOOL},
+        {"allowed", COND_ALLOWED},
+        {"simulator", COND_SIMULATOR},
+        {"target", COND_TARGET},
+        {"activeproject", COND_ACTIVE_PROJECT},
+        {"view", COND_VIEW},
+        {"editor", COND_EDITOR},
+        {"files", COND_FILES},
+        {"ice", COND_ICE},
+        {"showtrace", COND_SHOW_TRACE},
+        {"breakpoints", COND_BREAKPOINTS},
+        {"modified", COND_MODIFIED},
+        {"selectedfiles", COND_SELECTED_FILES},
+        {"maker", COND_MAKER},
+        {"overtype", COND_OVERTYPE},
     };
     return table;
 }
@@ -200,16 +223,16 @@ bool termsHold(const std::vector<EnablingTerm>& terms, const FrameConditions& co
 
 bool isPressedCommand(int command) {
     switch (command) {
-    case ID_DEBUG_WINDOW_REGISTERS:
-    case ID_DEBUG_WINDOW_CLOCK:
-    case ID_DEBUG_WINDOW_WATCH:
-    case ID_DEBUG_WINDOW_LOCALS:
-    case ID_DEBUG_WINDOW_CALL_STACK:
-    case ID_DEBUG_WINDOW_DISASSEMBLY:
-    case ID_DEBUG_WINDOW_SYMBOLS:
-    case ID_DEBUG_WINDOW_TRACE:
-    case ID_DEBUG_WINDOW_UART: return true;
-    default: return false;  // Memory and Special Function Registers open one more window each
+        case ID_DEBUG_WINDOW_REGISTERS:
+        case ID_DEBUG_WINDOW_CLOCK:
+        case ID_DEBUG_WINDOW_WATCH:
+        case ID_DEBUG_WINDOW_LOCALS:
+        case ID_DEBUG_WINDOW_CALL_STACK:
+        case ID_DEBUG_WINDOW_DISASSEMBLY:
+        case ID_DEBUG_WINDOW_SYMBOLS:
+        case ID_DEBUG_WINDOW_TRACE:
+        case ID_DEBUG_WINDOW_UART: return true;
+        default: return false;  // Memory and Special Function Registers open one more window each
     }
 }
 
@@ -275,27 +298,27 @@ bool MainFrame::isCommandEnabled(int command) {
 
 bool MainFrame::isCommandChecked(int command) {
     switch (command) {
-    case ID_VIEW_WORKSPACE: return m_view && m_view->isControlBarVisible(WorkspaceBar::kBarId);
-    case ID_VIEW_OUTPUT: return m_view && m_view->isControlBarVisible(OutputBar::kBarId);
-    case ID_REDRAW_NORMAL: return redrawOptimization == 0;
-    case ID_REDRAW_OPTIMIZED: return redrawOptimization == 1;
-    case ID_WORKBOOK_MODE: return m_workbookMode;
-    case ID_VIEW_STATUS_BAR:
-    case ID_VIEW_STATUS_BAR_PANE: return m_view && m_view->isStatusBarShown();
-    case ID_EDIT_EVENT_SYSTEM: {
-        if (!isCommandEnabled(command)) return false;
-        CoreRef core;
-        XProjectRegistry* projects = core->getProjectRegistry();
-        if (!projects->getProject(projects->getActiveProjectPath())) return false;
-        IceEvents* events = IceEvents::acquire();
-        const bool on = events->isEnabled();
-        IceEvents::release();
-        return on;
-    }
-    default:
-        if (command >= static_cast<int>(TOOLBAR_FILE) && command <= static_cast<int>(TOOLBAR_BOOKMARKS))
-            return m_view && m_view->isControlBarVisible(static_cast<unsigned>(command));
-        return false;
+        case ID_VIEW_WORKSPACE: return m_view && m_view->isControlBarVisible(WorkspaceBar::kBarId);
+        case ID_VIEW_OUTPUT: return m_view && m_view->isControlBarVisible(OutputBar::kBarId);
+        case ID_REDRAW_NORMAL: return redrawOptimization == 0;
+        case ID_REDRAW_OPTIMIZED: return redrawOptimization == 1;
+        case ID_WORKBOOK_MODE: return m_workbookMode;
+        case ID_VIEW_STATUS_BAR:
+        case ID_VIEW_STATUS_BAR_PANE: return m_view && m_view->isStatusBarShown();
+        case ID_EDIT_EVENT_SYSTEM: {
+            if (!isCommandEnabled(command)) return false;
+            CoreRef core;
+            XProjectRegistry* projects = core->getProjectRegistry();
+            if (!projects->getProject(projects->getActiveProjectPath())) return false;
+            IceEvents* events = IceEvents::acquire();
+            const bool on = events->isEnabled();
+            IceEvents::release();
+            return on;
+        }
+        default:
+            if (command >= static_cast<int>(TOOLBAR_FILE) && command <= static_cast<int>(TOOLBAR_BOOKMARKS))
+                return m_view && m_view->isControlBarVisible(static_cast<unsigned>(command));
+            return false;
     }
 }
 

@@ -12,29 +12,29 @@
 #include <vector>
 
 enum FrameCondition : int {
-    COND_PROJECT,           // a project is open
-    COND_BUILDING,          // the state "building"
-    COND_COMMANDS,          // the state "commands running"
-    COND_DEBUGGING,         // the state "debugging"
-    COND_SESSION,           // a debug session is active
-    COND_STARTING,          // a session is being started
-    COND_ENDING,            // a session is being ended
-    COND_RUNNING,           // the target runs
-    COND_TOOL,              // a current debug tool exists
-    COND_ALLOWED,           // it allows debugging
-    COND_SIMULATOR,         // it is the simulator (or the VDB kind)
-    COND_TARGET,            // a current target exists
-    COND_ACTIVE_PROJECT,    // the registry has a project for its active path
-    COND_VIEW,              // the active child window has an active view
-    COND_EDITOR,            // ... and it is a source editor view
-    COND_FILES,             // the open project has files
-    COND_ICE,               // emulator events and trace for the family and tool
-    COND_SHOW_TRACE,        // the support switch "ShowTrace"
-    COND_BREAKPOINTS,       // canUseBreakpoints()
-    COND_MODIFIED,          // an open document reports itself modified
-    COND_SELECTED_FILES,    // the workspace bar has selected files
-    COND_MAKER,             // the command's dialog has its maker
-    COND_OVERTYPE,          // the active editor is in overtype mode
+    COND_PROJECT,         // a project is open
+    COND_BUILDING,        // the state "building"
+    COND_COMMANDS,        // the state "commands running"
+    COND_DEBUGGING,       // the state "debugging"
+    COND_SESSION,         // a debug session is active
+    COND_STARTING,        // a session is being started
+    COND_ENDING,          // a session is being ended
+    COND_RUNNING,         // the target runs
+    COND_TOOL,            // a current debug tool exists
+    COND_ALLOWED,         // it allows debugging
+    COND_SIMULATOR,       // it is the simulator (or the VDB kind)
+    COND_TARGET,          // a current target exists
+    COND_ACTIVE_PROJECT,  // the registry has a project for its active path
+    COND_VIEW,            // the active child window has an active view
+    COND_EDITOR,          // ... and it is a source editor view
+    COND_FILES,           // the open project has files
+    COND_ICE,             // emulator events and trace for the family and tool
+    COND_SHOW_TRACE,      // the support switch "ShowTrace"
+    COND_BREAKPOINTS,     // canUseBreakpoints()
+    COND_MODIFIED,        // an open document reports itself modified
+    COND_SELECTED_FILES,  // the workspace bar has selected files
+    COND_MAKER,           // the command's dialog has its maker
+    COND_OVERTYPE,        // the active editor is in overtype mode
     COND_COUNT
 };
 
@@ -47,8 +47,8 @@ struct EnablingTerm {
 
 struct EnablingRule {
     std::vector<int> ids;
-    std::string text;                  // the rule as written
-    std::vector<EnablingTerm> terms;   // parsed from it
+    std::string text;                 // the rule as written
+    std::vector<EnablingTerm> terms;  // parsed from it
 };
 
 // The table, parsed once.

@@ -108,10 +108,10 @@ void MainFrame::onAddFiles() {
     if (!project) return;
     // The desktop's file dialog hands back any number of names, so it never
     // asks to try again with a larger buffer.
-    FileDialog dialog(true, std::string(), std::string(),
-                      OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY |
-                          OFN_OVERWRITEPROMPT,
-                      buildFileFilter(true, false));
+    FileDialog dialog(
+        true, std::string(), std::string(),
+        OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+        buildFileFilter(true, false));
     dialog.setControlText(IDOK, "&Add");
     dialog.title = "Add Files To Project";
     dialog.initialDirectory = project->getDirectory(true);

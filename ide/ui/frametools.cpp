@@ -78,8 +78,8 @@ bool startDetached(const std::vector<std::string>& argv, bool* stillRunningAfter
         // The desktop's opener hands the file over and ends; one that takes
         // longer has started something that lives on.
         *stillRunningAfterShortWait = !child->wait(3000);
-        if (exitedWell) *exitedWell = !*stillRunningAfterShortWait && child->status().exited &&
-                                      child->status().code == 0;
+        if (exitedWell)
+            *exitedWell = !*stillRunningAfterShortWait && child->status().exited && child->status().code == 0;
     }
     Started& list = started();
     std::lock_guard<std::mutex> lock(list.mutex);
@@ -256,8 +256,7 @@ void MainFrame::onOtpProgramming() {
     std::string voltage;
     if (!debuggerState()->isSessionActive() && target->getStringValue(XVAL_VOLTAGE, voltage))
         target->setStringValue(XVAL_VOLTAGE, "Standalone", false);
-    else
-        voltage.clear();
+    else voltage.clear();
     XCpu* cpu = core->getCpuRegistry()->getCurrentCpu();
     if (cpu && cpu->hasOtpProgramming()) DialogMakers::run(ID_TOOLS_OTP, *this);
     if (!voltage.empty()) target->setStringValue(XVAL_VOLTAGE, voltage, false);

@@ -98,7 +98,8 @@ std::size_t printHotKeyPage(const std::vector<HotKeyEntry>& entries, std::size_t
         const int lines = static_cast<int>(std::max(command.size(), description.size()));
         canvas.drawText(std::to_string(e.number), 350, y);
         canvas.drawText(e.hotKeys, 1850, y);
-        for (std::size_t i = 0; i < command.size(); ++i) canvas.drawText(command[i], 600, y + kLine * static_cast<int>(i));
+        for (std::size_t i = 0; i < command.size(); ++i)
+            canvas.drawText(command[i], 600, y + kLine * static_cast<int>(i));
         for (std::size_t i = 0; i < description.size(); ++i)
             canvas.drawText(description[i], 2900, y + kLine * static_cast<int>(i));
         for (int line = 0; line < lines; ++line)

@@ -46,8 +46,7 @@ int AppProfile::getInt(const std::string& section, const std::string& key, int d
     return value;
 }
 
-std::string AppProfile::getString(const std::string& section, const std::string& key,
-                                  const std::string& defaultValue) {
+std::string AppProfile::getString(const std::string& section, const std::string& key, const std::string& defaultValue) {
     XuRegistryKey regKey(XuRegistryKey::CURRENT_USER, keyOf(section), false);
     std::string value;
     if (!regKey.isOpen() || !regKey.getItemValue(key, value)) return defaultValue;
@@ -133,8 +132,7 @@ void IDEApp::detectCpuFamily() {
 
 std::string IDEApp::targetParametersError(const std::string& toolsIniPath, const std::string& errors) {
     return std::string("Unable to initialize target-specific parameters.\n") + "The required file [" + toolsIniPath +
-           "] is missing or invalid.\n\n" + "The following errors were encountered:\n\n" + errors +
-           "\nShutting down.";
+           "] is missing or invalid.\n\n" + "The following errors were encountered:\n\n" + errors + "\nShutting down.";
 }
 
 bool IDEApp::fail(const std::string& text, bool stop) {
@@ -159,7 +157,9 @@ const std::vector<Language>& languageTable() {
     static const std::vector<Language> table = {
         {"C", "C.ini", EditorLangConfig::SECTION_C, {".c", ".cc", ".cpp", ".cxx", ".h", ".inl"}},
         {"Assembly", "ASM.ini", EditorLangConfig::SECTION_ASM, {".asm", ".s", ".src", ".inc"}},
-        {"HTML", "HTML.ini", EditorLangConfig::SECTION_HTML,
+        {"HTML",
+         "HTML.ini",
+         EditorLangConfig::SECTION_HTML,
          {".html", ".htm", ".shtml", ".htt", ".cfm", ".tpl", ".dtd", ".hta"}},
         {"Default", "Default.ini", EditorLangConfig::SECTION_DEFAULT, {}},
     };

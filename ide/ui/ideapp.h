@@ -46,8 +46,7 @@ public:
     IDEApp& operator=(const IDEApp&) = delete;
 
     // The start-up; false ends the application (the program exits non-zero).
-    bool initInstance(const std::vector<std::string>& arguments, const FrameViewFactory& makeView,
-                      int showCommand);
+    bool initInstance(const std::vector<std::string>& arguments, const FrameViewFactory& makeView, int showCommand);
     // The shut-down after the main frame has closed; the exit code.
     int exitInstance();
 

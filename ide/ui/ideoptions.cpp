@@ -61,7 +61,9 @@ bool fieldNumber(const std::string& text, int& value) {
 
 void setDebugRadixShower(DebugRadixShower shower) { radixShower() = std::move(shower); }
 
-void OptionsPage::showHelp() { helpBrowser()->showContext(static_cast<unsigned>(templateId + OPTIONS_HELP_CONTEXT_BASE)); }
+void OptionsPage::showHelp() {
+    helpBrowser()->showContext(static_cast<unsigned>(templateId + OPTIONS_HELP_CONTEXT_BASE));
+}
 
 // ---------------------------------------------------------------------------
 // General
@@ -325,13 +327,13 @@ void OptionsPropertySheet::activatePage(int index) {
     if (pageShown[static_cast<std::size_t>(index)]) return;
     pageShown[static_cast<std::size_t>(index)] = true;
     switch (index) {
-    case 0: general.OnInitDialog(); break;
-    case 1:
-        if (showEditorPage) showEditorPage(index);
-        break;
-    case 2: debugger.OnInitDialog(); break;
-    case 3: fileTypes.OnInitDialog(); break;
-    default: break;
+        case 0: general.OnInitDialog(); break;
+        case 1:
+            if (showEditorPage) showEditorPage(index);
+            break;
+        case 2: debugger.OnInitDialog(); break;
+        case 3: fileTypes.OnInitDialog(); break;
+        default: break;
     }
 }
 
@@ -355,9 +357,9 @@ void OptionsPropertySheet::onDestroy() { lastOptionsPage = activePage; }
 
 void OptionsPropertySheet::requestHelp() {
     switch (activePage) {
-    case 0: general.showHelp(); break;
-    case 2: debugger.showHelp(); break;
-    case 3: fileTypes.showHelp(); break;
-    default: helpBrowser()->showContext(static_cast<unsigned>(OPTIONS_HELP_CONTEXT_BASE + 385)); break;
+        case 0: general.showHelp(); break;
+        case 2: debugger.showHelp(); break;
+        case 3: fileTypes.showHelp(); break;
+        default: helpBrowser()->showContext(static_cast<unsigned>(OPTIONS_HELP_CONTEXT_BASE + 385)); break;
     }
 }

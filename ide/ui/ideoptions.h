@@ -64,9 +64,9 @@ public:
     void OnOK();
     void apply();
 
-    std::map<int, bool> checks;   // the six boxes by control id
-    std::string historyText;      // "Commands to keep:"
-    std::map<int, bool> values;   // taken on OK
+    std::map<int, bool> checks;  // the six boxes by control id
+    std::string historyText;     // "Commands to keep:"
+    std::map<int, bool> values;  // taken on OK
     int historyCount = 15;
     bool initialised = false;
 };

@@ -74,8 +74,8 @@ const std::array<std::pair<const char*, const char*>, 6>& PageSetup::variables()
 
 const std::array<const char*, 6>& PageSetup::partLabels() {
     static const std::array<const char*, 6> labels = {
-        "Header Left Part : ",  "Header Middle Part : ", "Header Right Part : ",
-        "Footer Left Part : ",  "Footer Middle Part : ", "Footer Right Part : ",
+        "Header Left Part : ", "Header Middle Part : ", "Header Right Part : ",
+        "Footer Left Part : ", "Footer Middle Part : ", "Footer Right Part : ",
     };
     return labels;
 }

@@ -15,13 +15,13 @@ IDEStatus::IDEStatus() {
 
 std::string IDEStatus::widthText(int paneId) {
     switch (paneId) {
-    case STATUS_POSITION: return "Ln 9999, Col 9999";
-    case STATUS_DEBUG_STATE: return "STOP(100)";
-    case STATUS_CONNECTION: return "_Connected to target_";
-    case STATUS_CAPS: return "CAP";
-    case STATUS_OVERTYPE: return "OVR";
-    case STATUS_READONLY: return "READ";
-    default: return std::string();
+        case STATUS_POSITION: return "Ln 9999, Col 9999";
+        case STATUS_DEBUG_STATE: return "STOP(100)";
+        case STATUS_CONNECTION: return "_Connected to target_";
+        case STATUS_CAPS: return "CAP";
+        case STATUS_OVERTYPE: return "OVR";
+        case STATUS_READONLY: return "READ";
+        default: return std::string();
     }
 }
 

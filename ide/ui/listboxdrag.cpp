@@ -47,8 +47,7 @@ void ListBoxDragWnd::onMouseMove(int x, int y) {
         int width = 4, height = 4;
         m_view.doubleClickSize(width, height);
         const long dx = x - startX, dy = y - startY;
-        if (dx * dx + dy * dy > static_cast<long>(width) * width + static_cast<long>(height) * height)
-            started = true;
+        if (dx * dx + dy * dy > static_cast<long>(width) * width + static_cast<long>(height) * height) started = true;
     }
     bool outside = true;
     int index = m_list.count() > 0 ? m_view.itemFromPoint(x, y, outside) : -1;

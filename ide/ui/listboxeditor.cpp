@@ -10,11 +10,11 @@ const char* const kDuplicateEntryCaption = "File Exists";
 
 const char* headerToolTip(int button) {
     switch (button) {
-    case HEADER_NEW: return "New (Insert)";
-    case HEADER_DELETE: return "Delete (Delete)";
-    case HEADER_UP: return "Move Up (Alt+Up Arrow)";
-    case HEADER_DOWN: return "Move Down (Alt+Down Arrow)";
-    default: return "";
+        case HEADER_NEW: return "New (Insert)";
+        case HEADER_DELETE: return "Delete (Delete)";
+        case HEADER_UP: return "Move Up (Alt+Up Arrow)";
+        case HEADER_DOWN: return "Move Down (Alt+Down Arrow)";
+        default: return "";
     }
 }
 
@@ -74,8 +74,7 @@ bool ListBoxEditor::initialize(IListBoxEditorParent& parent, int listBoxId, unsi
     layoutButtons();
     if ((flags & flagButtons) && (flags & flagToolTips)) updateToolTips();
 
-    if (!(flags & flagNoEmptyLast) && (m_list.count() == 0 || !m_list.text(m_list.count() - 1).empty()))
-        m_list.add("");
+    if (!(flags & flagNoEmptyLast) && (m_list.count() == 0 || !m_list.text(m_list.count() - 1).empty())) m_list.add("");
 
     notifySelChange();
     m_view->showHeader(true);
@@ -377,26 +376,26 @@ void ListBoxEditor::commitEdit() {
 bool ListBoxEditor::onEditKey(ListKey key, bool shift) {
     if (!m_edit) return false;
     switch (key) {
-    case ListKey::Enter:
-        editCancelled = false;
-        editEnter();
-        return true;
-    case ListKey::Escape:
-        editCancelled = false;
-        editEscape();
-        return true;
-    case ListKey::F2:
-        if (!m_edit->browseId || !m_view) return false;
-        editCancelled = false;
-        m_view->focusBrowseButton();
-        browse();
-        return true;
-    case ListKey::Tab:
-        editCancelled = false;
-        editEnter();
-        if (m_view) m_view->moveFocus(!shift);
-        return true;
-    default: return false;
+        case ListKey::Enter:
+            editCancelled = false;
+            editEnter();
+            return true;
+        case ListKey::Escape:
+            editCancelled = false;
+            editEscape();
+            return true;
+        case ListKey::F2:
+            if (!m_edit->browseId || !m_view) return false;
+            editCancelled = false;
+            m_view->focusBrowseButton();
+            browse();
+            return true;
+        case ListKey::Tab:
+            editCancelled = false;
+            editEnter();
+            if (m_view) m_view->moveFocus(!shift);
+            return true;
+        default: return false;
     }
 }
 
@@ -450,55 +449,55 @@ bool ListBoxEditor::onListKeyDown(ListKey key, bool shift, bool alt) {
     }
     const bool shortcuts = (flags & flagShortcuts) != 0;
     switch (key) {
-    case ListKey::Insert:
-        if (!shortcuts) return false;
-        newItem();
-        return true;
-    case ListKey::Delete:
-        if (!shortcuts) return false;
-        deleteSelection();
-        return true;
-    case ListKey::F2:
-        if (!(flags & flagBrowse)) return false;
-        editSelected(std::nullopt);
-        return true;
-    case ListKey::Up:
-    case ListKey::Down:
-        if (alt) {
+        case ListKey::Insert:
             if (!shortcuts) return false;
-            if (key == ListKey::Up) moveUp();
-            else moveDown();
+            newItem();
+            return true;
+        case ListKey::Delete:
+            if (!shortcuts) return false;
+            deleteSelection();
+            return true;
+        case ListKey::F2:
+            if (!(flags & flagBrowse)) return false;
+            editSelected(std::nullopt);
+            return true;
+        case ListKey::Up:
+        case ListKey::Down:
+            if (alt) {
+                if (!shortcuts) return false;
+                if (key == ListKey::Up) moveUp();
+                else moveDown();
+                return true;
+            }
+            [[fallthrough]];
+        case ListKey::Home:
+        case ListKey::End:
+        case ListKey::PageUp:
+        case ListKey::PageDown: {
+            if (alt) return false;
+            int page = 1;
+            if (m_view) {
+                const UiRect first = m_view->itemRect(m_view->topIndex());
+                if (first.height() > 0) page = std::max(1, m_view->clientRect().height() / first.height());
+            }
+            const auto navigation = key == ListKey::Up       ? ListBoxModel::Key::Up
+                                    : key == ListKey::Down   ? ListBoxModel::Key::Down
+                                    : key == ListKey::Home   ? ListBoxModel::Key::Home
+                                    : key == ListKey::End    ? ListBoxModel::Key::End
+                                    : key == ListKey::PageUp ? ListBoxModel::Key::PageUp
+                                                             : ListBoxModel::Key::PageDown;
+            m_list.navigate(navigation, shift, page);
+            if (m_view) {
+                const int current = m_list.current();
+                const int top = m_view->topIndex();
+                if (current < top) m_view->setTopIndex(current);
+                else if (current >= top + page) m_view->setTopIndex(current - page + 1);
+                m_view->listChanged();
+                m_view->notifyParent(notifySelectionChange, false);
+            }
             return true;
         }
-        [[fallthrough]];
-    case ListKey::Home:
-    case ListKey::End:
-    case ListKey::PageUp:
-    case ListKey::PageDown: {
-        if (alt) return false;
-        int page = 1;
-        if (m_view) {
-            const UiRect first = m_view->itemRect(m_view->topIndex());
-            if (first.height() > 0) page = std::max(1, m_view->clientRect().height() / first.height());
-        }
-        const auto navigation = key == ListKey::Up       ? ListBoxModel::Key::Up
-                                : key == ListKey::Down   ? ListBoxModel::Key::Down
-                                : key == ListKey::Home   ? ListBoxModel::Key::Home
-                                : key == ListKey::End    ? ListBoxModel::Key::End
-                                : key == ListKey::PageUp ? ListBoxModel::Key::PageUp
-                                                         : ListBoxModel::Key::PageDown;
-        m_list.navigate(navigation, shift, page);
-        if (m_view) {
-            const int current = m_list.current();
-            const int top = m_view->topIndex();
-            if (current < top) m_view->setTopIndex(current);
-            else if (current >= top + page) m_view->setTopIndex(current - page + 1);
-            m_view->listChanged();
-            m_view->notifyParent(notifySelectionChange, false);
-        }
-        return true;
-    }
-    default: return false;
+        default: return false;
     }
 }
 
@@ -672,11 +671,11 @@ void ListBoxEditor::onHeaderMouseLeave() {
 
 void ListBoxEditor::runButton(int button) {
     switch (button) {
-    case HEADER_NEW: newItem(); break;
-    case HEADER_DELETE: deleteSelection(); break;
-    case HEADER_UP: moveUp(); break;
-    case HEADER_DOWN: moveDown(); break;
-    default: break;
+        case HEADER_NEW: newItem(); break;
+        case HEADER_DELETE: deleteSelection(); break;
+        case HEADER_UP: moveUp(); break;
+        case HEADER_DOWN: moveDown(); break;
+        default: break;
     }
     if (m_view && !m_edit) m_view->focusList();
 }

@@ -125,12 +125,12 @@ void ListBoxModel::navigate(Key key, bool shift, int pageSize) {
     int target = m_current < 0 ? 0 : m_current;
     const int page = std::max(1, pageSize - 1);
     switch (key) {
-    case Key::Up: target = std::max(0, target - 1); break;
-    case Key::Down: target = std::min(count() - 1, target + 1); break;
-    case Key::Home: target = 0; break;
-    case Key::End: target = count() - 1; break;
-    case Key::PageUp: target = std::max(0, target - page); break;
-    case Key::PageDown: target = std::min(count() - 1, target + page); break;
+        case Key::Up: target = std::max(0, target - 1); break;
+        case Key::Down: target = std::min(count() - 1, target + 1); break;
+        case Key::Home: target = 0; break;
+        case Key::End: target = count() - 1; break;
+        case Key::PageUp: target = std::max(0, target - page); break;
+        case Key::PageDown: target = std::min(count() - 1, target + page); break;
     }
     click(target, false, shift && m_multiple);
 }

@@ -273,37 +273,37 @@ void MainFrame::dispatchPending() { m_messages.flush(); }
 
 void MainFrame::handleMessage(FrameMessage& m) {
     switch (m.id) {
-    case FM_REBUILD_QUESTION: onRebuildQuestion(m.param); break;
-    case FM_TOOLBAR_COMBO_UPDATE: fillConfigurationCombo(); break;
-    case FM_RUN_COMMAND_FILE: onRunCommandFile(m.text); break;
-    case FM_FILES_CHANGED_ON_DISK: onFilesChangedOnDisk(); break;
-    case FM_UPDATE_ALL_VIEWS: updateAllViews(m.param, m.object, false); break;
-    case FM_DEBUG_STATE_TEXT: {
-        // The run state is a debug session's: a state posted before the
-        // session ended and handled after it leaves the pane empty.
-        IDebuggerState* state = debuggerState();
-        const bool session = state->isSessionActive() || state->isStartingSession();
-        if (m_statusBar) m_statusBar->setPaneTextById(STATUS_DEBUG_STATE, session ? m.text : std::string());
-        break;
-    }
-    case FM_OPEN_SOURCE_LOCATION: openSourceLocation(m.text, false); break;
-    case FM_STATUS_TEXT: statusText(m.text); break;
-    case FM_CONNECTION_TEXT:
-        if (m_statusBar) m_statusBar->setPaneTextById(STATUS_CONNECTION, m.text);
-        break;
-    case FM_CARET_POSITION:
-        if (m_statusBar) m_statusBar->setLineCol(m.param, static_cast<int>(m.value));
-        break;
-    case FM_PROJECT_OPENED: onProjectOpened(m.text, m.text2); break;
-    case FM_ACTIVE_CONFIGURATION_CHANGED: onActiveConfigurationChanged(m.text); break;
-    case FM_CONFIGURATION_LIST_CHANGED: onConfigurationListChanged(); break;
-    case FM_RUN_NEW_PROJECT_WIZARD: onRunNewProjectWizard(static_cast<XIProject*>(m.object)); break;
-    case FM_SHOW_DISASSEMBLY: refreshDebugWindows(static_cast<unsigned long>(m.value), false); break;
-    case FM_DEBUG_TOOL_CHANGED: onDebugToolChanged(); break;
-    case FM_RUN_COMMAND_TEXT: onRunCommandText(m.text); break;
-    case FM_UPDATE_ALL_DEPENDENCIES: updateAllDependencies(); break;
-    case FM_UPDATE_TITLE: updateTitle(); break;
-    default: break;
+        case FM_REBUILD_QUESTION: onRebuildQuestion(m.param); break;
+        case FM_TOOLBAR_COMBO_UPDATE: fillConfigurationCombo(); break;
+        case FM_RUN_COMMAND_FILE: onRunCommandFile(m.text); break;
+        case FM_FILES_CHANGED_ON_DISK: onFilesChangedOnDisk(); break;
+        case FM_UPDATE_ALL_VIEWS: updateAllViews(m.param, m.object, false); break;
+        case FM_DEBUG_STATE_TEXT: {
+            // The run state is a debug session's: a state posted before the
+            // session ended and handled after it leaves the pane empty.
+            IDebuggerState* state = debuggerState();
+            const bool session = state->isSessionActive() || state->isStartingSession();
+            if (m_statusBar) m_statusBar->setPaneTextById(STATUS_DEBUG_STATE, session ? m.text : std::string());
+            break;
+        }
+        case FM_OPEN_SOURCE_LOCATION: openSourceLocation(m.text, false); break;
+        case FM_STATUS_TEXT: statusText(m.text); break;
+        case FM_CONNECTION_TEXT:
+            if (m_statusBar) m_statusBar->setPaneTextById(STATUS_CONNECTION, m.text);
+            break;
+        case FM_CARET_POSITION:
+            if (m_statusBar) m_statusBar->setLineCol(m.param, static_cast<int>(m.value));
+            break;
+        case FM_PROJECT_OPENED: onProjectOpened(m.text, m.text2); break;
+        case FM_ACTIVE_CONFIGURATION_CHANGED: onActiveConfigurationChanged(m.text); break;
+        case FM_CONFIGURATION_LIST_CHANGED: onConfigurationListChanged(); break;
+        case FM_RUN_NEW_PROJECT_WIZARD: onRunNewProjectWizard(static_cast<XIProject*>(m.object)); break;
+        case FM_SHOW_DISASSEMBLY: refreshDebugWindows(static_cast<unsigned long>(m.value), false); break;
+        case FM_DEBUG_TOOL_CHANGED: onDebugToolChanged(); break;
+        case FM_RUN_COMMAND_TEXT: onRunCommandText(m.text); break;
+        case FM_UPDATE_ALL_DEPENDENCIES: updateAllDependencies(); break;
+        case FM_UPDATE_TITLE: updateTitle(); break;
+        default: break;
     }
 }
 
@@ -361,46 +361,46 @@ bool MainFrame::onCommand(int command) {
     if (documentHost()->routeCommand(command)) return true;
     if (command >= ID_RECENT_PROJECT_FIRST && command <= ID_RECENT_PROJECT_LAST) return onRecentProject(command);
     switch (command) {
-    case ID_FILE_OPEN_PROJECT: onOpenProject(); return true;
-    case ID_FILE_SAVE_PROJECT: onSaveProject(); return true;
-    case ID_FILE_CLOSE_PROJECT: onCloseProject(); return true;
-    case ID_FILE_SAVE_ALL: onSaveAll(); return true;
-    case ID_FILE_NEW_PROJECT: onNewProject(); return true;
-    case ID_BUILD_BUILD: onBuild(); return true;
-    case ID_BUILD_REBUILD_ALL: onRebuildAll(); return true;
-    case ID_BUILD_COMPILE: onCompileFile(); return true;
-    case ID_BUILD_CLEAN: onClean(); return true;
-    case ID_BUILD_STOP: onStopBuild(); return true;
-    case ID_BUILD_UPDATE_DEPENDENCIES: updateAllDependencies(); return true;
-    case ID_PROJECT_EXPORT_MAKEFILE: onExportMakefile(); return true;
-    case ID_VIEW_WORKSPACE:
-        showControlBar(WorkspaceBar::kBarId, !(m_view && m_view->isControlBarVisible(WorkspaceBar::kBarId)));
-        return true;
-    case ID_VIEW_OUTPUT:
-        showControlBar(OutputBar::kBarId, !(m_view && m_view->isControlBarVisible(OutputBar::kBarId)));
-        return true;
-    case ID_REDRAW_NORMAL: redrawOptimization = 0; return true;
-    case ID_REDRAW_OPTIMIZED: redrawOptimization = 1; return true;
-    case ID_WORKBOOK_MODE: onToggleWorkbookMode(); return true;
-    case ID_NEXT_MESSAGE:
-        if (m_outputBar) m_outputBar->gotoNextMessage(true);
-        return true;
-    case ID_PREVIOUS_MESSAGE:
-        if (m_outputBar) m_outputBar->gotoNextMessage(false);
-        return true;
-    case ID_NEXT_OUTPUT_PANE:
-        if (m_outputBar) m_outputBar->activateNextPane();
-        return true;
-    case ID_PROJECT_REMOVE_SELECTED:
-        if (m_workspaceBar) m_workspaceBar->removeSelectedFiles();
-        return true;
-    case ID_APP_EXIT: onClose(); return true;
-    case ID_GOTO_LINE: onGotoLine(); return true;
-    case ID_TOOLS_OPTIONS:
-        if (isCommandsRunning()) return true;
-        DialogMakers::run(command, *this);
-        return true;
-    default: break;
+        case ID_FILE_OPEN_PROJECT: onOpenProject(); return true;
+        case ID_FILE_SAVE_PROJECT: onSaveProject(); return true;
+        case ID_FILE_CLOSE_PROJECT: onCloseProject(); return true;
+        case ID_FILE_SAVE_ALL: onSaveAll(); return true;
+        case ID_FILE_NEW_PROJECT: onNewProject(); return true;
+        case ID_BUILD_BUILD: onBuild(); return true;
+        case ID_BUILD_REBUILD_ALL: onRebuildAll(); return true;
+        case ID_BUILD_COMPILE: onCompileFile(); return true;
+        case ID_BUILD_CLEAN: onClean(); return true;
+        case ID_BUILD_STOP: onStopBuild(); return true;
+        case ID_BUILD_UPDATE_DEPENDENCIES: updateAllDependencies(); return true;
+        case ID_PROJECT_EXPORT_MAKEFILE: onExportMakefile(); return true;
+        case ID_VIEW_WORKSPACE:
+            showControlBar(WorkspaceBar::kBarId, !(m_view && m_view->isControlBarVisible(WorkspaceBar::kBarId)));
+            return true;
+        case ID_VIEW_OUTPUT:
+            showControlBar(OutputBar::kBarId, !(m_view && m_view->isControlBarVisible(OutputBar::kBarId)));
+            return true;
+        case ID_REDRAW_NORMAL: redrawOptimization = 0; return true;
+        case ID_REDRAW_OPTIMIZED: redrawOptimization = 1; return true;
+        case ID_WORKBOOK_MODE: onToggleWorkbookMode(); return true;
+        case ID_NEXT_MESSAGE:
+            if (m_outputBar) m_outputBar->gotoNextMessage(true);
+            return true;
+        case ID_PREVIOUS_MESSAGE:
+            if (m_outputBar) m_outputBar->gotoNextMessage(false);
+            return true;
+        case ID_NEXT_OUTPUT_PANE:
+            if (m_outputBar) m_outputBar->activateNextPane();
+            return true;
+        case ID_PROJECT_REMOVE_SELECTED:
+            if (m_workspaceBar) m_workspaceBar->removeSelectedFiles();
+            return true;
+        case ID_APP_EXIT: onClose(); return true;
+        case ID_GOTO_LINE: onGotoLine(); return true;
+        case ID_TOOLS_OPTIONS:
+            if (isCommandsRunning()) return true;
+            DialogMakers::run(command, *this);
+            return true;
+        default: break;
     }
     // The debug, command-processor, project, tools and help commands.
     if (onFrameCommand(command)) return true;

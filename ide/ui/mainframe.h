@@ -61,8 +61,17 @@ void setConnectionPane(const std::string& text, bool post);
 
 // Show commands of a window.
 enum : int {
-    SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_SHOWNOACTIVATE = 4,
-    SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8, SW_RESTORE = 9, SW_SHOWDEFAULT = 10,
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_SHOWMAXIMIZED = 3,
+    SW_SHOWNOACTIVATE = 4,
+    SW_SHOW = 5,
+    SW_MINIMIZE = 6,
+    SW_SHOWMINNOACTIVE = 7,
+    SW_SHOWNA = 8,
+    SW_RESTORE = 9,
+    SW_SHOWDEFAULT = 10,
 };
 
 // The window-placement record.
@@ -197,11 +206,11 @@ struct FrameMessage {
                           std::string secondText = std::string())
         : id(messageId), param(firstParameter), text(std::move(firstText)), text2(std::move(secondText)) {}
     int id = 0;
-    int param = 0;                 // the first parameter (a hint, a change action)
-    std::string text;              // a text the message owns (a path, a name)
-    std::string text2;             // the second text of a pair (1035: the new path)
-    long value = 0;                // 1034: the line; 1039: the address
-    void* object = nullptr;        // 1029: the hint object; 1038: the parked project (not owned)
+    int param = 0;           // the first parameter (a hint, a change action)
+    std::string text;        // a text the message owns (a path, a name)
+    std::string text2;       // the second text of a pair (1035: the new path)
+    long value = 0;          // 1034: the line; 1039: the address
+    void* object = nullptr;  // 1029: the hint object; 1038: the parked project (not owned)
 };
 
 // What New Project's dialog hands to createProject.

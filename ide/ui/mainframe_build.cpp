@@ -95,11 +95,12 @@ void MainFrame::onCompileFile() {
     const std::string title = document->getTitle();
     File file = registry->getFile(path);
     if (!file.checkValid()) {
-        if (askYesNo(XuString::format("%s \n\nFile is not part of the project.  Would you like to add it?",
-                                      title.c_str()),
-                     XPROMPT_YES_NO, XPROMPT_ANSWER_NO) != XPROMPT_ANSWER_YES) {
-            showMessage(XuString::format("%s\n\nCannot build file because it is not part of the project", title.c_str()),
-                        XPROMPT_INFORMATION);
+        if (askYesNo(
+                XuString::format("%s \n\nFile is not part of the project.  Would you like to add it?", title.c_str()),
+                XPROMPT_YES_NO, XPROMPT_ANSWER_NO) != XPROMPT_ANSWER_YES) {
+            showMessage(
+                XuString::format("%s\n\nCannot build file because it is not part of the project", title.c_str()),
+                XPROMPT_INFORMATION);
             return;
         }
         File added(path);
@@ -114,8 +115,8 @@ void MainFrame::onCompileFile() {
     }
     const int type = file.getFileType();
     const char* tool = type == FILE_C || (type == FILE_WEB && isDraxiFamily()) ? "Compiler"
-                       : type == FILE_ASM                                       ? "Assembler"
-                                                                                : nullptr;
+                       : type == FILE_ASM                                      ? "Assembler"
+                                                                               : nullptr;
     if (!tool) return;
     if (document->isModified()) {
         AppOptions* options = appOptions();
@@ -174,28 +175,28 @@ void MainFrame::onRebuildQuestion(int changeAction) {
     if (currentProjectPath().empty()) return;
     const std::string path = initBuildSettings(currentProjectPath());
     switch (changeAction) {
-    case 4:
-        cleanObjectFiles(path, std::string());
-        onRebuildAll();
-        break;
-    case 3: {
-        std::set<int> types = {FILE_OBJECT, FILE_C, FILE_CPP};
-        if (isDraxiFamily()) types.insert(FILE_WEB);
-        deleteObjectFiles(path, types, std::string());
-        deleteOutputFiles(path, std::string());
-        onBuild();
-        break;
-    }
-    case 2:
-        deleteObjectFiles(path, {FILE_OBJECT, FILE_ASM}, std::string());
-        deleteOutputFiles(path, std::string());
-        onBuild();
-        break;
-    case 1:
-        deleteOutputFiles(path, std::string());
-        onBuild();
-        break;
-    default: break;
+        case 4:
+            cleanObjectFiles(path, std::string());
+            onRebuildAll();
+            break;
+        case 3: {
+            std::set<int> types = {FILE_OBJECT, FILE_C, FILE_CPP};
+            if (isDraxiFamily()) types.insert(FILE_WEB);
+            deleteObjectFiles(path, types, std::string());
+            deleteOutputFiles(path, std::string());
+            onBuild();
+            break;
+        }
+        case 2:
+            deleteObjectFiles(path, {FILE_OBJECT, FILE_ASM}, std::string());
+            deleteOutputFiles(path, std::string());
+            onBuild();
+            break;
+        case 1:
+            deleteOutputFiles(path, std::string());
+            onBuild();
+            break;
+        default: break;
     }
 }
 

@@ -68,7 +68,8 @@ struct Reader {
     bool take(std::size_t n, unsigned long& value) {
         if (bytes.size() - at < n) return false;
         value = 0;
-        for (std::size_t i = 0; i < n; ++i) value |= static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        for (std::size_t i = 0; i < n; ++i)
+            value |= static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
         at += n;
         return true;
     }
@@ -173,7 +174,8 @@ void MainFrame::fillFindCombo() {
     const FindState& state = FindState::instance();
     m_view->clearFindCombo();
     for (const std::string& entry : state.findHistory)
-        if (!entry.empty() && printable(entry[0]) && m_view->findComboFindExact(entry) < 0) m_view->appendFindCombo(entry);
+        if (!entry.empty() && printable(entry[0]) && m_view->findComboFindExact(entry) < 0)
+            m_view->appendFindCombo(entry);
     if (m_view->findComboCount() == 0) return;
     const int current = m_view->findComboFindExact(state.findText);
     m_view->selectFindCombo(current >= 0 ? current : 0);
@@ -267,8 +269,8 @@ void MainFrame::endWaitCursor() {
 }
 
 bool MainFrame::promptSaveFileName(std::string& path, const std::string& title) {
-    FileDialog dialog(false, std::string(), XuPath::fileNameOf(path), OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-                                                                          OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
+    FileDialog dialog(false, std::string(), XuPath::fileNameOf(path),
+                      OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                       "All Files (*.*)|*.*||");
     dialog.title = title;
     dialog.initialDirectory = XuPath::directoryOf(path);
@@ -278,6 +280,7 @@ bool MainFrame::promptSaveFileName(std::string& path, const std::string& title) 
 }
 
 WorkspaceManager* MainFrame::getWorkspaceManager() {
-    if (!m_workspaceManager) m_workspaceManager = std::make_unique<WorkspaceManager>(*this, TargetConf::getUserDataFolder());
+    if (!m_workspaceManager)
+        m_workspaceManager = std::make_unique<WorkspaceManager>(*this, TargetConf::getUserDataFolder());
     return m_workspaceManager.get();
 }

@@ -49,9 +49,8 @@ void MainFrame::closeProject(bool askDocuments) {
     XProjectRegistry* projects = core->getProjectRegistry();
     if (projects->getActiveProjectPath().empty()) return;
     if (debuggerState()->isSessionActive()) {
-        if (!isCommandsRunning() &&
-            askYesNo("This command will stop the debugger.  Continue?", XPROMPT_YES_NO, XPROMPT_ANSWER_YES) !=
-                XPROMPT_ANSWER_YES)
+        if (!isCommandsRunning() && askYesNo("This command will stop the debugger.  Continue?", XPROMPT_YES_NO,
+                                             XPROMPT_ANSWER_YES) != XPROMPT_ANSWER_YES)
             return;
         debuggerState()->endSession();
     }
@@ -117,9 +116,9 @@ void MainFrame::reopenLastProject() {
 void MainFrame::onOpenProject() {
     if (saveModifiedDocuments() == XPROMPT_ANSWER_CANCEL) return;
     if (isCommandsRunning() || stateActive("building")) return;
-    const std::string filter = std::string("Velmora Project Files (*") + ".velmoraproj" + ")|*" + ".velmoraproj" +
-                               "|" + "Velmora Project Files (*" + ".pro" + ")|*" + ".pro" + "|" +
-                               "All Files (*.*)|*.*|" + "|";
+    const std::string filter = std::string("Velmora Project Files (*") + ".velmoraproj" + ")|*" + ".velmoraproj" + "|" +
+                               "Velmora Project Files (*" + ".pro" + ")|*" + ".pro" + "|" + "All Files (*.*)|*.*|" +
+                               "|";
     FileDialog dialog(true, std::string(), std::string(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                       filter);
     dialog.title = "Open Project";
@@ -186,8 +185,8 @@ void MainFrame::loadRecentProjects() {
     const int count = options->getInt("RecentProjects", "RPCount", 0, registry, std::string());
     m_recentProjects.clear();
     for (int n = 0; n < count; ++n) {
-        const std::string path =
-            options->getString("RecentProjects", XuString::format("RP_%02d", n), std::string(), registry, std::string());
+        const std::string path = options->getString("RecentProjects", XuString::format("RP_%02d", n), std::string(),
+                                                    registry, std::string());
         if (!path.empty()) m_recentProjects.push_back(path);
     }
 }
@@ -213,7 +212,8 @@ void MainFrame::fillConfigurationCombo() {
         std::vector<std::string> names;
         project->getConfigurations()->getNames(names);
         for (const std::string& name : names)
-            if (Configuration* cfg = project->getConfigurations()->find(name)) m_view->appendConfigCombo(cfg->getName());
+            if (Configuration* cfg = project->getConfigurations()->find(name))
+                m_view->appendConfigCombo(cfg->getName());
     }
     selectConfiguration(project->getActiveConfigurationName());
 }

@@ -31,16 +31,16 @@
 // Placement
 
 std::string formatWindowPlacement(const WindowPlacement& p) {
-    return XuString::format("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY,
-                            p.left, p.top, p.right, p.bottom);
+    return XuString::format("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.left,
+                            p.top, p.right, p.bottom);
 }
 
 bool parseWindowPlacement(const std::string& text, WindowPlacement& p) {
     WindowPlacement read;
     char tail = 0;
-    const int n = std::sscanf(text.c_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &read.flags, &read.showCmd, &read.minX,
-                              &read.minY, &read.maxX, &read.maxY, &read.left, &read.top, &read.right, &read.bottom,
-                              &tail);
+    const int n =
+        std::sscanf(text.c_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &read.flags, &read.showCmd, &read.minX, &read.minY,
+                    &read.maxX, &read.maxY, &read.left, &read.top, &read.right, &read.bottom, &tail);
     if (n != 10) return false;
     p = read;
     return true;
@@ -83,9 +83,8 @@ void MainFrame::restoreState(int showCommand) {
 // Closing
 
 bool MainFrame::onClose() {
-    if (debuggerState()->isSessionActive() &&
-        askYesNo("This debugging session will be terminated.\n\nExit?", XPROMPT_YES_NO, XPROMPT_ANSWER_YES) !=
-            XPROMPT_ANSWER_YES)
+    if (debuggerState()->isSessionActive() && askYesNo("This debugging session will be terminated.\n\nExit?",
+                                                       XPROMPT_YES_NO, XPROMPT_ANSWER_YES) != XPROMPT_ANSWER_YES)
         return false;
     return saveStateForClose();
 }
@@ -280,8 +279,8 @@ void MainFrame::onFilesChangedOnDisk() {
             document->updateAllViews(105, nullptr);
         } else {
             document->setModified(false);
-            if (askYesNo(XuString::format("File \"%s\" was externally modified. Reload?", title.c_str()), XPROMPT_YES_NO,
-                         XPROMPT_ANSWER_NO) == XPROMPT_ANSWER_YES)
+            if (askYesNo(XuString::format("File \"%s\" was externally modified. Reload?", title.c_str()),
+                         XPROMPT_YES_NO, XPROMPT_ANSWER_NO) == XPROMPT_ANSWER_YES)
                 document->updateAllViews(105, nullptr);
         }
     }

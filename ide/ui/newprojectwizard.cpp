@@ -271,15 +271,15 @@ bool WizardPageBuildOptions::load(Project*, Configuration* configuration) {
     if (!configuration) return false;
     bool ok = true;
     std::string text;
-    if (configuration->getOption(kLinker, "startuptype", text)) standardStartup = XuString::equalsNoCase(text, "Standard");
+    if (configuration->getOption(kLinker, "startuptype", text))
+        standardStartup = XuString::equalsNoCase(text, "Standard");
     else ok = false;
     if (!configuration->getOptionBool(kLinker, "usecrun", useCRuntime)) ok = false;
     if (!configuration->getOption(kLinker, "fplib", fpLibraryValue)) ok = false;
     if (configuration->hasOption(kCompiler, "optlink") &&
         !configuration->getOptionBool(kCompiler, "optlink", staticFramesValue))
         ok = false;
-    if (configuration->hasOption(kCompiler, "model") &&
-        !configuration->getOption(kCompiler, "model", memoryModelValue))
+    if (configuration->hasOption(kCompiler, "model") && !configuration->getOption(kCompiler, "model", memoryModelValue))
         ok = false;
     return ok;
 }
@@ -394,9 +394,8 @@ std::string findRangeOverlaps(const std::map<std::string, std::string>& spaces) 
         for (const auto& range : ranges(a->second))
             for (auto b = std::next(a); b != spaces.end(); ++b) {
                 const auto other = ranges(b->second);
-                if (std::any_of(other.begin(), other.end(), [&](const auto& r) {
-                        return r.first <= range.second && range.first <= r.second;
-                    }))
+                if (std::any_of(other.begin(), other.end(),
+                                [&](const auto& r) { return r.first <= range.second && range.first <= r.second; }))
                     overlaps += "   Spaces " + a->first + " and " + b->first + " overlap\n";
             }
     return overlaps;
@@ -458,9 +457,8 @@ void WizardPageTargetOptions::fillSpaces() {
         if (!memorySpaceNameFromId(id, name) || name.empty() || !cpu->getMemorySpace(id, space) ||
             !configuration->hasOption(kLinker, name))
             continue;
-        if (!admitted.empty() &&
-            std::none_of(admitted.begin(), admitted.end(),
-                         [&](const std::string& a) { return XuString::equalsNoCase(a, name); }))
+        if (!admitted.empty() && std::none_of(admitted.begin(), admitted.end(),
+                                              [&](const std::string& a) { return XuString::equalsNoCase(a, name); }))
             continue;
         const auto slot = static_cast<std::size_t>(spaceCount++);
         spaceLabels[slot] = space.getLabel();
@@ -585,7 +583,8 @@ bool WizardPageTargetOptions::canLeave() {
     if (familyNumber() == 3 && !assemblyOnly) {
         const std::string overlaps = findRangeOverlaps(tested);
         if (!overlaps.empty()) {
-            showError("The following memory spaces range values are invalid:\n\n" + overlaps + "\nPlease correct them.");
+            showError("The following memory spaces range values are invalid:\n\n" + overlaps +
+                      "\nPlease correct them.");
             return false;
         }
     }

@@ -14,7 +14,7 @@ struct PaneRow {
 };
 
 const PaneRow kPaneRows[OutputBar::kPaneCount] = {
-    {"Build", 32997, 1},   {"Debug", 32998, 0},    {"Find in Files 1", 32999, 2},
+    {"Build", 32997, 1},           {"Debug", 32998, 0},    {"Find in Files 1", 32999, 2},
     {"Find in Files 2", 33000, 2}, {"Messages", 33001, 0}, {"Command", 33002, 0},
 };
 
@@ -92,17 +92,19 @@ bool OutputBarOutputBrokerListener::messagePosted(const std::string& category, c
     bool front = false;
     bool atOnce = false;
     switch (pane) {
-    case PANE_BUILD:
-    case PANE_DEBUG: front = stateActive("debugging"); break;
-    case PANE_MESSAGES:
-        front = message.kind > 1;
-        atOnce = std::this_thread::get_id() == m_creatorThreadId;
-        break;
-    default: break;
+        case PANE_BUILD:
+        case PANE_DEBUG: front = stateActive("debugging"); break;
+        case PANE_MESSAGES:
+            front = message.kind > 1;
+            atOnce = std::this_thread::get_id() == m_creatorThreadId;
+            break;
+        default: break;
     }
     if (front) m_bar->activatePane(pane, !atOnce);
-    const char* prefix = message.kind == 2 ? "[WARNING] " : message.kind == 3 ? "[ERROR] "
-                                                          : message.kind == 8 ? "[CRITICAL] " : "";
+    const char* prefix = message.kind == 2   ? "[WARNING] "
+                         : message.kind == 3 ? "[ERROR] "
+                         : message.kind == 8 ? "[CRITICAL] "
+                                             : "";
     m_bar->writeToPane(pane, prefix + message.text, true);
     return true;
 }
@@ -174,9 +176,9 @@ bool OutputBar::onCreate(IOutputBarView* view) {
     for (int i = 0; i < kPaneCount; ++i) {
         OutputPane& row = m_panes[i];
         switch (kPaneRows[i].kind) {
-        case 1: row.control = std::make_unique<BuildOutputCtrl>(i); break;
-        case 2: row.control = std::make_unique<FindOutputCtrl>(i); break;
-        default: row.control = std::make_unique<BaseOutputCtrl>(i); break;
+            case 1: row.control = std::make_unique<BuildOutputCtrl>(i); break;
+            case 2: row.control = std::make_unique<FindOutputCtrl>(i); break;
+            default: row.control = std::make_unique<BaseOutputCtrl>(i); break;
         }
         IOutputPaneView* paneView = view->createPaneView(i, row.caption, row.childId);
         if (!row.control->createPane(paneView, row.caption, row.childId)) {

@@ -71,7 +71,8 @@ private:
 
 class OutputBarOutputBrokerListener final : public XIOutputBrokerListener {
 public:
-    explicit OutputBarOutputBrokerListener(OutputBar* bar) : m_bar(bar), m_creatorThreadId(std::this_thread::get_id()) {}
+    explicit OutputBarOutputBrokerListener(OutputBar* bar)
+        : m_bar(bar), m_creatorThreadId(std::this_thread::get_id()) {}
     bool messagePosted(const std::string& category, const XOutputMessage& message) override;
     void messagesRemoved(XOutputBroker*, const std::string&, unsigned) override {}
 

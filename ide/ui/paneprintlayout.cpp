@@ -7,8 +7,7 @@
 
 int panePrintFontHeight(int points, int pixelsPerInchY) { return -(points * pixelsPerInchY / 72); }
 
-PanePageLayout panePageLayout(int pageWidth, int pageHeight, int pixelsPerInchX, int pixelsPerInchY,
-                              int lineHeight) {
+PanePageLayout panePageLayout(int pageWidth, int pageHeight, int pixelsPerInchX, int pixelsPerInchY, int lineHeight) {
     PanePageLayout l;
     l.left = pixelsPerInchX / 2;
     l.right = pageWidth - pixelsPerInchX / 2;

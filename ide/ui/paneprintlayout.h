@@ -20,8 +20,7 @@ struct PanePageLayout {
 // negative (a character height).
 int panePrintFontHeight(int points, int pixelsPerInchY);
 // The layout of a page of the given size in device units.
-PanePageLayout panePageLayout(int pageWidth, int pageHeight, int pixelsPerInchX, int pixelsPerInchY,
-                              int lineHeight);
+PanePageLayout panePageLayout(int pageWidth, int pageHeight, int pixelsPerInchX, int pixelsPerInchY, int lineHeight);
 // The printed lines of the text lines: each cut where the next character
 // would pass the width (at least one character a line).
 std::vector<std::string> panePrintedLines(const std::vector<std::string>& lines, int width,

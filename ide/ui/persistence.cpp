@@ -205,7 +205,8 @@ void PersistentTreeNode::setBytes(const std::string& key, const std::vector<uint
     }
     const std::size_t pieces = (text.size() + kPiece - 1) / kPiece;
     setInt(key + "_BinCount", static_cast<long>(pieces));
-    for (std::size_t i = 0; i < pieces; ++i) setString(key + "_BinVal" + std::to_string(i), text.substr(i * kPiece, kPiece));
+    for (std::size_t i = 0; i < pieces; ++i)
+        setString(key + "_BinVal" + std::to_string(i), text.substr(i * kPiece, kPiece));
 }
 
 bool PersistentTreeNode::has(const std::string& key) const {

@@ -91,8 +91,8 @@ void ProgressDlg::dispatchMessages() {
     }
 }
 
-void ProgressDlg::computeLayout(const UiRect& client, int buttonWidth, int buttonHeight, bool cancellable,
-                                UiRect& text, UiRect& bar, UiRect& button) {
+void ProgressDlg::computeLayout(const UiRect& client, int buttonWidth, int buttonHeight, bool cancellable, UiRect& text,
+                                UiRect& bar, UiRect& button) {
     const UiRect r{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
     button = {r.right - buttonWidth, r.bottom - buttonHeight, r.right, r.bottom};
     bar = {r.left, button.top, cancellable ? button.left - 2 : r.right, button.bottom};

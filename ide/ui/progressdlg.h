@@ -62,8 +62,8 @@ public:
     std::string titleText() const;
     // The controls' places in a client area (the client shrunk by 2 pixels;
     // Cancel in the bottom right corner, the bar in its row, the text above).
-    static void computeLayout(const UiRect& client, int buttonWidth, int buttonHeight, bool cancellable,
-                              UiRect& text, UiRect& bar, UiRect& button);
+    static void computeLayout(const UiRect& client, int buttonWidth, int buttonHeight, bool cancellable, UiRect& text,
+                              UiRect& bar, UiRect& button);
 
     IProgressView* view() const { return m_view.get(); }
     bool cancellable() const { return m_cancellable; }

@@ -27,8 +27,9 @@ bool MainFramePromptRouterHandler::showMessage(const std::string& text, int kind
         core->getOutputBroker()->postLine("Command", text, outputKind);
         return true;
     }
-    const int icon = kind == XPROMPT_WARNING ? MB_ICONEXCLAMATION : kind == XPROMPT_ERROR ? MB_ICONSTOP
-                                                                                          : MB_ICONINFORMATION;
+    const int icon = kind == XPROMPT_WARNING ? MB_ICONEXCLAMATION
+                     : kind == XPROMPT_ERROR ? MB_ICONSTOP
+                                             : MB_ICONINFORMATION;
     uiToolkit()->messageBox(text, MB_OK | icon);
     return true;
 }
@@ -37,21 +38,21 @@ bool MainFramePromptRouterHandler::askQuestion(const std::string& text, int kind
     if (declined()) return false;
     int buttons = 0;
     switch (kind) {
-    case XPROMPT_OK_CANCEL: buttons = MB_OKCANCEL; break;
-    case XPROMPT_YES_NO: buttons = MB_YESNO; break;
-    case XPROMPT_YES_NO_CANCEL: buttons = MB_YESNOCANCEL; break;
-    case XPROMPT_RETRY_CANCEL: buttons = MB_RETRYCANCEL; break;
-    default: return false;
+        case XPROMPT_OK_CANCEL: buttons = MB_OKCANCEL; break;
+        case XPROMPT_YES_NO: buttons = MB_YESNO; break;
+        case XPROMPT_YES_NO_CANCEL: buttons = MB_YESNOCANCEL; break;
+        case XPROMPT_RETRY_CANCEL: buttons = MB_RETRYCANCEL; break;
+        default: return false;
     }
     if (!force && isCommandsRunning()) return true;  // the caller's preset answer stands
     switch (uiToolkit()->messageBox(text, buttons | MB_ICONQUESTION)) {
-    case IDOK: *answer = XPROMPT_ANSWER_OK; return true;
-    case IDCANCEL:
-    case IDABORT: *answer = XPROMPT_ANSWER_CANCEL; return true;
-    case IDRETRY: *answer = XPROMPT_ANSWER_RETRY; return true;
-    case IDYES: *answer = XPROMPT_ANSWER_YES; return true;
-    case IDNO: *answer = XPROMPT_ANSWER_NO; return true;
-    default: return false;
+        case IDOK: *answer = XPROMPT_ANSWER_OK; return true;
+        case IDCANCEL:
+        case IDABORT: *answer = XPROMPT_ANSWER_CANCEL; return true;
+        case IDRETRY: *answer = XPROMPT_ANSWER_RETRY; return true;
+        case IDYES: *answer = XPROMPT_ANSWER_YES; return true;
+        case IDNO: *answer = XPROMPT_ANSWER_NO; return true;
+        default: return false;
     }
 }
 

@@ -22,8 +22,8 @@ public:
     bool promptText(const std::string& prompt, std::string& text, bool& canceled) override;
     bool promptFileName(const std::string& title, bool mustExist, bool save, const XPromptFileFilters& filters,
                         std::string& path, bool& canceled) override;
-    bool beginProgress(int id, int low, int high, const std::string& title, const std::string& text,
-                       bool cancelable, bool flag) override;
+    bool beginProgress(int id, int low, int high, const std::string& title, const std::string& text, bool cancelable,
+                       bool flag) override;
     bool setProgressStep(int id, int step) override;
     bool stepProgress(int id, const std::string& text) override;
     bool setProgressPos(int id, int position, const std::string& text) override;

@@ -9,7 +9,7 @@
 constexpr int kTwipsPerInch = 1440;
 
 struct RichEditPage {
-    int width = 0, height = 0;                      // the page, twips
+    int width = 0, height = 0;                     // the page, twips
     int left = 0, top = 0, right = 0, bottom = 0;  // the print rectangle, twips
     bool printable() const { return right > left && bottom > top; }
 };

@@ -32,11 +32,10 @@ public:
     bool empty() const { return m_root.children.empty(); }
 
     // Inserts as the last child (parent null: a top-level item).
-    TreeItem* insertItem(TreeItem* parent, const std::string& text, int image, int selectedImage,
-                         const void* data);
+    TreeItem* insertItem(TreeItem* parent, const std::string& text, int image, int selectedImage, const void* data);
     // Inserts after a sibling (null: as the first child).
-    TreeItem* insertAfter(TreeItem* parent, TreeItem* after, const std::string& text, int image,
-                          int selectedImage, const void* data);
+    TreeItem* insertAfter(TreeItem* parent, TreeItem* after, const std::string& text, int image, int selectedImage,
+                          const void* data);
     // Deletes the item with its descendants; false for an item not in the tree.
     bool deleteItem(TreeItem* item);
     void deleteAllItems();

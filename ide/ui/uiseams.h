@@ -160,12 +160,12 @@ void setHelpBrowser(IHelpBrowser* browser);  // null: the stand-in
 // Set Active Configuration's chosen name) fill a DialogAnswer; their makers
 // are registered as answer makers.
 struct DialogAnswer {
-    std::string path;                 // New Project: the project file
-    std::string text;                 // Select Configuration: the chosen name
-    std::string type;                 // New Project: the project type text
+    std::string path;                    // New Project: the project file
+    std::string text;                    // Select Configuration: the chosen name
+    std::string type;                    // New Project: the project type text
     std::string parameter1, parameter2;  // New Project: the project parameters
-    unsigned long address = 0;        // Show CRC: the CRC block's address
-    bool flag = false;                // Show CRC: no debug session is active
+    unsigned long address = 0;           // Show CRC: the CRC block's address
+    bool flag = false;                   // Show CRC: no debug session is active
 };
 
 class DialogMakers {

@@ -15,8 +15,13 @@
 
 namespace {
 
-enum : int { WM_PROJECTACTIVATED = 1061, WM_FILEADDED = 1062, WM_PATHREMOVED = 1065, WM_FILESCLEARED = 1067,
-             WM_FILESUPDATED = 1068 };
+enum : int {
+    WM_PROJECTACTIVATED = 1061,
+    WM_FILEADDED = 1062,
+    WM_PATHREMOVED = 1065,
+    WM_FILESCLEARED = 1067,
+    WM_FILESUPDATED = 1068
+};
 
 Project* projectOf(const std::string& path) {
     if (path.empty()) return nullptr;
@@ -109,17 +114,17 @@ void WorkspaceBar::flushMessages() { m_queue.flush(); }
 void WorkspaceBar::handle(std::vector<Message>& messages) {
     for (Message& m : messages) {
         switch (m.id) {
-        case WM_PROJECTACTIVATED: onProjectActivated(m.first, m.second); break;
-        case WM_FILEADDED: onFileAdded(m.file); break;
-        case WM_PATHREMOVED: onPathRemoved(m.first); break;
-        case WM_FILESCLEARED:
-            if (!m_pages.empty())
-                if (FileView* page = activePage()) page->refill();
-            break;
-        case WM_FILESUPDATED:
-            if (FileView* page = activePage()) page->syncWithRegistry();
-            break;
-        default: break;
+            case WM_PROJECTACTIVATED: onProjectActivated(m.first, m.second); break;
+            case WM_FILEADDED: onFileAdded(m.file); break;
+            case WM_PATHREMOVED: onPathRemoved(m.first); break;
+            case WM_FILESCLEARED:
+                if (!m_pages.empty())
+                    if (FileView* page = activePage()) page->refill();
+                break;
+            case WM_FILESUPDATED:
+                if (FileView* page = activePage()) page->syncWithRegistry();
+                break;
+            default: break;
         }
     }
 }
@@ -338,19 +343,19 @@ std::vector<BarMenuItem> WorkspaceBar::extendContextMenu() {
 
 void WorkspaceBar::onCommand(int command) {
     switch (command) {
-    case WSB_SORT_ASCENDING:
-        if (FileView* page = activePage()) page->sortFiles(false);
-        break;
-    case WSB_SORT_DESCENDING:
-        if (FileView* page = activePage()) page->sortFiles(true);
-        break;
-    case WSB_REMOVE_FILES: removeSelectedFiles(); break;
-    case WSB_BUILD_FILE:
-        if (FileView* page = getFileView()) page->buildSelectedFile();
-        break;
-    default:
-        // Add Files and Update All Dependencies are the main frame's.
-        if (mainFrame()) mainFrame()->onCommand(command);
-        break;
+        case WSB_SORT_ASCENDING:
+            if (FileView* page = activePage()) page->sortFiles(false);
+            break;
+        case WSB_SORT_DESCENDING:
+            if (FileView* page = activePage()) page->sortFiles(true);
+            break;
+        case WSB_REMOVE_FILES: removeSelectedFiles(); break;
+        case WSB_BUILD_FILE:
+            if (FileView* page = getFileView()) page->buildSelectedFile();
+            break;
+        default:
+            // Add Files and Update All Dependencies are the main frame's.
+            if (mainFrame()) mainFrame()->onCommand(command);
+            break;
     }
 }

@@ -161,9 +161,9 @@ TEST(Files, WindowedReaderReadsAnyPlace) {
     ASSERT_NE(p, nullptr) << at;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), n), data.substr(size_t(at), n)) << at;
   }
-  EXPECT_EQ(reader.bytes(990, 20), nullptr);   // past the end
+  EXPECT_EQ(reader.bytes(990, 20), nullptr);  // past the end
   EXPECT_EQ(reader.bytes(1000, 1), nullptr);
-  EXPECT_EQ(reader.bytes(0, 65), nullptr);     // more than a window
+  EXPECT_EQ(reader.bytes(0, 65), nullptr);  // more than a window
   EXPECT_EQ(reader.bytes(-1, 1), nullptr);
   ASSERT_NE(reader.bytes(0, 64), nullptr);
   ASSERT_EQ(::pwrite(fd, "zz", 2, 5), 2);
@@ -194,7 +194,8 @@ TEST(Files, FileImageReadsLikeTheFileAndOutlivesIt) {
     long offset;
     int whence;
     long at;
-  } seeks[] = {{0, SEEK_END, 5000}, {-1, SEEK_END, 4999}, {3000, SEEK_SET, 3000}, {-2991, SEEK_CUR, 10}, {7, SEEK_SET, 7}};
+  } seeks[] = {
+      {0, SEEK_END, 5000}, {-1, SEEK_END, 4999}, {3000, SEEK_SET, 3000}, {-2991, SEEK_CUR, 10}, {7, SEEK_SET, 7}};
   for (const Seek& k : seeks) {
     ASSERT_EQ(std::fseek(s, k.offset, k.whence), 0) << k.at;
     EXPECT_EQ(std::ftell(s), k.at);
@@ -288,10 +289,16 @@ TEST(Files, FilesReadAheadAreHandedOutOnceAsTheyAre) {
     bool handed;
     std::string bytes;
   } cases[] = {
-      {listed[0], true, contents[0]},  {missing, false, ""},  {dir.path(), false, ""},
-      {big, false, ""},                {empty, true, ""},     {unlisted, false, ""},
-      {listed[3], true, contents[3]},  {listed[3], false, ""},  // the second time: already taken
-      {listed[0], false, ""},          {listed.back(), true, contents.back()},
+      {listed[0], true, contents[0]},
+      {missing, false, ""},
+      {dir.path(), false, ""},
+      {big, false, ""},
+      {empty, true, ""},
+      {unlisted, false, ""},
+      {listed[3], true, contents[3]},
+      {listed[3], false, ""},  // the second time: already taken
+      {listed[0], false, ""},
+      {listed.back(), true, contents.back()},
   };
   for (const Case& c : cases) {
     FileBytes b = ahead.take(c.path);

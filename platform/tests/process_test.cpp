@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 using namespace velmora::platform;
-using velmora::platform::test::testBinPath;
 using velmora::platform::test::TempDir;
+using velmora::platform::test::testBinPath;
 using namespace std::chrono_literals;
 
 namespace {

@@ -38,9 +38,8 @@ class TempDir {
 // "<prefix>_<pid>_<test name>" below the temporary folder: a folder of its
 // own for every running test, so that tests run at once never meet.
 inline std::filesystem::path perTestFolder(const std::string& prefix) {
-  return std::filesystem::temp_directory_path() /
-         (prefix + "_" + std::to_string(::getpid()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  return std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
 // perTestFolder, emptied of what an earlier run left and created.

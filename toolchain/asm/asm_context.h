@@ -62,9 +62,9 @@ struct SourceFile {
   std::string name;
   uint16_t saved_line = 0;
   uint8_t index = 0;
-  bool at_end = false;          // nothing more to read from the handle
-  bool block_has_nul = false;   // the block in `buffer` holds a NUL character
-  std::vector<char> buffer;     // read ahead: the unread part is [begin, end)
+  bool at_end = false;         // nothing more to read from the handle
+  bool block_has_nul = false;  // the block in `buffer` holds a NUL character
+  std::vector<char> buffer;    // read ahead: the unread part is [begin, end)
   size_t begin = 0, end = 0;
 };
 
@@ -97,7 +97,7 @@ struct AsmExtension {
   virtual ~AsmExtension() = default;
 };
 
-class RecordListener;  // record_list.h
+class RecordListener;   // record_list.h
 struct GrammarActions;  // parser.h
 
 struct AsmContext {
@@ -115,7 +115,7 @@ struct AsmContext {
   std::unique_ptr<AsmExtension> listing_state;
   std::unique_ptr<AsmExtension> line_memo;  // the statements' lines remembered (statement_actions.h)
   AsmPhase phase = AsmPhase::Assembly;
-  std::FILE* out = stdout;   // console output of messages, banner, totals
+  std::FILE* out = stdout;  // console output of messages, banner, totals
 
   // Counters.
   int32_t errors = 0;
@@ -185,8 +185,8 @@ struct AsmContext {
   // Address spaces, segments and statement records.
   SymbolEntry* default_space = nullptr;
   SymbolEntry* current_segment = nullptr;
-  std::vector<SymbolEntry*> spaces;     // in creation order
-  std::vector<SymbolEntry*> segments;   // in creation order
+  std::vector<SymbolEntry*> spaces;    // in creation order
+  std::vector<SymbolEntry*> segments;  // in creation order
   int32_t segment_counter = 1;
   int32_t space_counter = 1;
   std::vector<SymbolEntry*> segment_stack;
@@ -196,10 +196,10 @@ struct AsmContext {
   StatementRecord* first_statement = nullptr;
   StatementRecord* last_statement = nullptr;
   StatementRecord* current_statement = nullptr;  // end-of-assembly evaluation
-  RecordListener* record_listener = nullptr;      // hears of every record made (record_list.h)
-  ExprRef start_address;                          // named by END (none: no operand)
-  int32_t start_line = 0;                         // the END line, for messages
-  bool in_struct = false;                         // set by the structure code
+  RecordListener* record_listener = nullptr;     // hears of every record made (record_list.h)
+  ExprRef start_address;                         // named by END (none: no operand)
+  int32_t start_line = 0;                        // the END line, for messages
+  bool in_struct = false;                        // set by the structure code
   bool in_union = false;
   int32_t padbranch_mode = 0;
   bool adl = false;
@@ -225,7 +225,7 @@ struct AsmContext {
   // Source files and line input.
   std::vector<std::unique_ptr<SourceFile>> files;  // the open files, innermost last
   std::string include_names[21];                   // by file number 1..20
-  std::string line;        // current logical line, ends in "\r\n"
+  std::string line;                                // current logical line, ends in "\r\n"
   std::deque<QueuedLine> macro_queue;
   std::unique_ptr<QueuedLine> current_macro_line;
   bool preprocessing = false;
@@ -263,7 +263,11 @@ struct AsmContext {
   // is set it is the current token's text, and token_value.text is not.
   std::string_view token_text_view;
   char token_text_keep[32] = {};  // holds a viewed text past its line
-  struct PushedToken { int32_t code; TokenValue value; bool has_value; };
+  struct PushedToken {
+    int32_t code;
+    TokenValue value;
+    bool has_value;
+  };
   PushedToken pushed[2];
   int pushed_count = 0;
   int32_t local_label_counter = 0;

@@ -113,11 +113,15 @@ void mark_directive_line(AsmContext& cx) {
 
 bool is_conditional_opener(int code) {
   switch (code) {
-    case T_PRE_IF: case T_PRE_IFDEF: case T_PRE_IFNDEF: case T_PRE_IFMA: case T_PRE_IFNMA:
-    case T_PRE_IFDIFF: case T_PRE_IFNDIFF: case T_PRE_IFZ:
-      return true;
-    default:
-      return false;
+    case T_PRE_IF:
+    case T_PRE_IFDEF:
+    case T_PRE_IFNDEF:
+    case T_PRE_IFMA:
+    case T_PRE_IFNMA:
+    case T_PRE_IFDIFF:
+    case T_PRE_IFNDIFF:
+    case T_PRE_IFZ: return true;
+    default: return false;
   }
 }
 
@@ -147,10 +151,9 @@ void close_condition(AsmContext& cx) {
 
 bool conditional_directive(AsmContext& cx, int code) {
   switch (code) {
-    case T_PRE_IF:
-      push_condition(cx, preprocessor_integer(cx) != 0);
-      break;
-    case T_PRE_IFDEF: case T_PRE_IFNDEF: {
+    case T_PRE_IF: push_condition(cx, preprocessor_integer(cx) != 0); break;
+    case T_PRE_IFDEF:
+    case T_PRE_IFNDEF: {
       bool ok = false;
       int32_t defined = defined_name(cx, &ok);
       if (!ok) {
@@ -161,7 +164,8 @@ bool conditional_directive(AsmContext& cx, int code) {
       }
       break;
     }
-    case T_PRE_IFMA: case T_PRE_IFNMA: {
+    case T_PRE_IFMA:
+    case T_PRE_IFNMA: {
       int32_t n = preprocessor_integer(cx);
       int32_t value = 0;
       int given = macro_arguments_given(cx);
@@ -172,7 +176,8 @@ bool conditional_directive(AsmContext& cx, int code) {
       push_condition(cx, value);
       break;
     }
-    case T_PRE_IFDIFF: case T_PRE_IFNDIFF: {
+    case T_PRE_IFDIFF:
+    case T_PRE_IFNDIFF: {
       int differ = texts_differ(cx);
       push_condition(cx, differ < 0 ? 0 : (code == T_PRE_IFDIFF ? differ : !differ));
       break;

@@ -67,7 +67,8 @@ void convert_float(AsmContext& cx, SoftFloat* out, std::string_view text) {
   int status = float_from_text(s.c_str(), out);
   if (status == kFloatSyntax) asm_error(cx, 52, "Floating Point Conversion Error");
   else if (status == kFloatPrecisionLost) asm_warning(cx, 50, "Floating Point Precision Overflow");
-  else if (status == kFloatTooLarge || status == kFloatTooSmall) asm_warning(cx, 51, "Floating Point Overflow/Underflow");
+  else if (status == kFloatTooLarge || status == kFloatTooSmall)
+    asm_warning(cx, 51, "Floating Point Overflow/Underflow");
 }
 
 ExprRef char_constant(std::string_view text) {

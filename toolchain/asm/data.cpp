@@ -76,14 +76,41 @@ const std::string& decode_escapes(AsmContext& cx, std::string_view text) {
         break;
       case LETTER:
         switch (c) {
-          case '"': case '\'': case '?': case '\\': buffer += c; ++i; break;
-          case 'a': buffer += '\a'; ++i; break;
-          case 'b': buffer += '\b'; ++i; break;
-          case 'f': buffer += '\f'; ++i; break;
-          case 'n': buffer += '\n'; ++i; break;
-          case 'r': buffer += '\r'; ++i; break;
-          case 't': buffer += '\t'; ++i; break;
-          case 'v': buffer += '\v'; ++i; break;
+          case '"':
+          case '\'':
+          case '?':
+          case '\\':
+            buffer += c;
+            ++i;
+            break;
+          case 'a':
+            buffer += '\a';
+            ++i;
+            break;
+          case 'b':
+            buffer += '\b';
+            ++i;
+            break;
+          case 'f':
+            buffer += '\f';
+            ++i;
+            break;
+          case 'n':
+            buffer += '\n';
+            ++i;
+            break;
+          case 'r':
+            buffer += '\r';
+            ++i;
+            break;
+          case 't':
+            buffer += '\t';
+            ++i;
+            break;
+          case 'v':
+            buffer += '\v';
+            ++i;
+            break;
           default: buffer += '\\'; break;  // the character is read again
         }
         break;
@@ -91,12 +118,8 @@ const std::string& decode_escapes(AsmContext& cx, std::string_view text) {
         buffer += '\\';
         buffer += previous;
         break;
-      case EMIT:
-        buffer += char(value & 0xff);
-        break;
-      case QBACK:
-        buffer += '?';
-        break;
+      case EMIT: buffer += char(value & 0xff); break;
+      case QBACK: buffer += '?'; break;
       case TRI: {
         static const char from[] = "!'()-<=>";
         static const char to[] = "|^[]~{#}";
@@ -109,9 +132,7 @@ const std::string& decode_escapes(AsmContext& cx, std::string_view text) {
         }
         break;
       }
-      case BSBACK:
-        buffer += '\\';
-        break;
+      case BSBACK: buffer += '\\'; break;
     }
   }
 }
@@ -136,20 +157,32 @@ ExprRef string_list_expr(AsmContext& cx, std::string_view text) {
 
 int element_size(int kind) {
   switch (kind) {
-    case DATA_WORD: case DATA_UFRACT: case DATA_FRACT: case DATA_DBYTE: return 2;
-    case DATA_LONG: case DATA_FLOAT: case DATA_ULFRACT: case DATA_LFRACT: return 4;
+    case DATA_WORD:
+    case DATA_UFRACT:
+    case DATA_FRACT:
+    case DATA_DBYTE: return 2;
+    case DATA_LONG:
+    case DATA_FLOAT:
+    case DATA_ULFRACT:
+    case DATA_LFRACT: return 4;
     case DATA_DOUBLE: return 8;
     case DATA_WORD24: return 3;
-    case DATA_SPACE: case DATA_BES: return 0;
+    case DATA_SPACE:
+    case DATA_BES: return 0;
     default: return 1;
   }
 }
 
 int label_type_of(int kind) {
   switch (kind) {
-    case DATA_ASCII_PREPARED: case DATA_BYTE: case DATA_ASCII: case DATA_ASCIZ: return 2;
-    case DATA_WORD: case DATA_DBYTE: return 3;
-    case DATA_LONG: case DATA_WORD24: return 5;
+    case DATA_ASCII_PREPARED:
+    case DATA_BYTE:
+    case DATA_ASCII:
+    case DATA_ASCIZ: return 2;
+    case DATA_WORD:
+    case DATA_DBYTE: return 3;
+    case DATA_LONG:
+    case DATA_WORD24: return 5;
     case DATA_FLOAT: return 6;
     case DATA_DOUBLE: return 7;
     case DATA_UBFRACT: return 18;
@@ -210,7 +243,8 @@ void add_initialiser(AsmContext& cx, ExprRef& value, ExprRef* repeat) {
 void convert_initialiser(AsmContext& cx, ExprRef& value, int kind) {
   if (!value) return;
   switch (kind) {
-    case DATA_FLOAT: case DATA_DOUBLE: {
+    case DATA_FLOAT:
+    case DATA_DOUBLE: {
       if (is_const(value.get())) value = make_float_from_int(value->value);
       if (!is_float(value.get())) {
         phase_error(cx, 15, "Illegal relocatable initializer in float directive");
@@ -223,8 +257,12 @@ void convert_initialiser(AsmContext& cx, ExprRef& value, int kind) {
       }
       return;
     }
-    case DATA_UBFRACT: case DATA_UFRACT: case DATA_ULFRACT:
-    case DATA_BFRACT: case DATA_FRACT: case DATA_LFRACT: {
+    case DATA_UBFRACT:
+    case DATA_UFRACT:
+    case DATA_ULFRACT:
+    case DATA_BFRACT:
+    case DATA_FRACT:
+    case DATA_LFRACT: {
       if (is_const(value.get())) return;
       if (!is_float(value.get())) {
         phase_error(cx, 15, "Illegal relocatable initializer in fract directive");
@@ -253,8 +291,13 @@ ExprRef order_value(AsmContext& cx, const ExprRef& value, int kind) {
   int mau = mau_width(cx);
   int bits;
   switch (kind) {
-    case DATA_WORD: case DATA_UFRACT: case DATA_FRACT: bits = 16; break;
-    case DATA_LONG: case DATA_ULFRACT: case DATA_LFRACT: case DATA_DOUBLE: bits = 32; break;
+    case DATA_WORD:
+    case DATA_UFRACT:
+    case DATA_FRACT: bits = 16; break;
+    case DATA_LONG:
+    case DATA_ULFRACT:
+    case DATA_LFRACT:
+    case DATA_DOUBLE: bits = 32; break;
     case DATA_WORD24: bits = 24; break;
     default: return value;
   }
@@ -400,8 +443,14 @@ void trace_data(AsmContext& cx, std::FILE* out, const std::vector<DataEntry>& en
 
 int float_to_ufract(const SoftFloat& f, uint32_t* out) {
   int e = float_exponent(f);
-  if (e > 1022) { *out = 0; return 3; }
-  if (e <= 990) { *out = 0; return 4; }
+  if (e > 1022) {
+    *out = 0;
+    return 3;
+  }
+  if (e <= 990) {
+    *out = 0;
+    return 4;
+  }
   uint32_t m = 0x80000000u | uint32_t((uint64_t(f.w[0] >> 12 & 0xf) << 27) | (uint64_t(f.w[0] >> 16) << 11) |
                                       ((f.w[1] & 0xffff) >> 5));
   *out = m >> (1022 - e);
@@ -412,9 +461,18 @@ int float_to_fract(const SoftFloat& f, int32_t* out) {
   SoftFloat minus_one = kFloatOne, one = kFloatOne;
   minus_one.w[0] |= 1;
   int c = float_compare(&f, &minus_one);
-  if (c == 0) { *out = INT32_MIN; return 0; }
-  if (c < 0) { *out = INT32_MIN; return 4; }
-  if (float_compare(&f, &one) >= 0) { *out = INT32_MAX; return 3; }
+  if (c == 0) {
+    *out = INT32_MIN;
+    return 0;
+  }
+  if (c < 0) {
+    *out = INT32_MIN;
+    return 4;
+  }
+  if (float_compare(&f, &one) >= 0) {
+    *out = INT32_MAX;
+    return 3;
+  }
   SoftFloat m = f;
   float_abs(&m);
   uint32_t u;
@@ -474,7 +532,10 @@ int32_t fract_divide(int32_t a, int32_t b) {
 SoftFloat ufract_to_float(uint32_t a) {
   if (a == 0) return kFloatZero;
   int lz = 0;
-  while (!(a & 0x80000000u)) { a <<= 1; ++lz; }
+  while (!(a & 0x80000000u)) {
+    a <<= 1;
+    ++lz;
+  }
   SoftFloat f;
   float_from_unsigned(a, &f);
   // Rescale: the value is a / 2^32.

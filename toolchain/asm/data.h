@@ -10,10 +10,24 @@
 
 // Data kinds set by the data directives.
 enum DataKind : int {
-  DATA_ASCII_PREPARED = 0, DATA_BYTE = 1, DATA_WORD = 3, DATA_LONG = 5, DATA_FLOAT = 9,
-  DATA_DOUBLE = 10, DATA_UBFRACT = 12, DATA_BFRACT = 13, DATA_UFRACT = 14, DATA_FRACT = 15,
-  DATA_ULFRACT = 16, DATA_LFRACT = 17, DATA_DBYTE = 18, DATA_ASCII = 20, DATA_ASCIZ = 21,
-  DATA_SPACE = 22, DATA_BES = 23, DATA_WORD24 = 24,
+  DATA_ASCII_PREPARED = 0,
+  DATA_BYTE = 1,
+  DATA_WORD = 3,
+  DATA_LONG = 5,
+  DATA_FLOAT = 9,
+  DATA_DOUBLE = 10,
+  DATA_UBFRACT = 12,
+  DATA_BFRACT = 13,
+  DATA_UFRACT = 14,
+  DATA_FRACT = 15,
+  DATA_ULFRACT = 16,
+  DATA_LFRACT = 17,
+  DATA_DBYTE = 18,
+  DATA_ASCII = 20,
+  DATA_ASCIZ = 21,
+  DATA_SPACE = 22,
+  DATA_BES = 23,
+  DATA_WORD24 = 24,
 };
 
 const std::string& decode_escapes(AsmContext& cx, std::string_view text);

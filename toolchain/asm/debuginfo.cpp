@@ -100,10 +100,13 @@ class DebugWriter {
     d.define = dirs_[i];
     d.name = dirs_[i]->text;
     ++i;
-    static const struct { int code; const char* what; } kOnce[] = {
-        {DBG_CLASS, "Class"}, {DBG_REG, "Register"}, {DBG_VALUE, "Value"}, {DBG_BASE, "Base"},
-        {DBG_ALIAS, "Alias"}, {DBG_LENGTH, "Length"}, {DBG_SPACE, "Space"}, {DBG_GREG, "Gregister"},
-        {DBG_GBIT, "Gbit"},
+    static const struct {
+      int code;
+      const char* what;
+    } kOnce[] = {
+        {DBG_CLASS, "Class"}, {DBG_REG, "Register"},   {DBG_VALUE, "Value"},
+        {DBG_BASE, "Base"},   {DBG_ALIAS, "Alias"},    {DBG_LENGTH, "Length"},
+        {DBG_SPACE, "Space"}, {DBG_GREG, "Gregister"}, {DBG_GBIT, "Gbit"},
     };
     for (; i < dirs_.size(); ++i) {
       StatementRecord* r = dirs_[i];
@@ -139,8 +142,14 @@ class DebugWriter {
       switch (c) {
         case DBG_CLASS: d.klass = value(r) & 31; break;
         case DBG_REG: d.reg = value(r); break;
-        case DBG_VALUE: d.value = value(r); d.value_expr = r->expr; break;
-        case DBG_LENGTH: d.length = value(r); d.length_expr = r->expr; break;
+        case DBG_VALUE:
+          d.value = value(r);
+          d.value_expr = r->expr;
+          break;
+        case DBG_LENGTH:
+          d.length = value(r);
+          d.length_expr = r->expr;
+          break;
         case DBG_BASE: d.base = r->text; break;
         case DBG_ALIAS: d.alias = r->text; break;
         case DBG_SPACE: d.space = r->text; break;
@@ -321,7 +330,9 @@ class DebugWriter {
         length_allowed = true;
         break;
       case 4: atn({2, uint32_t(d.has[DBG_REG] ? d.reg : t)}); break;
-      case 5: case 19: case 21:
+      case 5:
+      case 19:
+      case 21:
         atn({12, 0, 0, 1, uint32_t(space), 0});
         alias_or_label();
         length_allowed = true;
@@ -332,7 +343,10 @@ class DebugWriter {
         relocated(section_number(function_segment_ ? function_segment_ : current_), d.value);
         break;
       case 9: atn({13, uint32_t(d.value)}); break;
-      case 14: case 20: case 22: case 23:
+      case 14:
+      case 20:
+      case 22:
+      case 23:
         atn({12, 0, k == 23 ? 5u : 0u, 0, uint32_t(space), 0});
         if (d.has[DBG_ALIAS] || own) {
           alias_or_label();
@@ -473,9 +487,12 @@ class DebugWriter {
           function_segment_ = nullptr;
           break;
         case DBG_LINE: pending_lines.push_back(value(r)); break;
-        case DBG_BEGREC: case DBG_BEGUNION: ++open_records; break;
+        case DBG_BEGREC:
+        case DBG_BEGUNION: ++open_records; break;
         case DBG_ENDREC: break;
-        case DBG_ALIAS: case DBG_LENGTH: case DBG_SPACE: break;
+        case DBG_ALIAS:
+        case DBG_LENGTH:
+        case DBG_SPACE: break;
         default: fatal("\nFatal Error (040408) Invalid Debug Directive\n");
       }
     }

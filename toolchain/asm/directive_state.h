@@ -54,9 +54,9 @@ struct WarningFrame {
 
 // What a structure keeps beside its segment record.
 struct StructInfo {
-  std::string prefix;               // "NAME." or "" for an anonymous structure
+  std::string prefix;  // "NAME." or "" for an anonymous structure
   SymbolEntry* base = nullptr;
-  std::vector<SymbolEntry*> fields; // in definition order
+  std::vector<SymbolEntry*> fields;  // in definition order
 };
 
 struct StructuredBlock {
@@ -96,7 +96,7 @@ struct DirectiveState : AsmExtension {
   SymbolEntry* open_struct = nullptr;
   std::unordered_map<const SymbolEntry*, StructInfo> structs;
   std::deque<std::vector<SymbolEntry*>> type_lists;  // storage of SymbolEntry::type_list
-  std::vector<SymbolEntry*> with_stack;               // innermost last
+  std::vector<SymbolEntry*> with_stack;              // innermost last
   int32_t anonymous_structs = 0;
 
   // Structured assembly.

@@ -33,25 +33,62 @@ namespace {
 
 // Row index = switch number; row 0 never selects anything.
 const SwitchEntry kSwitches[] = {
-    {"DUMMY", false},      {"IGCASE", false},     {"NOIGCASE", false},   {"LIST", false},
-    {"NOLIST", false},     {"SHOWMEM", false},    {"PAGEWIDTH", true},   {"PAGELENGTH", true},
-    {"QUIET", false},      {"ITEMS", false},      {"GENOBJ", false},     {"NOGENOBJ", false},
-    {"SDIOPT", false},     {"NOSDIOPT", false},   {"DEBUG", false},      {"NODEBUG", false},
-    {"LISTMAC", false},    {"NOLISTMAC", false},  {"NOWARNS", false},    {"TRACE", false},
-    {"RELIST", true},      {"BANKED", false},     {"LISTOFF", false},    {"DELAYOPT", false},
-    {"NODELAYOPT", false}, {"STALLCHECK", false}, {"NOSTALLCHECK", false}, {"HAZARDCHECK", false},
-    {"NOHAZARDCHECK", false}, {"NOQUIET", false}, {"WARN", false},       {"QORVA", false},
-    {"NOQORVA", false},    {"NAME", false},       {"INCLUDE", true},     {"HELP", false},
-    {"VERSION", false},    {"DEFINE", true},      {"METRICS", false},    {"CPU", true},
-    {"SCANTR", false},     {"DBG", true},
+    {"DUMMY", false},         {"IGCASE", false},     {"NOIGCASE", false},     {"LIST", false},
+    {"NOLIST", false},        {"SHOWMEM", false},    {"PAGEWIDTH", true},     {"PAGELENGTH", true},
+    {"QUIET", false},         {"ITEMS", false},      {"GENOBJ", false},       {"NOGENOBJ", false},
+    {"SDIOPT", false},        {"NOSDIOPT", false},   {"DEBUG", false},        {"NODEBUG", false},
+    {"LISTMAC", false},       {"NOLISTMAC", false},  {"NOWARNS", false},      {"TRACE", false},
+    {"RELIST", true},         {"BANKED", false},     {"LISTOFF", false},      {"DELAYOPT", false},
+    {"NODELAYOPT", false},    {"STALLCHECK", false}, {"NOSTALLCHECK", false}, {"HAZARDCHECK", false},
+    {"NOHAZARDCHECK", false}, {"NOQUIET", false},    {"WARN", false},         {"QORVA", false},
+    {"NOQORVA", false},       {"NAME", false},       {"INCLUDE", true},       {"HELP", false},
+    {"VERSION", false},       {"DEFINE", true},      {"METRICS", false},      {"CPU", true},
+    {"SCANTR", false},        {"DBG", true},
 };
 
 enum SwitchNumber {
-  SW_DUMMY, SW_IGCASE, SW_NOIGCASE, SW_LIST, SW_NOLIST, SW_SHOWMEM, SW_PAGEWIDTH, SW_PAGELENGTH, SW_QUIET,
-  SW_ITEMS, SW_GENOBJ, SW_NOGENOBJ, SW_SDIOPT, SW_NOSDIOPT, SW_DEBUG, SW_NODEBUG, SW_LISTMAC, SW_NOLISTMAC,
-  SW_NOWARNS, SW_TRACE, SW_RELIST, SW_BANKED, SW_LISTOFF, SW_DELAYOPT, SW_NODELAYOPT, SW_STALLCHECK,
-  SW_NOSTALLCHECK, SW_HAZARDCHECK, SW_NOHAZARDCHECK, SW_NOQUIET, SW_WARN, SW_QORVA, SW_NOQORVA, SW_NAME,
-  SW_INCLUDE, SW_HELP, SW_VERSION, SW_DEFINE, SW_METRICS, SW_CPU, SW_SCANTR, SW_DBG,
+  SW_DUMMY,
+  SW_IGCASE,
+  SW_NOIGCASE,
+  SW_LIST,
+  SW_NOLIST,
+  SW_SHOWMEM,
+  SW_PAGEWIDTH,
+  SW_PAGELENGTH,
+  SW_QUIET,
+  SW_ITEMS,
+  SW_GENOBJ,
+  SW_NOGENOBJ,
+  SW_SDIOPT,
+  SW_NOSDIOPT,
+  SW_DEBUG,
+  SW_NODEBUG,
+  SW_LISTMAC,
+  SW_NOLISTMAC,
+  SW_NOWARNS,
+  SW_TRACE,
+  SW_RELIST,
+  SW_BANKED,
+  SW_LISTOFF,
+  SW_DELAYOPT,
+  SW_NODELAYOPT,
+  SW_STALLCHECK,
+  SW_NOSTALLCHECK,
+  SW_HAZARDCHECK,
+  SW_NOHAZARDCHECK,
+  SW_NOQUIET,
+  SW_WARN,
+  SW_QORVA,
+  SW_NOQORVA,
+  SW_NAME,
+  SW_INCLUDE,
+  SW_HELP,
+  SW_VERSION,
+  SW_DEFINE,
+  SW_METRICS,
+  SW_CPU,
+  SW_SCANTR,
+  SW_DBG,
 };
 
 const char* const kUsage[] = {
@@ -80,8 +117,7 @@ void define_numeric(AsmContext& cx, const std::string& name, int32_t value) {
   ExprRef e = make_const(value);
   SymbolEntry* s = sym_lookup(cx, name, SYM_EXPR_EQU);
   if (s) {
-    asm_warning(cx, 86, "%s already defined to %d, redefining to %d", name.c_str(), value_of(cx, s->expr.get()),
-                value);
+    asm_warning(cx, 86, "%s already defined to %d, redefining to %d", name.c_str(), value_of(cx, s->expr.get()), value);
   } else {
     s = sym_add(cx, name, SYM_EXPR_EQU);
     if (!s) return;
@@ -121,9 +157,7 @@ void define_switch(AsmContext& cx, const char* argument) {
   define_numeric(cx, name, value);
 }
 
-void print_banner(AsmContext& cx) {
-  std::fprintf(cx.out, "\n%s\n%s\n\n", kBanner, kNotice);
-}
+void print_banner(AsmContext& cx) { std::fprintf(cx.out, "\n%s\n%s\n\n", kBanner, kNotice); }
 
 // The end of assembly when no listing and object writer are installed:
 // the values are settled as for the writers, and the totals printed.

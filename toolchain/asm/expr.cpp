@@ -85,7 +85,9 @@ bool segment_term(AsmContext& cx, AsmExpr* e, SymbolEntry*& s0, int32_t* offset,
     return s0 == seg;
   };
   switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s || s->kind != SYM_LABEL || s->scope == SCOPE_EXTERNAL || !s->defined) return false;
       Segment* seg = segment_of(s->place);
@@ -101,11 +103,16 @@ bool segment_term(AsmContext& cx, AsmExpr* e, SymbolEntry*& s0, int32_t* offset,
     case OP_EQU_PC: {
       if (!take_segment(e->segment)) return false;
       auto* st = static_cast<StatementRecord*>(e->aux);
-      if (!st) { *known = false; *offset = 0; return true; }
+      if (!st) {
+        *known = false;
+        *offset = 0;
+        return true;
+      }
       *offset = int32_t(st->location);
       return true;
     }
-    case OP_ADD: case OP_SUB: {
+    case OP_ADD:
+    case OP_SUB: {
       int32_t a = 0;
       bool left_term = segment_term(cx, e->left, s0, &a, known);
       AsmExpr* other = left_term ? e->right : e->left;
@@ -115,13 +122,16 @@ bool segment_term(AsmContext& cx, AsmExpr* e, SymbolEntry*& s0, int32_t* offset,
       }
       if (!is_absolute(cx, other)) return false;
       ExprRef folded = eval_expr(cx, ExprRef(other));
-      if (!is_const(folded.get())) { *known = false; *offset = 0; return true; }
+      if (!is_const(folded.get())) {
+        *known = false;
+        *offset = 0;
+        return true;
+      }
       int32_t v = folded->value;
       *offset = e->op == OP_ADD ? int32_t(uint32_t(a) + uint32_t(v)) : int32_t(uint32_t(a) - uint32_t(v));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -165,7 +175,8 @@ ExprRef fold_arithmetic(AsmContext& cx, const ExprRef& node) {
         if (p != int64_t(r)) asm_error(cx, 20, "Constant overflow");
         break;
       }
-      case OP_DIV: case OP_MOD:
+      case OP_DIV:
+      case OP_MOD:
         if (y == 0) {
           phase_error(cx, 21, "Division by Zero");
           r = 0;
@@ -184,8 +195,14 @@ ExprRef fold_arithmetic(AsmContext& cx, const ExprRef& node) {
     return make_const(r);
   }
   if (is_float_node(a) || is_float_node(b)) {
-    if (is_const(a)) { set_child(e->left, make_float_from_int(a->value).get()); a = e->left; }
-    if (is_const(b)) { set_child(e->right, make_float_from_int(b->value).get()); b = e->right; }
+    if (is_const(a)) {
+      set_child(e->left, make_float_from_int(a->value).get());
+      a = e->left;
+    }
+    if (is_const(b)) {
+      set_child(e->right, make_float_from_int(b->value).get());
+      b = e->right;
+    }
     if (!is_float_node(a) || !is_float_node(b)) {
       phase_error(cx, 13, "Illegal floating point expression");
       return float_zero();
@@ -202,9 +219,7 @@ ExprRef fold_arithmetic(AsmContext& cx, const ExprRef& node) {
         }
         float_divide(&a->fvalue, &b->fvalue, &r);
         break;
-      default:
-        phase_error(cx, 13, "Illegal floating point expression");
-        return float_zero();
+      default: phase_error(cx, 13, "Illegal floating point expression"); return float_zero();
     }
     return make_float(r);
   }
@@ -273,10 +288,8 @@ ExprRef make_conditional(const ExprRef& cond, const ExprRef& then_value, const E
 
 ExprRef make_expr(AsmContext& cx, int32_t op, const ExprRef& a, const ExprRef& b) {
   switch (op) {
-    case OP_PAREN:
-      return a;
-    case OP_INT_TO_FLOAT:
-      return make_float_from_int(a ? a->value : 0);
+    case OP_PAREN: return a;
+    case OP_INT_TO_FLOAT: return make_float_from_int(a ? a->value : 0);
     case OP_TO_SINGLE: {
       ExprRef f = eval_expr(cx, a);
       if (is_const(f.get())) f = make_float_from_int(f->value);
@@ -288,9 +301,9 @@ ExprRef make_expr(AsmContext& cx, int32_t op, const ExprRef& a, const ExprRef& b
       e->segment = cx.current_segment;
       return ExprRef(e);
     }
-    case OP_RESERVED: case OP_DGREG: case OP_DGBIT:
-      asm_error(cx, 40, "Internal Error -- Unexpected expression class.");
-      return make_word(OP_ERROR, 0);
+    case OP_RESERVED:
+    case OP_DGREG:
+    case OP_DGBIT: asm_error(cx, 40, "Internal Error -- Unexpected expression class."); return make_word(OP_ERROR, 0);
   }
   AsmExpr* e = new_node(op);
   ExprRef result(e);
@@ -331,7 +344,9 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
   DepthGuard guard(cx);
   if (guard.too_deep()) return node;
   switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s) return node;
       if ((s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) && s->expr) {
@@ -359,10 +374,18 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
       }
       return fold_arithmetic(cx, node);
     }
-    case OP_ADD: case OP_MUL: case OP_DIV: case OP_MOD: case OP_SHR: case OP_SHL:
-    case OP_AND: case OP_OR: case OP_XOR:
-      return fold_arithmetic(cx, node);
-    case OP_NEG: case OP_NOT: case OP_LNOT: {
+    case OP_ADD:
+    case OP_MUL:
+    case OP_DIV:
+    case OP_MOD:
+    case OP_SHR:
+    case OP_SHL:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR: return fold_arithmetic(cx, node);
+    case OP_NEG:
+    case OP_NOT:
+    case OP_LNOT: {
       fold_child(cx, e->left);
       AsmExpr* a = e->left;
       if (is_const(a)) {
@@ -399,7 +422,11 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
           !cx.current_segment->seg->uncertain)
         return make_const(cx.current_statement->size);
       return node;
-    case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16: case OP_TOP: {
+    case OP_HIGH:
+    case OP_LOW:
+    case OP_HIGH16:
+    case OP_LOW16:
+    case OP_TOP: {
       fold_child(cx, e->left);
       AsmExpr* a = e->left;
       if (is_const(a) && is_absolute(cx, a)) return make_const(bit_field(e->op, a->value));
@@ -420,16 +447,22 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
       if (!v) return make_const(0);
       return eval_expr(cx, ExprRef(const_cast<AsmExpr*>(v)));
     }
-    case OP_EQ: case OP_NE: case OP_GT: case OP_GE: case OP_LT: case OP_LE:
-    case OP_LAND: case OP_LOR: {
+    case OP_EQ:
+    case OP_NE:
+    case OP_GT:
+    case OP_GE:
+    case OP_LT:
+    case OP_LE:
+    case OP_LAND:
+    case OP_LOR: {
       fold_child(cx, e->left);
       fold_child(cx, e->right);
       AsmExpr* a = e->left;
       AsmExpr* b = e->right;
       int cmp;
       bool both_int = is_const(a) && is_const(b);
-      bool with_float = (is_float_node(a) || is_float_node(b)) &&
-                        (is_const(a) || is_float_node(a)) && (is_const(b) || is_float_node(b));
+      bool with_float = (is_float_node(a) || is_float_node(b)) && (is_const(a) || is_float_node(a)) &&
+                        (is_const(b) || is_float_node(b));
       if (!both_int && !with_float) return node;
       if (both_int) {
         int32_t x = a->value, y = b->value;
@@ -446,8 +479,10 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
         return make_const(cmp);
       }
       SoftFloat x, y;
-      if (is_const(a)) float_from_int(a->value, &x); else x = a->fvalue;
-      if (is_const(b)) float_from_int(b->value, &y); else y = b->fvalue;
+      if (is_const(a)) float_from_int(a->value, &x);
+      else x = a->fvalue;
+      if (is_const(b)) float_from_int(b->value, &y);
+      else y = b->fvalue;
       int c = float_compare(&x, &y);
       switch (e->op) {
         case OP_EQ: cmp = c == 0; break;
@@ -461,12 +496,14 @@ ExprRef eval_expr(AsmContext& cx, const ExprRef& node) {
       }
       return make_const(cmp);
     }
-    case OP_COND: case OP_THEN_ELSE: case OP_CALL_OPT: case OP_LIST:
+    case OP_COND:
+    case OP_THEN_ELSE:
+    case OP_CALL_OPT:
+    case OP_LIST:
       fold_child(cx, e->left);
       fold_child(cx, e->right);
       return node;
-    default:
-      return node;
+    default: return node;
   }
 }
 
@@ -512,8 +549,8 @@ int check_label_space(AsmContext& cx, AsmExpr* e, SymbolEntry* space, bool repor
       if (!report) return 0;
       e->aux = space;
       return 1;
-    case SYM_EXPR_EQU: case SYM_RETIRED_EQU:
-      return 1;
+    case SYM_EXPR_EQU:
+    case SYM_RETIRED_EQU: return 1;
     case SYM_LABEL:
       if (s->scope == SCOPE_EXTERNAL) {
         if (s->place && s->place != space) return wrong_space();
@@ -526,7 +563,6 @@ int check_label_space(AsmContext& cx, AsmExpr* e, SymbolEntry* space, bool repor
       }
       if (s->scope == SCOPE_PUBLIC && report) e->aux = space;
       return 1;
-    default:
-      return 1;
+    default: return 1;
   }
 }

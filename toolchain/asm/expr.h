@@ -19,29 +19,70 @@ struct StatementRecord;
 
 // Operator numbers of AsmExpr.
 enum ExprOp : int32_t {
-  OP_SYMBOL = 0, OP_SYMBOL1 = 1, OP_SYMBOL2 = 2,
-  OP_CONST = 3, OP_FLOAT = 4,
-  OP_ADD = 5, OP_SUB = 6, OP_MUL = 7, OP_DIV = 8, OP_MOD = 9, OP_SHR = 10, OP_SHL = 11,
-  OP_AND = 12, OP_OR = 13, OP_XOR = 14,
-  OP_NEG = 15, OP_NOT = 16, OP_PAREN = 17, OP_INT_TO_FLOAT = 18, OP_SEG_OFFSET = 19,
-  OP_LIST = 20, OP_STMT_SIZE = 21, OP_TO_SINGLE = 22,
-  OP_HIGH = 23, OP_LOW = 24, OP_HIGH16 = 25, OP_LOW16 = 26, OP_PC = 27, OP_OFFSET = 28,
-  OP_LNOT = 29, OP_MAP_PAIR = 30, OP_TOP = 31,
-  OP_EQ = 32, OP_NE = 33, OP_GT = 34, OP_GE = 35, OP_LT = 36, OP_LE = 37,
-  OP_COND = 38, OP_LAND = 39, OP_LOR = 40, OP_THEN_ELSE = 41, OP_CALL_OPT = 42,
-  OP_EQU_PC = 43, OP_RESERVED = 44, OP_ERROR = 45, OP_GREG = 46, OP_GBIT = 47,
-  OP_DGREG = 48, OP_DGBIT = 49, OP_MAP = 50,
-  OP_POSITION = 51, OP_MARKER = 52, OP_WORD = 53,
+  OP_SYMBOL = 0,
+  OP_SYMBOL1 = 1,
+  OP_SYMBOL2 = 2,
+  OP_CONST = 3,
+  OP_FLOAT = 4,
+  OP_ADD = 5,
+  OP_SUB = 6,
+  OP_MUL = 7,
+  OP_DIV = 8,
+  OP_MOD = 9,
+  OP_SHR = 10,
+  OP_SHL = 11,
+  OP_AND = 12,
+  OP_OR = 13,
+  OP_XOR = 14,
+  OP_NEG = 15,
+  OP_NOT = 16,
+  OP_PAREN = 17,
+  OP_INT_TO_FLOAT = 18,
+  OP_SEG_OFFSET = 19,
+  OP_LIST = 20,
+  OP_STMT_SIZE = 21,
+  OP_TO_SINGLE = 22,
+  OP_HIGH = 23,
+  OP_LOW = 24,
+  OP_HIGH16 = 25,
+  OP_LOW16 = 26,
+  OP_PC = 27,
+  OP_OFFSET = 28,
+  OP_LNOT = 29,
+  OP_MAP_PAIR = 30,
+  OP_TOP = 31,
+  OP_EQ = 32,
+  OP_NE = 33,
+  OP_GT = 34,
+  OP_GE = 35,
+  OP_LT = 36,
+  OP_LE = 37,
+  OP_COND = 38,
+  OP_LAND = 39,
+  OP_LOR = 40,
+  OP_THEN_ELSE = 41,
+  OP_CALL_OPT = 42,
+  OP_EQU_PC = 43,
+  OP_RESERVED = 44,
+  OP_ERROR = 45,
+  OP_GREG = 46,
+  OP_GBIT = 47,
+  OP_DGREG = 48,
+  OP_DGBIT = 49,
+  OP_MAP = 50,
+  OP_POSITION = 51,
+  OP_MARKER = 52,
+  OP_WORD = 53,
 };
 
 struct AsmExpr {
   int32_t op = 0;
   int32_t refs = 0;
-  AsmExpr* left = nullptr;    // first child (operand 1 of operator nodes)
-  AsmExpr* right = nullptr;   // second child (operand 2)
+  AsmExpr* left = nullptr;        // first child (operand 1 of operator nodes)
+  AsmExpr* right = nullptr;       // second child (operand 2)
   SymbolEntry* symbol = nullptr;  // OP_SYMBOL*: the entry
-  int32_t value = 0;          // OP_CONST, OP_ERROR, OP_WORD: the integer
-  SoftFloat fvalue;           // OP_FLOAT
+  int32_t value = 0;              // OP_CONST, OP_ERROR, OP_WORD: the integer
+  SoftFloat fvalue;               // OP_FLOAT
   // OP_SYMBOL*: address space required of the label (or null);
   // OP_EQU_PC: the equate's statement record (null until tied);
   void* aux = nullptr;
@@ -55,10 +96,17 @@ struct AsmExpr {
 class ExprRef {
  public:
   ExprRef() = default;
-  explicit ExprRef(AsmExpr* e) : e_(e) { if (e_) ++e_->refs; }
-  ExprRef(const ExprRef& o) : e_(o.e_) { if (e_) ++e_->refs; }
+  explicit ExprRef(AsmExpr* e) : e_(e) {
+    if (e_) ++e_->refs;
+  }
+  ExprRef(const ExprRef& o) : e_(o.e_) {
+    if (e_) ++e_->refs;
+  }
   ExprRef(ExprRef&& o) noexcept : e_(std::exchange(o.e_, nullptr)) {}
-  ExprRef& operator=(ExprRef o) noexcept { std::swap(e_, o.e_); return *this; }
+  ExprRef& operator=(ExprRef o) noexcept {
+    std::swap(e_, o.e_);
+    return *this;
+  }
   ~ExprRef() { release(e_); }
   AsmExpr* get() const { return e_; }
   AsmExpr* operator->() const { return e_; }
@@ -71,7 +119,9 @@ class ExprRef {
     if (e && --e->refs == 0) destroy(e);
   }
   static void destroy(AsmExpr* e);
-  static void retain(AsmExpr* e) { if (e) ++e->refs; }
+  static void retain(AsmExpr* e) {
+    if (e) ++e->refs;
+  }
 
  private:
   AsmExpr* e_ = nullptr;
@@ -80,7 +130,7 @@ class ExprRef {
 // Construction.
 ExprRef make_const(int32_t value);
 ExprRef make_float(const SoftFloat& value);
-ExprRef make_float_from_int(int32_t value);  // operator 18: made as a floating constant
+ExprRef make_float_from_int(int32_t value);    // operator 18: made as a floating constant
 ExprRef make_word(int32_t op, int32_t value);  // OP_ERROR, OP_WORD, OP_POSITION, OP_MARKER
 // Operators 0..2 (a name; an expression equate gives its value instead),
 // one- and two-operand operators (17 gives the operand itself, 22 and 31 fold

@@ -23,14 +23,19 @@ void warn_uncertain_pc(AsmContext& cx) {
 int32_t value_of(AsmContext& cx, const AsmExpr* e) {
   if (!e) return 0;
   if (cx.eval_depth > 200) return 0;
-  struct G { AsmContext& c; G(AsmContext& x) : c(x) { ++c.eval_depth; } ~G() { --c.eval_depth; } } g(cx);
+  struct G {
+    AsmContext& c;
+    G(AsmContext& x) : c(x) { ++c.eval_depth; }
+    ~G() { --c.eval_depth; }
+  } g(cx);
   auto v = [&](const AsmExpr* x) { return value_of(cx, x); };
   switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s) return 0;
-      if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU)
-        return s->expr.get() == e ? 0 : v(s->expr.get());
+      if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) return s->expr.get() == e ? 0 : v(s->expr.get());
       return int32_t(s->offset);
     }
     case OP_CONST: return e->value;
@@ -38,7 +43,8 @@ int32_t value_of(AsmContext& cx, const AsmExpr* e) {
     case OP_ADD: return int32_t(uint32_t(v(e->left)) + uint32_t(v(e->right)));
     case OP_SUB: return int32_t(uint32_t(v(e->left)) - uint32_t(v(e->right)));
     case OP_MUL: return int32_t(uint32_t(v(e->left)) * uint32_t(v(e->right)));
-    case OP_DIV: case OP_MOD: {
+    case OP_DIV:
+    case OP_MOD: {
       int32_t a = v(e->left), b = v(e->right);
       if (b == 0) return 0;
       if (a == INT32_MIN && b == -1) return e->op == OP_DIV ? INT32_MIN : 0;
@@ -52,7 +58,8 @@ int32_t value_of(AsmContext& cx, const AsmExpr* e) {
     case OP_NEG: return int32_t(0u - uint32_t(v(e->left)));
     case OP_NOT: return ~v(e->left);
     case OP_LNOT: return v(e->left) == 0 ? 1 : 0;
-    case OP_SEG_OFFSET: case OP_OFFSET:
+    case OP_SEG_OFFSET:
+    case OP_OFFSET:
       if (is_symbol_ref(e->left) && e->left->symbol) {
         SymbolEntry* s = e->left->symbol;
         if (s->kind == SYM_MACRO) return 0;
@@ -68,7 +75,8 @@ int32_t value_of(AsmContext& cx, const AsmExpr* e) {
     case OP_LOW16: return v(e->left) & 0xffff;
     case OP_TOP: return (v(e->left) >> 16) & 0xff;
     case OP_PC:
-      if (cx.phase == AsmPhase::EndOfAssembly) return cx.current_statement ? int32_t(cx.current_statement->location) : 0;
+      if (cx.phase == AsmPhase::EndOfAssembly)
+        return cx.current_statement ? int32_t(cx.current_statement->location) : 0;
       warn_uncertain_pc(cx);
       if (!cx.current_segment) return 0;
       return int32_t(cx.current_segment->seg->location - cx.current_segment->seg->statement_bytes);
@@ -102,8 +110,7 @@ int32_t value_of(AsmContext& cx, const AsmExpr* e) {
       }
       return v(r);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -126,18 +133,31 @@ const AsmExpr* map_lookup(AsmContext& cx, const AsmExpr* key, const AsmExpr* map
 int is_absolute(AsmContext& cx, const AsmExpr* e) {
   if (!e) return 0;
   if (cx.eval_depth > 200) return 0;
-  struct G { AsmContext& c; G(AsmContext& x) : c(x) { ++c.eval_depth; } ~G() { --c.eval_depth; } } g(cx);
+  struct G {
+    AsmContext& c;
+    G(AsmContext& x) : c(x) { ++c.eval_depth; }
+    ~G() { --c.eval_depth; }
+  } g(cx);
   switch (e->op) {
-    case OP_CONST: case OP_FLOAT: case OP_STMT_SIZE: return 1;
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_CONST:
+    case OP_FLOAT:
+    case OP_STMT_SIZE: return 1;
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       return s && s->kind == SYM_EXPR_EQU && s->expr && s->expr.get() != e && is_absolute(cx, s->expr.get());
     }
-    case OP_NEG: case OP_NOT: case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16:
-    case OP_LNOT: case OP_MAP_PAIR: case OP_TOP:
-      return is_absolute(cx, e->left);
-    default:
-      break;
+    case OP_NEG:
+    case OP_NOT:
+    case OP_HIGH:
+    case OP_LOW:
+    case OP_HIGH16:
+    case OP_LOW16:
+    case OP_LNOT:
+    case OP_MAP_PAIR:
+    case OP_TOP: return is_absolute(cx, e->left);
+    default: break;
   }
   if ((e->op >= OP_ADD && e->op <= OP_XOR) || (e->op >= OP_EQ && e->op <= OP_THEN_ELSE)) {
     auto is_pc = [](const AsmExpr* x) { return x && x->op == OP_PC; };
@@ -145,8 +165,7 @@ int is_absolute(AsmContext& cx, const AsmExpr* e) {
       return x && x->op == OP_SYMBOL && x->symbol && x->symbol->kind == SYM_LABEL &&
              x->symbol->place == cx.current_segment;
     };
-    if ((is_pc(e->left) && is_local_label(e->right)) || (is_pc(e->right) && is_local_label(e->left)))
-      return 1;
+    if ((is_pc(e->left) && is_local_label(e->right)) || (is_pc(e->right) && is_local_label(e->left))) return 1;
     return is_absolute(cx, e->left) && is_absolute(cx, e->right);
   }
   return 0;
@@ -155,9 +174,14 @@ int is_absolute(AsmContext& cx, const AsmExpr* e) {
 int refers_to_undefined(const AsmExpr* e) {
   static thread_local int depth = 0;
   if (!e || depth > 200) return 0;
-  struct G { G() { ++depth; } ~G() { --depth; } } g;
+  struct G {
+    G() { ++depth; }
+    ~G() { --depth; }
+  } g;
   switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s) return 0;
       if (s->kind == SYM_UNDEFINED || s->kind == SYM_MACRO) return 1;
@@ -166,15 +190,23 @@ int refers_to_undefined(const AsmExpr* e) {
         return refers_to_undefined(s->expr.get());
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   if ((e->op >= OP_ADD && e->op <= OP_XOR) || e->op == OP_LIST || (e->op >= OP_EQ && e->op <= OP_LOR))
     return refers_to_undefined(e->left) || refers_to_undefined(e->right);
   switch (e->op) {
-    case OP_NEG: case OP_NOT: case OP_SEG_OFFSET: case OP_HIGH: case OP_LOW: case OP_HIGH16:
-    case OP_LOW16: case OP_OFFSET: case OP_LNOT: case OP_MAP_PAIR: case OP_TOP: case OP_CALL_OPT:
-      return refers_to_undefined(e->left);
+    case OP_NEG:
+    case OP_NOT:
+    case OP_SEG_OFFSET:
+    case OP_HIGH:
+    case OP_LOW:
+    case OP_HIGH16:
+    case OP_LOW16:
+    case OP_OFFSET:
+    case OP_LNOT:
+    case OP_MAP_PAIR:
+    case OP_TOP:
+    case OP_CALL_OPT: return refers_to_undefined(e->left);
   }
   return 0;
 }
@@ -182,10 +214,8 @@ int refers_to_undefined(const AsmExpr* e) {
 int32_t const_value(AsmContext& cx, ExprRef& slot, bool allow_relocatable) {
   ExprRef folded = eval_expr(cx, slot);
   if (is_const(folded.get())) return folded->value;
-  if (refers_to_undefined(folded.get()))
-    phase_error(cx, 7, "Forward referenced labels not allowed in this expression");
-  else if (!allow_relocatable)
-    phase_error(cx, 7, "Relocatable values not allowed in this expression");
+  if (refers_to_undefined(folded.get())) phase_error(cx, 7, "Forward referenced labels not allowed in this expression");
+  else if (!allow_relocatable) phase_error(cx, 7, "Relocatable values not allowed in this expression");
   return 0;
 }
 
@@ -208,7 +238,10 @@ int contains_float(const AsmExpr* e) {
 SymbolEntry* first_symbol(const AsmExpr* e) {
   static thread_local int depth = 0;
   if (!e || depth > 200) return nullptr;
-  struct G { G() { ++depth; } ~G() { --depth; } } g;
+  struct G {
+    G() { ++depth; }
+    ~G() { --depth; }
+  } g;
   if (is_symbol_ref(e)) {
     SymbolEntry* s = e->symbol;
     if (s && (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) && s->expr && s->expr.get() != e) {
@@ -250,9 +283,16 @@ int32_t extract_byte_field(uint32_t position, const uint8_t* bytes) {
   int end = start + width;
   uint32_t raw;
   int total;
-  if (end <= 8) { raw = b[0]; total = 8; }
-  else if (end <= 16) { raw = (uint32_t(b[0]) << 8) | b[1]; total = 16; }
-  else { raw = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]; total = 32; }
+  if (end <= 8) {
+    raw = b[0];
+    total = 8;
+  } else if (end <= 16) {
+    raw = (uint32_t(b[0]) << 8) | b[1];
+    total = 16;
+  } else {
+    raw = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    total = 32;
+  }
   uint32_t v = raw >> (total - end);
   uint32_t mask = width >= 32 ? 0xffffffffu : (1u << width) - 1;
   return int32_t(v & mask);
@@ -266,7 +306,9 @@ std::string expression_text(AsmContext& cx, const AsmExpr* e) {
   auto t = [&](const AsmExpr* x) { return expression_text(cx, x); };
   auto bin = [&](const char* op) { return "(" + t(e->left) + op + t(e->right) + ")"; };
   switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s) return "";
       if (s->kind == SYM_EXPR_EQU && s->expr && s->expr.get() != e && cx.eval_depth < 50) {
@@ -278,9 +320,7 @@ std::string expression_text(AsmContext& cx, const AsmExpr* e) {
       std::snprintf(buf, sizeof buf, "($%lx)", (unsigned long)s->offset);
       return s->name + buf;
     }
-    case OP_CONST:
-      std::snprintf(buf, sizeof buf, "$%lX", (unsigned long)(uint32_t)e->value);
-      return buf;
+    case OP_CONST: std::snprintf(buf, sizeof buf, "$%lX", (unsigned long)(uint32_t)e->value); return buf;
     case OP_FLOAT: {
       char fb[32];
       return float_to_text(&e->fvalue, fb);

@@ -39,20 +39,20 @@ void add_pack_action(AsmContext&, TokenValue& record, const ExprRef& first_bit, 
                      const ExprRef& value) {
   AsmPackAction a;
   // A constant position needs no tree: it is kept as a number.
-  if (is_const(first_bit.get())) a.first_base = first_bit->value; else a.first_bit = first_bit;
-  if (is_const(last_bit.get())) a.last_base = last_bit->value; else a.last_bit = last_bit;
+  if (is_const(first_bit.get())) a.first_base = first_bit->value;
+  else a.first_bit = first_bit;
+  if (is_const(last_bit.get())) a.last_base = last_bit->value;
+  else a.last_bit = last_bit;
   a.value = value;
   record.pack.push_back(std::move(a));
 }
 
-void add_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position,
-                     int32_t last_base, int32_t last_per_position, const ExprRef& value) {
+void add_pack_action(AsmContext&, TokenValue& record, int32_t first_base, int32_t first_per_position, int32_t last_base,
+                     int32_t last_per_position, const ExprRef& value) {
   append_pack_action(record, first_base, first_per_position, last_base, last_per_position).value = value;
 }
 
-void make_pack_room(std::vector<AsmPackAction>& pack) {
-  pack.reserve(pack.capacity() < 4 ? 8 : 2 * pack.capacity());
-}
+void make_pack_room(std::vector<AsmPackAction>& pack) { pack.reserve(pack.capacity() < 4 ? 8 : 2 * pack.capacity()); }
 
 namespace {
 
@@ -98,13 +98,19 @@ __attribute__((noinline)) void apply_expression_action(AsmContext& cx, AsmPackAc
     substitute_position(a.first_bit.get(), position, 0);
     eval_in_place(cx, a.first_bit);
     if (is_const(a.first_bit.get())) first = a.first_bit->value;
-    else { asm_warning(cx, 75, "Non-constant start bit"); ok = false; }
+    else {
+      asm_warning(cx, 75, "Non-constant start bit");
+      ok = false;
+    }
   }
   if (a.last_bit) {
     substitute_position(a.last_bit.get(), position, 0);
     eval_in_place(cx, a.last_bit);
     if (is_const(a.last_bit.get())) last = a.last_bit->value;
-    else { asm_warning(cx, 75, "Non-constant end bit"); ok = false; }
+    else {
+      asm_warning(cx, 75, "Non-constant end bit");
+      ok = false;
+    }
   }
   if (!ok) return;
   // The list is cleared after the flush: its values may be moved out.
@@ -273,8 +279,8 @@ __attribute__((always_inline)) inline void settle_by(AsmContext& cx, const Settl
 // settle_numbers by the plan of the list's layout. False when the list does
 // not qualify (an expression, more fields than a plan holds, a field of no
 // width); nothing is reported then. Made part of its callers.
-__attribute__((always_inline)) inline bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f,
-                                                          Number* a, size_t& count, int& bits) {
+__attribute__((always_inline)) inline bool settle_by_plan(AsmContext& cx, const std::vector<ItemField>& f, Number* a,
+                                                          size_t& count, int& bits) {
   const size_t n = f.size();
   if (n == 0 || n > size_t(SettlePlan::kMost)) return false;
   const ItemField* x = f.data();
@@ -303,8 +309,8 @@ __attribute__((always_inline)) inline bool settle_by_plan(AsmContext& cx, const 
 // same steps on a small array of numbers, left in `a` (`count` of them).
 // False when it does not apply (the list is untouched then). Made part of
 // its callers: it runs once per statement.
-__attribute__((always_inline)) inline bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f,
-                                                          Number* a, size_t& count, int& bits) {
+__attribute__((always_inline)) inline bool settle_numbers(AsmContext& cx, const std::vector<ItemField>& f, Number* a,
+                                                          size_t& count, int& bits) {
   if (settle_by_plan(cx, f, a, count, bits)) return true;
   const size_t n = f.size();
   if (n > kMostNumbers) return false;
@@ -320,8 +326,8 @@ __attribute__((always_inline)) inline bool settle_numbers(AsmContext& cx, const 
   for (size_t i = 0; i < n; ++i) check_constant(cx, a[i].value, a[i].width);
   size_t out = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (out > 0 && merge_constants(a[out - 1].first, a[out - 1].width, a[out - 1].value, a[i].first, a[i].width,
-                                   a[i].value))
+    if (out > 0 &&
+        merge_constants(a[out - 1].first, a[out - 1].width, a[out - 1].value, a[i].first, a[i].width, a[i].value))
       continue;
     a[out++] = a[i];
   }
@@ -333,8 +339,8 @@ __attribute__((always_inline)) inline bool settle_numbers(AsmContext& cx, const 
 
 // The settled numbers as fields with their value expressions; `to` may hold
 // fields of its own, which are replaced. Made part of its callers.
-__attribute__((always_inline)) inline void store_numbers(AsmContext& cx, std::vector<ItemField>& to,
-                                                         const Number* a, size_t count) {
+__attribute__((always_inline)) inline void store_numbers(AsmContext& cx, std::vector<ItemField>& to, const Number* a,
+                                                         size_t count) {
   to.clear();
   if (to.capacity() < count) to.reserve(count);
   for (size_t i = 0; i < count; ++i) {
@@ -534,7 +540,6 @@ void close_item(AsmContext& cx) {
   end_item(cx, seg, *r, size);
 }
 
-
 bool make_settle_plan(SettlePlan& plan, const uint8_t* firsts, const uint8_t* widths, size_t n) {
   if (n == 0 || n > size_t(SettlePlan::kMost)) return false;
   uint64_t f = 0, w = 0;
@@ -588,11 +593,10 @@ int32_t swap_maus_value(AsmContext& cx, int32_t value, int b, int count) {
   switch (count) {
     case 1: return v;
     case 2: return int32_t(shl(uint32_t(v) & m, b) | (uint32_t(sar(v, b)) & m));
-    case 3:
-      return int32_t(shl(uint32_t(v) & m, 2 * b) | (uint32_t(v) & shl(m, b)) | (uint32_t(sar(v, 2 * b)) & m));
+    case 3: return int32_t(shl(uint32_t(v) & m, 2 * b) | (uint32_t(v) & shl(m, b)) | (uint32_t(sar(v, 2 * b)) & m));
     case 4:
-      return int32_t(shl(uint32_t(v) & m, 3 * b) | shl(uint32_t(v) & shl(m, b), b) |
-                     (uint32_t(sar(v, b)) & shl(m, b)) | (uint32_t(sar(v, 3 * b)) & m));
+      return int32_t(shl(uint32_t(v) & m, 3 * b) | shl(uint32_t(v) & shl(m, b), b) | (uint32_t(sar(v, b)) & shl(m, b)) |
+                     (uint32_t(sar(v, 3 * b)) & m));
   }
   bad_swap(cx, count);
 }
@@ -611,8 +615,7 @@ ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int b, int count) {
   switch (count) {
     case 2: return ADD(SHL(AND(e, m), b), AND(SHR(e, b), m));
     case 3: return ADD(ADD(SHL(AND(e, m), 2 * b), AND(e, mb)), AND(SHR(e, 2 * b), m));
-    default:
-      return ADD(ADD(SHL(AND(e, m), 3 * b), SHL(AND(e, mb), b)), ADD(AND(SHR(e, b), mb), AND(SHR(e, 3 * b), m)));
+    default: return ADD(ADD(SHL(AND(e, m), 3 * b), SHL(AND(e, mb), b)), ADD(AND(SHR(e, b), mb), AND(SHR(e, 3 * b), m)));
   }
 }
 

@@ -11,8 +11,8 @@
 
 #include "asm_context.h"
 
-void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bit,
-                     const ExprRef& last_bit, const ExprRef& value);
+void add_pack_action(AsmContext& cx, TokenValue& record, const ExprRef& first_bit, const ExprRef& last_bit,
+                     const ExprRef& value);
 // The same with the bit positions as numbers: base + per_position * P.
 void add_pack_action(AsmContext& cx, TokenValue& record, int32_t first_base, int32_t first_per_position,
                      int32_t last_base, int32_t last_per_position, const ExprRef& value);

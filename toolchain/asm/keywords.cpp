@@ -33,9 +33,9 @@ bool is_keyword_code(int code) {
 
 bool in_first_table(int code, const std::string& text) {
   if ((code >= 1 && code <= 7) || (code >= 47 && code <= 424)) return true;
-  static const char* const kCore[] = {"XREF", "XDEF", "CPU", "SEGMENT", "DEFINE", "SPACE", "ALIGN", "ORG",
-                                      "INCLUDE", "END", "LIST", "NOLIST", "TITLE", "NEWPAGE", "HIGH", "LOW",
-                                      "FILE", "SCOPE", ".PADBRANCH", "ON", "OFF", "CCODE"};
+  static const char* const kCore[] = {"XREF",    "XDEF",  "CPU",        "SEGMENT", "DEFINE", "SPACE",   "ALIGN", "ORG",
+                                      "INCLUDE", "END",   "LIST",       "NOLIST",  "TITLE",  "NEWPAGE", "HIGH",  "LOW",
+                                      "FILE",    "SCOPE", ".PADBRANCH", "ON",      "OFF",    "CCODE"};
   for (const char* k : kCore)
     if (text == k) return true;
   return false;
@@ -82,12 +82,12 @@ struct Tables {
     // Short-suffixed mnemonics: the word holds the ADL code (low half) and
     // the non-ADL code (high half); the scanner maps them before the parser.
     static const char* const kStems[] = {
-        "ADC", "ADD", "AND", "BIT", "CALL", "CP", "CPD", "CPDR", "CPI", "CPIR", "DEC", "EX", "INC", "IND",
-        "IND2", "IND2R", "INDM", "INDMR", "INDR", "INDRX", "INI", "INI2", "INI2R", "INIM", "INIMR", "INIR",
-        "INIRX", "JP", "LD", "LDD", "LDDR", "LDI", "LDIR", "LEA", "MLT", "ODT2R", "OR", "OTD2R", "OTDM",
-        "OTDMR", "OTDR", "OTDRX", "OTI2R", "OTIM", "OTIMR", "OTIR", "OTIRX", "OUTD", "OUTD2", "OUTI", "OUTI2",
-        "PEA", "POP", "PUSH", "RES", "RL", "RLC", "RR", "RRC", "RST", "SBC", "SET", "SLA", "SRA", "SRL",
-        "SUB", "TST", "XOR"};
+        "ADC",   "ADD",   "AND",   "BIT",   "CALL", "CP",    "CPD",   "CPDR",  "CPI",   "CPIR", "DEC",   "EX",
+        "INC",   "IND",   "IND2",  "IND2R", "INDM", "INDMR", "INDR",  "INDRX", "INI",   "INI2", "INI2R", "INIM",
+        "INIMR", "INIR",  "INIRX", "JP",    "LD",   "LDD",   "LDDR",  "LDI",   "LDIR",  "LEA",  "MLT",   "ODT2R",
+        "OR",    "OTD2R", "OTDM",  "OTDMR", "OTDR", "OTDRX", "OTI2R", "OTIM",  "OTIMR", "OTIR", "OTIRX", "OUTD",
+        "OUTD2", "OUTI",  "OUTI2", "PEA",   "POP",  "PUSH",  "RES",   "RL",    "RLC",   "RR",   "RRC",   "RST",
+        "SBC",   "SET",   "SLA",   "SRA",   "SRL",  "SUB",   "TST",   "XOR"};
     const SuffixedCodes suffixed;
     int next_code = 426;
     auto add_short = [&](const std::string& text, const std::string& stem, const char* adl, const char* non_adl) {

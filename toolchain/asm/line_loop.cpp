@@ -119,7 +119,8 @@ bool line_directives(AsmContext& cx) {
       include_directive(cx, cx.line.substr(p, e - p));
       return true;
     }
-    case T_D_TITLE: case T_D_SUBTITLE: {
+    case T_D_TITLE:
+    case T_D_SUBTITLE: {
       size_t p = operand_start();
       if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
       size_t e = p;
@@ -127,13 +128,9 @@ bool line_directives(AsmContext& cx) {
       title_directive(cx, cx.line.substr(p, e - p), code == T_D_SUBTITLE);
       return true;
     }
-    case T_D_COMMENT:
-      comment_directive(cx, cx.scan_pos);
-      return true;
-    case T_PRE_SBLOCK:
-      return true;
-    default:
-      return false;
+    case T_D_COMMENT: comment_directive(cx, cx.scan_pos); return true;
+    case T_PRE_SBLOCK: return true;
+    default: return false;
   }
 }
 

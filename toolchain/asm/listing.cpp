@@ -35,8 +35,13 @@ constexpr int kListingBuffer = 4096;
 
 // Statement-record kinds only the listing reads.
 enum ListingKind {
-  LIST_ON = 4, LIST_OFF = 5, LIST_PAGE = 6, LIST_MACRO_LINE = 9,
-  LIST_SUPPRESS = 22, LIST_RESUME = 23, LIST_SKIP_LINE = 24,
+  LIST_ON = 4,
+  LIST_OFF = 5,
+  LIST_PAGE = 6,
+  LIST_MACRO_LINE = 9,
+  LIST_SUPPRESS = 22,
+  LIST_RESUME = 23,
+  LIST_SKIP_LINE = 24,
 };
 
 constexpr size_t kReadBlock = 1 << 15;
@@ -96,13 +101,13 @@ enum RowType : char {
   // longest source text, the text of every line, then each line's fixed
   // part and whole length.
   ROW_SOURCE_RUN = 'L',
-  ROW_CODE = 'C',          // an object column of its own
-  ROW_MESSAGE = 'M',       // page-break flags and the message
+  ROW_CODE = 'C',     // an object column of its own
+  ROW_MESSAGE = 'M',  // page-break flags and the message
   ROW_EJECT = 'E',
-  ROW_RAW = 'R',           // text as it stands (the items trace)
-  ROW_TOTALS = 'F',        // listing on, header allowed
-  ROW_WAITING = 'W',       // the rows of a line listed later (its number)
-  ROW_BLOCK = 'B',         // rows listed later, stored here (skipped in sequence)
+  ROW_RAW = 'R',      // text as it stands (the items trace)
+  ROW_TOTALS = 'F',   // listing on, header allowed
+  ROW_WAITING = 'W',  // the rows of a line listed later (its number)
+  ROW_BLOCK = 'B',    // rows listed later, stored here (skipped in sequence)
 };
 
 // Rows go to and come back from the spill in large blocks, a system call
@@ -492,12 +497,12 @@ class ListingRows : public AsmExtension {
   size_t run_at_ = kNoRun;
   uint32_t run_rows_ = 0, run_widest_ = 0;
   ByteBuffer run_lengths_;
-  int digits_line_ = -2;     // the line number last written ...
-  char digits_[5] = {};      // ... right-aligned in five
+  int digits_line_ = -2;  // the line number last written ...
+  char digits_[5] = {};   // ... right-aligned in five
   uint64_t written_ = 0;  // bytes in the spill
-  ByteBuffer buf_;    // rows not yet in the spill
-  ByteBuffer block_;  // rows being read back
-  size_t end_ = 0;     // ... its bytes in use
+  ByteBuffer buf_;        // rows not yet in the spill
+  ByteBuffer block_;      // rows being read back
+  size_t end_ = 0;        // ... its bytes in use
   size_t pos_ = 0;
   bool from_spill_ = false;
   bool failed_ = false;
@@ -523,9 +528,7 @@ class PageLayout {
           if (ListingRows* w = waiting(rows.read_number())) run(*w, waiting);
           break;
         }
-        case ROW_BLOCK:
-          rows.read_view();
-          break;
+        case ROW_BLOCK: rows.read_view(); break;
         case ROW_FIRST_HEADER: header(); break;
         case ROW_HEADER_FILE: rows.read_text(header_file_); break;
         case ROW_TITLE:
@@ -573,9 +576,7 @@ class PageLayout {
         case ROW_EJECT:
           if (cx_.settings.page_length != 0) lines_on_page_ = cx_.settings.page_length;
           break;
-        case ROW_RAW:
-          out_buf_.append(rows.read_view());
-          break;
+        case ROW_RAW: out_buf_.append(rows.read_view()); break;
         case ROW_TOTALS: {
           uint32_t flags = rows.read_number();
           if (!(flags & 1)) break;
@@ -586,9 +587,7 @@ class PageLayout {
           out_buf_ += totals;
           break;
         }
-        default:
-          flush();
-          return;  // a damaged spill: the rest is lost, and the write is reported failed
+        default: flush(); return;  // a damaged spill: the rest is lost, and the write is reported failed
       }
       if (out_buf_.size() >= kSpillChunk) flush();
     }
@@ -657,9 +656,7 @@ class PageLayout {
     ++page_number_;
   }
 
-  bool page_full() const {
-    return cx_.settings.page_length != 0 && lines_on_page_ >= cx_.settings.page_length;
-  }
+  bool page_full() const { return cx_.settings.page_length != 0 && lines_on_page_ >= cx_.settings.page_length; }
 
   // A run of source rows. When no row of it needs cutting at the page
   // width and none holds a NUL, the rows go out as they stand, as many at
@@ -670,8 +667,8 @@ class PageLayout {
       return size_t(l[0]) << 24 | size_t(l[1]) << 16 | size_t(l[2]) << 8 | l[3];
     };
     int tab = cx_.settings.tab_width;
-    bool as_they_stand = int64_t(widest) * std::max(tab, 1) + 33 <= cx_.settings.page_width &&
-                         !std::memchr(text.data(), 0, text.size());
+    bool as_they_stand =
+        int64_t(widest) * std::max(tab, 1) + 33 <= cx_.settings.page_width && !std::memchr(text.data(), 0, text.size());
     size_t at = 0;
     for (uint32_t i = 0; i < count;) {
       if (!as_they_stand) {
@@ -1016,7 +1013,8 @@ class ListingWriter : public AsmExtension, public ListingSink {
       if (w.rows || w.stored) continue;
       if (!all) {
         bool done = true;
-        for (StatementRecord* r = w.first; r && r != w.end; r = r->next_in_run) done = done && (r->stream_marks & STREAM_DONE);
+        for (StatementRecord* r = w.first; r && r != w.end; r = r->next_in_run)
+          done = done && (r->stream_marks & STREAM_DONE);
         if (!done) continue;
         for (StatementRecord* r = w.first; r && r != w.end; r = r->next_in_run) waiting_line_of_.erase(r);
       }
@@ -1172,9 +1170,7 @@ class ListingWriter : public AsmExtension, public ListingSink {
       case STMT_STRUCT_ORG:
       case STMT_SEGMENT_SWITCH:
       case STMT_LABEL:
-      case STMT_EQUATE:
-        list_statement(r);
-        break;
+      case STMT_EQUATE: list_statement(r); break;
       case LIST_ON: listing_on_ = true; break;
       case LIST_OFF: listing_on_ = false; break;
       case LIST_PAGE: rows_->type(ROW_EJECT); break;
@@ -1307,9 +1303,7 @@ class ListingWriter : public AsmExtension, public ListingSink {
       return;
     }
     switch (r->kind) {
-      case STMT_ITEM:
-        list_item(r);
-        break;
+      case STMT_ITEM: list_item(r); break;
       case STMT_DATA:
         enter_statement(r);
         if (active()) list_data(*r);
@@ -1334,8 +1328,7 @@ class ListingWriter : public AsmExtension, public ListingSink {
           list_hex(uint32_t(value_of(cx_, r->expr.get())), 4, true);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -63,7 +63,7 @@ void set_listing_tab_width(AsmContext& cx, const ExprRef& value) {
 }
 
 void listing_print_option(AsmContext& cx, const std::string& word) {
-  static const char* const kAccepted[] = {"LOGIC", "NOLOGIC", "STRUCT", "NOSTRUCT", "DATA", "NODATA",
+  static const char* const kAccepted[] = {"LOGIC",  "NOLOGIC",  "STRUCT",  "NOSTRUCT",  "DATA",  "NODATA",
                                           "MLOGIC", "NOMLOGIC", "MSTRUCT", "NOMSTRUCT", "MDATA", "NOMDATA"};
   std::string upper = word;
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));

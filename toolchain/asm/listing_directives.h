@@ -15,4 +15,3 @@ void set_listing_page_width(AsmContext& cx, const ExprRef& value);
 void set_listing_page_length(AsmContext& cx, const ExprRef& value);
 void set_listing_tab_width(AsmContext& cx, const ExprRef& value);
 void listing_print_option(AsmContext& cx, const std::string& word);
-

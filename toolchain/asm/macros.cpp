@@ -263,16 +263,14 @@ bool source_directive(AsmContext& cx, int code) {
       include_directive(cx, operand_text(cx, p, "\r\n; \t"));
       return true;
     }
-    case T_D_TITLE: case T_D_SUBTITLE: {
+    case T_D_TITLE:
+    case T_D_SUBTITLE: {
       if (cx.line[p] == '"' || cx.line[p] == '\'') return false;
       title_directive(cx, operand_text(cx, p, "\r\n;"), code == T_D_SUBTITLE);
       return true;
     }
-    case T_D_COMMENT:
-      comment_directive(cx, cx.scan_pos);
-      return true;
-    default:
-      return false;
+    case T_D_COMMENT: comment_directive(cx, cx.scan_pos); return true;
+    default: return false;
   }
 }
 
@@ -296,8 +294,7 @@ struct QuickChars {
       if (c == ' ' || c == '\t' || c == '\n' || c == ':') kind[c] |= Q_SKIP | Q_AFTER;
       if (c == ';' || c == '\r' || c == '\0') kind[c] |= Q_AFTER;
       // No name starts here: a second word starting so is no keyword.
-      if (!alpha && c != '_' && c != '.' && c != '$' && c != '?' && c != ' ' && c != '\t' && c != '\n' &&
-          c != ':')
+      if (!alpha && c != '_' && c != '.' && c != '$' && c != '?' && c != ' ' && c != '\t' && c != '\n' && c != ':')
         kind[c] |= Q_PLAIN;
     }
   }
@@ -309,12 +306,21 @@ inline bool quick(char c, uint8_t k) { return kQuick.kind[static_cast<unsigned c
 // leading name, is one of these (or a macro's name).
 bool line_level_token(int code) {
   switch (code) {
-    case T_PRE_ENDMACRO: case T_PRE_MACEXIT: case T_PRE_EVAL: case T_PRE_ASG: case T_PRE_SBLOCK:
-    case T_D_INCLUDE: case T_D_TITLE: case T_D_SUBTITLE: case T_D_COMMENT: case T_D_MACDELIM:
-    case T_PRE_EQU: case T_PRE_VAR: case T_PRE_GREGISTER: case T_PRE_MACRO:
-      return true;
-    default:
-      return is_conditional_token(code);
+    case T_PRE_ENDMACRO:
+    case T_PRE_MACEXIT:
+    case T_PRE_EVAL:
+    case T_PRE_ASG:
+    case T_PRE_SBLOCK:
+    case T_D_INCLUDE:
+    case T_D_TITLE:
+    case T_D_SUBTITLE:
+    case T_D_COMMENT:
+    case T_D_MACDELIM:
+    case T_PRE_EQU:
+    case T_PRE_VAR:
+    case T_PRE_GREGISTER:
+    case T_PRE_MACRO: return true;
+    default: return is_conditional_token(code);
   }
 }
 
@@ -450,24 +456,19 @@ namespace {
   int code = first_keyword(cx, &first);
   const size_t after_first = cx.scan_pos;
   const bool name_like = !first.empty() && ident_start(first[0]);
-  if (cx.settings.macfirst && name_like && !st.macros.empty() && try_macro_call(cx, std::string(first)))
-    return true;
+  if (cx.settings.macfirst && name_like && !st.macros.empty() && try_macro_call(cx, std::string(first))) return true;
   cx.scan_pos = after_first;
   if (is_conditional_token(code) && code != T_PRE_IFZ) return conditional_directive(cx, code);
   switch (code) {
-    case T_PRE_ENDMACRO:
-      return ends_expansion(cx);
-    case T_PRE_MACEXIT:
-      macro_exit(cx);
-      return true;
-    case T_PRE_EVAL:
-      return eval_directive(cx);
-    case T_PRE_ASG:
-      return asg_directive(cx);
-    case T_PRE_SBLOCK:
-      return true;
-    case T_D_INCLUDE: case T_D_TITLE: case T_D_SUBTITLE: case T_D_COMMENT:
-      return source_directive(cx, code);
+    case T_PRE_ENDMACRO: return ends_expansion(cx);
+    case T_PRE_MACEXIT: macro_exit(cx); return true;
+    case T_PRE_EVAL: return eval_directive(cx);
+    case T_PRE_ASG: return asg_directive(cx);
+    case T_PRE_SBLOCK: return true;
+    case T_D_INCLUDE:
+    case T_D_TITLE:
+    case T_D_SUBTITLE:
+    case T_D_COMMENT: return source_directive(cx, code);
     case T_D_MACDELIM: {
       size_t p = skip_blanks(cx.line, cx.scan_pos);
       if (cx.line[p] == '\'') return false;
@@ -480,8 +481,7 @@ namespace {
       cx.scan_pos = after_first;
       return labelled_line(cx, text);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -518,13 +518,10 @@ bool labelled_line(AsmContext& cx, const std::string& first) {
     return conditional_directive(cx, code);
   }
   switch (code) {
-    case T_PRE_ENDMACRO:
-      define_name_as_label(cx, first);
-      return ends_expansion(cx);
-    case T_PRE_EQU:
-      line_equate(cx, first, code);
-      return true;
-    case T_PRE_VAR: case T_PRE_GREGISTER:
+    case T_PRE_ENDMACRO: define_name_as_label(cx, first); return ends_expansion(cx);
+    case T_PRE_EQU: line_equate(cx, first, code); return true;
+    case T_PRE_VAR:
+    case T_PRE_GREGISTER:
       if (!valid_identifier(first)) {
         asm_error(cx, 1, "Syntax Error");
         return true;
@@ -546,8 +543,7 @@ bool labelled_line(AsmContext& cx, const std::string& first) {
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -823,9 +819,18 @@ int macro_arguments_given(AsmContext& cx) {
 
 void set_macro_delimiters(AsmContext& cx, char opening) {
   switch (opening) {
-    case '[': cx.settings.macro_delimiters[0] = '['; cx.settings.macro_delimiters[1] = ']'; break;
-    case '{': cx.settings.macro_delimiters[0] = '{'; cx.settings.macro_delimiters[1] = '}'; break;
-    case '(': cx.settings.macro_delimiters[0] = '('; cx.settings.macro_delimiters[1] = ')'; break;
+    case '[':
+      cx.settings.macro_delimiters[0] = '[';
+      cx.settings.macro_delimiters[1] = ']';
+      break;
+    case '{':
+      cx.settings.macro_delimiters[0] = '{';
+      cx.settings.macro_delimiters[1] = '}';
+      break;
+    case '(':
+      cx.settings.macro_delimiters[0] = '(';
+      cx.settings.macro_delimiters[1] = ')';
+      break;
     default: asm_error(cx, 27, "Illegal macro delimiter"); break;
   }
 }

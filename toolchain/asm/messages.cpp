@@ -124,8 +124,8 @@ static void statement_report(AsmContext& cx, const char* severity, int n, const 
   StatementRecord* s = cx.message_statement;
   int line = s ? s->line : cx.line_number;
   int idx = cx.current_file_index;
-  const std::string& file = idx >= 2 && idx <= 20 && !cx.include_names[idx].empty() ? cx.include_names[idx]
-                                                                                     : cx.source_name;
+  const std::string& file =
+      idx >= 2 && idx <= 20 && !cx.include_names[idx].empty() ? cx.include_names[idx] : cx.source_name;
   if (!outside_format(cx, file, line, severity, n + kShownOffset, text)) {
     print_file_line(cx);
     std::fprintf(cx.out, "Line: %d %s (%d) %s\n", line, severity, n + kShownOffset, text.c_str());

@@ -87,4 +87,3 @@ inline SymbolEntry* NameIndex::find(std::string_view name, uint64_t hash) const 
     if (k == n) return s.head;
   }
 }
-

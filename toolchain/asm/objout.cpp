@@ -101,9 +101,14 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
     return;
   }
   switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
-      if (!s) { w.number(0); return; }
+      if (!s) {
+        w.number(0);
+        return;
+      }
       if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) {
         if (s->expr.get() == e) w.number(0);
         else write_expr(cx, w, s->expr.get());
@@ -113,12 +118,18 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
         w.variable('I', uint32_t(s->greg_index));
         return;
       }
-      if (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) { w.number(0); return; }
+      if (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) {
+        w.number(0);
+        return;
+      }
       if (s->scope == SCOPE_EXTERNAL) {
         w.variable('X', s->index);
         return;
       }
-      if (!s->defined) { w.number(0); return; }
+      if (!s->defined) {
+        w.number(0);
+        return;
+      }
       write_address(w, s->place && s->place->kind == SYM_SEGMENT ? s->place : nullptr, s->offset);
       return;
     }
@@ -128,7 +139,8 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
     case OP_MUL: binary(cx, w, e, om::kMul); return;
     case OP_DIV: binary(cx, w, e, om::kDiv); return;
     case OP_MOD: binary(cx, w, e, om::kMod); return;
-    case OP_SHR: case OP_SHL:
+    case OP_SHR:
+    case OP_SHL:
       write_expr(cx, w, e->left);
       w.separator();
       write_expr(cx, w, e->right);
@@ -143,7 +155,8 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
       w.separator();
       w.op(om::kNeg);
       return;
-    case OP_NOT: case OP_LNOT:
+    case OP_NOT:
+    case OP_LNOT:
       write_expr(cx, w, e->left);
       w.separator();
       w.op(om::kNot);
@@ -171,14 +184,33 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
       }
       return;
     case OP_STMT_SIZE: w.number(cx.current_statement ? cx.current_statement->size : 0); return;
-    case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16: case OP_TOP: {
+    case OP_HIGH:
+    case OP_LOW:
+    case OP_HIGH16:
+    case OP_LOW16:
+    case OP_TOP: {
       int lo = 0, hi = 0;
       switch (e->op) {
-        case OP_HIGH: lo = 8; hi = 15; break;
-        case OP_LOW: lo = 0; hi = 7; break;
-        case OP_HIGH16: lo = 16; hi = 31; break;
-        case OP_LOW16: lo = 0; hi = 15; break;
-        default: lo = 16; hi = 23; break;
+        case OP_HIGH:
+          lo = 8;
+          hi = 15;
+          break;
+        case OP_LOW:
+          lo = 0;
+          hi = 7;
+          break;
+        case OP_HIGH16:
+          lo = 16;
+          hi = 31;
+          break;
+        case OP_LOW16:
+          lo = 0;
+          hi = 15;
+          break;
+        default:
+          lo = 16;
+          hi = 23;
+          break;
       }
       write_expr(cx, w, e->left);
       w.separator();
@@ -189,9 +221,7 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
       w.op(om::kExtract);
       return;
     }
-    case OP_PC:
-      write_address(w, cx.current_segment, cx.current_statement ? cx.current_statement->location : 0);
-      return;
+    case OP_PC: write_address(w, cx.current_segment, cx.current_statement ? cx.current_statement->location : 0); return;
     case OP_OFFSET:
       write_expr(cx, w, e->left);
       w.separator();
@@ -204,12 +234,14 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
     case OP_NE: binary(cx, w, e, om::kNotEqual); return;
     case OP_GT: binary(cx, w, e, om::kGreater); return;
     case OP_LT: binary(cx, w, e, om::kLess); return;
-    case OP_GE: case OP_LE:
+    case OP_GE:
+    case OP_LE:
       binary(cx, w, e, e->op == OP_GE ? om::kLess : om::kGreater);
       w.separator();
       w.op(om::kNot);
       return;
-    case OP_COND: case OP_THEN_ELSE: {
+    case OP_COND:
+    case OP_THEN_ELSE: {
       const AsmExpr* pair = e->right;
       write_expr(cx, w, e->left);
       w.separator();
@@ -246,7 +278,10 @@ void write_expr(AsmContext& cx, W& w, const AsmExpr* e) {
       w.separator();
       w.op(om::kError);
       return;
-    case OP_GREG: case OP_DGREG: case OP_GBIT: case OP_DGBIT: {
+    case OP_GREG:
+    case OP_DGREG:
+    case OP_GBIT:
+    case OP_DGBIT: {
       int code = e->op == OP_GREG ? 0x0A : e->op == OP_DGREG ? 0x0C : e->op == OP_GBIT ? 0x0B : 0x0D;
       w.function(code);
       w.separator();
@@ -331,6 +366,7 @@ class SpillBytes {
     return !failed_;
   }
   std::FILE* file() const { return file_; }
+
  private:
   void write(const uint8_t* data, size_t n) {
     if (!failed_ && n > 0 && std::fwrite(data, 1, n, file_) != n) {
@@ -378,8 +414,7 @@ class DataWriter {
         write_set_location(s, r.location);
         location = r.location;
         break;
-      default:
-        break;
+      default: break;
     }
     flush_run();
   }
@@ -563,16 +598,16 @@ class DataWriter {
 
 // A segment's part of the spill.
 struct SpillSegment {
-  bool has_items = false;   // an item or data record's bytes are in the spill
-  bool located = false;     // `location` is set
-  uint32_t location = 0;    // the data part's location after the spilled records
+  bool has_items = false;  // an item or data record's bytes are in the spill
+  bool located = false;    // `location` is set
+  uint32_t location = 0;   // the data part's location after the spilled records
   // Its data part so far, in order: runs of the spill and the holes of
   // lines that waited, a few bytes each (see ObjectSpill), in blocks that
   // never move.
   std::deque<uint8_t> pieces;
-  long run_end = 0;          // where its last run in the spill ended
-  long last_hole = -1;       // the number of its last hole
-  int32_t fill_slot = -1;    // its number among the segments with holes
+  long run_end = 0;        // where its last run in the spill ended
+  long last_hole = -1;     // the number of its last hole
+  int32_t fill_slot = -1;  // its number among the segments with holes
 };
 
 // Whether the spill takes the record: one with data-part bytes, in a segment.
@@ -772,12 +807,12 @@ class ObjectSpill : public ObjectSink {
             break;
           }
           flush_staged(to);
-          auto found = std::lower_bound(unfilled_.begin(), unfilled_.end(), std::make_pair(hole, (const StatementRecord*)nullptr));
+          auto found = std::lower_bound(unfilled_.begin(), unfilled_.end(),
+                                        std::make_pair(hole, (const StatementRecord*)nullptr));
           if (found != unfilled_.end() && found->first == hole) open(found->second, hole_location_[size_t(hole)]);
           break;
         }
-        default:
-          return false;
+        default: return false;
       }
       if (m->stream && ferror_unlocked(m->stream)) return true;
     }

@@ -46,15 +46,16 @@ bool final_label(AsmContext& cx, const SymbolEntry* s) {
 // Whether the tree folds at the end from what is known now: constants,
 // final labels and the locations of done equates, under the operators
 // whose folding depends on nothing else. The labels met go to `labels`.
-bool final_tree(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& labels, bool in_statement,
-                int depth = 0) {
+bool final_tree(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& labels, bool in_statement, int depth = 0) {
   if (!e || depth > 200) return false;
   switch (e->op) {
-    case OP_CONST: case OP_FLOAT:
-      return true;
-    case OP_PC: case OP_STMT_SIZE:
-      return in_statement;  // an equate's value is listed apart from any statement
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_CONST:
+    case OP_FLOAT: return true;
+    case OP_PC:
+    case OP_STMT_SIZE: return in_statement;  // an equate's value is listed apart from any statement
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s || e->aux) return false;
       if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) {
@@ -69,14 +70,27 @@ bool final_tree(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& lab
       auto* st = static_cast<const StatementRecord*>(e->aux);
       return st && (st->stream_marks & (STREAM_SETTLED | STREAM_DONE | STREAM_DEFERRED));
     }
-    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_SHR: case OP_SHL:
-    case OP_AND: case OP_OR: case OP_XOR:
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+    case OP_DIV:
+    case OP_MOD:
+    case OP_SHR:
+    case OP_SHL:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
       return final_tree(cx, e->left, labels, in_statement, depth + 1) &&
              final_tree(cx, e->right, labels, in_statement, depth + 1);
-    case OP_NEG: case OP_NOT: case OP_LNOT: case OP_HIGH: case OP_LOW: case OP_HIGH16: case OP_LOW16: case OP_TOP:
-      return final_tree(cx, e->left, labels, in_statement, depth + 1);
-    default:
-      return false;
+    case OP_NEG:
+    case OP_NOT:
+    case OP_LNOT:
+    case OP_HIGH:
+    case OP_LOW:
+    case OP_HIGH16:
+    case OP_LOW16:
+    case OP_TOP: return final_tree(cx, e->left, labels, in_statement, depth + 1);
+    default: return false;
   }
 }
 
@@ -85,7 +99,10 @@ bool final_tree(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& lab
 class EndPhase {
  public:
   explicit EndPhase(AsmContext& cx)
-      : cx_(cx), segment_(cx.current_segment), statement_(cx.current_statement), message_(cx.message_statement),
+      : cx_(cx),
+        segment_(cx.current_segment),
+        statement_(cx.current_statement),
+        message_(cx.message_statement),
         phase_(cx.phase) {
     cx.phase = AsmPhase::EndOfAssembly;
   }
@@ -111,8 +128,7 @@ class EndPhase {
 // retired as the end retires them. Messages are only noted.
 class EndView {
  public:
-  EndView(AsmContext& cx, StatementRecord* r, const std::vector<SymbolEntry*>& labels)
-      : end_(cx), cx_(cx) {
+  EndView(AsmContext& cx, StatementRecord* r, const std::vector<SymbolEntry*>& labels) : end_(cx), cx_(cx) {
     cx.current_statement = r;
     cx.message_statement = r;
     if (r->owner && r->owner->seg) {
@@ -166,17 +182,23 @@ class EndView {
 bool left_as_is(const AsmExpr* e, int depth = 0) {
   if (!e || depth > 200) return false;
   switch (e->op) {
-    case OP_CONST:
-      return true;
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_CONST: return true;
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       const SymbolEntry* s = e->symbol;
       return s->scope == SCOPE_EXTERNAL || !s->place->seg->absolute;
     }
-    case OP_ADD: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL: case OP_MUL:
+    case OP_ADD:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHR:
+    case OP_SHL:
+    case OP_MUL:
       return left_as_is(e->left, depth + 1) && left_as_is(e->right, depth + 1) &&
              !(is_const(e->left) && is_const(e->right));
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -187,9 +209,10 @@ bool left_as_is(const AsmExpr* e, int depth = 0) {
 bool final_as_is(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& labels, int depth = 0) {
   if (!e || depth > 200) return false;
   switch (e->op) {
-    case OP_CONST:
-      return true;
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_CONST: return true;
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s || e->aux) return false;
       if (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) {
@@ -200,11 +223,16 @@ bool final_as_is(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& la
       labels.push_back(s);
       return true;
     }
-    case OP_ADD: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL: case OP_MUL:
+    case OP_ADD:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHR:
+    case OP_SHL:
+    case OP_MUL:
       return !(is_const(e->left) && is_const(e->right)) && final_as_is(cx, e->left, labels, depth + 1) &&
              final_as_is(cx, e->right, labels, depth + 1);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -299,16 +327,26 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
         if (d.value && !is_const(d.value.get()) && !is_float(d.value.get()) && !fold_now(cx, os, r, d.value, -1, true))
           return false;
       return true;
-    case STMT_LABEL:
-      return !r->symbol || !pending_label(cx, r->symbol);
-    case STMT_EQUATE:
-      return !r->expr || is_const(r->expr.get()) || fold_now(cx, os, r, r->expr, -1, false);
-    case STMT_LINE_BASE: case STMT_MESSAGE: case STMT_INCLUDE: case STMT_TITLE: case STMT_LOCATION:
-    case STMT_SEGMENT_SWITCH: case STMT_ALIGN: case STMT_SUBTITLE: case STMT_COMPUTED_BLOCK:
-    case 4: case 5: case 6: case 9: case 22: case 23: case 24:  // the listing's switches and expansion lines
+    case STMT_LABEL: return !r->symbol || !pending_label(cx, r->symbol);
+    case STMT_EQUATE: return !r->expr || is_const(r->expr.get()) || fold_now(cx, os, r, r->expr, -1, false);
+    case STMT_LINE_BASE:
+    case STMT_MESSAGE:
+    case STMT_INCLUDE:
+    case STMT_TITLE:
+    case STMT_LOCATION:
+    case STMT_SEGMENT_SWITCH:
+    case STMT_ALIGN:
+    case STMT_SUBTITLE:
+    case STMT_COMPUTED_BLOCK:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 22:
+    case 23:
+    case 24:  // the listing's switches and expansion lines
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -355,22 +393,30 @@ bool jump_labels(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEnt
       const AsmExpr* e = stack.pop();
       if (!e) return false;
       switch (e->op) {
-        case OP_CONST: case OP_PC: case OP_STMT_SIZE: break;
-        case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2:
+        case OP_CONST:
+        case OP_PC:
+        case OP_STMT_SIZE: break;
+        case OP_SYMBOL:
+        case OP_SYMBOL1:
+        case OP_SYMBOL2:
           if (!e->symbol || e->aux || !located_label(e->symbol) || e->symbol->place != segment ||
               pending_label(cx, e->symbol))
             return false;
           os.labels.push_back(e->symbol);
           break;
-        case OP_ADD: case OP_SUB: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL:
+        case OP_ADD:
+        case OP_SUB:
+        case OP_AND:
+        case OP_OR:
+        case OP_XOR:
+        case OP_SHR:
+        case OP_SHL:
           stack.push_back(e->left);
           stack.push_back(e->right);
           break;
-        case OP_NEG: case OP_NOT:
-          stack.push_back(e->left);
-          break;
-        default:
-          return false;
+        case OP_NEG:
+        case OP_NOT: stack.push_back(e->left); break;
+        default: return false;
       }
     }
   }
@@ -393,12 +439,12 @@ bool moves_uniformly(const std::vector<StatementRecord*>& recs) {
 bool own_place_only(const AsmExpr* e, int depth = 0) {
   if (!e || depth > 200) return false;
   switch (e->op) {
-    case OP_CONST: case OP_PC: case OP_STMT_SIZE:
-      return true;
-    case OP_ADD: case OP_SUB:
-      return own_place_only(e->left, depth + 1) && own_place_only(e->right, depth + 1);
-    default:
-      return false;
+    case OP_CONST:
+    case OP_PC:
+    case OP_STMT_SIZE: return true;
+    case OP_ADD:
+    case OP_SUB: return own_place_only(e->left, depth + 1) && own_place_only(e->right, depth + 1);
+    default: return false;
   }
 }
 
@@ -632,7 +678,8 @@ void set_debug_position(DebugWalkPrefix& d, const SymbolEntry* seg, uint32_t at)
 // The compiler debug information's walk over a record that leaves the run.
 void note_debug_walk(DebugWalkPrefix& d, const StatementRecord* r) {
   if (!d.current && r->owner && r->owner->kind == SYM_SEGMENT) d.current = r->owner;
-  if (r->kind == STMT_ITEM || r->kind == STMT_DATA) set_debug_position(d, r->owner ? r->owner : d.current, r->location + r->size);
+  if (r->kind == STMT_ITEM || r->kind == STMT_DATA)
+    set_debug_position(d, r->owner ? r->owner : d.current, r->location + r->size);
   if (r->kind == STMT_SEGMENT_SWITCH) d.current = r->owner;
 }
 
@@ -670,8 +717,8 @@ StatementRecord* take_free_record(OutputStream& os) {
 
 // Takes a record out of its segment's list; its storage is reused (an
 // equate record stays, as equate-location nodes point at it).
-[[gnu::always_inline]] inline void release_record(AsmContext& cx, OutputStream& os, StatementRecord* r, const SymbolEntry*& cached,
-                    SegmentStream*& cached_stream) {
+[[gnu::always_inline]] inline void release_record(AsmContext& cx, OutputStream& os, StatementRecord* r,
+                                                  const SymbolEntry*& cached, SegmentStream*& cached_stream) {
   if (r->owner && r->owner->seg) {
     Segment& s = *r->owner->seg;
     if (r->prev_in_segment) r->prev_in_segment->next_in_segment = r->next_in_segment;
@@ -736,7 +783,9 @@ struct Holder {
 Holder held_by(AsmContext& cx, const AsmExpr* e, int depth = 0) {
   if (!e || depth > 200) return {};
   switch (e->op) {
-    case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
       SymbolEntry* s = e->symbol;
       if (!s || e->aux || (s->kind == SYM_LABEL && s->scope == SCOPE_EXTERNAL) || final_label(cx, s)) return {};
       return {s, nullptr};
@@ -1168,7 +1217,8 @@ void attempt(AsmContext& cx, OutputStream& os) {
     long first_hole = -1;
     for (StatementRecord* r = g;; r = r->next_in_run) {
       bool wait = !(r->stream_marks & STREAM_READY);
-      r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
+      r->stream_marks =
+          uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
       note_debug_walk(os.debug, r);
       if (genobj && !ready) {
         if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) {
@@ -1231,7 +1281,6 @@ void start_output_stream(AsmContext& cx, const StreamWriters& writers) {
   cx.record_listener = stream.get();
   layout_state(cx).stream = std::move(stream);
 }
-
 
 OutputStream* output_stream(AsmContext& cx) {
   if (!cx.layout_state) return nullptr;

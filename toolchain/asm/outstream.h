@@ -56,8 +56,8 @@ enum StreamMark : uint16_t {
 
 // What the end of assembly needs to know of a segment whose records left.
 struct SegmentStream {
-  bool has_label = false;   // a label record left
-  std::vector<const StatementRecord*> equates;   // equate records that left (kept)
+  bool has_label = false;                       // a label record left
+  std::vector<const StatementRecord*> equates;  // equate records that left (kept)
 };
 
 // The writers a streamed run hands its output to as it goes. The stream
@@ -141,7 +141,7 @@ struct FixupForm {
 };
 struct WaitingFixup {
   SymbolEntry* symbol = nullptr;
-  int32_t line = 0;   // not in use: the next entry not in use (-1: none)
+  int32_t line = 0;  // not in use: the next entry not in use (-1: none)
   uint32_t location = 0;
   uint32_t form = 0;  // in OutputStream::fixup_forms
   int16_t file = 0;
@@ -201,7 +201,7 @@ struct OutputStream : RecordListener, AsmExtension {
   bool early_sizing = false;  // jumps out of reach grow as soon as that is certain
   DebugWalkPrefix debug;
   StreamWriters writers;
-  std::unique_ptr<ObjectSink> object;  // the object writer's spill
+  std::unique_ptr<ObjectSink> object;   // the object writer's spill
   ListingSink* listing_rows = nullptr;  // the listing's row writer
   // Lines that wait: their records from first to last, not yet taken out
   // of the run's list, or their fix-up. A completed line's entry is taken
@@ -214,7 +214,7 @@ struct OutputStream : RecordListener, AsmExtension {
     uint32_t order;       // its place among all lines that waited (source order)
     int32_t parked_next;  // the next line parked on the same name, or entry not in use (-1: none)
   };
-  std::deque<Waiting> waiting;  // in blocks that never move
+  std::deque<Waiting> waiting;        // in blocks that never move
   int32_t free_waiting = -1;          // the first entry not in use, the next in its `parked_next`
   std::deque<int32_t> attached;       // lines whose records are still in the run's list, in order
   std::vector<int32_t> detached_now;  // lines taken out of it by the last recycling
@@ -222,7 +222,7 @@ struct OutputStream : RecordListener, AsmExtension {
   // Once the stream stops and the entries go: how many were still waiting,
   // the most entries and fix-ups held at once, and the fix-ups' forms.
   size_t lines_left = 0, most_waiting = 0, most_fixups = 0, fixup_form_count = 0;
-  uint32_t orders_detached = 0;       // lines of lower order are out of the run's list
+  uint32_t orders_detached = 0;  // lines of lower order are out of the run's list
   // A waiting line is looked at again only when what held it may have
   // changed: each is parked on the label (or equate record) it waits for,
   // and woken when that label's or record's place becomes final. A line
@@ -230,15 +230,15 @@ struct OutputStream : RecordListener, AsmExtension {
   // parked on a name are chained from its entry (SymbolEntry::parked)
   // through their `parked_next`.
   std::unordered_map<const StatementRecord*, std::vector<size_t>> parked_on_equates;
-  std::vector<size_t> woken;  // waiting lines to look at again
-  std::deque<WaitingFixup> fixups;    // in blocks that never move; entries are reused
-  int32_t free_fixups = -1;           // the first entry not in use, the next in its `line`
-  size_t fixups_waiting = 0;          // lines that wait as a fix-up now
-  std::vector<FixupForm> fixup_forms;                      // each form once
+  std::vector<size_t> woken;                                   // waiting lines to look at again
+  std::deque<WaitingFixup> fixups;                             // in blocks that never move; entries are reused
+  int32_t free_fixups = -1;                                    // the first entry not in use, the next in its `line`
+  size_t fixups_waiting = 0;                                   // lines that wait as a fix-up now
+  std::vector<FixupForm> fixup_forms;                          // each form once
   std::unordered_multimap<size_t, uint32_t> fixup_form_index;  // by a hash of the form
   bool spills_open = false;
   size_t fill_batch_bytes = size_t(1) << 16;  // the filled holes' bytes gathered before they go to a file
-  int64_t records_done = 0;              // records completed while the source was read
+  int64_t records_done = 0;                   // records completed while the source was read
   // Scratch of an attempt.
   std::vector<std::pair<SymbolEntry*, std::vector<StatementRecord*>>> buckets;
   std::vector<SymbolEntry*> labels;

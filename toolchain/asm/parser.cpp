@@ -40,9 +40,8 @@ inline uint32_t action_at(int state, int terminal) {
 
 inline uint32_t action_before_predicates_at(int state, int terminal) {
   const uint32_t entry = action_at(state, terminal);
-  if (kind(entry) != velmora::lalr::kError ||
-      (direct::kFirstPredicate >= 0 && terminal >= direct::kFirstPredicate &&
-       terminal < direct::kFirstPredicate + direct::kPredicateCount)) {
+  if (kind(entry) != velmora::lalr::kError || (direct::kFirstPredicate >= 0 && terminal >= direct::kFirstPredicate &&
+                                               terminal < direct::kFirstPredicate + direct::kPredicateCount)) {
     return entry;
   }
   return direct::kReduceBeforePredicate[state];
@@ -94,13 +93,18 @@ inline void copy_value_but_text(TokenValue& to, const TokenValue& from) {
 // writes a text; kClearsTopText, it writes the top entry's text without
 // reading it. The two actions that only name an entry of the right side as
 // the value, and rules without an action, are done in the loop itself.
-enum : uint8_t { kReadsTexts = 0, kNoTexts = 1, kClearsTopText = 2, kPassUpValue = 3, kPassUpPrevious = 4,
-                 kNoAction = 5 };
+enum : uint8_t {
+  kReadsTexts = 0,
+  kNoTexts = 1,
+  kClearsTopText = 2,
+  kPassUpValue = 3,
+  kPassUpPrevious = 4,
+  kNoAction = 5
+};
 
 // The parser's own actions that neither read nor write a text.
-constexpr AsmRuleAction kParserTextless[] = {pass_up_value, pass_up_previous, expr_symbol,      expr_location,
-                                             open_paren,    expr_close_paren, expr_binary,      expr_unary,
-                                             expr_power};
+constexpr AsmRuleAction kParserTextless[] = {pass_up_value,    pass_up_previous, expr_symbol, expr_location, open_paren,
+                                             expr_close_paren, expr_binary,      expr_unary,  expr_power};
 
 // Per state: whether it tests any predicate.
 const uint8_t* states_testing_predicates() {
@@ -198,8 +202,7 @@ void pop(AsmContext& cx, AsmParserState& st) {
   st.rule = rule;
   st.rule_length = length;
   switch (st.text_use[rule]) {
-    case kNoAction:
-      break;
+    case kNoAction: break;
     case kPassUpPrevious:
       if (length > 1) st.reduction = &st.values[st.depth - 1];  // as pass_up_previous
       break;
@@ -214,9 +217,7 @@ void pop(AsmContext& cx, AsmParserState& st) {
       st.views[st.depth] = {};
       st.actions[rule](cx, st.arguments[rule]);
       break;
-    default:
-      st.actions[rule](cx, st.arguments[rule]);
-      break;
+    default: st.actions[rule](cx, st.arguments[rule]); break;
   }
   // The reduction value may be one of the entries about to be popped: it is
   // copied into the new top slot, which is at or below all of them.
@@ -318,18 +319,10 @@ void recover(AsmContext& cx, AsmParserState& st) {
 void perform(AsmContext& cx, AsmParserState& st, uint32_t entry) {
   switch (velmora::lalr::kind(entry)) {
     case velmora::lalr::kShift:
-    case velmora::lalr::kShiftNoValue:
-      shift(cx, st, static_cast<int>(velmora::lalr::target(entry)));
-      break;
-    case velmora::lalr::kReduce:
-      reduce(cx, st, static_cast<int>(velmora::lalr::target(entry)));
-      break;
-    case velmora::lalr::kAccept:
-      st.stop = true;
-      break;
-    default:
-      recover(cx, st);
-      break;
+    case velmora::lalr::kShiftNoValue: shift(cx, st, static_cast<int>(velmora::lalr::target(entry))); break;
+    case velmora::lalr::kReduce: reduce(cx, st, static_cast<int>(velmora::lalr::target(entry))); break;
+    case velmora::lalr::kAccept: st.stop = true; break;
+    default: recover(cx, st); break;
   }
 }
 
@@ -481,33 +474,29 @@ namespace {
 // about the stack and the mode should not pay for.
 __attribute__((noinline)) bool text_predicate_holds(AsmContext& cx, int n) {
   switch (n) {
-    case 0:
-      return follows_any(cx, {",IX", ",IY", ",BC", ",DE", ",SP"});
-    case 2:
-      return follows_any(cx, {",HL", ",A"});
-    case 3:
-      return !follows_any(cx, {"(C)", "(BC)"});
-    case 4:
-      return !follows_any(cx, {"(HL)", "IXH", "IXL", "IYH", "IYL"});
-    case 5:
-      return follows_any(cx, {"(IX+", "(IY+", "(IX-", "(IY-", "(IX)", "(IY)", "(C)"});
-    case 6: case 7: case 8: case 9: case 10: case 11:
-      return source_text_follows(cx, "(") &&
-             !follows_any(cx, {"(HL)", "(IX+", "(IX-", "(IY+", "(IY-", "(IX)", "(IY)"});
-    case 12: case 13: case 14: case 15: case 16:
-      return follows_any(cx, {"IXH", "IXL", "IYH", "IYL"});
-    case 17:
-      return !follows_any(cx, {",HL", ",A"});
-    case 18:
-      return follows_any(cx, {",BC", ",DE", ",IX", ",IY", ",SP"});
-    case 20:
-      return follows_any(cx, {"(IX", "(IY"});
-    case 21:
-      return source_text_follows(cx, "(HL");
-    case 22:
-      return follows_any(cx, {"(IX+", "(IY+", "(IX-", "(IY-"});
-    default:
-      return false;
+    case 0: return follows_any(cx, {",IX", ",IY", ",BC", ",DE", ",SP"});
+    case 2: return follows_any(cx, {",HL", ",A"});
+    case 3: return !follows_any(cx, {"(C)", "(BC)"});
+    case 4: return !follows_any(cx, {"(HL)", "IXH", "IXL", "IYH", "IYL"});
+    case 5: return follows_any(cx, {"(IX+", "(IY+", "(IX-", "(IY-", "(IX)", "(IY)", "(C)"});
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      return source_text_follows(cx, "(") && !follows_any(cx, {"(HL)", "(IX+", "(IX-", "(IY+", "(IY-", "(IX)", "(IY)"});
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return follows_any(cx, {"IXH", "IXL", "IYH", "IYL"});
+    case 17: return !follows_any(cx, {",HL", ",A"});
+    case 18: return follows_any(cx, {",BC", ",DE", ",IX", ",IY", ",SP"});
+    case 20: return follows_any(cx, {"(IX", "(IY"});
+    case 21: return source_text_follows(cx, "(HL");
+    case 22: return follows_any(cx, {"(IX+", "(IY+", "(IX-", "(IY-"});
+    default: return false;
   }
 }
 
@@ -516,16 +505,13 @@ __attribute__((noinline)) bool text_predicate_holds(AsmContext& cx, int n) {
 bool parser_predicate_holds(AsmContext& cx, int n) {
   AsmParserState& st = parser_state(cx);
   switch (n) {
-    case 0:
-      return cx.adl && text_predicate_holds(cx, n);
+    case 0: return cx.adl && text_predicate_holds(cx, n);
     case 1:
-    case 23:
-      return cx.adl;
-    case 19:
-      return true;
+    case 23: return cx.adl;
+    case 19: return true;
     case 24: {
-      const bool ends = cx.token == T_COMMA || cx.token == T_END_OF_STATEMENT ||
-                        (cx.token == T_RPAREN && st.paren_depth == 0);
+      const bool ends =
+          cx.token == T_COMMA || cx.token == T_END_OF_STATEMENT || (cx.token == T_RPAREN && st.paren_depth == 0);
       if (!ends) {
         return false;
       }
@@ -541,16 +527,15 @@ bool parser_predicate_holds(AsmContext& cx, int n) {
       const AsmExpr* e = folded_top(cx);
       return e && !contains_float(e);
     }
-    case 26: case 27:
-      return top_folds_to(cx, 1);
-    case 28: case 29:
-      return top_folds_to(cx, 0);
+    case 26:
+    case 27: return top_folds_to(cx, 1);
+    case 28:
+    case 29: return top_folds_to(cx, 0);
     case 30: {
       const TokenValue& top = st.values[st.depth];
       return !top.symbol || label_at_line_start(cx, top);
     }
-    default:
-      return text_predicate_holds(cx, n);  // the rest read the text ahead
+    default: return text_predicate_holds(cx, n);  // the rest read the text ahead
   }
 }
 

@@ -46,9 +46,9 @@ GrammarActions grammar_actions(const AsmRuleAction* by_rule, const int32_t* argu
 struct AsmParserState : AsmExtension {
   static constexpr int kStackSize = 50;
 
-  int depth = 0;  // index of the top entry
+  int depth = 0;    // index of the top entry
   int deepest = 0;  // highest entry used by the current line
-  int state = 0;  // state on top
+  int state = 0;    // state on top
   bool stop = false;
   int paren_depth = 0;
   uint16_t states[kStackSize] = {};

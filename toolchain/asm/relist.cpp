@@ -127,7 +127,8 @@ class MapReader {
     std::string line;
     for (int i = 0; i < n; ++i)
       if (!read_line(f_, line)) {
-        statement_error(cx_, 80, "Relist: Unexpected end of file encountered reading map file " + cx_.settings.map_file);
+        statement_error(cx_, 80,
+                        "Relist: Unexpected end of file encountered reading map file " + cx_.settings.map_file);
         return false;
       }
     return true;
@@ -246,9 +247,7 @@ void relocate_from_map(AsmContext& cx) {
         case STMT_STRUCT_ORG:
         case STMT_LOCATION:
         case STMT_ALIGN:
-        case STMT_TYPED_ALIGN:
-          r->location += shift;
-          break;
+        case STMT_TYPED_ALIGN: r->location += shift; break;
         case STMT_LABEL:
           if (r->symbol) r->symbol->offset += shift;
           break;
@@ -260,8 +259,7 @@ void relocate_from_map(AsmContext& cx) {
             (void)v;
           }
           break;
-        default:
-          break;
+        default: break;
       }
     }
   });

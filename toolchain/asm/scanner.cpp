@@ -22,8 +22,19 @@
 
 namespace {
 
-enum LexClass { LX_END, LX_BLANK, LX_COMMENT, LX_CR, LX_REGISTER, LX_OPERATOR, LX_INTEGER, LX_FLOAT, LX_STRING,
-                LX_IDENT, LX_NONE };
+enum LexClass {
+  LX_END,
+  LX_BLANK,
+  LX_COMMENT,
+  LX_CR,
+  LX_REGISTER,
+  LX_OPERATOR,
+  LX_INTEGER,
+  LX_FLOAT,
+  LX_STRING,
+  LX_IDENT,
+  LX_NONE
+};
 enum IntKind { INT_DEC, INT_HEX, INT_OCT, INT_BIN, INT_PCT_HEX, INT_APOSTROPHE };
 
 // A longest match: its class, its length and, for a register or an
@@ -41,15 +52,43 @@ struct RegisterInfo {
 };
 
 const RegisterInfo kRegisters[] = {
-    {T_REG_WR, 0, "WR"}, {T_REG_RD, 0, "RD"}, {T_REG_MREQ, 0, "MREQ"}, {T_REG_IOREQ, 0, "IOREQ"},
-    {T_REG_INSTRD, 0, "INSTRD"}, {T_REG_DATA_OUT, 0, "DATA_OUT"}, {T_REG_DATA_IN, 0, "DATA_IN"},
-    {T_REG_ADDR, 0, "ADDR"}, {T_REG_ADL, 0, "ADL"}, {T_REG_HL, 2, "HL"}, {T_REG_MB, 0, "MB"},
-    {T_REG_SPS, 0, "SPS"}, {T_REG_SPL, 0, "SPL"}, {T_REG_IEF2, 0, "IEF2"}, {T_REG_IEF1, 0, "IEF1"},
-    {T_REG_IYL, 0, "IYL"}, {T_REG_IYH, 0, "IYH"}, {T_REG_IXL, 0, "IXL"}, {T_REG_IXH, 0, "IXH"},
-    {T_REG_AF, 3, "AF"}, {T_REG_SP, 3, "SP"}, {T_REG_IY, 9, "IY"}, {T_REG_IX, 8, "IX"}, {T_REG_R, 0, "R"},
-    {T_REG_I, 0, "I"}, {T_REG_N, 0, "N"}, {T_REG_S, 0, "S"}, {T_REG_F, 0, "F"}, {T_REG_DE, 1, "DE"},
-    {T_REG_BC, 0, "BC"}, {T_REG_L, 5, "L"}, {T_REG_H, 4, "H"}, {T_REG_E, 3, "E"}, {T_REG_D, 2, "D"},
-    {T_REG_C, 1, "C"}, {T_REG_B, 0, "B"}, {T_REG_A, 7, "A"},
+    {T_REG_WR, 0, "WR"},
+    {T_REG_RD, 0, "RD"},
+    {T_REG_MREQ, 0, "MREQ"},
+    {T_REG_IOREQ, 0, "IOREQ"},
+    {T_REG_INSTRD, 0, "INSTRD"},
+    {T_REG_DATA_OUT, 0, "DATA_OUT"},
+    {T_REG_DATA_IN, 0, "DATA_IN"},
+    {T_REG_ADDR, 0, "ADDR"},
+    {T_REG_ADL, 0, "ADL"},
+    {T_REG_HL, 2, "HL"},
+    {T_REG_MB, 0, "MB"},
+    {T_REG_SPS, 0, "SPS"},
+    {T_REG_SPL, 0, "SPL"},
+    {T_REG_IEF2, 0, "IEF2"},
+    {T_REG_IEF1, 0, "IEF1"},
+    {T_REG_IYL, 0, "IYL"},
+    {T_REG_IYH, 0, "IYH"},
+    {T_REG_IXL, 0, "IXL"},
+    {T_REG_IXH, 0, "IXH"},
+    {T_REG_AF, 3, "AF"},
+    {T_REG_SP, 3, "SP"},
+    {T_REG_IY, 9, "IY"},
+    {T_REG_IX, 8, "IX"},
+    {T_REG_R, 0, "R"},
+    {T_REG_I, 0, "I"},
+    {T_REG_N, 0, "N"},
+    {T_REG_S, 0, "S"},
+    {T_REG_F, 0, "F"},
+    {T_REG_DE, 1, "DE"},
+    {T_REG_BC, 0, "BC"},
+    {T_REG_L, 5, "L"},
+    {T_REG_H, 4, "H"},
+    {T_REG_E, 3, "E"},
+    {T_REG_D, 2, "D"},
+    {T_REG_C, 1, "C"},
+    {T_REG_B, 0, "B"},
+    {T_REG_A, 7, "A"},
 };
 
 // The register of a register token code.
@@ -92,18 +131,20 @@ class WordTable {
   }
   WordTable() {
     for (const auto& r : kRegisters) add(r.name.data(), {LX_REGISTER, r.code, &r, WordInfo::AnyCase, false});
-    static const struct { const char* text; int code; } ops[] = {
-        {".ADD", T_PLUS}, {".SUB", T_MINUS}, {".MUL", T_STAR}, {"MUL", T_STAR}, {".DIV", T_SLASH},
-        {"DIV", T_SLASH}, {".MOD", T_PERCENT}, {"MOD", T_PERCENT}, {".SHR", T_SHR}, {"SHR", T_SHR},
-        {".SHL", T_SHL}, {"SHL", T_SHL}, {".AND", T_AMP}, {".OR", T_BAR}, {".XOR", T_CARET},
-        {".NOT", T_TILDE}, {".GT", T_GT}, {"GT", T_GT}, {".LT", T_LT}, {"LT", T_LT}, {".GE", T_GE},
-        {".LE", T_LE}, {".EQ", T_EQ}, {".NE", T_NE}};
+    static const struct {
+      const char* text;
+      int code;
+    } ops[] = {{".ADD", T_PLUS},  {".SUB", T_MINUS},   {".MUL", T_STAR},   {"MUL", T_STAR}, {".DIV", T_SLASH},
+               {"DIV", T_SLASH},  {".MOD", T_PERCENT}, {"MOD", T_PERCENT}, {".SHR", T_SHR}, {"SHR", T_SHR},
+               {".SHL", T_SHL},   {"SHL", T_SHL},      {".AND", T_AMP},    {".OR", T_BAR},  {".XOR", T_CARET},
+               {".NOT", T_TILDE}, {".GT", T_GT},       {"GT", T_GT},       {".LT", T_LT},   {"LT", T_LT},
+               {".GE", T_GE},     {".LE", T_LE},       {".EQ", T_EQ},      {".NE", T_NE}};
     for (const auto& o : ops) add(o.text, {LX_OPERATOR, o.code, nullptr, WordInfo::AnyCase, true});
-    static const char* const debug[] = {".DEBUG", ".ALIAS", ".BEGFUNC", ".BEGREC", ".BASE", ".DEFINE",
-                                        ".DIM", ".ENDEF", ".ENDFUNC", ".ENDREC", ".LENGTH", ".LINE", ".REG",
-                                        ".GREG", ".GBIT", ".CLASS", ".SIZE", ".SPACE", ".TYPE", ".VALUE"};
+    static const char* const debug[] = {".DEBUG", ".ALIAS",   ".BEGFUNC", ".BEGREC", ".BASE", ".DEFINE", ".DIM",
+                                        ".ENDEF", ".ENDFUNC", ".ENDREC",  ".LENGTH", ".LINE", ".REG",    ".GREG",
+                                        ".GBIT",  ".CLASS",   ".SIZE",    ".SPACE",  ".TYPE", ".VALUE"};
     for (int i = 0; i < 20; ++i) add(debug[i], {LX_OPERATOR, T_DBG_DEBUG + i, nullptr, WordInfo::UpperOnly, false});
-    static const char* const structured[] = {".$IF", ".$ELSEIF", ".$ELSE", ".$ENDIF", ".$WHILE",
+    static const char* const structured[] = {".$IF",   ".$ELSEIF", ".$ELSE",  ".$ENDIF", ".$WHILE",
                                              ".$WEND", ".$REPEAT", ".$UNTIL", ".$BREAK", ".$CONTINUE"};
     for (int i = 0; i < 10; ++i) add(structured[i], {LX_OPERATOR, T_S_IF + i, nullptr, WordInfo::OneCase, false});
     add(".FRAME", {LX_OPERATOR, T_FRAME, nullptr, WordInfo::OneCase, false});
@@ -157,8 +198,16 @@ const CharClasses kChars;
 
 // What a token can be, by its first character. A LEAD_PUNCTUATION
 // character is a token of its own whatever follows it.
-enum Lead : uint8_t { LEAD_END, LEAD_BLANK, LEAD_COMMENT, LEAD_CR, LEAD_NAME, LEAD_DIGIT, LEAD_PUNCTUATION,
-                      LEAD_OTHER };
+enum Lead : uint8_t {
+  LEAD_END,
+  LEAD_BLANK,
+  LEAD_COMMENT,
+  LEAD_CR,
+  LEAD_NAME,
+  LEAD_DIGIT,
+  LEAD_PUNCTUATION,
+  LEAD_OTHER
+};
 struct LeadClasses {
   uint8_t lead[256] = {};
   int16_t punctuation[256] = {};  // the token code of a LEAD_PUNCTUATION character
@@ -167,10 +216,12 @@ struct LeadClasses {
   // tokens may hold (AsmContext::line_plain).
   bool punctuation_only[256] = {};
   LeadClasses() {
-    static const struct { char c; int code; } single[] = {
-        {',', T_COMMA}, {'+', T_PLUS}, {'-', T_MINUS}, {'/', T_SLASH}, {'^', T_CARET}, {'~', T_TILDE},
-        {'(', T_LPAREN}, {')', T_RPAREN}, {'[', T_LBRACKET}, {']', T_RBRACKET}, {':', T_COLON},
-        {'#', T_HASH}, {'\\', T_BACKSLASH}};
+    static const struct {
+      char c;
+      int code;
+    } single[] = {{',', T_COMMA}, {'+', T_PLUS},   {'-', T_MINUS},     {'/', T_SLASH},    {'^', T_CARET},
+                  {'~', T_TILDE}, {'(', T_LPAREN}, {')', T_RPAREN},    {'[', T_LBRACKET}, {']', T_RBRACKET},
+                  {':', T_COLON}, {'#', T_HASH},   {'\\', T_BACKSLASH}};
     for (const auto& s : single) punctuation[static_cast<unsigned char>(s.c)] = int16_t(s.code);
     for (unsigned char c : std::string_view(",+-*/%^~()[]:<>=!&|")) punctuation_only[c] = true;
     for (int c = 0; c < 256; ++c) {
@@ -229,7 +280,10 @@ size_t float_len(const char* p) {
 size_t integer_len(const char* p, bool letters, int* kind) {
   size_t best = 0;
   auto take = [&](size_t len, int k) {
-    if (len > best) { best = len; *kind = k; }
+    if (len > best) {
+      best = len;
+      *kind = k;
+    }
   };
   if (p[0] == '%' && is_hex(p[1])) {
     size_t j = 2;
@@ -261,7 +315,10 @@ size_t integer_len(const char* p, bool letters, int* kind) {
 
 size_t operator_len(const char* p, int* code) {
   auto pick = [&](char second, int two, int one) -> size_t {
-    if (p[1] == second) { *code = two; return 2; }
+    if (p[1] == second) {
+      *code = two;
+      return 2;
+    }
     *code = one;
     return 1;
   };
@@ -272,11 +329,20 @@ size_t operator_len(const char* p, int* code) {
     case '=': return pick('=', T_EQ, T_ASSIGN);
     case '!': return pick('=', T_NE, T_BANG);
     case '>':
-      if (p[1] == '>') { *code = T_SHR; return 2; }
+      if (p[1] == '>') {
+        *code = T_SHR;
+        return 2;
+      }
       return pick('=', T_GE, T_GT);
     case '<':
-      if (p[1] == '<') { *code = T_SHL; return 2; }
-      if (p[1] == '>') { *code = T_NE; return 2; }
+      if (p[1] == '<') {
+        *code = T_SHL;
+        return 2;
+      }
+      if (p[1] == '>') {
+        *code = T_NE;
+        return 2;
+      }
       return pick('=', T_LE, T_LT);
     case ',': *code = T_COMMA; return 1;
     case '+': *code = T_PLUS; return 1;
@@ -301,7 +367,10 @@ size_t string_len(const char* p) {
   if (p[0] == '"') {
     size_t j = 1;
     while (p[j] && p[j] != '\r') {
-      if (p[j] == '\\' && p[j + 1] == '"') { j += 2; continue; }
+      if (p[j] == '\\' && p[j + 1] == '"') {
+        j += 2;
+        continue;
+      }
       if (p[j] == '"') return j + 1;
       ++j;
     }
@@ -448,8 +517,7 @@ struct Candidates {
 [[gnu::always_inline]] inline Lexeme lex(bool hex_identifiers, const char* p, uint64_t* hash) {
   const char c = p[0];
   switch (kLeads.lead[static_cast<unsigned char>(c)]) {
-    case LEAD_END:
-      return Lexeme{LX_END, 0, 0};
+    case LEAD_END: return Lexeme{LX_END, 0, 0};
     case LEAD_BLANK: {
       size_t j = 1;
       while (is_blank(p[j])) ++j;
@@ -460,19 +528,13 @@ struct Candidates {
       while (p[j] && p[j] != '\r') ++j;
       return Lexeme{LX_COMMENT, uint32_t(j), 0};
     }
-    case LEAD_CR:
-      return Lexeme{LX_CR, 1, 0};
-    case LEAD_NAME:
-      return lex_name(hex_identifiers, p, hash);
-    case LEAD_DIGIT:
-      return lex_number(hex_identifiers, p);
-    case LEAD_PUNCTUATION:
-      return Lexeme{LX_OPERATOR, 1, kLeads.punctuation[static_cast<unsigned char>(c)]};
-    default:
-      return lex_other(hex_identifiers, p, hash);
+    case LEAD_CR: return Lexeme{LX_CR, 1, 0};
+    case LEAD_NAME: return lex_name(hex_identifiers, p, hash);
+    case LEAD_DIGIT: return lex_number(hex_identifiers, p);
+    case LEAD_PUNCTUATION: return Lexeme{LX_OPERATOR, 1, kLeads.punctuation[static_cast<unsigned char>(c)]};
+    default: return lex_other(hex_identifiers, p, hash);
   }
 }
-
 
 // Sets a token value's text; names are short, and a short text is copied
 // here rather than by the library's general copy.
@@ -568,8 +630,8 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
 // Classifies an identifier (`hash` is its name hash); sets the token code
 // and value. `name` is a view into the current line. Without `add` a name
 // not yet known is left so (an identifier token without an entry).
-[[gnu::noinline]] void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash, const AsmContext::NameNote* note,
-                                         bool view, bool add = true) {
+[[gnu::noinline]] void identifier_action(AsmContext& cx, std::string_view name, uint64_t hash,
+                                         const AsmContext::NameNote* note, bool view, bool add = true) {
   TokenValue& v = cx.token_value;
   char buf[32];
   if (name.size() == 2 && name[0] == '$') {
@@ -614,10 +676,21 @@ inline bool noted_keyword_action(AsmContext& cx, std::string_view name, const As
   else as_written = cx.by_name.find(name, hash);
   for (SymbolEntry* e = as_written; e; e = e->same_name) {
     switch (e->kind) {
-      case SYM_KEYWORD: if (!keyword) keyword = e; break;
-      case SYM_FLOAT: if (!float_name) float_name = e; if (!symbol) symbol = e; break;
-      case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14: break;
-      default: if (!symbol) symbol = e; break;
+      case SYM_KEYWORD:
+        if (!keyword) keyword = e;
+        break;
+      case SYM_FLOAT:
+        if (!float_name) float_name = e;
+        if (!symbol) symbol = e;
+        break;
+      case SYM_FRAME:
+      case SYM_RETIRED_LABEL:
+      case SYM_RETIRED_EQU:
+      case 13:
+      case 14: break;
+      default:
+        if (!symbol) symbol = e;
+        break;
     }
   }
   SymbolEntry* upper_head = nullptr;
@@ -797,7 +870,8 @@ int preprocess_code(const Lexeme& lx) {
     case LX_COMMENT: return T_COMMENT_TEXT;
     case LX_CR: return T_END_OF_STATEMENT;
     case LX_STRING: return T_STRING_CONST;
-    case LX_IDENT: case LX_REGISTER: return T_IDENTIFIER;
+    case LX_IDENT:
+    case LX_REGISTER: return T_IDENTIFIER;
     case LX_OPERATOR: return lx.code;
     case LX_INTEGER: return T_INTEGER;
     case LX_FLOAT: return T_FLOAT;
@@ -1018,9 +1092,7 @@ template <bool kView>
     cx.token_start = size_t(p - line);
     cx.scan_pos = cx.token_start + lx.len;
     switch (lx.cls) {
-      case LX_END:
-        cx.token = T_END_OF_INPUT;
-        return;
+      case LX_END: cx.token = T_END_OF_INPUT; return;
       case LX_NONE:
         cx.scan_pos = cx.token_start;
         asm_error(cx, 19, "Unrecognized input symbol");
@@ -1028,12 +1100,9 @@ template <bool kView>
         line = cx.line.c_str();
         p = line + cx.scan_pos;
         continue;
-      case LX_BLANK: case LX_COMMENT:
-        p += lx.len;
-        continue;
-      case LX_CR:
-        cx.token = T_END_OF_STATEMENT;
-        return;
+      case LX_BLANK:
+      case LX_COMMENT: p += lx.len; continue;
+      case LX_CR: cx.token = T_END_OF_STATEMENT; return;
       case LX_REGISTER: {
         cx.token = lx.code;
         if (lx.code == T_REG_AF_ALT) return;
@@ -1050,9 +1119,7 @@ template <bool kView>
         if (lx.code == T_DOLLAR || lx.code == T_HASH || lx.code == T_BACKSLASH || !kLeads.punctuation_only[*p & 0xFF])
           cx.line_plain = false;
         return;
-      case LX_INTEGER:
-        integer_action(cx, lx.code, std::string_view(p, lx.len));
-        return;
+      case LX_INTEGER: integer_action(cx, lx.code, std::string_view(p, lx.len)); return;
       case LX_FLOAT: {
         cx.line_plain = false;
         SoftFloat f;
@@ -1073,8 +1140,7 @@ template <bool kView>
             !(cx.literal_stand_ins && marked_name(cx)))
           cx.line_plain = false;
         return;
-      default:
-        return;
+      default: return;
     }
   }
 }
@@ -1125,9 +1191,7 @@ void scan_token_viewing(AsmContext& cx) {
           p += j;
           continue;
         }
-        default:
-          scan_at<true>(cx, line, p);
-          return;
+        default: scan_at<true>(cx, line, p); return;
       }
     }
   }

@@ -36,7 +36,8 @@ void select_segment(AsmContext& cx, const std::string& name, ExprRef* origin) {
       return;
     }
     // A new segment lies in the address space of the current one.
-    SymbolEntry* space = cx.current_segment && cx.current_segment->seg ? cx.current_segment->seg->space : cx.default_space;
+    SymbolEntry* space =
+        cx.current_segment && cx.current_segment->seg ? cx.current_segment->seg->space : cx.default_space;
     if (other) {
       TokenValue named;
       named.symbol = other;

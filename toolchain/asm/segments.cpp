@@ -45,7 +45,10 @@ void create_predefined_segments(AsmContext& cx) {
   create_address_space(cx, "EXTIO", 1, "E");
   create_address_space(cx, "INTIO", 1, "I");
   cx.default_space = rom;
-  const struct { const char* name; SymbolEntry* space; } predefined[] = {
+  const struct {
+    const char* name;
+    SymbolEntry* space;
+  } predefined[] = {
       {"__VECTORS", rom}, {"STRSECT", ram}, {"TEXT", rom}, {"BSS", ram}, {"DATA", ram}, {"CODE", rom},
   };
   SymbolEntry* last = nullptr;
@@ -109,11 +112,8 @@ void shift_following_statements(AsmContext& cx, StatementRecord* statement, int 
           note_pending_label(cx, r->symbol);
         }
         break;
-      case STMT_EQUATE:
-        r->location = running;
-        break;
-      default:
-        break;
+      case STMT_EQUATE: r->location = running; break;
+      default: break;
     }
     if (!r->next_in_segment) reached_end = true;
   }

@@ -36,7 +36,8 @@ bool source_ident(char c) { return kSourceIdent[static_cast<unsigned char>(c)]; 
 // Whether `word` (lower case) stands at `i` of `line` as a whole word, in any case.
 bool word_at(std::string_view line, size_t i, std::string_view word) {
   if (i + word.size() > line.size() || strncasecmp(line.data() + i, word.data(), word.size()) != 0) return false;
-  return (i == 0 || !source_ident(line[i - 1])) && (i + word.size() == line.size() || !source_ident(line[i + word.size()]));
+  return (i == 0 || !source_ident(line[i - 1])) &&
+         (i + word.size() == line.size() || !source_ident(line[i + word.size()]));
 }
 
 // The operand of an include directive whose word ends before `i`: a quoted
@@ -75,18 +76,34 @@ struct StructureScan {
   };
   static uint8_t role_of(std::string_view w) {
     static constexpr std::pair<std::string_view, uint8_t> kWords[] = {
-        {"equ", kDefinesFirst},   {".equ", kDefinesFirst},    {"equal", kDefinesFirst},
-        {"var", kDefinesFirst},   {".var", kDefinesFirst},    {"set", kDefinesFirst},
-        {".set", kDefinesFirst},  {"gregister", kDefinesFirst}, {".tag", kDefinesFirst},
-        {"tag", kDefinesFirst},   {"macro", kDefinesFirst | kDefinesNext},
-        {".macro", kDefinesFirst | kDefinesNext},           {"struct", kDefinesFirst | kDefinesNext},
-        {"union", kDefinesFirst | kDefinesNext},            {".frame", kDefinesFirst | kDefinesNext},
-        {"frame", kDefinesFirst | kDefinesNext},            {"space", kDefinesFirst | kDefinesNext},
-        {".space", kDefinesFirst | kDefinesNext},           {"define", kDefinesFirst | kDefinesNext},
-        {".define", kDefinesFirst | kDefinesNext},          {"segment", kDefinesFirst | kDefinesNext},
-        {"section", kDefinesFirst | kDefinesNext},          {"adl", kModeChange},
-        {"align", kMove},         {".align", kMove},          {"org", kMove},
-        {"origin", kMove},        {".org", kMove},
+        {"equ", kDefinesFirst},
+        {".equ", kDefinesFirst},
+        {"equal", kDefinesFirst},
+        {"var", kDefinesFirst},
+        {".var", kDefinesFirst},
+        {"set", kDefinesFirst},
+        {".set", kDefinesFirst},
+        {"gregister", kDefinesFirst},
+        {".tag", kDefinesFirst},
+        {"tag", kDefinesFirst},
+        {"macro", kDefinesFirst | kDefinesNext},
+        {".macro", kDefinesFirst | kDefinesNext},
+        {"struct", kDefinesFirst | kDefinesNext},
+        {"union", kDefinesFirst | kDefinesNext},
+        {".frame", kDefinesFirst | kDefinesNext},
+        {"frame", kDefinesFirst | kDefinesNext},
+        {"space", kDefinesFirst | kDefinesNext},
+        {".space", kDefinesFirst | kDefinesNext},
+        {"define", kDefinesFirst | kDefinesNext},
+        {".define", kDefinesFirst | kDefinesNext},
+        {"segment", kDefinesFirst | kDefinesNext},
+        {"section", kDefinesFirst | kDefinesNext},
+        {"adl", kModeChange},
+        {"align", kMove},
+        {".align", kMove},
+        {"org", kMove},
+        {"origin", kMove},
+        {".org", kMove},
     };
     // The words by their length (3 to 9) and the letter after a leading
     // "." (or their first): every word of the source's lines comes here.
@@ -299,7 +316,7 @@ struct StructureScan {
         found = true;
         return;
       }
-      size_t word = l == 'i' && word_at(text, i, "include")      ? 7
+      size_t word = l == 'i' && word_at(text, i, "include")    ? 7
                     : c == '.' && word_at(text, i, ".include") ? 8
                     : c == '.' && word_at(text, i, ".copy")    ? 5
                                                                : 0;
@@ -381,7 +398,7 @@ struct StructureScan {
       more = n > 0;
       size_t old = held;
       held += n;
-      size_t whole = held;  // at the end the last line needs no newline
+      size_t whole = held;            // at the end the last line needs no newline
       if (!more) block[held] = '\n';  // the facts' look reads lines up to one (there is room: n was 0)
       if (more) {
         whole = 0;

@@ -23,8 +23,8 @@ struct SourceFacts {
   // The modes the plain .ASSUME lines set (bit 0: ADL=0, bit 1: ADL=1).
   // While the mode is the only one they set, it is the mode at the end.
   uint8_t modes_assumed = 0;
-  bool moves = false;          // an alignment or origin directive appears
-  bool names_unknown = false;  // a definition's name is made as the source is read
+  bool moves = false;                           // an alignment or origin directive appears
+  bool names_unknown = false;                   // a definition's name is made as the source is read
   std::unordered_set<std::string> other_names;  // names (lower case) defined as anything but a label
 };
 

@@ -75,9 +75,10 @@ bool expression_is_local(AsmContext& cx, const AsmExpr* e, int depth) {
     if (!s) return true;
     switch (s->kind) {
       case SYM_UNDEFINED: return false;
-      case SYM_EXPR_EQU: case SYM_RETIRED_EQU:
-        return s->expr.get() == e || expression_is_local(cx, s->expr.get(), depth + 1);
-      case SYM_LABEL: case SYM_RETIRED_LABEL: return label_is_local(cx, s);
+      case SYM_EXPR_EQU:
+      case SYM_RETIRED_EQU: return s->expr.get() == e || expression_is_local(cx, s->expr.get(), depth + 1);
+      case SYM_LABEL:
+      case SYM_RETIRED_LABEL: return label_is_local(cx, s);
       default: return true;
     }
   }
@@ -175,18 +176,40 @@ void encode_long_branch_of(AsmContext& cx, TokenValue& record, uint8_t first, ui
     add_pack_action(cx, record, 8 * byte, 0, 8 * byte + 7, 0, make_const(value));
   };
   switch (first) {
-    case 0x10: fixed(0, 0x05); fixed(1, 0xC2); add_address_field(cx, record, target, 2); break;
-    case 0x18: fixed(0, 0xC3); add_address_field(cx, record, target, 1); break;
-    case 0x20: fixed(0, 0xC2); add_address_field(cx, record, target, 1); break;
-    case 0x28: fixed(0, 0xCA); add_address_field(cx, record, target, 1); break;
-    case 0x30: fixed(0, 0xD2); add_address_field(cx, record, target, 1); break;
-    case 0x38: fixed(0, 0xDA); add_address_field(cx, record, target, 1); break;
+    case 0x10:
+      fixed(0, 0x05);
+      fixed(1, 0xC2);
+      add_address_field(cx, record, target, 2);
+      break;
+    case 0x18:
+      fixed(0, 0xC3);
+      add_address_field(cx, record, target, 1);
+      break;
+    case 0x20:
+      fixed(0, 0xC2);
+      add_address_field(cx, record, target, 1);
+      break;
+    case 0x28:
+      fixed(0, 0xCA);
+      add_address_field(cx, record, target, 1);
+      break;
+    case 0x30:
+      fixed(0, 0xD2);
+      add_address_field(cx, record, target, 1);
+      break;
+    case 0x38:
+      fixed(0, 0xDA);
+      add_address_field(cx, record, target, 1);
+      break;
     case 0x05:
       fixed(0, 0x05);
       fixed(1, second);
       add_address_field(cx, record, target, 2);
       break;
-    default: fixed(0, first); add_address_field(cx, record, target, 1); break;
+    default:
+      fixed(0, first);
+      add_address_field(cx, record, target, 1);
+      break;
   }
 }
 
@@ -339,16 +362,19 @@ class SegmentLayout {
     for (size_t i = 0; i < records_.size(); ++i) {
       const StatementRecord& r = *records_[i];
       switch (r.kind) {
-        case STMT_ITEM: case STMT_DATA: case STMT_COMPUTED_BLOCK:
+        case STMT_ITEM:
+        case STMT_DATA:
+        case STMT_COMPUTED_BLOCK:
           running = r.location + r.size;
           known = true;
           break;
-        case STMT_LOCATION: case STMT_SEGMENT_SWITCH:
+        case STMT_LOCATION:
+        case STMT_SEGMENT_SWITCH:
           running = r.location;
           known = true;
           break;
-        case STMT_STRUCT_ORG: case STMT_TYPED_ALIGN:
-          return false;
+        case STMT_STRUCT_ORG:
+        case STMT_TYPED_ALIGN: return false;
         case STMT_ALIGN:
           if (known && r.location != running) return false;
           running = aligned(r.location, alignment_of(r));
@@ -360,8 +386,7 @@ class SegmentLayout {
           running = r.symbol->offset;
           known = true;
           break;
-        default:
-          break;
+        default: break;
       }
       if (r.kind == STMT_ITEM && span_displacement_width(r) >= 1)
         for (const ItemField& f : r.fields)
@@ -376,16 +401,17 @@ class SegmentLayout {
     if (!e) return true;
     if (depth > 200) return false;
     switch (e->op) {
-      case OP_EQU_PC: case OP_MAP:
-        return false;
-      case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2: {
+      case OP_EQU_PC:
+      case OP_MAP: return false;
+      case OP_SYMBOL:
+      case OP_SYMBOL1:
+      case OP_SYMBOL2: {
         const SymbolEntry* s = e->symbol;
         if (s && (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU))
           return s->expr.get() == e || followable(s->expr.get(), depth + 1);
         return true;
       }
-      default:
-        return followable(e->left, depth + 1) && followable(e->right, depth + 1);
+      default: return followable(e->left, depth + 1) && followable(e->right, depth + 1);
     }
   }
 
@@ -433,11 +459,14 @@ class SegmentLayout {
     for (; next_ < end && growth_ != 0; ++next_) {
       StatementRecord* r = records_[next_];
       switch (r->kind) {
-        case STMT_ITEM: case STMT_DATA: case STMT_COMPUTED_BLOCK:
+        case STMT_ITEM:
+        case STMT_DATA:
+        case STMT_COMPUTED_BLOCK:
           r->location += uint32_t(growth_);
           running_ = r->location + r->size;
           break;
-        case STMT_LOCATION: case STMT_SEGMENT_SWITCH:
+        case STMT_LOCATION:
+        case STMT_SEGMENT_SWITCH:
           r->location += uint32_t(growth_);
           running_ = r->location;
           break;
@@ -455,11 +484,8 @@ class SegmentLayout {
             running_ = r->symbol->offset;
           }
           break;
-        case STMT_EQUATE:
-          r->location = running_;
-          break;
-        default:
-          break;
+        case STMT_EQUATE: r->location = running_; break;
+        default: break;
       }
       if (next_ + 1 == records_.size()) at_end();
     }
@@ -475,12 +501,12 @@ class SegmentLayout {
   Segment& seg_;
   std::vector<StatementRecord*> records_;
   bool lazy_ = false;
-  uint32_t distance_ = 0;                                // top - location, kept by every move
+  uint32_t distance_ = 0;                                    // top - location, kept by every move
   std::unordered_map<const SymbolEntry*, size_t> label_at_;  // each label's record
-  std::vector<size_t> alignments_;                       // the alignments above 1, in order
-  size_t next_ = 0;       // the first record the walk has not reached
-  int64_t growth_ = 0;    // what it moves by
-  uint32_t running_ = 0;  // the walk's running location
+  std::vector<size_t> alignments_;                           // the alignments above 1, in order
+  size_t next_ = 0;                                          // the first record the walk has not reached
+  int64_t growth_ = 0;                                       // what it moves by
+  uint32_t running_ = 0;                                     // the walk's running location
   std::vector<std::pair<SymbolEntry*, uint32_t>> patched_;
 };
 

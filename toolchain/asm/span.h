@@ -28,9 +28,9 @@ struct LayoutState : AsmExtension {
 LayoutState& layout_state(AsmContext& cx);
 
 struct SpanCandidate {
-  int32_t width = 0;     // displacement width in bits
+  int32_t width = 0;  // displacement width in bits
   int32_t sequence = 0;
-  bool has_field = true; // false once reported out of range
+  bool has_field = true;  // false once reported out of range
   StatementRecord* statement = nullptr;
 };
 

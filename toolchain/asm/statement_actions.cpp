@@ -68,7 +68,7 @@ struct FieldProgram {
   enum Op : uint8_t { CONST, INTEGER, NEG, NOT, ADD, SUB, AND, OR, XOR, SHR, SHL, MAP };
   struct Step {
     Op op;
-    int32_t arg;  // CONST: the value; INTEGER: the integer's number; MAP: the first pair
+    int32_t arg;        // CONST: the value; INTEGER: the integer's number; MAP: the first pair
     int32_t count = 0;  // MAP: its pairs
   };
   std::vector<Step> steps;
@@ -79,18 +79,27 @@ struct FieldProgram {
     if (!e || depth > 32) return false;
     switch (e->op) {
       case OP_CONST: steps.push_back({CONST, e->value}); return true;
-      case OP_SYMBOL: case OP_SYMBOL1: case OP_SYMBOL2:
+      case OP_SYMBOL:
+      case OP_SYMBOL1:
+      case OP_SYMBOL2:
         for (int k = 0; k < count; ++k)
           if (e->symbol == stand_ins[k]) {
             steps.push_back({INTEGER, k});
             return true;
           }
         return false;
-      case OP_NEG: case OP_NOT:
+      case OP_NEG:
+      case OP_NOT:
         if (!compile(e->left, stand_ins, count, depth + 1)) return false;
         steps.push_back({e->op == OP_NEG ? NEG : NOT, 0});
         return true;
-      case OP_ADD: case OP_SUB: case OP_AND: case OP_OR: case OP_XOR: case OP_SHR: case OP_SHL: {
+      case OP_ADD:
+      case OP_SUB:
+      case OP_AND:
+      case OP_OR:
+      case OP_XOR:
+      case OP_SHR:
+      case OP_SHL: {
         if (!compile(e->left, stand_ins, count, depth + 1) || !compile(e->right, stand_ins, count, depth + 1))
           return false;
         static const Op kOps[] = {ADD, SUB, CONST, CONST, CONST, SHR, SHL, AND, OR, XOR};  // by op - OP_ADD
@@ -105,8 +114,7 @@ struct FieldProgram {
         steps.push_back(step);
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   bool map_pairs(const AsmExpr* m, int depth) {
@@ -184,8 +192,8 @@ struct LineMemo : AsmExtension {
     uint8_t check = 0;  // ItemField::check
     uint8_t check_operand = 0;
     int32_t constant = 0;
-    int program = -1;   // into Shape::programs (-1: the constant)
-    int tree = -1;      // into Shape::trees (-1: none), a tree over the names' stand-ins
+    int program = -1;  // into Shape::programs (-1: the constant)
+    int tree = -1;     // into Shape::trees (-1: none), a tree over the names' stand-ins
   };
   struct Shape {
     std::string key;
@@ -394,8 +402,8 @@ template <bool names>
         continue;
       }
       const PlainName name = plain_name_at(cx, i, false);
-      const bool label = name.identifier && (!name.entry || name.entry->kind == SYM_UNDEFINED ||
-                                             name.entry->kind == SYM_LABEL);
+      const bool label =
+          name.identifier && (!name.entry || name.entry->kind == SYM_UNDEFINED || name.entry->kind == SYM_LABEL);
       if (!label || memo.names == LineMemo::kMostNames) {
         for (size_t e = i + name.len; i < e; ++i) out[k++] = text[i];
         continue;

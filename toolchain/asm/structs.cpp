@@ -78,7 +78,8 @@ void collect_fields(AsmContext& cx, SymbolEntry* structure, std::vector<std::pai
 void align_object_statement(AsmContext& cx, StatementRecord* statement, int32_t alignment) {
   SymbolEntry* segment = statement->owner;
   if (!segment || !segment->seg) return;
-  const uint32_t at = statement->kind == STMT_LABEL && statement->symbol ? statement->symbol->offset : statement->location;
+  const uint32_t at =
+      statement->kind == STMT_LABEL && statement->symbol ? statement->symbol->offset : statement->location;
   StatementRecord* pad = statement->prev_in_segment;
   if (!pad || pad->kind != STMT_TYPED_ALIGN) {
     // Made at the end of the run's list, then moved in front of the
@@ -238,8 +239,7 @@ void tag_object(AsmContext& cx, TokenValue& label, TokenValue& structure_value, 
     }
     return;
   }
-  if (repeat && repeat->expr)
-    asm_warning(cx, 71, "Repeat count on a TAG is only meaningfull within a STRUCT.");
+  if (repeat && repeat->expr) asm_warning(cx, 71, "Repeat count on a TAG is only meaningfull within a STRUCT.");
   // The object's field names exist from here on, so references written
   // later find them; earlier references are the same entries, settled now.
   instantiate_fields(cx, object, true);
@@ -251,11 +251,13 @@ void instantiate_fields(AsmContext& cx, SymbolEntry* object, bool create) {
   std::vector<SymbolEntry*> structures;
   SymbolEntry* segment = nullptr;
   switch (object->kind) {
-    case SYM_UNDEFINED: case SYM_LABEL:
+    case SYM_UNDEFINED:
+    case SYM_LABEL:
       if (object->type_list) structures = *static_cast<std::vector<SymbolEntry*>*>(object->type_list);
       segment = object->place && object->place->kind == SYM_SEGMENT ? object->place : nullptr;
       break;
-    case SYM_STRUCT: case SYM_UNION:
+    case SYM_STRUCT:
+    case SYM_UNION:
       if (StructInfo* info = info_of(cx, object))
         if (info->base) structures.push_back(info->base);
       segment = object;
@@ -264,8 +266,7 @@ void instantiate_fields(AsmContext& cx, SymbolEntry* object, bool create) {
       if (object->type_list) structures = *static_cast<std::vector<SymbolEntry*>*>(object->type_list);
       segment = object->segment;
       break;
-    default:
-      return;
+    default: return;
   }
   if (structures.empty()) return;
   SymbolEntry* saved = cx.current_segment;
@@ -362,8 +363,7 @@ std::string resolve_with(AsmContext& cx, const std::string& name) {
     std::vector<SymbolEntry*> structures;
     if (object->kind == SYM_LABEL && object->type_list)
       structures = *static_cast<std::vector<SymbolEntry*>*>(object->type_list);
-    else if (is_structure(object))
-      structures.push_back(object);
+    else if (is_structure(object)) structures.push_back(object);
     bool found = false;
     if (structures.empty()) {
       found = sym_lookup(cx, object->name + "." + name, SYM_UNDEFINED) != nullptr &&

@@ -38,8 +38,8 @@ void sa_relation(AsmContext& cx, int relation);
 void sa_register(AsmContext& cx, int code);
 void sa_immediate(AsmContext& cx, int arg);
 void sa_indirect_hl(AsmContext& cx, int arg);
-void sa_indexed(AsmContext& cx, int prefix);  // prefix 0xDD or 0xFD, negated for "-"
-void sa_index_half(AsmContext& cx, int which); // 0 IXH, 1 IXL, 2 IYH, 3 IYL
+void sa_indexed(AsmContext& cx, int prefix);    // prefix 0xDD or 0xFD, negated for "-"
+void sa_index_half(AsmContext& cx, int which);  // 0 IXH, 1 IXL, 2 IYH, 3 IYL
 void sa_flag_condition(AsmContext& cx, int arg);
 void sa_compare(AsmContext& cx, int arg);
 void sa_if(AsmContext& cx, int arg);

@@ -110,8 +110,13 @@ SymbolEntry* self_reference(AsmExpr* e, const AsmExpr* value, int depth) {
 
 SymbolEntry* sym_add(AsmContext& cx, std::string_view name, int kind) {
   switch (kind) {
-    case SYM_STRUCT: case SYM_UNION: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14: case 15:
-      asm_fatal(cx, "Fatal Error (040200)\n");
+    case SYM_STRUCT:
+    case SYM_UNION:
+    case SYM_RETIRED_LABEL:
+    case SYM_RETIRED_EQU:
+    case 13:
+    case 14:
+    case 15: asm_fatal(cx, "Fatal Error (040200)\n");
   }
   std::string stored(cx.settings.igcase ? std::string_view(fold_upper(cx, name)) : name);
   if (kind != SYM_UNDEFINED && find_exact(cx, stored, kind)) {
@@ -231,9 +236,7 @@ int define_label_entry(AsmContext& cx, SymbolEntry* s, int scope) {
         s->is_public = 1;
       }
       return 0;
-    default:
-      asm_error(cx, 0, "Label \"%s\" already defined", s->name.c_str());
-      return 1;
+    default: asm_error(cx, 0, "Label \"%s\" already defined", s->name.c_str()); return 1;
   }
 }
 
@@ -373,8 +376,9 @@ void define_greg(AsmContext& cx, SymbolEntry* name, PreprocessorValue& value) {
     return;
   }
   if (value.kind != PreprocessorValue::Expression) {
-    asm_error(cx, 7, declared_public ? "GREG and GBIT directives must use scalar values"
-                                     : "GREG directive must use scalar values");
+    asm_error(
+        cx, 7,
+        declared_public ? "GREG and GBIT directives must use scalar values" : "GREG directive must use scalar values");
     return;
   }
   if (!s) s = sym_add(cx, name->name, SYM_UNDEFINED);
@@ -387,15 +391,19 @@ void check_expr_symbol(AsmContext& cx, TokenValue& name) {
   SymbolEntry* s = name.symbol;
   if (!s) return;
   switch (s->kind) {
-    case SYM_MACRO: case SYM_FRAME: case SYM_SPACE: case SYM_STRUCT: case SYM_UNION: case SYM_SEGMENT: {
+    case SYM_MACRO:
+    case SYM_FRAME:
+    case SYM_SPACE:
+    case SYM_STRUCT:
+    case SYM_UNION:
+    case SYM_SEGMENT: {
       SymbolEntry* alt = sym_lookup(cx, s->name, SYM_EXPR_EQU);
       if (!alt) alt = sym_lookup(cx, s->name, SYM_LABEL);
       if (alt) name.symbol = alt;
       else asm_error(cx, 18, "Symbol \"%s\" cannot be used in an expression", s->name.c_str());
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -457,7 +465,6 @@ bool may_be_string_equate(const AsmContext& cx, std::string_view name) {
 void queue_for_retirement(AsmContext& cx, SymbolEntry* entry) { cx.retire_queue.push_back(entry); }
 
 void retire_local_scope(AsmContext& cx) {
-  for (SymbolEntry* s : cx.retire_queue)
-    s->kind = s->kind == SYM_EXPR_EQU ? SYM_RETIRED_EQU : SYM_RETIRED_LABEL;
+  for (SymbolEntry* s : cx.retire_queue) s->kind = s->kind == SYM_EXPR_EQU ? SYM_RETIRED_EQU : SYM_RETIRED_LABEL;
   cx.retire_queue.clear();
 }

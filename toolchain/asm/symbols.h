@@ -19,10 +19,13 @@ inline SymbolEntry* sym_in_chain(SymbolEntry* head, int kind) {
   for (SymbolEntry* s = head; s; s = s->same_name) {
     if (kind == SYM_UNDEFINED) {
       switch (s->kind) {
-        case SYM_KEYWORD: case SYM_FRAME: case SYM_RETIRED_LABEL: case SYM_RETIRED_EQU: case 13: case 14:
-          continue;
-        default:
-          return s;
+        case SYM_KEYWORD:
+        case SYM_FRAME:
+        case SYM_RETIRED_LABEL:
+        case SYM_RETIRED_EQU:
+        case 13:
+        case 14: continue;
+        default: return s;
       }
     }
     if (s->kind == kind) return s;
@@ -87,7 +90,8 @@ const std::vector<SymbolEntry*>& symbols_in_walk_order(AsmContext& cx);
 // entries in that order, whose entries the processor can fetch ahead, where
 // the chains would have it wait for each entry in turn. A visit that adds
 // an entry has the walk go on along the chains as they stand then.
-template <class F> void for_each_symbol(AsmContext& cx, F&& f) {
+template <class F>
+void for_each_symbol(AsmContext& cx, F&& f) {
   const std::vector<SymbolEntry*>& order = symbols_in_walk_order(cx);
   const size_t added = cx.symbols_added;
   for (size_t i = 0; i < order.size(); ++i) {

@@ -9,7 +9,11 @@
 #include "directive_state.h"
 
 enum WarningRuleState {
-  WSTATE_REPORT = 0, WSTATE_SUPPRESS = 1, WSTATE_ONCE = 2, WSTATE_NEXT_STATEMENT = 3, WSTATE_ERROR = 4,
+  WSTATE_REPORT = 0,
+  WSTATE_SUPPRESS = 1,
+  WSTATE_ONCE = 2,
+  WSTATE_NEXT_STATEMENT = 3,
+  WSTATE_ERROR = 4,
 };
 
 // The state for a shown message number under a rule list (0: report).

@@ -66,10 +66,8 @@ PathParts split_path(const std::string& path) {
 }
 
 void combine(int& status, int result) {
-  if (result == -1)
-    status = -1;
-  else if (status != -1)
-    status += result;
+  if (result == -1) status = -1;
+  else if (status != -1) status += result;
 }
 
 // What starting a program came to.
@@ -125,7 +123,8 @@ void cc_switch(CcContext& cx, int32_t id, const std::string& value) {
     case sw::QUIET: s.banner = true; return;
     case sw::NOQUIET: s.banner = false; return;
     case sw::DEBUG: s.debug = s.map = true; return;
-    case sw::CDI: case sw::NOCODE: s.nocode = true; return;
+    case sw::CDI:
+    case sw::NOCODE: s.nocode = true; return;
     case sw::ASM: s.assemble = true; return;
     case sw::NOASM: s.assemble = false; return;
     case sw::WATCH: s.watch = true; return;
@@ -178,10 +177,8 @@ void cc_switch(CcContext& cx, int32_t id, const std::string& value) {
       return;
     }
     case sw::STARTUP:
-      if (value.empty())
-        s.startup.reset();
-      else
-        s.startup = value;
+      if (value.empty()) s.startup.reset();
+      else s.startup = value;
       return;
     case sw::OF: s.linkFormat = value; return;
     case sw::ROM:
@@ -216,8 +213,7 @@ void cc_switch(CcContext& cx, int32_t id, const std::string& value) {
       if (value.empty() || !std::isxdigit(static_cast<unsigned char>(value[0])))
         throw CcError{"CC: Illegal argument to \"/XSTACK\" switch\n", 1};
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -400,7 +396,8 @@ int cc_assemble(CcContext& cx, const std::string& file, bool fromC, const std::s
   for (char c : file)
     if (c != '"') name.push_back(c);
   args.push_back(name);
-  if (cx.s.spawnTrace) cx.out << "----- ASM_WAIT:\n" << cx.programDir << "/vexaasm " << text << " " << quoted(name) << "\n";
+  if (cx.s.spawnTrace)
+    cx.out << "----- ASM_WAIT:\n" << cx.programDir << "/vexaasm " << text << " " << quoted(name) << "\n";
   auto t0 = std::chrono::steady_clock::now();
   Spawned r = cc_spawn(cx, "vexaasm", args, Mode::Arguments);
   cx.passMs[kAssembler] = elapsed_ms(t0);
@@ -453,7 +450,8 @@ int cc_process_file(CcContext& cx, const std::string& argument) {
       cx.libraries.push_back(path);
     } else {
       // Nothing is done with it, and the user is told so.
-      cx.out << "CC: \"" << path << "\" is not a C source (.c), an assembly source (.asm), an object (.obj) or a library (.lib)\n";
+      cx.out << "CC: \"" << path
+             << "\" is not a C source (.c), an assembly source (.asm), an object (.obj) or a library (.lib)\n";
       combine(status, -1);
     }
   }
@@ -463,8 +461,8 @@ int cc_process_file(CcContext& cx, const std::string& argument) {
 uint64_t leading_hex(const std::string& text, bool& ok) {
   size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && i + 2 < text.size() &&
+      std::isxdigit(static_cast<unsigned char>(text[i + 2])))
     i += 2;
   ok = i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]));
   uint64_t v = 0;
@@ -475,7 +473,9 @@ uint64_t leading_hex(const std::string& text, bool& ok) {
   return v;
 }
 
-void report_range(CcContext& cx, const std::string& text) { cx.out << "CC: Illegal address range \"" << text << "\"\n"; }
+void report_range(CcContext& cx, const std::string& text) {
+  cx.out << "CC: Illegal address range \"" << text << "\"\n";
+}
 
 }  // namespace
 
@@ -624,7 +624,8 @@ int cc_link(CcContext& cx) {
   int result = 0;
   if (cx.s.link) {
     if (cx.s.watch) cx.out << "Linker\n";
-    std::vector<std::string> args = commandFile ? split_command_text(cx.s.linkSwitches) : std::vector<std::string>{"@" + lnk};
+    std::vector<std::string> args =
+        commandFile ? split_command_text(cx.s.linkSwitches) : std::vector<std::string>{"@" + lnk};
     args.push_back("QUIET");
     Spawned r;
     if (cx.s.cpu == kVexaCpu) r = cc_spawn(cx, "vexalink", args, Mode::Arguments);
@@ -637,7 +638,8 @@ int cc_link(CcContext& cx) {
 }
 
 void print_banner(CcContext& cx) {
-  cx.out << "\n" << kProduct << ", Version " << kVersion << "\n"
+  cx.out << "\n"
+         << kProduct << ", Version " << kVersion << "\n"
          << "Velmora toolchain for the Tarvane Vexa family\n"
          << "\n";
 }
@@ -652,7 +654,8 @@ int cc_finish(CcContext& cx) {
     if (total != 0) {
       const char* const names[] = {"     vexafe time", "     vexaopt time", "     vexacg time", "    asm time"};
       for (int i = 0; i < 4; ++i)
-        cx.out << platform::formatText("%s: %.3f (%3.0f%%)\n", names[i], cx.passMs[i] * 0.001, cx.passMs[i] * 100 / total);
+        cx.out << platform::formatText("%s: %.3f (%3.0f%%)\n", names[i], cx.passMs[i] * 0.001,
+                                       cx.passMs[i] * 100 / total);
     }
   }
   platform::removeFile(kStatusFile);
@@ -705,10 +708,8 @@ int cc_main(CcContext& cx, int argc, char** argv) {
         arg.erase(0, dash);
       }
       check_interrupt(cx);
-      if (!arg.empty() && arg[0] == '-')
-        command_line_switch(cx, arg);
-      else
-        file_argument(cx, arg);
+      if (!arg.empty() && arg[0] == '-') command_line_switch(cx, arg);
+      else file_argument(cx, arg);
     }
     // Nothing to compile, assemble or link, and no question answered: the
     // run did nothing, and says so.

@@ -42,10 +42,9 @@ struct CcSettings {
   std::string linkFormat = "OMF695";
   std::string romRange = "000000-004fff";
   std::string ramRange = "005000-00FFFF";
-  bool rangesGiven = false;        // -rom or -ram: their single MEMORY range
+  bool rangesGiven = false;            // -rom or -ram: their single MEMORY range
   std::optional<std::string> cpuName;  // -cpu, as the installation spells it
 };
-
 
 struct CcContext {
   explicit CcContext(std::ostream& output = std::cout);
@@ -54,11 +53,11 @@ struct CcContext {
   std::string programDir;  // the installation's bin/
   std::string libraryDir;  // <install>/lib/std/, with the trailing '/'
   CcSettings s;
-  SwitchList config;   // everything that reaches the passes
-  SwitchList pending;  // command-line switches since the last file
-  std::vector<std::string> objects;    // in the order they were met
+  SwitchList config;                 // everything that reaches the passes
+  SwitchList pending;                // command-line switches since the last file
+  std::vector<std::string> objects;  // in the order they were met
   std::vector<std::string> libraries;
-  int status = 0;       // the run's status: -1 once anything failed
+  int status = 0;          // the run's status: -1 once anything failed
   bool fileGiven = false;  // a file argument was met
   bool answered = false;   // -help or -version was answered
   bool linked = false;

@@ -124,13 +124,19 @@ struct Step {
 Cls classify(int c, State s) {
   switch (c) {
     case -1: return Cls::End;
-    case ' ': case '\t': case '\n': case '\r': case ',': return Cls::Separator;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ',': return Cls::Separator;
     case '/': return Cls::Slash;
-    case ':': case '=': return Cls::Colon;
+    case ':':
+    case '=': return Cls::Colon;
     case ';': return Cls::Semicolon;
     case '*': return Cls::Star;
     case '-': return Cls::Dash;
-    case '"': case '{': return Cls::Quote;
+    case '"':
+    case '{': return Cls::Quote;
     case '}': return s == State::QuotedValue ? Cls::Quote : Cls::Other;
     default: return Cls::Other;
   }
@@ -145,39 +151,40 @@ Step transition(State s, Cls c) {
         case Cls::Slash: return to(State::Slash);
         case Cls::Colon: return to(State::Value);
         case Cls::Semicolon: return to(State::Comment);
-        case Cls::Other: case Cls::Star: return to(State::Word);
+        case Cls::Other:
+        case Cls::Star: return to(State::Word);
         case Cls::End: return {Act::Finish, State::Between};
         case Cls::Quote: return to(State::QuotedWord);
         case Cls::Dash: return to(State::Name);
       }
       break;
     case State::Slash:
-    case State::Name:
-      return c == Cls::Other ? to(State::Name) : Step{Act::EndName, State::Between};
+    case State::Name: return c == Cls::Other ? to(State::Name) : Step{Act::EndName, State::Between};
     case State::Value:
       switch (c) {
         // A '/' inside a value is part of a path.
-        case Cls::Separator: case Cls::End: return {Act::EndValue, State::Between};
+        case Cls::Separator:
+        case Cls::End: return {Act::EndValue, State::Between};
         case Cls::Quote: return to(State::QuotedValue);
         default: return to(State::Value);
       }
     case State::QuotedValue:
       if (c == Cls::End) return {Act::EndValue, State::Between};
       return to(c == Cls::Quote ? State::ValueClosed : State::QuotedValue);
-    case State::ValueClosed:
-      return {Act::EndValue, State::Between};
+    case State::ValueClosed: return {Act::EndValue, State::Between};
     case State::Word:
       switch (c) {
-        case Cls::Separator: case Cls::Slash: case Cls::Semicolon: case Cls::End:
-          return {Act::EndWord, State::Between};
+        case Cls::Separator:
+        case Cls::Slash:
+        case Cls::Semicolon:
+        case Cls::End: return {Act::EndWord, State::Between};
         case Cls::Quote: return to(State::QuotedWord);
         default: return to(State::Word);
       }
     case State::QuotedWord:
       if (c == Cls::End) return {Act::EndWord, State::Between};
       return to(c == Cls::Quote ? State::Word : State::QuotedWord);
-    case State::Comment:
-      return {Act::Finish, State::Between};
+    case State::Comment: return {Act::Finish, State::Between};
   }
   return {Act::Finish, State::Between};
 }
@@ -194,8 +201,7 @@ SwitchList cc_tokenize_line(std::string_view line) {
     Cls cls = classify(ch, state);
     Step step = transition(state, cls);
     switch (step.act) {
-      case Act::Finish:
-        return list;
+      case Act::Finish: return list;
       case Act::EndName: {
         std::string name = upper(token.substr(1));
         SwitchLookup found = cc_lookup_switch(name);
@@ -219,8 +225,7 @@ SwitchList cc_tokenize_line(std::string_view line) {
         state = State::Between;
         token.clear();
         continue;
-      case Act::Go:
-        break;
+      case Act::Go: break;
     }
     if (ch >= 0 && step.next != State::Between) token.push_back(cls == Cls::Quote ? '"' : char(ch));
     state = step.next;
@@ -272,10 +277,8 @@ void cc_apply_options(std::string_view text, const std::function<void(int32_t, c
       ++i;
       bool quoted = false;
       for (; i < text.size() && (quoted || text[i] != ','); ++i) {
-        if (text[i] == '"')
-          quoted = !quoted;
-        else
-          value.push_back(text[i]);
+        if (text[i] == '"') quoted = !quoted;
+        else value.push_back(text[i]);
       }
     }
     handler(id, value);

@@ -39,26 +39,26 @@ struct Symbol {
   SrcLoc loc;
   Storage storage = Storage::None;
   Linkage linkage = Linkage::None;
-  int scope = 0;              // 0 file scope, 1 and more inside functions
+  int scope = 0;  // 0 file scope, 1 and more inside functions
   bool isParam = false;
-  bool defined = false;       // a function with a body, an object with storage here
-  bool tentative = false;     // a file-scope object without initialiser
+  bool defined = false;    // a function with a body, an object with storage here
+  bool tentative = false;  // a file-scope object without initialiser
   bool used = false;
   bool addressTaken = false;
   bool isInline = false;
-  bool intrinsic = false;     // __intrinsic: expanded by the code generator
-  bool hasAddress = false;    // __at(address)
+  bool intrinsic = false;   // __intrinsic: expanded by the code generator
+  bool hasAddress = false;  // __at(address)
   uint32_t address = 0;
-  int align = 0;              // __align(n)
-  uint32_t funcFlags = 0;     // interrupt kinds
+  int align = 0;           // __align(n)
+  uint32_t funcFlags = 0;  // interrupt kinds
   int32_t enumValue = 0;
-  int uses = 0;               // references, for the intermediate file
+  int uses = 0;  // references, for the intermediate file
   Init* init = nullptr;
   FunctionDef* body = nullptr;
-  Symbol* prev = nullptr;     // the binding this one hides
-  Symbol* decl = nullptr;     // the first declaration of the same entity
-  uint32_t serial = 0;        // declaration order
-  void* ir = nullptr;         // the lowering's symbol
+  Symbol* prev = nullptr;  // the binding this one hides
+  Symbol* decl = nullptr;  // the first declaration of the same entity
+  uint32_t serial = 0;     // declaration order
+  void* ir = nullptr;      // the lowering's symbol
 };
 
 struct StringLit {
@@ -67,39 +67,59 @@ struct StringLit {
 };
 
 enum class EK : uint8_t {
-  IntConst,   // ival (the value's low 32 bits)
-  FloatConst, // fval
-  String,     // str; type is the array type
-  Var,        // sym: an object or function
-  Unary,      // op: Neg, Compl, Not on a
-  Binary,     // op on a, b
-  Assign,     // a = b (op None) or a op= b
-  PreInc, PreDec, PostInc, PostDec,  // a; ival is the step (pointers: element size)
-  AddrOf,     // &a
-  Deref,      // *a
-  Member,     // a.field (a is an object) or a->field (arrow)
-  Call,       // a (args)
-  Cond,       // a ? b : c
-  Comma,      // a, b
-  Convert,    // (type) a; implicit when `implicit`
-  FuncName,   // __func__ (sym is the hidden array)
+  IntConst,    // ival (the value's low 32 bits)
+  FloatConst,  // fval
+  String,      // str; type is the array type
+  Var,         // sym: an object or function
+  Unary,       // op: Neg, Compl, Not on a
+  Binary,      // op on a, b
+  Assign,      // a = b (op None) or a op= b
+  PreInc,
+  PreDec,
+  PostInc,
+  PostDec,   // a; ival is the step (pointers: element size)
+  AddrOf,    // &a
+  Deref,     // *a
+  Member,    // a.field (a is an object) or a->field (arrow)
+  Call,      // a (args)
+  Cond,      // a ? b : c
+  Comma,     // a, b
+  Convert,   // (type) a; implicit when `implicit`
+  FuncName,  // __func__ (sym is the hidden array)
 };
 
 enum class Op : uint8_t {
   None,
-  Neg, Compl, Not,
-  Mul, Div, Rem, Add, Sub, Shl, Shr,
-  Lt, Gt, Le, Ge, Eq, Ne,
-  BitAnd, BitXor, BitOr, LogAnd, LogOr,
+  Neg,
+  Compl,
+  Not,
+  Mul,
+  Div,
+  Rem,
+  Add,
+  Sub,
+  Shl,
+  Shr,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Eq,
+  Ne,
+  BitAnd,
+  BitXor,
+  BitOr,
+  LogAnd,
+  LogOr,
 };
 
 struct Expr {
   EK kind = EK::IntConst;
   Op op = Op::None;
   bool lvalue = false;
-  bool implicit = false;   // Convert: inserted by the rules, not written
-  bool arrow = false;      // Member through a pointer
-  bool pointerArith = false;  // Binary Add/Sub of a pointer and a scaled integer, or two pointers
+  bool implicit = false;         // Convert: inserted by the rules, not written
+  bool arrow = false;            // Member through a pointer
+  bool pointerArith = false;     // Binary Add/Sub of a pointer and a scaled integer, or two pointers
   bool compoundLiteral = false;  // Var: a block's compound literal, initialised where evaluated
   const Type* type = nullptr;
   SrcLoc loc;
@@ -128,12 +148,28 @@ struct Init {
 };
 
 enum class SK : uint8_t {
-  Compound, Expr, If, While, Do, For, Switch, Case, Default, Label, Goto, Break,
-  Continue, Return, Decl, Null, Asm, Option
+  Compound,
+  Expr,
+  If,
+  While,
+  Do,
+  For,
+  Switch,
+  Case,
+  Default,
+  Label,
+  Goto,
+  Break,
+  Continue,
+  Return,
+  Decl,
+  Null,
+  Asm,
+  Option
 };
 
 struct SwitchInfo {
-  const Type* type = nullptr;  // the promoted type of the controlling expression
+  const Type* type = nullptr;                     // the promoted type of the controlling expression
   std::vector<std::pair<uint32_t, Stmt*>> cases;  // value, its label statement
   Stmt* defaultLabel = nullptr;
 };
@@ -141,28 +177,28 @@ struct SwitchInfo {
 struct Stmt {
   SK kind = SK::Null;
   SrcLoc loc;
-  Expr* expr = nullptr;     // condition, expression, return value
-  Expr* step = nullptr;     // for: the third expression
+  Expr* expr = nullptr;  // condition, expression, return value
+  Expr* step = nullptr;  // for: the third expression
   Stmt* body = nullptr;
-  Stmt* other = nullptr;    // if: else; for: the first clause
-  std::vector<Stmt*> items; // compound
+  Stmt* other = nullptr;       // if: else; for: the first clause
+  std::vector<Stmt*> items;    // compound
   std::vector<Symbol*> decls;  // Decl: the declared block-scope symbols, in order
-  Symbol* label = nullptr;  // Label, Goto
-  SwitchInfo* sw = nullptr; // Switch; Case and Default point at their switch
+  Symbol* label = nullptr;     // Label, Goto
+  SwitchInfo* sw = nullptr;    // Switch; Case and Default point at their switch
   uint32_t caseValue = 0;
-  std::string text;         // Asm: the inline assembly; Option: the option item
-  void* ir = nullptr;       // the lowering's label of a case, default or label
+  std::string text;    // Asm: the inline assembly; Option: the option item
+  void* ir = nullptr;  // the lowering's label of a case, default or label
 };
 
 struct FunctionDef {
   Symbol* sym = nullptr;
   std::vector<Symbol*> params;
-  std::vector<Symbol*> locals;   // every block-scope object, in order of declaration
+  std::vector<Symbol*> locals;  // every block-scope object, in order of declaration
   std::vector<Symbol*> labels;
   Stmt* body = nullptr;
   SrcLoc loc;
   SrcLoc end;
-  Symbol* funcName = nullptr;    // __func__ when used
+  Symbol* funcName = nullptr;  // __func__ when used
 };
 
 // A file-scope item in source order: a declaration of one symbol, or an
@@ -211,10 +247,10 @@ class Arena {
 
 struct TranslationUnit {
   Arena arena;
-  std::vector<TopItem> items;         // declarations and options, in order
-  std::vector<Symbol*> symbols;       // every symbol made, in order
+  std::vector<TopItem> items;    // declarations and options, in order
+  std::vector<Symbol*> symbols;  // every symbol made, in order
   std::vector<FunctionDef*> functions;
-  std::vector<Record*> records;       // every struct and union, in order
+  std::vector<Record*> records;  // every struct and union, in order
 };
 
 }  // namespace velmora::fe

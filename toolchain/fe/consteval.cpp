@@ -19,8 +19,7 @@ bool lvalueAddress(const Expr* e, ConstValue& v) {
       v.kind = ConstValue::Kind::Address;
       v.sym = e->sym;
       return true;
-    case EK::FuncName:
-      return false;
+    case EK::FuncName: return false;
     case EK::String:
       v = ConstValue{};
       v.kind = ConstValue::Kind::Address;
@@ -37,10 +36,8 @@ bool lvalueAddress(const Expr* e, ConstValue& v) {
       v.offset += e->field->offset;
       return true;
     case EK::Deref:
-      return evalConstant(e->a, v) &&
-             (v.kind == ConstValue::Kind::Address || v.kind == ConstValue::Kind::Int);
-    default:
-      return false;
+      return evalConstant(e->a, v) && (v.kind == ConstValue::Kind::Address || v.kind == ConstValue::Kind::Int);
+    default: return false;
   }
 }
 
@@ -58,8 +55,7 @@ bool evalConstant(const Expr* e, ConstValue& v) {
       v.kind = ConstValue::Kind::Float;
       v.fval = e->fval;
       return true;
-    case EK::AddrOf:
-      return lvalueAddress(e->a, v);
+    case EK::AddrOf: return lvalueAddress(e->a, v);
     case EK::Convert: {
       if (!evalConstant(e->a, v)) return false;
       if (v.kind == ConstValue::Kind::Address) {
@@ -95,8 +91,7 @@ bool evalConstant(const Expr* e, ConstValue& v) {
       }
       return evalConstant(truth ? e->b : e->c, v);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -19,12 +19,12 @@ namespace velmora::fe {
 // The options of pass 1 (the driver's switch identifiers with the bit of
 // pass 1; every other identifier is accepted and has no effect here).
 struct FeOptions {
-  std::string source;   // the C file
-  std::string listing;  // the C listing to write when `list` is on
-  std::string ir1;      // the intermediate file
+  std::string source;                                        // the C file
+  std::string listing;                                       // the C listing to write when `list` is on
+  std::string ir1;                                           // the intermediate file
   std::vector<std::pair<std::string, std::string>> defines;  // in the order given
-  std::vector<std::string> userInclude;   // USRINC folders
-  std::vector<std::string> systemInclude; // STDINC folders
+  std::vector<std::string> userInclude;                      // USRINC folders
+  std::vector<std::string> systemInclude;                    // STDINC folders
   bool list = false;
   bool listIncludes = false;
   bool expandMacros = false;

@@ -46,12 +46,12 @@ void Diagnostics::vreport(SrcLoc loc, Msg msg, va_list args) {
   }
   char text[1024];
   std::vsnprintf(text, sizeof text, row->text, args);
-  std::string body = std::string(sev == Severity::WARNING ? "WARNING" : "ERROR") + " (" +
-                     std::to_string(row->number) + ") " + text;
+  std::string body =
+      std::string(sev == Severity::WARNING ? "WARNING" : "ERROR") + " (" + std::to_string(row->number) + ") " + text;
   std::string line;
   if (loc.line != 0) {
-    line = sources_.name(loc.file) + "(" + std::to_string(loc.line) + "," +
-           std::to_string(loc.col) + ") : " + body + "\n";
+    line =
+        sources_.name(loc.file) + "(" + std::to_string(loc.line) + "," + std::to_string(loc.col) + ") : " + body + "\n";
   } else {
     line = "vexafe : " + body + "\n";
   }

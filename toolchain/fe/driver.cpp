@@ -74,8 +74,7 @@ int compile(FeContext& cx) {
   // A failed run leaves no intermediate file, not even an old one.
   if (fatal || cx.diag.errors() > 0) platform::removeFile(ir1);
   try {
-    if (o.list && !o.listing.empty() &&
-        !platform::writeFileAtomic(o.listing, makeListing(cx, listing))) {
+    if (o.list && !o.listing.empty() && !platform::writeFileAtomic(o.listing, makeListing(cx, listing))) {
       cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, o.listing.c_str());
     }
     if (o.keepPreprocessed) {

@@ -13,9 +13,7 @@ bool isCharType(const Type* t) {
 }
 
 // Members that initialisers fill: named ones (unnamed bit-fields are skipped).
-bool fillable(const Type* t, size_t i) {
-  return !t->isRecord() || t->record->fields[i].name != nullptr;
-}
+bool fillable(const Type* t, size_t i) { return !t->isRecord() || t->record->fields[i].name != nullptr; }
 
 // Whether a string literal initialises an array of type t itself: an array
 // of characters (a wide string for an array of wide characters).
@@ -113,8 +111,7 @@ Init* Parser::parseBraced(const Type* t, bool staticStorage, Symbol* object) {
 // Braced: the list of this aggregate's own braces, up to "}". Not braced
 // (brace elision): as many initialisers as the aggregate takes, leaving a
 // designator or a surplus to the enclosing list.
-void Parser::fillAggregate(Init* in, const Type* t, bool staticStorage, Symbol* object,
-                           bool braced, size_t start) {
+void Parser::fillAggregate(Init* in, const Type* t, bool staticStorage, Symbol* object, bool braced, size_t start) {
   const char* name = object ? object->name->name.c_str() : "";
   size_t idx = start;
   int64_t count = slotCount(t);
@@ -252,9 +249,9 @@ void Parser::fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* obje
     const Type* ft = rvalue(first)->type;
     bool whole = inner->isRecord() && ft->isRecord() && ft->record == inner->record;
     if (!inner->isAggregate() || whole) {
-      if (whole && staticStorage) cx_.diag.report(first->loc, Msg::InitialiserNotConstant, object ? object->name->name.c_str() : "");
-      at->elems[0 + (st->kind == TypeKind::Union ? 0 : i)] =
-          initScalar(inner, first, staticStorage && !whole, object);
+      if (whole && staticStorage)
+        cx_.diag.report(first->loc, Msg::InitialiserNotConstant, object ? object->name->name.c_str() : "");
+      at->elems[0 + (st->kind == TypeKind::Union ? 0 : i)] = initScalar(inner, first, staticStorage && !whole, object);
       break;
     }
     Init* sub = tu_.arena.make<Init>();
@@ -274,8 +271,7 @@ void Parser::fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* obje
 
 // Continues an aggregate without braces from slot `next`, when a comma and
 // an initialiser for it follow.
-void Parser::continueLevel(Init* in, const Type* t, bool staticStorage, Symbol* object,
-                           size_t next) {
+void Parser::continueLevel(Init* in, const Type* t, bool staticStorage, Symbol* object, size_t next) {
   if (t->kind == TypeKind::Union) return;
   int64_t count = slotCount(t);
   while (t->isRecord() && int64_t(next) < count && !fillable(t, next)) ++next;

@@ -51,9 +51,7 @@ IrNode* IrBuilder::node(int32_t nodeClass, std::initializer_list<IrNode*> childr
   return n;
 }
 
-IrNode* IrBuilder::assign(IrNode* destination, IrNode* source) {
-  return statement(nk::ASSIGN, {destination, source});
-}
+IrNode* IrBuilder::assign(IrNode* destination, IrNode* source) { return statement(nk::ASSIGN, {destination, source}); }
 
 IrNode* IrBuilder::call(IrNode* callee, const std::vector<IrNode*>& args) {
   IrNode* chain = m_.node(nk::EOA);
@@ -68,8 +66,8 @@ IrNode* IrBuilder::callStatement(IrNode* callee, const std::vector<IrNode*>& arg
 }
 
 IrNode* IrBuilder::branch(IrSymbol* label, IrNode* condition) {
-  IrNode* n = condition ? statement(nk::BRANCH, {m_.ident(label), condition})
-                        : statement(nk::BRANCH, {m_.ident(label)});
+  IrNode* n =
+      condition ? statement(nk::BRANCH, {m_.ident(label), condition}) : statement(nk::BRANCH, {m_.ident(label)});
   endBlock();
   return n;
 }

@@ -71,9 +71,7 @@ class IrBuilder {
   ir::IrNode* declare(ir::IrBlock* block, ir::IrSymbol* s, ir::IrNode* initialiser = nullptr);
 
   // --- expressions
-  ir::IrNode* constant(ir::IrType* type, int32_t value) {
-    return m_.convert(type, m_.int_datum(value));
-  }
+  ir::IrNode* constant(ir::IrType* type, int32_t value) { return m_.convert(type, m_.int_datum(value)); }
   ir::IrNode* floatConstant(SoftFloat v) { return m_.float_datum(v); }
   ir::IrNode* variable(ir::IrSymbol* s) { return m_.ident(s); }
   ir::IrNode* address(ir::IrNode* object) { return node(ir::nk::ADDRESS, {object}); }

@@ -7,8 +7,7 @@ namespace velmora::fe {
 
 using namespace velmora::ir;
 
-IrTypeMap::IrTypeMap(IrModule& module, const FeOptions& options)
-    : m_(module), options_(options), layout_(settings_) {
+IrTypeMap::IrTypeMap(IrModule& module, const FeOptions& options) : m_(module), options_(options), layout_(settings_) {
   settings_.BitfieldSize = options.bitfieldSize;
   intProto_.kind = TypeKind::Int;
   intType_ = &intProto_;
@@ -20,8 +19,14 @@ IrType* IrTypeMap::integer(TypeKind k) {
   int32_t lo = 0, hi = 0;
   switch (k) {
     case TypeKind::Bool:
-    case TypeKind::UChar: lo = 0; hi = 255; break;
-    case TypeKind::SChar: lo = -128; hi = 127; break;
+    case TypeKind::UChar:
+      lo = 0;
+      hi = 255;
+      break;
+    case TypeKind::SChar:
+      lo = -128;
+      hi = 127;
+      break;
     case TypeKind::Char:
       if (options_.charSigned) {
         lo = -128;
@@ -31,13 +36,31 @@ IrType* IrTypeMap::integer(TypeKind k) {
         hi = 255;
       }
       break;
-    case TypeKind::Short: lo = -32768; hi = 32767; break;
-    case TypeKind::UShort: lo = 0; hi = 65535; break;
+    case TypeKind::Short:
+      lo = -32768;
+      hi = 32767;
+      break;
+    case TypeKind::UShort:
+      lo = 0;
+      hi = 65535;
+      break;
     case TypeKind::Int:
-    case TypeKind::Enum: lo = -8388608; hi = 8388607; break;
-    case TypeKind::UInt: lo = 0; hi = 16777215; break;
-    case TypeKind::Long: lo = INT32_MIN; hi = INT32_MAX; break;
-    case TypeKind::ULong: lo = 0; hi = -1; break;
+    case TypeKind::Enum:
+      lo = -8388608;
+      hi = 8388607;
+      break;
+    case TypeKind::UInt:
+      lo = 0;
+      hi = 16777215;
+      break;
+    case TypeKind::Long:
+      lo = INT32_MIN;
+      hi = INT32_MAX;
+      break;
+    case TypeKind::ULong:
+      lo = 0;
+      hi = -1;
+      break;
     default: break;
   }
   IrType* t = m_.integer_type(lo, hi);
@@ -88,12 +111,8 @@ IrType* IrTypeMap::build(const Type* t) {
       base = float_;
       break;
     case TypeKind::Pointer: base = m_.pointer_to(get(t->base)); break;
-    case TypeKind::Array:
-      base = m_.array_of(get(t->base), 0, t->count < 0 ? -1 : t->count - 1);
-      break;
-    case TypeKind::Function:
-      base = m_.function_type(resultType(t), int(t->params.size()), t->variadic);
-      break;
+    case TypeKind::Array: base = m_.array_of(get(t->base), 0, t->count < 0 ? -1 : t->count - 1); break;
+    case TypeKind::Function: base = m_.function_type(resultType(t), int(t->params.size()), t->variadic); break;
     case TypeKind::Struct:
     case TypeKind::Union: base = m_.forward_ref(tagSymbol(t->record)); break;
     default: base = integer(t->kind); break;

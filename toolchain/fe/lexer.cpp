@@ -16,8 +16,7 @@ inline bool isIdentChar(unsigned char c) { return isIdentStart(c) || isDigit(c);
 }  // namespace
 
 Lexer::Lexer(FeContext& cx, const SourceFile& file)
-    : cx_(cx), file_(file), begin_(file.text.data()), p_(begin_),
-      end_(begin_ + file.text.size()) {
+    : cx_(cx), file_(file), begin_(file.text.data()), p_(begin_), end_(begin_ + file.text.size()) {
   nameIndex_ = cx.sources.nameIndex(file.path);
 }
 
@@ -207,61 +206,121 @@ void Lexer::next(Token& t) {
     case ';': k = Tok::Semi; break;
     case ',': k = Tok::Comma; break;
     case '.':
-      if (c1 == '.' && c2 == '.') { k = Tok::Ellipsis; len = 3; } else { k = Tok::Dot; }
+      if (c1 == '.' && c2 == '.') {
+        k = Tok::Ellipsis;
+        len = 3;
+      } else {
+        k = Tok::Dot;
+      }
       break;
     case '-':
-      if (c1 == '>') { k = Tok::Arrow; len = 2; }
-      else if (c1 == '-') { k = Tok::MinusMinus; len = 2; }
-      else if (c1 == '=') { k = Tok::MinusAssign; len = 2; }
-      else k = Tok::Minus;
+      if (c1 == '>') {
+        k = Tok::Arrow;
+        len = 2;
+      } else if (c1 == '-') {
+        k = Tok::MinusMinus;
+        len = 2;
+      } else if (c1 == '=') {
+        k = Tok::MinusAssign;
+        len = 2;
+      } else k = Tok::Minus;
       break;
     case '+':
-      if (c1 == '+') { k = Tok::PlusPlus; len = 2; }
-      else if (c1 == '=') { k = Tok::PlusAssign; len = 2; }
-      else k = Tok::Plus;
+      if (c1 == '+') {
+        k = Tok::PlusPlus;
+        len = 2;
+      } else if (c1 == '=') {
+        k = Tok::PlusAssign;
+        len = 2;
+      } else k = Tok::Plus;
       break;
     case '&':
-      if (c1 == '&') { k = Tok::AmpAmp; len = 2; }
-      else if (c1 == '=') { k = Tok::AmpAssign; len = 2; }
-      else k = Tok::Amp;
+      if (c1 == '&') {
+        k = Tok::AmpAmp;
+        len = 2;
+      } else if (c1 == '=') {
+        k = Tok::AmpAssign;
+        len = 2;
+      } else k = Tok::Amp;
       break;
     case '*':
-      if (c1 == '=') { k = Tok::StarAssign; len = 2; } else k = Tok::Star;
+      if (c1 == '=') {
+        k = Tok::StarAssign;
+        len = 2;
+      } else k = Tok::Star;
       break;
     case '!':
-      if (c1 == '=') { k = Tok::NotEq; len = 2; } else k = Tok::Bang;
+      if (c1 == '=') {
+        k = Tok::NotEq;
+        len = 2;
+      } else k = Tok::Bang;
       break;
     case '/':
-      if (c1 == '=') { k = Tok::SlashAssign; len = 2; } else k = Tok::Slash;
+      if (c1 == '=') {
+        k = Tok::SlashAssign;
+        len = 2;
+      } else k = Tok::Slash;
       break;
     case '%':
-      if (c1 == '=') { k = Tok::PercentAssign; len = 2; } else k = Tok::Percent;
+      if (c1 == '=') {
+        k = Tok::PercentAssign;
+        len = 2;
+      } else k = Tok::Percent;
       break;
     case '<':
       if (c1 == '<') {
-        if (c2 == '=') { k = Tok::LShiftAssign; len = 3; } else { k = Tok::LShift; len = 2; }
-      } else if (c1 == '=') { k = Tok::LessEq; len = 2; }
-      else k = Tok::Less;
+        if (c2 == '=') {
+          k = Tok::LShiftAssign;
+          len = 3;
+        } else {
+          k = Tok::LShift;
+          len = 2;
+        }
+      } else if (c1 == '=') {
+        k = Tok::LessEq;
+        len = 2;
+      } else k = Tok::Less;
       break;
     case '>':
       if (c1 == '>') {
-        if (c2 == '=') { k = Tok::RShiftAssign; len = 3; } else { k = Tok::RShift; len = 2; }
-      } else if (c1 == '=') { k = Tok::GreaterEq; len = 2; }
-      else k = Tok::Greater;
+        if (c2 == '=') {
+          k = Tok::RShiftAssign;
+          len = 3;
+        } else {
+          k = Tok::RShift;
+          len = 2;
+        }
+      } else if (c1 == '=') {
+        k = Tok::GreaterEq;
+        len = 2;
+      } else k = Tok::Greater;
       break;
     case '=':
-      if (c1 == '=') { k = Tok::EqEq; len = 2; } else k = Tok::Assign;
+      if (c1 == '=') {
+        k = Tok::EqEq;
+        len = 2;
+      } else k = Tok::Assign;
       break;
     case '^':
-      if (c1 == '=') { k = Tok::CaretAssign; len = 2; } else k = Tok::Caret;
+      if (c1 == '=') {
+        k = Tok::CaretAssign;
+        len = 2;
+      } else k = Tok::Caret;
       break;
     case '|':
-      if (c1 == '|') { k = Tok::PipePipe; len = 2; }
-      else if (c1 == '=') { k = Tok::PipeAssign; len = 2; }
-      else k = Tok::Pipe;
+      if (c1 == '|') {
+        k = Tok::PipePipe;
+        len = 2;
+      } else if (c1 == '=') {
+        k = Tok::PipeAssign;
+        len = 2;
+      } else k = Tok::Pipe;
       break;
     case '#':
-      if (c1 == '#') { k = Tok::HashHash; len = 2; } else k = Tok::Hash;
+      if (c1 == '#') {
+        k = Tok::HashHash;
+        len = 2;
+      } else k = Tok::Hash;
       break;
     default:
       // A character of no token: a UTF-8 sequence stays one.

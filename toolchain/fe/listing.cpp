@@ -36,8 +36,7 @@ std::string listingDate() {
 
 class Writer {
  public:
-  Writer(FeContext& cx, const ListingRecorder& rec)
-      : cx_(cx), rec_(rec), shown_(cx.diag.reported().size(), false) {
+  Writer(FeContext& cx, const ListingRecorder& rec) : cx_(cx), rec_(rec), shown_(cx.diag.reported().size(), false) {
     for (size_t i = 0; i < cx.diag.reported().size(); ++i) {
       const Reported& r = cx.diag.reported()[i];
       byLine_[{r.loc.file, r.loc.line}].push_back(i);
@@ -56,8 +55,7 @@ class Writer {
     // Messages in lines the listing did not show (included files without
     // LISTINC are shown at their #include).
     line("");
-    line(std::to_string(cx_.diag.errors()) + " error(s), " + std::to_string(cx_.diag.warnings()) +
-         " warning(s)");
+    line(std::to_string(cx_.diag.errors()) + " error(s), " + std::to_string(cx_.diag.warnings()) + " warning(s)");
     return out_;
   }
 

@@ -30,9 +30,7 @@ class ListingRecorder : public PpObserver {
   };
   const std::vector<Visit>& visits() const { return visits_; }
   // The text after expansion of lines that used a macro, by (name, line).
-  const std::map<std::pair<uint32_t, uint32_t>, std::string>& expansions() const {
-    return expansions_;
-  }
+  const std::map<std::pair<uint32_t, uint32_t>, std::string>& expansions() const { return expansions_; }
 
  private:
   bool expandMacros_;

@@ -163,8 +163,7 @@ class Lowering {
 // ---------------------------------------------------------------------------
 // Symbols
 
-IrSymbol* Lowering::makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel,
-                                 int32_t lexicalLevel) {
+IrSymbol* Lowering::makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel, int32_t lexicalLevel) {
   uint8_t q = objectQuals(s->type);
   if (q & QVolatile) flags |= vf::VOLATILE;
   if (q & QConst) flags |= vf::READ_ONLY;
@@ -421,9 +420,8 @@ IrNode* Lowering::staticInit(const Type* t, Init* in, Symbol* object) {
       case ConstValue::Kind::Address: {
         IrNode* base;
         if (v.sym) {
-          base = m_.ident(v.sym->scope == 0 || v.sym->kind == SymKind::Func
-                              ? global(v.sym)
-                              : static_cast<IrSymbol*>(v.sym->ir));
+          base = m_.ident(v.sym->scope == 0 || v.sym->kind == SymKind::Func ? global(v.sym)
+                                                                            : static_cast<IrSymbol*>(v.sym->ir));
         } else {
           std::string bytes;
           for (uint32_t u : v.str->units) {
@@ -457,8 +455,8 @@ IrNode* Lowering::staticInit(const Type* t, Init* in, Symbol* object) {
     }
   } else if (t->isRecord()) {
     // The code generator writes a union's first member.
-    if (in->unionField > 0 && !allZero(t->record->fields[size_t(in->unionField)].type,
-                                       in->elems.empty() ? nullptr : in->elems[0])) {
+    if (in->unionField > 0 &&
+        !allZero(t->record->fields[size_t(in->unionField)].type, in->elems.empty() ? nullptr : in->elems[0])) {
       cx_.diag.report(in->loc, Msg::UnionInitialiser);
     }
     Init* e = in->unionField == 0 && !in->elems.empty() ? in->elems[0] : nullptr;
@@ -761,8 +759,7 @@ void Lowering::initObject(const Type* t, Init* in, const std::function<IrNode*()
       Init* e = nullptr;
       if (in && in->str) {
         uint32_t u = size_t(i) < in->str->units.size() ? in->str->units[size_t(i)] : 0;
-        IrNode* dst = b_.dereference(
-            b_.binary(nk::ADD, address(), b_.constant(it, i * esize)));
+        IrNode* dst = b_.dereference(b_.binary(nk::ADD, address(), b_.constant(it, i * esize)));
         b_.assign(dst, b_.constant(irType(t->base), int32_t(u)));
         continue;
       }
@@ -797,9 +794,9 @@ void Lowering::initObject(const Type* t, Init* in, const std::function<IrNode*()
         initObject(f.type, e, [this, address, ms]() { return b_.address(b_.member(address(), ms)); });
         continue;
       }
-      IrNode* src = e && e->expr ? (f.type->isRecord() ? blockValue(e->expr) : value(e->expr))
-                                 : (f.type->isFloating() ? b_.floatConstant(kFloatZero)
-                                                         : b_.constant(irType(f.type), 0));
+      IrNode* src = e && e->expr
+                        ? (f.type->isRecord() ? blockValue(e->expr) : value(e->expr))
+                        : (f.type->isFloating() ? b_.floatConstant(kFloatZero) : b_.constant(irType(f.type), 0));
       b_.assign(b_.member(address(), ms), src);
     }
     return;
@@ -863,8 +860,7 @@ IrNode* Lowering::valueRaw(Expr* e) {
         addr = value(a->a);
         return convertNode(addr, a->a->type, e->type);
       }
-      addr = a->kind == EK::Member && a->type->isRecord() && !a->lvalue ? recordAddress(a)
-                                                                         : b_.address(lvalue(a));
+      addr = a->kind == EK::Member && a->type->isRecord() && !a->lvalue ? recordAddress(a) : b_.address(lvalue(a));
       return b_.convert(irType(e->type->unqual), addr);
     }
     case EK::Unary:
@@ -879,8 +875,7 @@ IrNode* Lowering::valueRaw(Expr* e) {
         case Op::Le:
         case Op::Ge:
         case Op::Eq:
-        case Op::Ne:
-          return boolValue(e);
+        case Op::Ne: return boolValue(e);
         default: break;
       }
       if (e->pointerArith && e->op == Op::Sub && e->a->type->isPointer() && e->b->type->isPointer()) {
@@ -896,15 +891,12 @@ IrNode* Lowering::valueRaw(Expr* e) {
     case EK::PreInc:
     case EK::PreDec:
     case EK::PostInc:
-    case EK::PostDec:
-      return incDec(e, true);
+    case EK::PostDec: return incDec(e, true);
     case EK::Call:
       if (e->type->isRecord()) return blockValue(e);
       return callNode(e, false);
     case EK::Cond: return conditional(e, true);
-    case EK::Comma:
-      effect(e->a);
-      return value(e->b);
+    case EK::Comma: effect(e->a); return value(e->b);
     case EK::Convert:
       if (e->type->isVoid()) {
         effect(e->a);
@@ -971,8 +963,7 @@ IrNode* Lowering::blockValue(Expr* e) {
   switch (e->kind) {
     case EK::Var:
     case EK::Deref:
-    case EK::Member:
-      return lvalue(e);
+    case EK::Member: return lvalue(e);
     case EK::Call:
       // A call's record comes back as the address of its result area.
       return b_.slice(b_.address(callNode(e, false)), typeSize(e->type), types_.intType());
@@ -980,9 +971,7 @@ IrNode* Lowering::blockValue(Expr* e) {
       assignment(e, false);
       return blockValue(e->a);
     }
-    case EK::Comma:
-      effect(e->a);
-      return blockValue(e->b);
+    case EK::Comma: effect(e->a); return blockValue(e->b);
     case EK::Cond: {
       IrSymbol* t = frameTemp(e->type);
       IrSymbol* other = newLabel();
@@ -1109,9 +1098,7 @@ void Lowering::effect(Expr* e) {
     case EK::PreInc:
     case EK::PreDec:
     case EK::PostInc:
-    case EK::PostDec:
-      incDec(e, false);
-      return;
+    case EK::PostDec: incDec(e, false); return;
     case EK::Call: callNode(e, true); return;
     case EK::Comma:
       effect(e->a);
@@ -1132,9 +1119,7 @@ void Lowering::effect(Expr* e) {
       effect(e->b);
       return;
     case EK::Unary:
-    case EK::AddrOf:
-      effect(e->a);
-      return;
+    case EK::AddrOf: effect(e->a); return;
     case EK::Var:
     case EK::Deref:
     case EK::Member:
@@ -1158,14 +1143,12 @@ void Lowering::effect(Expr* e) {
 bool Lowering::pureAddress(const Expr* e) const {
   switch (e->kind) {
     case EK::Var:
-    case EK::FuncName:
-      return true;
+    case EK::FuncName: return true;
     case EK::IntConst: return true;
-    case EK::Member: return e->arrow ? (e->a->kind == EK::Var && !(objectQuals(e->a->type) & QVolatile))
-                                     : pureAddress(e->a);
+    case EK::Member:
+      return e->arrow ? (e->a->kind == EK::Var && !(objectQuals(e->a->type) & QVolatile)) : pureAddress(e->a);
     case EK::Deref:
-      return (e->a->kind == EK::Var && !(objectQuals(e->a->type) & QVolatile)) ||
-             e->a->kind == EK::IntConst ||
+      return (e->a->kind == EK::Var && !(objectQuals(e->a->type) & QVolatile)) || e->a->kind == EK::IntConst ||
              (e->a->kind == EK::Convert && e->a->a->kind == EK::IntConst) ||
              (e->a->kind == EK::AddrOf && pureAddress(e->a->a));
     default: return false;
@@ -1238,8 +1221,8 @@ IrNode* Lowering::assignment(Expr* e, bool wantValue) {
   IrNode* rhs = value(e->b);
   IrNode* result;
   bool narrow = t->isIntegerOrEnum() && opt->isIntegerOrEnum() && t != opt &&
-                (e->op == Op::Add || e->op == Op::Sub || e->op == Op::BitAnd ||
-                 e->op == Op::BitOr || e->op == Op::BitXor || e->op == Op::Mul) &&
+                (e->op == Op::Add || e->op == Op::Sub || e->op == Op::BitAnd || e->op == Op::BitOr ||
+                 e->op == Op::BitXor || e->op == Op::Mul) &&
                 t->kind != TypeKind::Bool;
   if (narrow) {
     // The low bits of these operations do not depend on the high ones.

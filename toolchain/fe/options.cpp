@@ -182,8 +182,7 @@ void applyOne(FeContext& cx, int id, const std::string& value) {
       // only checked here.
       std::string v = lower(value);
       int n;
-      if (v != "tight" && v != "compatible" && v != "normal" && !readNumber(value, n))
-        badValue(cx, value, "BFPACK");
+      if (v != "tight" && v != "compatible" && v != "normal" && !readNumber(value, n)) badValue(cx, value, "BFPACK");
       break;
     }
     case kCharSize: checkSize(cx, value, "CHARSIZE", 8); break;

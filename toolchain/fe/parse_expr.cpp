@@ -58,8 +58,8 @@ bool Parser::evalInt(Expr* e, int32_t& value, bool report) {
     return true;
   }
   if (report && e) {
-    bool zeroDivide = e->kind == EK::Binary && (e->op == Op::Div || e->op == Op::Rem) &&
-                      e->b->kind == EK::IntConst && e->b->ival == 0;
+    bool zeroDivide = e->kind == EK::Binary && (e->op == Op::Div || e->op == Op::Rem) && e->b->kind == EK::IntConst &&
+                      e->b->ival == 0;
     cx_.diag.report(e->loc, zeroDivide ? Msg::DivisionByZero : Msg::NotConstant);
   }
   return false;
@@ -96,8 +96,7 @@ Expr* Parser::promote(Expr* e) {
     case TypeKind::UChar:
     case TypeKind::Short:
     case TypeKind::UShort:
-    case TypeKind::Enum:
-      return convert(e, tt_.intType());
+    case TypeKind::Enum: return convert(e, tt_.intType());
     case TypeKind::UInt:
       // An unsigned bit-field narrower than int fits int.
       if (e->kind == EK::Member && e->field->bitWidth >= 0 && e->field->bitWidth < 24) {
@@ -164,8 +163,7 @@ Expr* Parser::convert(Expr* e, const Type* t, bool implicit) {
     if (!bad && !isSignedInt(to, tt_) && intWidth(to) < 32 && (v >> intWidth(to)) != 0) bad = true;
     if (bad) {
       char text[32];
-      cx_.diag.report(e->loc, Msg::ConstantTruncated, float_to_text(&e->fval, text),
-                      typeName(to).c_str());
+      cx_.diag.report(e->loc, Msg::ConstantTruncated, float_to_text(&e->fval, text), typeName(to).c_str());
     }
     return intConst(v, to, e->loc);
   }
@@ -199,8 +197,7 @@ Expr* Parser::assignConvert(Expr* e, const Type* t, const char* context, SrcLoc 
       if (!voidSide && !compatible(ft->unqual, tb->unqual)) {
         cx_.diag.report(loc, Msg::IncompatiblePointer, context);
       } else if ((ft->quals & ~tb->quals) & (QConst | QVolatile)) {
-        cx_.diag.report(loc, Msg::DiscardsQualifier, context,
-                        (ft->quals & ~tb->quals & QConst) ? "const" : "volatile");
+        cx_.diag.report(loc, Msg::DiscardsQualifier, context, (ft->quals & ~tb->quals & QConst) ? "const" : "volatile");
       }
       return convert(e, to);
     }
@@ -239,7 +236,7 @@ bool Parser::checkModifiable(Expr* e, SrcLoc loc) {
     for (const Field& f : e->type->record->fields) constant |= f.type->isConst();
   }
   if (constant) {
-    const char* name = e->kind == EK::Var ? e->sym->name->name.c_str()
+    const char* name = e->kind == EK::Var      ? e->sym->name->name.c_str()
                        : e->kind == EK::Member ? (e->field->name ? e->field->name->name.c_str() : "")
                                                : "object";
     cx_.diag.report(loc, Msg::AssignToConst, name);
@@ -336,8 +333,14 @@ Expr* Parser::binary(Op op, Expr* a, Expr* b, SrcLoc loc) {
     a = scalarCondition(a, opText(op));
     b = scalarCondition(b, opText(op));
     auto truth = [](Expr* x, bool& v) {
-      if (x->kind == EK::IntConst) { v = x->ival != 0; return true; }
-      if (x->kind == EK::FloatConst) { v = !float_is_zero(x->fval); return true; }
+      if (x->kind == EK::IntConst) {
+        v = x->ival != 0;
+        return true;
+      }
+      if (x->kind == EK::FloatConst) {
+        v = !float_is_zero(x->fval);
+        return true;
+      }
       return false;
     };
     bool va, vb;
@@ -423,8 +426,12 @@ Expr* Parser::binary(Op op, Expr* a, Expr* b, SrcLoc loc) {
     }
     if (a->kind == EK::IntConst && b->kind == EK::IntConst) {
       uint32_t x = a->ival & 0xffffff, y = b->ival & 0xffffff;
-      bool r = op == Op::Eq ? x == y : op == Op::Ne ? x != y : op == Op::Lt ? x < y
-               : op == Op::Gt ? x > y : op == Op::Le ? x <= y : x >= y;
+      bool r = op == Op::Eq   ? x == y
+               : op == Op::Ne ? x != y
+               : op == Op::Lt ? x < y
+               : op == Op::Gt ? x > y
+               : op == Op::Le ? x <= y
+                              : x >= y;
       return intConst(r, tt_.intType(), loc);
     }
     Expr* e = newExpr(EK::Binary, tt_.intType(), loc);
@@ -434,10 +441,9 @@ Expr* Parser::binary(Op op, Expr* a, Expr* b, SrcLoc loc) {
     e->opType = common;
     return e;
   }
-  bool integerOnly = op == Op::Rem || op == Op::Shl || op == Op::Shr || op == Op::BitAnd ||
-                     op == Op::BitXor || op == Op::BitOr;
-  if (integerOnly ? !(ta->isIntegerOrEnum() && tb->isIntegerOrEnum())
-                  : !(ta->isArithmetic() && tb->isArithmetic())) {
+  bool integerOnly =
+      op == Op::Rem || op == Op::Shl || op == Op::Shr || op == Op::BitAnd || op == Op::BitXor || op == Op::BitOr;
+  if (integerOnly ? !(ta->isIntegerOrEnum() && tb->isIntegerOrEnum()) : !(ta->isArithmetic() && tb->isArithmetic())) {
     return invalid();
   }
   a = promote(a);
@@ -503,7 +509,8 @@ Expr* Parser::binary(Op op, Expr* a, Expr* b, SrcLoc loc) {
     switch (op) {
       case Op::Mul: float_multiply(&a->fval, &b->fval, &r); break;
       case Op::Div:
-        if (float_is_zero(b->fval)) fold = false; else float_divide(&a->fval, &b->fval, &r);
+        if (float_is_zero(b->fval)) fold = false;
+        else float_divide(&a->fval, &b->fval, &r);
         break;
       case Op::Add: float_add(&a->fval, &b->fval, &r); break;
       case Op::Sub: float_subtract(&a->fval, &b->fval, &r); break;
@@ -521,14 +528,13 @@ Expr* Parser::binary(Op op, Expr* a, Expr* b, SrcLoc loc) {
       return floatConst(s, t, loc);
     }
   }
-  if ((op == Op::Div || op == Op::Rem) && b->kind == EK::IntConst && b->ival == 0 &&
-      !unevaluated_) {
+  if ((op == Op::Div || op == Op::Rem) && b->kind == EK::IntConst && b->ival == 0 && !unevaluated_) {
     cx_.diag.report(loc, Msg::DivisionByZero);
   }
   // A signed operand made unsigned by the usual conversions (not by a cast).
   auto signedMadeUnsigned = [&](Expr* x) {
-    return x->kind == EK::Convert && x->implicit && x->a->type->isIntegerOrEnum() &&
-           isSignedInt(x->a->type, tt_) && intWidth(x->a->type) >= intWidth(t);
+    return x->kind == EK::Convert && x->implicit && x->a->type->isIntegerOrEnum() && isSignedInt(x->a->type, tt_) &&
+           intWidth(x->a->type) >= intWidth(t);
   };
   if (isComparison(op) && t->isIntegerOrEnum() && !isSignedInt(t, tt_) &&
       (signedMadeUnsigned(a) || signedMadeUnsigned(b))) {
@@ -576,10 +582,9 @@ Expr* Parser::assign(Op op, Expr* a, Expr* b, SrcLoc loc) {
     e->opType = ta;
     return e;
   }
-  bool integerOnly = op == Op::Rem || op == Op::Shl || op == Op::Shr || op == Op::BitAnd ||
-                     op == Op::BitXor || op == Op::BitOr;
-  if (integerOnly ? !(ta->isIntegerOrEnum() && tb->isIntegerOrEnum())
-                  : !(ta->isArithmetic() && tb->isArithmetic())) {
+  bool integerOnly =
+      op == Op::Rem || op == Op::Shl || op == Op::Shr || op == Op::BitAnd || op == Op::BitXor || op == Op::BitOr;
+  if (integerOnly ? !(ta->isIntegerOrEnum() && tb->isIntegerOrEnum()) : !(ta->isArithmetic() && tb->isArithmetic())) {
     cx_.diag.report(loc, Msg::InvalidOperands, opText(op));
     e->b = intConst(0, ta->isScalar() ? ta : tt_.intType(), loc);
     e->opType = ta->isScalar() ? ta : tt_.intType();
@@ -589,10 +594,13 @@ Expr* Parser::assign(Op op, Expr* a, Expr* b, SrcLoc loc) {
   // goes back to the left operand's type.
   const Type* pa = ta;
   switch (ta->kind) {
-    case TypeKind::Bool: case TypeKind::Char: case TypeKind::SChar: case TypeKind::UChar:
-    case TypeKind::Short: case TypeKind::UShort: case TypeKind::Enum:
-      pa = tt_.intType();
-      break;
+    case TypeKind::Bool:
+    case TypeKind::Char:
+    case TypeKind::SChar:
+    case TypeKind::UChar:
+    case TypeKind::Short:
+    case TypeKind::UShort:
+    case TypeKind::Enum: pa = tt_.intType(); break;
     case TypeKind::UInt:
       if (a->kind == EK::Member && a->field->bitWidth >= 0 && a->field->bitWidth < 24) pa = tt_.intType();
       break;
@@ -914,9 +922,8 @@ Expr* Parser::parseCast() {
     }
     const Type* to = t->unqual;
     const Type* from = e->type->unqual;
-    bool ok = to->isVoid() ||
-              (to->isScalar() && from->isScalar() &&
-               !(to->isPointer() && from->isFloating()) && !(to->isFloating() && from->isPointer()));
+    bool ok = to->isVoid() || (to->isScalar() && from->isScalar() && !(to->isPointer() && from->isFloating()) &&
+                               !(to->isFloating() && from->isPointer()));
     if (!ok) {
       cx_.diag.report(loc, Msg::CastType);
       return intConst(0, to->isScalar() ? to : tt_.intType(), loc);
@@ -1038,8 +1045,7 @@ Expr* Parser::callExpr(Expr* fn, SrcLoc loc) {
   const char* name = callee ? callee->name->name.c_str() : "function";
   if (func->prototype) {
     if (args.size() < func->params.size() || (args.size() > func->params.size() && !func->variadic)) {
-      cx_.diag.report(loc, Msg::ArgumentCountMismatch,
-                      args.size() < func->params.size() ? "few" : "many", name);
+      cx_.diag.report(loc, Msg::ArgumentCountMismatch, args.size() < func->params.size() ? "few" : "many", name);
     }
   } else if (cx_.options.ansiPrototypes) {
     cx_.diag.report(loc, Msg::NoPrototype, name);
@@ -1129,7 +1135,8 @@ Expr* Parser::stringLiteral() {
   bool wide = false, narrow = false;
   std::vector<uint32_t> units;
   while (is(Tok::String)) {
-    if (cur_.flags & kWide) wide = true; else narrow = true;
+    if (cur_.flags & kWide) wide = true;
+    else narrow = true;
     decodeQuoted(cx_, cur_, units);
     s->units.insert(s->units.end(), units.begin(), units.end());
     advance();
@@ -1191,8 +1198,7 @@ Expr* Parser::parsePrimary() {
         case NumberKind::ULong: return intConst(n.integer, tt_.basic(TypeKind::ULong), loc);
         case NumberKind::Float: return floatConst(roundSingle(n.floating), tt_.floatType(), loc);
         case NumberKind::Double: return floatConst(roundSingle(n.floating), tt_.doubleType(), loc);
-        case NumberKind::LongDouble:
-          return floatConst(roundSingle(n.floating), tt_.basic(TypeKind::LongDouble), loc);
+        case NumberKind::LongDouble: return floatConst(roundSingle(n.floating), tt_.basic(TypeKind::LongDouble), loc);
         default: return intConst(0, tt_.intType(), loc);
       }
     }

@@ -74,8 +74,7 @@ Stmt* Parser::parseAsm() {
     std::string name = t.substr(i + 1, j - i - 1);
     Ident* id = cx_.idents.get(name);
     Symbol* v = lookup(id);
-    bool ok = v && v->kind == SymKind::Var &&
-              !(v->scope > 0 && v->storage == Storage::Static);
+    bool ok = v && v->kind == SymKind::Var && !(v->scope > 0 && v->storage == Storage::Static);
     if (!ok) {
       cx_.diag.report(loc, Msg::AsmVariable, name.c_str());
     } else {

@@ -14,8 +14,7 @@ constexpr size_t kMaxParameters = 127;
 
 }  // namespace
 
-Parser::Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& tt,
-               IrTypeMap& irTypes)
+Parser::Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& tt, IrTypeMap& irTypes)
     : cx_(cx), pp_(pp), tu_(tu), tt_(tt), irTypes_(irTypes) {
   scopes_.emplace_back();
   funcNameId_ = cx.idents.get("__func__");
@@ -120,9 +119,7 @@ void Parser::popScope() {
   scopes_.pop_back();
 }
 
-Symbol* Parser::lookupInScope(Ident* id) const {
-  return scopes_.back().bound.count(id) ? lookup(id) : nullptr;
-}
+Symbol* Parser::lookupInScope(Ident* id) const { return scopes_.back().bound.count(id) ? lookup(id) : nullptr; }
 
 void Parser::bind(Ident* id, Symbol* s) {
   scopes_.back().names.emplace_back(id, lookup(id));
@@ -150,13 +147,27 @@ bool Parser::isTypedefName(const Token& t) const {
 
 bool Parser::startsTypeName(const Token& t) const {
   switch (t.kind) {
-    case Tok::Kw_void: case Tok::Kw_char: case Tok::Kw_short: case Tok::Kw_int:
-    case Tok::Kw_long: case Tok::Kw_float: case Tok::Kw_double: case Tok::Kw_signed:
-    case Tok::Kw_unsigned: case Tok::Kw_Bool: case Tok::Kw_Complex: case Tok::Kw_Imaginary:
-    case Tok::Kw_struct: case Tok::Kw_union: case Tok::Kw_enum: case Tok::Kw_const:
-    case Tok::Kw_volatile: case Tok::Kw_restrict: case Tok::Kw_INTIO: case Tok::Kw_EXTIO:
-    case Tok::Kw_stackargs:
-      return true;
+    case Tok::Kw_void:
+    case Tok::Kw_char:
+    case Tok::Kw_short:
+    case Tok::Kw_int:
+    case Tok::Kw_long:
+    case Tok::Kw_float:
+    case Tok::Kw_double:
+    case Tok::Kw_signed:
+    case Tok::Kw_unsigned:
+    case Tok::Kw_Bool:
+    case Tok::Kw_Complex:
+    case Tok::Kw_Imaginary:
+    case Tok::Kw_struct:
+    case Tok::Kw_union:
+    case Tok::Kw_enum:
+    case Tok::Kw_const:
+    case Tok::Kw_volatile:
+    case Tok::Kw_restrict:
+    case Tok::Kw_INTIO:
+    case Tok::Kw_EXTIO:
+    case Tok::Kw_stackargs: return true;
     case Tok::Identifier: return isTypedefName(t);
     default: return false;
   }
@@ -164,11 +175,18 @@ bool Parser::startsTypeName(const Token& t) const {
 
 bool Parser::startsDeclaration(const Token& t) const {
   switch (t.kind) {
-    case Tok::Kw_typedef: case Tok::Kw_extern: case Tok::Kw_static: case Tok::Kw_auto:
-    case Tok::Kw_register: case Tok::Kw_inline: case Tok::Kw_interrupt:
-    case Tok::Kw_fast_interrupt: case Tok::Kw_nmi: case Tok::Kw_intrinsic: case Tok::Kw_at:
-    case Tok::Kw_align:
-      return true;
+    case Tok::Kw_typedef:
+    case Tok::Kw_extern:
+    case Tok::Kw_static:
+    case Tok::Kw_auto:
+    case Tok::Kw_register:
+    case Tok::Kw_inline:
+    case Tok::Kw_interrupt:
+    case Tok::Kw_fast_interrupt:
+    case Tok::Kw_nmi:
+    case Tok::Kw_intrinsic:
+    case Tok::Kw_at:
+    case Tok::Kw_align: return true;
     default: return startsTypeName(t);
   }
 }
@@ -186,8 +204,7 @@ void Parser::parseExtension(DeclSpec& ds) {
   expect(Tok::RParen, "\")\"");
   int32_t v = 0;
   if (!evalInt(e, v, false)) {
-    cx_.diag.report(loc, k == Tok::Kw_at ? Msg::NonConstantAddress : Msg::NotConstant,
-                    k == Tok::Kw_at ? "__at" : "");
+    cx_.diag.report(loc, k == Tok::Kw_at ? Msg::NonConstantAddress : Msg::NotConstant, k == Tok::Kw_at ? "__at" : "");
     return;
   }
   if (k == Tok::Kw_at) {
@@ -205,8 +222,7 @@ void Parser::parseExtension(DeclSpec& ds) {
 bool Parser::parseDeclSpec(DeclSpec& ds, bool allowStorage) {
   // Counts of the basic type words: void char short int long float double
   // signed unsigned _Bool _Complex.
-  enum { kVoid, kChar, kShort, kInt, kLong, kFloat, kDouble, kSigned, kUnsigned, kBool,
-         kComplex, kWords };
+  enum { kVoid, kChar, kShort, kInt, kLong, kFloat, kDouble, kSigned, kUnsigned, kBool, kComplex, kWords };
   int counts[kWords] = {};
   const Type* named = nullptr;
   ds.loc = cur_.loc;
@@ -251,14 +267,41 @@ bool Parser::parseDeclSpec(DeclSpec& ds, bool allowStorage) {
       continue;
     }
     switch (k) {
-      case Tok::Kw_inline: ds.isInline = true; any = true; advance(); continue;
-      case Tok::Kw_intrinsic: ds.intrinsic = true; any = true; advance(); continue;
-      case Tok::Kw_stackargs: ds.stackArgs = true; any = true; advance(); continue;
-      case Tok::Kw_interrupt: ds.funcFlags |= kFuncInterrupt; any = true; advance(); continue;
-      case Tok::Kw_fast_interrupt: ds.funcFlags |= kFuncFastInterrupt; any = true; advance(); continue;
-      case Tok::Kw_nmi: ds.funcFlags |= kFuncNmi; any = true; advance(); continue;
+      case Tok::Kw_inline:
+        ds.isInline = true;
+        any = true;
+        advance();
+        continue;
+      case Tok::Kw_intrinsic:
+        ds.intrinsic = true;
+        any = true;
+        advance();
+        continue;
+      case Tok::Kw_stackargs:
+        ds.stackArgs = true;
+        any = true;
+        advance();
+        continue;
+      case Tok::Kw_interrupt:
+        ds.funcFlags |= kFuncInterrupt;
+        any = true;
+        advance();
+        continue;
+      case Tok::Kw_fast_interrupt:
+        ds.funcFlags |= kFuncFastInterrupt;
+        any = true;
+        advance();
+        continue;
+      case Tok::Kw_nmi:
+        ds.funcFlags |= kFuncNmi;
+        any = true;
+        advance();
+        continue;
       case Tok::Kw_at:
-      case Tok::Kw_align: parseExtension(ds); any = true; continue;
+      case Tok::Kw_align:
+        parseExtension(ds);
+        any = true;
+        continue;
       default: break;
     }
     int word = -1;
@@ -273,7 +316,8 @@ bool Parser::parseDeclSpec(DeclSpec& ds, bool allowStorage) {
       case Tok::Kw_signed: word = kSigned; break;
       case Tok::Kw_unsigned: word = kUnsigned; break;
       case Tok::Kw_Bool: word = kBool; break;
-      case Tok::Kw_Complex: case Tok::Kw_Imaginary: word = kComplex; break;
+      case Tok::Kw_Complex:
+      case Tok::Kw_Imaginary: word = kComplex; break;
       default: break;
     }
     if (word >= 0) {
@@ -310,8 +354,7 @@ bool Parser::parseDeclSpec(DeclSpec& ds, bool allowStorage) {
 }
 
 const Type* Parser::resolveTypeSpec(DeclSpec& ds, int c[], const Type* named, SrcLoc loc) {
-  enum { kVoid, kChar, kShort, kInt, kLong, kFloat, kDouble, kSigned, kUnsigned, kBool,
-         kComplex };
+  enum { kVoid, kChar, kShort, kInt, kLong, kFloat, kDouble, kSigned, kUnsigned, kBool, kComplex };
   const Type* t = nullptr;
   if (c[kComplex]) {
     cx_.diag.report(loc, Msg::ComplexType);
@@ -343,8 +386,7 @@ const Type* Parser::resolveTypeSpec(DeclSpec& ds, int c[], const Type* named, Sr
     t = c[kLong] ? tt_.basic(TypeKind::LongDouble) : tt_.doubleType();
   } else if (c[kChar]) {
     bad |= c[kShort] || c[kLong] || c[kInt];
-    t = c[kSigned] ? tt_.basic(TypeKind::SChar)
-        : c[kUnsigned] ? tt_.basic(TypeKind::UChar) : tt_.charType();
+    t = c[kSigned] ? tt_.basic(TypeKind::SChar) : c[kUnsigned] ? tt_.basic(TypeKind::UChar) : tt_.charType();
   } else if (c[kShort]) {
     bad |= c[kLong] != 0;
     t = tt_.basic(c[kUnsigned] ? TypeKind::UShort : TypeKind::Short);
@@ -403,8 +445,7 @@ const Type* Parser::parseRecord(DeclSpec& ds) {
   if (accept(Tok::LBrace)) {
     ds.declaredTag = true;
     if (r->complete) {
-      cx_.diag.report(tagLoc, Msg::TagRedefined, isUnion ? "union" : "struct",
-                      tag ? tag->name.c_str() : "");
+      cx_.diag.report(tagLoc, Msg::TagRedefined, isUnion ? "union" : "struct", tag ? tag->name.c_str() : "");
       r = tt_.newRecord(isUnion, tag, tagLoc);
       tu_.records.push_back(r);
     }
@@ -442,8 +483,7 @@ const Type* Parser::parseRecord(DeclSpec& ds) {
           const char* nm = f.name ? f.name->name.c_str() : "";
           if (!f.type->isIntegerOrEnum()) {
             cx_.diag.report(f.loc, Msg::BitFieldType, nm);
-          } else if (!evalInt(w, width, true) || width < 0 ||
-                     width > intWidth(f.type) || (width == 0 && f.name)) {
+          } else if (!evalInt(w, width, true) || width < 0 || width > intWidth(f.type) || (width == 0 && f.name)) {
             cx_.diag.report(f.loc, Msg::BitFieldWidth, nm);
             width = 1;
           }
@@ -626,8 +666,8 @@ void Parser::parseSuffixes(DeclNode& d) {
         Expr* e = parseAssign();
         int32_t n = 0;
         if (!evalInt(e, n, false)) {
-          cx_.diag.report(loc, e->type && e->type->isIntegerOrEnum() ? Msg::VariableLengthArray
-                                                                    : Msg::ArraySizeNotConstant);
+          cx_.diag.report(loc,
+                          e->type && e->type->isIntegerOrEnum() ? Msg::VariableLengthArray : Msg::ArraySizeNotConstant);
           n = 1;
         } else if (n <= 0 && !(n == 0 && !cx_.options.strict)) {
           cx_.diag.report(loc, Msg::ArraySizeNegative);
@@ -735,8 +775,7 @@ std::shared_ptr<Parser::FuncInfo> Parser::parseParameters() {
   return fn;
 }
 
-const Type* Parser::buildType(const DeclNode& d, const Type* base, const DeclSpec& ds,
-                              const FuncInfo** innerFn) {
+const Type* Parser::buildType(const DeclNode& d, const Type* base, const DeclSpec& ds, const FuncInfo** innerFn) {
   const Type* t = base;
   // The parameter list that belongs to the name itself is the first suffix
   // of the innermost part that does more than wrap the name.
@@ -816,17 +855,18 @@ void Parser::attachAttributes(Symbol* s, const DeclSpec& ds) {
     if (ds.intrinsic && cx_.options.intrinsics) s->intrinsic = true;
   } else if (ds.funcFlags || ds.isInline || ds.intrinsic) {
     cx_.diag.report(s->loc, Msg::ExtensionMisplaced,
-                    ds.isInline ? "inline" : ds.intrinsic ? "__intrinsic" : "__interrupt");
+                    ds.isInline    ? "inline"
+                    : ds.intrinsic ? "__intrinsic"
+                                   : "__interrupt");
   }
-  bool staticObject = s->kind == SymKind::Var &&
-                      (s->scope == 0 || s->storage == Storage::Static || s->storage == Storage::Extern);
+  bool staticObject =
+      s->kind == SymKind::Var && (s->scope == 0 || s->storage == Storage::Static || s->storage == Storage::Extern);
   if ((ds.hasAt || ds.align) && !staticObject) {
     cx_.diag.report(s->loc, Msg::ExtensionMisplaced, ds.hasAt ? "__at" : "__align");
   }
 }
 
-Symbol* Parser::declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLoc loc,
-                        bool hasInit) {
+Symbol* Parser::declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLoc loc, bool hasInit) {
   bool fileScope = depth() == 0;
   const char* nm = name->name.c_str();
   if (ds.storage == Storage::Typedef) {
@@ -860,8 +900,7 @@ Symbol* Parser::declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLo
     Symbol* old = lookupInScope(name);
     if (!old) {
       Symbol* vis = lookup(name);
-      if (vis && (vis->kind == SymKind::Var || vis->kind == SymKind::Func) &&
-          vis->linkage != Linkage::None) {
+      if (vis && (vis->kind == SymKind::Var || vis->kind == SymKind::Func) && vis->linkage != Linkage::None) {
         old = vis;
       }
     }
@@ -884,8 +923,7 @@ Symbol* Parser::declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLo
       if (!sameKind || !compatible(old->type, type)) {
         // Arrays may complete their size; functions may gain a prototype.
         bool ok = false;
-        if (sameKind && old->type->isArray() && type->isArray() &&
-            compatible(old->type->base, type->base) &&
+        if (sameKind && old->type->isArray() && type->isArray() && compatible(old->type->base, type->base) &&
             (old->type->count < 0 || type->count < 0)) {
           ok = true;
           if (type->count >= 0) old->type = type;
@@ -898,8 +936,8 @@ Symbol* Parser::declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLo
       } else if (isFunc && type->prototype && !old->type->prototype) {
         old->type = type;
       }
-      if (st == Storage::Static && old->linkage == Linkage::External && fileScope &&
-          old->scope == 0 && !old->isInline) {
+      if (st == Storage::Static && old->linkage == Linkage::External && fileScope && old->scope == 0 &&
+          !old->isInline) {
         cx_.diag.report(loc, Msg::Redeclared, nm);
       }
       if (lookupInScope(name) != old) bind(name, old);
@@ -990,8 +1028,7 @@ void Parser::parseDeclaration(bool fileScope, std::vector<Symbol*>* out) {
     const FuncInfo* fnInfo = nullptr;
     const Type* t = buildType(d, base, ds, &fnInfo);
     if (t->isFunction() && fileScope && first && fnInfo &&
-        (is(Tok::LBrace) || (!fnInfo->prototype && !fnInfo->identifiers.empty() &&
-                             startsDeclaration(cur_)))) {
+        (is(Tok::LBrace) || (!fnInfo->prototype && !fnInfo->identifiers.empty() && startsDeclaration(cur_)))) {
       functionDefinition(ds, d, t, fnInfo);
       return;
     }
@@ -1035,8 +1072,7 @@ void Parser::parseDeclaration(bool fileScope, std::vector<Symbol*>* out) {
   }
 }
 
-void Parser::functionDefinition(const DeclSpec& ds, const DeclNode& d, const Type* type,
-                                const FuncInfo* fnInfo) {
+void Parser::functionDefinition(const DeclSpec& ds, const DeclNode& d, const Type* type, const FuncInfo* fnInfo) {
   // Old-style parameter declarations give the identifiers their types.
   std::vector<Param> params = fnInfo->params;
   if (!fnInfo->prototype) {
@@ -1085,8 +1121,7 @@ void Parser::functionDefinition(const DeclSpec& ds, const DeclNode& d, const Typ
   s->defined = true;
   // The definition's own parameter names and types.
   if (!fnInfo->prototype) s->type = type;
-  if ((s->funcFlags & (kFuncInterrupt | kFuncFastInterrupt | kFuncNmi)) &&
-      (!params.empty() || !type->base->isVoid())) {
+  if ((s->funcFlags & (kFuncInterrupt | kFuncFastInterrupt | kFuncNmi)) && (!params.empty() || !type->base->isVoid())) {
     cx_.diag.report(d.nameLoc, Msg::InterruptSignature);
   }
   tu_.items.push_back(TopItem{s, "", d.nameLoc, true});

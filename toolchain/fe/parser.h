@@ -103,22 +103,19 @@ class Parser {
   void parseDeclaratorNode(DeclNode& d, bool allowAbstract);
   void parseSuffixes(DeclNode& d);
   std::shared_ptr<FuncInfo> parseParameters();
-  const Type* buildType(const DeclNode& d, const Type* base, const DeclSpec& ds,
-                        const FuncInfo** innerFn);
+  const Type* buildType(const DeclNode& d, const Type* base, const DeclSpec& ds, const FuncInfo** innerFn);
   const Type* parseTypeName();
   const Type* adjustParameter(const Type* t);
   void parseExternal();
   void parseDeclaration(bool fileScope, std::vector<Symbol*>* out);
   Symbol* declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLoc loc, bool hasInit);
-  void functionDefinition(const DeclSpec& ds, const DeclNode& d, const Type* type,
-                          const FuncInfo* fn);
+  void functionDefinition(const DeclSpec& ds, const DeclNode& d, const Type* type, const FuncInfo* fn);
   void attachAttributes(Symbol* s, const DeclSpec& ds);
 
   // ----- initialisers
   Init* parseInitializer(const Type* t, bool staticStorage, Symbol* object);
   Init* parseBraced(const Type* t, bool staticStorage, Symbol* object);
-  void fillAggregate(Init* into, const Type* t, bool staticStorage, Symbol* object, bool braced,
-                     size_t start);
+  void fillAggregate(Init* into, const Type* t, bool staticStorage, Symbol* object, bool braced, size_t start);
   void fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* object, Expr* first);
   void continueLevel(Init* in, const Type* t, bool staticStorage, Symbol* object, size_t next);
   size_t designation(Init* in, const Type* t, bool staticStorage, Symbol* object);
@@ -230,7 +227,7 @@ class Parser {
   uint32_t serial_ = 0;
   uint32_t nesting_ = 0;
   uint32_t literals_ = 0;  // compound literals so far, which name their objects
-  uint64_t taken_ = 0;  // tokens taken so far
+  uint64_t taken_ = 0;     // tokens taken so far
   // Error recovery stops before a closing bracket that may end an enclosing
   // construct; a loop over a list whose item took no token at all (a stray
   // ")" or "]") takes one, so that it always moves on.

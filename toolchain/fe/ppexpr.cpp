@@ -55,17 +55,14 @@ class CondParser {
           failed_ = true;
           return {};
         }
-        if (n.kind == NumberKind::Float || n.kind == NumberKind::Double ||
-            n.kind == NumberKind::LongDouble) {
+        if (n.kind == NumberKind::Float || n.kind == NumberKind::Double || n.kind == NumberKind::LongDouble) {
           fail(t->loc);
           return {};
         }
         return {n.integer, n.kind == NumberKind::UInt || n.kind == NumberKind::ULong};
       }
-      case Tok::CharConst:
-        return {uint32_t(charConstantValue(cx_, *t)), false};
-      case Tok::Identifier:
-        return {0, false};
+      case Tok::CharConst: return {uint32_t(charConstantValue(cx_, *t)), false};
+      case Tok::Identifier: return {0, false};
       case Tok::LParen: {
         PValue v = comma(eval);
         if (!accept(Tok::RParen)) fail(peek() ? peek()->loc : at_);
@@ -96,11 +93,19 @@ class CondParser {
 
   static int precedence(Tok k) {
     switch (k) {
-      case Tok::Star: case Tok::Slash: case Tok::Percent: return 10;
-      case Tok::Plus: case Tok::Minus: return 9;
-      case Tok::LShift: case Tok::RShift: return 8;
-      case Tok::Less: case Tok::Greater: case Tok::LessEq: case Tok::GreaterEq: return 7;
-      case Tok::EqEq: case Tok::NotEq: return 6;
+      case Tok::Star:
+      case Tok::Slash:
+      case Tok::Percent: return 10;
+      case Tok::Plus:
+      case Tok::Minus: return 9;
+      case Tok::LShift:
+      case Tok::RShift: return 8;
+      case Tok::Less:
+      case Tok::Greater:
+      case Tok::LessEq:
+      case Tok::GreaterEq: return 7;
+      case Tok::EqEq:
+      case Tok::NotEq: return 6;
       case Tok::Amp: return 5;
       case Tok::Caret: return 4;
       case Tok::Pipe: return 3;

@@ -12,8 +12,7 @@ class SourceManager;
 
 class PpWriter : public PpObserver {
  public:
-  explicit PpWriter(const SourceManager& sources, bool markers = true)
-      : sources_(sources), markers_(markers) {}
+  explicit PpWriter(const SourceManager& sources, bool markers = true) : sources_(sources), markers_(markers) {}
   void delivered(const Token& t) override;
   const std::string& text() const { return out_; }
 

@@ -46,9 +46,7 @@ void Preprocessor::doPragma(const Token& at, std::vector<Token> line) {
   for (const PragmaRow& r : kPragmaRows) {
     if (name == r.name) row = &r;
   }
-  auto syntax = [&](const char* what) {
-    cx_.diag.report(head.loc, Msg::PragmaSyntax, name.c_str(), what);
-  };
+  auto syntax = [&](const char* what) { cx_.diag.report(head.loc, Msg::PragmaSyntax, name.c_str(), what); };
   if (row && row->kind == PragmaKind::segment) {
     if (line.size() != 2 || line[1].kind != Tok::Identifier) {
       syntax("expected one segment name");
@@ -98,8 +96,7 @@ void Preprocessor::doPragma(const Token& at, std::vector<Token> line) {
       number = number * 10 + (c - '0');
     }
     cx_.diag.control(number, control);
-    pragmas_.push_back(
-        {at.loc, std::to_string(row->option) + ":" + verb + " " + std::to_string(number) + ","});
+    pragmas_.push_back({at.loc, std::to_string(row->option) + ":" + verb + " " + std::to_string(number) + ","});
     return;
   }
   // "#pragma <switch>" or "#pragma <switch>:<value>".
@@ -126,8 +123,7 @@ void Preprocessor::doPragma(const Token& at, std::vector<Token> line) {
 
 namespace velmora::fe {
 
-bool passSwitchPragma(const std::string& name, const std::string* value, std::string& item,
-                      std::string& error) {
+bool passSwitchPragma(const std::string& name, const std::string* value, std::string& item, std::string& error) {
   // Only a switch of pass 2 or 3 named in full.
   cc::SwitchLookup r = cc::cc_lookup_switch(name);
   if (r.result != cc::SwitchLookup::Found || name != r.row->name) return false;

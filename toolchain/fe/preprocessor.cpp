@@ -56,8 +56,7 @@ void Preprocessor::definePredefined() {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char buf[64];
-  std::snprintf(buf, sizeof buf, "\"%s %2d %04d\"", kMonths[tm.tm_mon % 12], tm.tm_mday,
-                tm.tm_year + 1900);
+  std::snprintf(buf, sizeof buf, "\"%s %2d %04d\"", kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_year + 1900);
   date_ = buf;
   std::snprintf(buf, sizeof buf, "\"%02d:%02d:%02d\"", tm.tm_hour, tm.tm_min, tm.tm_sec);
   time_ = buf;
@@ -285,8 +284,7 @@ bool Preprocessor::expandMacro(Token& t) {
   return true;
 }
 
-bool Preprocessor::collectArguments(Macro* m, const Token& nameTok,
-                                    std::vector<std::vector<Token>>& args) {
+bool Preprocessor::collectArguments(Macro* m, const Token& nameTok, std::vector<std::vector<Token>>& args) {
   args.emplace_back();
   int depth = 0;
   size_t fixed = m->params.size() - (m->variadic ? 1 : 0);
@@ -313,8 +311,7 @@ bool Preprocessor::collectArguments(Macro* m, const Token& nameTok,
   if (m->params.empty() && args.size() == 1 && args[0].empty()) args.clear();
   if (m->variadic && args.size() == fixed) args.emplace_back();  // empty variable part
   if (args.size() != m->params.size()) {
-    cx_.diag.report(nameTok.loc, Msg::ArgumentCount, m->name->name.c_str(),
-                    int(m->params.size()), int(args.size()));
+    cx_.diag.report(nameTok.loc, Msg::ArgumentCount, m->name->name.c_str(), int(m->params.size()), int(args.size()));
     return false;
   }
   return true;
@@ -381,8 +378,7 @@ bool Preprocessor::paste(Token& left, const Token& right) {
   Token rest;
   lx.next(rest);
   if (t.kind == Tok::Eof || rest.kind != Tok::Eof || t.text.size() != text.size()) {
-    cx_.diag.report(left.loc, Msg::PasteInvalid, std::string(left.text).c_str(),
-                    std::string(right.text).c_str());
+    cx_.diag.report(left.loc, Msg::PasteInvalid, std::string(left.text).c_str(), std::string(right.text).c_str());
     return false;
   }
   std::string_view kept = cx_.keep(text);
@@ -393,8 +389,8 @@ bool Preprocessor::paste(Token& left, const Token& right) {
   return true;
 }
 
-void Preprocessor::substitute(Macro* m, const Token& nameTok,
-                              std::vector<std::vector<Token>>& args, std::vector<Token>& out) {
+void Preprocessor::substitute(Macro* m, const Token& nameTok, std::vector<std::vector<Token>>& args,
+                              std::vector<Token>& out) {
   std::vector<std::vector<Token>> expanded(args.size());
   std::vector<bool> haveExpanded(args.size(), false);
   const auto& body = m->body;
@@ -476,8 +472,7 @@ void Preprocessor::substitute(Macro* m, const Token& nameTok,
   out.resize(w);
   if (w > start) {
     out[start].flags =
-        uint8_t((out[start].flags & ~(kLeadingSpace | kLineStart)) |
-                (nameTok.flags & (kLeadingSpace | kLineStart)));
+        uint8_t((out[start].flags & ~(kLeadingSpace | kLineStart)) | (nameTok.flags & (kLeadingSpace | kLineStart)));
   }
 }
 
@@ -654,16 +649,14 @@ void Preprocessor::doDefine(const Token& at) {
       }
     }
   }
-  if (!m->body.empty() && (m->body.front().kind == Tok::HashHash ||
-                           m->body.back().kind == Tok::HashHash)) {
+  if (!m->body.empty() && (m->body.front().kind == Tok::HashHash || m->body.back().kind == Tok::HashHash)) {
     cx_.diag.report(nameTok.loc, Msg::HashHashAtEdge);
     return;
   }
   Macro* old = m->name->macro;
   if (old && !quietRedefine_) {
-    bool same = old->builtin == Macro::Builtin::None && old->function == m->function &&
-                old->variadic == m->variadic && old->params == m->params &&
-                sameTokens(old->body, m->body);
+    bool same = old->builtin == Macro::Builtin::None && old->function == m->function && old->variadic == m->variadic &&
+                old->params == m->params && sameTokens(old->body, m->body);
     if (!same) cx_.diag.report(nameTok.loc, Msg::MacroRedefined, m->name->name.c_str());
   }
   m->name->macro = m.get();
@@ -726,8 +719,7 @@ void Preprocessor::doInclude(const Token& at) {
   std::string name;
   bool angled = false;
   bool ok = false;
-  if (!line.empty() && (line[0].kind == Tok::HeaderName ||
-                        (line[0].kind == Tok::String && !(line[0].flags & kWide)))) {
+  if (!line.empty() && (line[0].kind == Tok::HeaderName || (line[0].kind == Tok::String && !(line[0].flags & kWide)))) {
     name = std::string(line[0].text.substr(1, line[0].text.size() - 2));
     angled = line[0].kind == Tok::HeaderName;
     ok = true;

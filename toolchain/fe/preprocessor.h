@@ -20,16 +20,15 @@ class FeContext;
 
 // "#pragma <switch>[:value]" for the switches of passes 2 and 3 in the
 // compiler driver's switch table (the Preprocessor's SwitchPragma).
-bool passSwitchPragma(const std::string& name, const std::string* value, std::string& item,
-                      std::string& error);
+bool passSwitchPragma(const std::string& name, const std::string* value, std::string& item, std::string& error);
 
 struct Macro {
   Ident* name = nullptr;
   bool function = false;
   bool variadic = false;
-  std::vector<Ident*> params;     // a variadic macro's last one is __VA_ARGS__
+  std::vector<Ident*> params;  // a variadic macro's last one is __VA_ARGS__
   std::vector<Token> body;
-  std::vector<int16_t> paramOf;   // per body token: parameter index or -1
+  std::vector<int16_t> paramOf;  // per body token: parameter index or -1
   enum class Builtin { None, File, Line, Date, Time, Pragma } builtin = Builtin::None;
   bool disabled = false;
   SrcLoc loc;
@@ -80,14 +79,14 @@ class Preprocessor {
   // `value` is null for "#pragma <name>" and the text after the colon for
   // "#pragma <name>:<value>"; `item` receives the option item, `error` what
   // is wrong with the value.
-  using SwitchPragma = bool (*)(const std::string& name, const std::string* value,
-                                std::string& item, std::string& error);
+  using SwitchPragma = bool (*)(const std::string& name, const std::string* value, std::string& item,
+                                std::string& error);
   void setSwitchPragma(SwitchPragma f) { switchPragma_ = f; }
 
  private:
   struct Conditional {
     SrcLoc loc;
-    bool taken;     // a group of this #if has been taken
+    bool taken;  // a group of this #if has been taken
     bool sawElse;
     const char* directive;
   };
@@ -108,8 +107,7 @@ class Preprocessor {
   void readFromFile(Token& t);
   bool expandMacro(Token& t);  // true when a replacement was pushed
   bool collectArguments(Macro* m, const Token& nameTok, std::vector<std::vector<Token>>& args);
-  void substitute(Macro* m, const Token& nameTok, std::vector<std::vector<Token>>& args,
-                  std::vector<Token>& out);
+  void substitute(Macro* m, const Token& nameTok, std::vector<std::vector<Token>>& args, std::vector<Token>& out);
   std::vector<Token> expandList(const std::vector<Token>& in);
   Token stringify(const std::vector<Token>& arg, const Token& at);
   bool paste(Token& left, const Token& right);

@@ -121,8 +121,7 @@ const SourceFile* SourceManager::loadText(const std::string& name, const std::st
   return files_.back().get();
 }
 
-void SourceManager::position(const SourceFile& f, uint32_t offset, size_t& hint, uint32_t& line,
-                             uint32_t& col) {
+void SourceManager::position(const SourceFile& f, uint32_t offset, size_t& hint, uint32_t& line, uint32_t& col) {
   const auto& s = f.segments;
   if (hint >= s.size() || s[hint].offset > offset) hint = 0;
   while (hint + 1 < s.size() && s[hint + 1].offset <= offset) ++hint;

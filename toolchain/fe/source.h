@@ -24,9 +24,9 @@ struct SourceSegment {
 
 struct SourceFile {
   uint32_t id = 0;
-  std::string path;      // as opened, '/' separators
-  std::string folder;    // the folder part of path ("" for the current folder)
-  std::string text;      // logical text; always ends in '\n'
+  std::string path;    // as opened, '/' separators
+  std::string folder;  // the folder part of path ("" for the current folder)
+  std::string text;    // logical text; always ends in '\n'
   std::vector<SourceSegment> segments;
   std::string physical;  // the file as read (CR LF lines kept), for the listing
   bool trigraphs = false;
@@ -50,8 +50,7 @@ class SourceManager {
 
   // Physical line and column of a logical offset (a linear search from a
   // hint segment, which the lexer keeps as it moves forward).
-  static void position(const SourceFile& f, uint32_t offset, size_t& hint, uint32_t& line,
-                       uint32_t& col);
+  static void position(const SourceFile& f, uint32_t offset, size_t& hint, uint32_t& line, uint32_t& col);
 
  private:
   std::unique_ptr<SourceFile> make(const std::string& name, std::string content);

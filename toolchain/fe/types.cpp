@@ -62,8 +62,8 @@ const Type* TypeTable::arrayOf(const Type* element, int32_t count) {
   return t;
 }
 
-const Type* TypeTable::function(const Type* result, std::vector<Param> params, bool variadic,
-                                bool prototype, bool stackArgs) {
+const Type* TypeTable::function(const Type* result, std::vector<Param> params, bool variadic, bool prototype,
+                                bool stackArgs) {
   Type p;
   p.kind = TypeKind::Function;
   p.base = result;
@@ -212,9 +212,9 @@ void appendQuals(std::string& s, uint8_t q) {
 }  // namespace
 
 std::string typeName(const Type* t) {
-  static const char* const kNames[] = {
-      "void", "_Bool", "char", "signed char", "unsigned char", "short", "unsigned short",
-      "int", "unsigned int", "long", "unsigned long", "float", "double", "long double"};
+  static const char* const kNames[] = {"void",          "_Bool",          "char",   "signed char",  "unsigned char",
+                                       "short",         "unsigned short", "int",    "unsigned int", "long",
+                                       "unsigned long", "float",          "double", "long double"};
   std::string s;
   switch (t->kind) {
     case TypeKind::Pointer: {

@@ -15,8 +15,26 @@
 namespace velmora::fe {
 
 enum class TypeKind : uint8_t {
-  Void, Bool, Char, SChar, UChar, Short, UShort, Int, UInt, Long, ULong,
-  Float, Double, LongDouble, Enum, Pointer, Array, Function, Struct, Union
+  Void,
+  Bool,
+  Char,
+  SChar,
+  UChar,
+  Short,
+  UShort,
+  Int,
+  UInt,
+  Long,
+  ULong,
+  Float,
+  Double,
+  LongDouble,
+  Enum,
+  Pointer,
+  Array,
+  Function,
+  Struct,
+  Union
 };
 
 // Qualifiers; the two I/O spaces are the Vexa extensions __INTIO (internal
@@ -52,7 +70,7 @@ struct Record {
   std::vector<Field> fields;
   int32_t size = 0;  // bytes
   int32_t align = 1;
-  uint32_t id = 0;   // numbers anonymous tags in the intermediate file
+  uint32_t id = 0;  // numbers anonymous tags in the intermediate file
   void* ir = nullptr;
   const Field* find(const Ident* name) const {
     for (const Field& f : fields) {
@@ -76,9 +94,9 @@ struct Param {
 struct Type {
   TypeKind kind = TypeKind::Int;
   uint8_t quals = 0;
-  const Type* unqual = this;    // the same type without qualifiers
-  const Type* base = nullptr;   // pointer target, array element, function result
-  int32_t count = -1;           // array: element count, -1 unknown
+  const Type* unqual = this;   // the same type without qualifiers
+  const Type* base = nullptr;  // pointer target, array element, function result
+  int32_t count = -1;          // array: element count, -1 unknown
   Record* record = nullptr;
   EnumInfo* enumInfo = nullptr;
   // Functions.
@@ -124,8 +142,7 @@ class TypeTable {
   const Type* unqualified(const Type* t) { return t->unqual; }
   const Type* pointerTo(const Type* target);
   const Type* arrayOf(const Type* element, int32_t count);
-  const Type* function(const Type* result, std::vector<Param> params, bool variadic,
-                       bool prototype, bool stackArgs);
+  const Type* function(const Type* result, std::vector<Param> params, bool variadic, bool prototype, bool stackArgs);
   const Type* recordType(Record* r);
   const Type* enumType(EnumInfo* e);
   Record* newRecord(bool isUnion, Ident* tag, SrcLoc loc);

@@ -177,8 +177,7 @@ void CommandParser::parse_text(const std::string& text) {
                 push(tables.goto_state(stack_.back().first, tables.rule_lhs(rule)), {});
                 break;
             }
-            case lalr::kAccept:
-                return;
+            case lalr::kAccept: return;
             default:
                 lib_.lbr_warning(14, text);
                 lib_.lbr_warning(14, "*** <syntax error> ***");

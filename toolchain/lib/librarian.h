@@ -135,10 +135,9 @@ private:
     long block_offset(const OmDirectoryEntry* e);
     // Copies count bytes from one stream to another in blocks of `block`,
     // zeros where the source ends; with mark_end the last byte becomes 0xE1.
-    void copy_bytes(std::FILE* from, long from_offset, long available, std::FILE* to,
-                    long to_offset, uint32_t count, size_t block, bool mark_end);
-    void write_directory_block(std::FILE* f, const OmDirectoryEntry* e, uint32_t size,
-                               uint32_t offset);
+    void copy_bytes(std::FILE* from, long from_offset, long available, std::FILE* to, long to_offset, uint32_t count,
+                    size_t block, bool mark_end);
+    void write_directory_block(std::FILE* f, const OmDirectoryEntry* e, uint32_t size, uint32_t offset);
     // members.cpp
     OmModule* lbr_open_source(const std::string& name);
     void close_source(OmModule* m);
@@ -178,7 +177,7 @@ private:
     OmModule* library_ = nullptr;
     std::string library_name_;  // as named, with ".lib" added when it had no extension
     Rollback rollback_;
-    long first_slot_value_ = 0;  // file offset of W0's value in the header
+    long first_slot_value_ = 0;               // file offset of W0's value in the header
     std::vector<std::string> partial_files_;  // removed when the run is abandoned
     std::FILE* rebuild_stream_ = nullptr;
     std::unordered_map<const OmDirectoryEntry*, std::string> member_names_;

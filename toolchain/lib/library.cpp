@@ -183,8 +183,9 @@ bool LibContext::lbr_library_complete() {
     // only to look into it, is put back as it was and the run fails.
     if (module_missing_ || (only_looked_ && rollback_.created && !rollback_.modified)) {
         ++errors_;
-        emit(module_missing_ ? "ERROR: Library \"" + library_name_ + "\" left as it was: a module named for it was not found.\n"
-                             : "ERROR: Library \"" + library_name_ + "\" does not exist.\n");
+        emit(module_missing_
+                 ? "ERROR: Library \"" + library_name_ + "\" left as it was: a module named for it was not found.\n"
+                 : "ERROR: Library \"" + library_name_ + "\" does not exist.\n");
         abandon_changes();
         library_ = nullptr;
         created_note_.clear();
@@ -247,8 +248,8 @@ void LibContext::abandon_changes() {
 
 // ---- copying and patching
 
-void LibContext::copy_bytes(std::FILE* from, long from_offset, long available, std::FILE* to,
-                            long to_offset, uint32_t count, size_t block, bool mark_end) {
+void LibContext::copy_bytes(std::FILE* from, long from_offset, long available, std::FILE* to, long to_offset,
+                            uint32_t count, size_t block, bool mark_end) {
     std::vector<char> buffer(block);
     if (available < 0) available = 0;
     bool shared = from == to;
@@ -276,9 +277,7 @@ void LibContext::copy_bytes(std::FILE* from, long from_offset, long available, s
     }
 }
 
-OmVariable* LibContext::slot_variable(int slot) {
-    return lib.find_variable("W" + std::to_string(slot), library_);
-}
+OmVariable* LibContext::slot_variable(int slot) { return lib.find_variable("W" + std::to_string(slot), library_); }
 
 long LibContext::block_offset(const OmDirectoryEntry* e) {
     OmVariable* w = slot_variable(e->number);
@@ -306,8 +305,7 @@ void LibContext::lbr_mark_deleted(OmDirectoryEntry* e) {
     rollback_.modified = true;
 }
 
-void LibContext::write_directory_block(std::FILE* f, const OmDirectoryEntry* e, uint32_t size,
-                                       uint32_t offset) {
+void LibContext::write_directory_block(std::FILE* f, const OmDirectoryEntry* e, uint32_t size, uint32_t offset) {
     auto number_of = [](const std::string& variable) {
         return static_cast<uint32_t>(std::strtoul(variable.c_str() + 1, nullptr, 10));
     };

@@ -64,8 +64,7 @@ OmModule* LibContext::lbr_open_source(const std::string& name) {
         return library_;
     }
     lib.set_part(9, m);
-    if (m->execution_status != 0)
-        lbr_warning(4, std::to_string(m->execution_status) + " in " + name);
+    if (m->execution_status != 0) lbr_warning(4, std::to_string(m->execution_status) + " in " + name);
     // The only other open module is the library itself, whose processor
     // ("LIBRARY") is never compared with a module's.
     return m;
@@ -178,8 +177,8 @@ void LibContext::lbr_add_module(OmModule* source, OmDirectoryEntry* member, cons
     }
     lbr_patch_directory_block(e);
     member_names_[e] = module_name;
-    copy_bytes(source->stream, source_offset, static_cast<long>(size), f, static_cast<long>(e->offset), e->length,
-               256, true);
+    copy_bytes(source->stream, source_offset, static_cast<long>(size), f, static_cast<long>(e->offset), e->length, 256,
+               true);
     if (hole) {
         if (std::fseek(f, 0, SEEK_END) != 0) lib.fatal(16);
         lib.om_put_byte(om::ME, f);

@@ -138,8 +138,7 @@ void LibContext::data_run(OmContext&, const objlib::DataRun& run) {
     std::snprintf(buf, sizeof buf,
                   "BUFFER ERROR -> %s -- PC (%lx) buf size %ld MAU %ld buffer was reset and "
                   "buffer was not on an mau boundary!\n",
-                  run.module ? run.module->file_name.c_str() : "", static_cast<unsigned long>(run.address),
-                  bits, mau);
+                  run.module ? run.module->file_name.c_str() : "", static_cast<unsigned long>(run.address), bits, mau);
     emit(buf);
 }
 

@@ -90,8 +90,8 @@ void LibContext::lbr_rebuild(long reserve) {
     const std::tm tm = platform::outputTime();
     attribute(50, 50,
               {static_cast<uint32_t>(tm.tm_year + 1900), static_cast<uint32_t>(tm.tm_mon + 1),
-               static_cast<uint32_t>(tm.tm_mday), static_cast<uint32_t>(tm.tm_hour),
-               static_cast<uint32_t>(tm.tm_min), static_cast<uint32_t>(tm.tm_sec)});
+               static_cast<uint32_t>(tm.tm_mday), static_cast<uint32_t>(tm.tm_hour), static_cast<uint32_t>(tm.tm_min),
+               static_cast<uint32_t>(tm.tm_sec)});
     // Command texts the library carried, as the linker writes such texts and
     // the object library reads them back: attribute 51 after six numbers.
     uint32_t n = 150;
@@ -123,8 +123,8 @@ void LibContext::lbr_rebuild(long reserve) {
         write_directory_block(t, e, e->block_size, 0);
         const uint32_t module_at = here();
         if (module_at - block != e->block_size)
-            lbr_warning(2, "library block size " + std::to_string(module_at - block) +
-                               " != " + std::to_string(e->block_size));
+            lbr_warning(
+                2, "library block size " + std::to_string(module_at - block) + " != " + std::to_string(e->block_size));
         put32_at(t, static_cast<long>(block) + 12, module_at);
         copy_bytes(library_->stream, static_cast<long>(e->offset), old_size - static_cast<long>(e->offset), t,
                    static_cast<long>(module_at), e->length, 256, true);

@@ -109,8 +109,8 @@ CallLevel& CallGraph::find_or_add_level(uint16_t number) {
 void CallGraph::add_to_level(CallNode* node, uint16_t number) {
     node->level = number;
     auto& list = find_or_add_level(number).functions;
-    auto pos = std::find_if(list.begin(), list.end(),
-                            [&](const CallNode* f) { return f->call_count > node->call_count; });
+    auto pos =
+        std::find_if(list.begin(), list.end(), [&](const CallNode* f) { return f->call_count > node->call_count; });
     list.insert(pos, node);
 }
 
@@ -185,7 +185,8 @@ SpaceLevel& CallGraph::find_or_add_space_level(objlib::OmSpace* space, uint16_t 
 void CallGraph::add_to_space_level(SpaceLevel& level, CallNode* f) {
     auto& list = level.functions;
     if (std::find(list.begin(), list.end(), f) != list.end()) return;
-    auto pos = std::find_if(list.begin(), list.end(), [&](const CallNode* g) { return g->call_count >= f->call_count; });
+    auto pos =
+        std::find_if(list.begin(), list.end(), [&](const CallNode* g) { return g->call_count >= f->call_count; });
     list.insert(pos, f);
 }
 
@@ -209,8 +210,8 @@ void CallGraph::compact_space_levels(objlib::OmSpace* space) {
 }
 
 void CallGraph::share_frame_sizes(SpaceLevel& level, objlib::OmSpace*, SectionRef& q) {
-    const objlib::OmSection* qs = q.fragment && q.fragment->module ? q.fragment->module->section(q.fragment->section)
-                                                                   : nullptr;
+    const objlib::OmSection* qs =
+        q.fragment && q.fragment->module ? q.fragment->module->section(q.fragment->section) : nullptr;
     if (!qs) return;
     for (CallNode* f : level.functions)
         for (auto& r : f->sections) {

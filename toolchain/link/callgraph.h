@@ -33,8 +33,8 @@ struct SectionRef {
 // One function of the graph.
 struct CallNode {
     objlib::CallGraphFunction* function = nullptr;
-    uint32_t number = 0;  // 1..N in creation order
-    NodeSet callees{0};   // every function reachable from this one
+    uint32_t number = 0;      // 1..N in creation order
+    NodeSet callees{0};       // every function reachable from this one
     uint32_t call_count = 0;  // call sites that call this function
     bool recursive = false;
     std::vector<CallNode*> callers;

@@ -26,51 +26,94 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"ADDRESS", g::K_ADDRESS, true, false},       {"ASCENDING", g::K_ASCENDING, true, false},
-    {"UP", g::K_ASCENDING, true, false},          {"AT", g::K_AT, true, false},
-    {"BASE", g::K_BASE, true, false},             {"BY", g::K_BY, true, false},
-    {"COLOR", g::K_COLOR, true, true},            {"CHANGE", g::K_CHANGE, true, false},
-    {"CONFIG", g::K_CONFIG, true, false},         {"CONFIGURE", g::K_CONFIG, true, false},
-    {"COPY", g::K_COPY, true, false},             {"CHRONOLOGICALLY", g::K_CHRONOLOGICALLY, true, false},
-    {"DEBUG", g::K_DEBUG, true, true},            {"DEFINE", g::K_DEFINE, true, false},
-    {"DESCENDING", g::K_DESCENDING, true, false}, {"DOWN", g::K_DESCENDING, true, false},
-    {"DISPERSE", g::K_DISPERSE, true, false},     {"ENVIRONMENT", g::K_ENVIRONMENT, true, false},
-    {"FATAL", g::K_FATAL, true, false},           {"FORBIDDEN", g::K_FORBIDDEN, true, false},
-    {"FORMAT", g::K_FORMAT, true, true},          {"OPTIONS", g::K_FORMAT, true, true},
-    {"FULL", g::K_FULL, true, true},              {"GREGS", g::K_GREGS, true, false},
-    {"IGCASE", g::K_IGCASE, true, true},          {"INTEL", g::K_INTEL, true, true},
-    {"IHX", g::K_INTEL, true, true},              {"INTEL32", g::K_INTEL32, true, true},
-    {"IS", g::K_IS, true, false},                 {"FREEMEM", g::K_FREEMEM, true, false},
-    {"GROUP", g::K_GROUP, true, false},           {"HEADING", g::K_HEADING, true, true},
-    {"HELP", g::K_HELP, true, true},              {"HIGHADDR", g::K_HIGHADDR, true, false},
-    {"LENGTH", g::K_LENGTH, true, false},         {"LOCATE", g::K_LOCATE, true, false},
-    {"LOWADDR", g::K_LOWADDR, true, false},       {"MAP", g::K_MAP, true, true},
-    {"MAXLENGTH", g::K_MAXLENGTH, true, false},   {"MAXHEXLEN", g::K_MAXHEXLEN, true, true},
-    {"NAME", g::K_NAME, true, false},             {"NOCOLOR", g::K_NOCOLOR, true, true},
-    {"NODEBUG", g::K_NODEBUG, true, true},        {"NOFULL", g::K_NOFULL, true, true},
-    {"NOGEN", g::K_NOGEN, true, true},            {"NOHEADING", g::K_NOHEADING, true, true},
-    {"NOIGCASE", g::K_NOIGCASE, true, true},      {"NOINTEL", g::K_NOINTEL, true, true},
-    {"NOMAP", g::K_NOMAP, true, true},            {"NOOBJECT", g::K_NOOBJECT, true, true},
-    {"NOOMF695", g::K_NOOMF695, true, true},      {"NOQUIET", g::K_NOQUIET, true, true},
-    {"NOSREC", g::K_NOSREC, true, true},          {"NOWARN", g::K_NOWARN, true, true},
-    {"NOXREF", g::K_NOXREF, true, true},          {"NOWARNOVERLAP", g::K_NOWARNOVERLAP, false, true},
-    {"XREF", g::K_XREF, true, true},              {"OBJECT", g::K_OBJECT, true, true},
-    {"OF", g::K_OF, true, false},                 {"OMF695", g::K_OMF695, true, true},
-    {"OMF51", g::K_OMF51, true, true},            {"ORDER", g::K_ORDER, true, false},
-    {"OVERLAY", g::K_OVERLAY, true, false},       {"PADBYTE", g::K_PADBYTE, true, true},
-    {"PADHEX", g::K_PADHEX, true, true},          {"PADLEN", g::K_PADLEN, true, true},
-    {"PATH", g::K_PATH, true, false},             {"PREFIX", g::K_PREFIX, true, false},
-    {"QUIET", g::K_QUIET, true, true},            {"RANGE", g::K_RANGE, true, false},
-    {"FIXRANGE", g::K_FIXRANGE, true, false},     {"SEARCH", g::K_SEARCH, true, false},
-    {"SP", g::K_SP, true, false},                 {"SEQUENCE", g::K_SEQUENCE, true, false},
-    {"SORT", g::K_SORT, true, true},              {"SPLITTABLE", g::K_SPLITTABLE, true, false},
-    {"SREC", g::K_SREC, true, true},              {"START", g::K_START, true, false},
+    {"ADDRESS", g::K_ADDRESS, true, false},
+    {"ASCENDING", g::K_ASCENDING, true, false},
+    {"UP", g::K_ASCENDING, true, false},
+    {"AT", g::K_AT, true, false},
+    {"BASE", g::K_BASE, true, false},
+    {"BY", g::K_BY, true, false},
+    {"COLOR", g::K_COLOR, true, true},
+    {"CHANGE", g::K_CHANGE, true, false},
+    {"CONFIG", g::K_CONFIG, true, false},
+    {"CONFIGURE", g::K_CONFIG, true, false},
+    {"COPY", g::K_COPY, true, false},
+    {"CHRONOLOGICALLY", g::K_CHRONOLOGICALLY, true, false},
+    {"DEBUG", g::K_DEBUG, true, true},
+    {"DEFINE", g::K_DEFINE, true, false},
+    {"DESCENDING", g::K_DESCENDING, true, false},
+    {"DOWN", g::K_DESCENDING, true, false},
+    {"DISPERSE", g::K_DISPERSE, true, false},
+    {"ENVIRONMENT", g::K_ENVIRONMENT, true, false},
+    {"FATAL", g::K_FATAL, true, false},
+    {"FORBIDDEN", g::K_FORBIDDEN, true, false},
+    {"FORMAT", g::K_FORMAT, true, true},
+    {"OPTIONS", g::K_FORMAT, true, true},
+    {"FULL", g::K_FULL, true, true},
+    {"GREGS", g::K_GREGS, true, false},
+    {"IGCASE", g::K_IGCASE, true, true},
+    {"INTEL", g::K_INTEL, true, true},
+    {"IHX", g::K_INTEL, true, true},
+    {"INTEL32", g::K_INTEL32, true, true},
+    {"IS", g::K_IS, true, false},
+    {"FREEMEM", g::K_FREEMEM, true, false},
+    {"GROUP", g::K_GROUP, true, false},
+    {"HEADING", g::K_HEADING, true, true},
+    {"HELP", g::K_HELP, true, true},
+    {"HIGHADDR", g::K_HIGHADDR, true, false},
+    {"LENGTH", g::K_LENGTH, true, false},
+    {"LOCATE", g::K_LOCATE, true, false},
+    {"LOWADDR", g::K_LOWADDR, true, false},
+    {"MAP", g::K_MAP, true, true},
+    {"MAXLENGTH", g::K_MAXLENGTH, true, false},
+    {"MAXHEXLEN", g::K_MAXHEXLEN, true, true},
+    {"NAME", g::K_NAME, true, false},
+    {"NOCOLOR", g::K_NOCOLOR, true, true},
+    {"NODEBUG", g::K_NODEBUG, true, true},
+    {"NOFULL", g::K_NOFULL, true, true},
+    {"NOGEN", g::K_NOGEN, true, true},
+    {"NOHEADING", g::K_NOHEADING, true, true},
+    {"NOIGCASE", g::K_NOIGCASE, true, true},
+    {"NOINTEL", g::K_NOINTEL, true, true},
+    {"NOMAP", g::K_NOMAP, true, true},
+    {"NOOBJECT", g::K_NOOBJECT, true, true},
+    {"NOOMF695", g::K_NOOMF695, true, true},
+    {"NOQUIET", g::K_NOQUIET, true, true},
+    {"NOSREC", g::K_NOSREC, true, true},
+    {"NOWARN", g::K_NOWARN, true, true},
+    {"NOXREF", g::K_NOXREF, true, true},
+    {"NOWARNOVERLAP", g::K_NOWARNOVERLAP, false, true},
+    {"XREF", g::K_XREF, true, true},
+    {"OBJECT", g::K_OBJECT, true, true},
+    {"OF", g::K_OF, true, false},
+    {"OMF695", g::K_OMF695, true, true},
+    {"OMF51", g::K_OMF51, true, true},
+    {"ORDER", g::K_ORDER, true, false},
+    {"OVERLAY", g::K_OVERLAY, true, false},
+    {"PADBYTE", g::K_PADBYTE, true, true},
+    {"PADHEX", g::K_PADHEX, true, true},
+    {"PADLEN", g::K_PADLEN, true, true},
+    {"PATH", g::K_PATH, true, false},
+    {"PREFIX", g::K_PREFIX, true, false},
+    {"QUIET", g::K_QUIET, true, true},
+    {"RANGE", g::K_RANGE, true, false},
+    {"FIXRANGE", g::K_FIXRANGE, true, false},
+    {"SEARCH", g::K_SEARCH, true, false},
+    {"SP", g::K_SP, true, false},
+    {"SEQUENCE", g::K_SEQUENCE, true, false},
+    {"SORT", g::K_SORT, true, true},
+    {"SPLITTABLE", g::K_SPLITTABLE, true, false},
+    {"SREC", g::K_SREC, true, true},
+    {"START", g::K_START, true, false},
     // The usage text offers "-format=...sreg": the same output.
     {"SREG", g::K_SREC, true, true},
-    {"TOP", g::K_TOP, true, false},               {"TRACE", g::K_TRACE, true, true},
-    {"NOTRACE", g::K_NOTRACE, true, true},        {"PTRACE", g::K_PTRACE, true, true},
-    {"NOPTRACE", g::K_NOPTRACE, true, true},      {"UNRESOLVED", g::K_UNRESOLVED, true, true},
-    {"WARN", g::K_WARN, true, true},              {"WARNING", g::K_WARN, true, true},
+    {"TOP", g::K_TOP, true, false},
+    {"TRACE", g::K_TRACE, true, true},
+    {"NOTRACE", g::K_NOTRACE, true, true},
+    {"PTRACE", g::K_PTRACE, true, true},
+    {"NOPTRACE", g::K_NOPTRACE, true, true},
+    {"UNRESOLVED", g::K_UNRESOLVED, true, true},
+    {"WARN", g::K_WARN, true, true},
+    {"WARNING", g::K_WARN, true, true},
     {"WARNOVERLAP", g::K_WARNOVERLAP, false, true},
 };
 
@@ -88,16 +131,13 @@ constexpr size_t kLongestKeyword = longest_keyword();
 struct NameChars {
     bool in[256] = {};
     NameChars() {
-        for (int c = 1; c < 256; ++c)
-            in[c] = std::isalnum(c) || std::strchr("!#$%&-./:@\\^_{}~", c);
+        for (int c = 1; c < 256; ++c) in[c] = std::isalnum(c) || std::strchr("!#$%&-./:@\\^_{}~", c);
     }
 };
 const NameChars kNameChars;
 
 bool is_blank(char c) { return std::strchr(" \t\n\v\f\r", c) && c; }
-bool name_start(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '\\';
-}
+bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '\\'; }
 bool name_char(char c) { return kNameChars.in[static_cast<unsigned char>(c)]; }
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -113,8 +153,13 @@ std::unique_ptr<LinkExpr> number_node(int32_t v) {
 
 bool regrouped(ExprOp op) {
     switch (op) {
-        case ExprOp::Times: case ExprOp::Divide: case ExprOp::And: case ExprOp::Or:
-        case ExprOp::Xor: case ExprOp::ShiftLeft: case ExprOp::ShiftRight: return true;
+        case ExprOp::Times:
+        case ExprOp::Divide:
+        case ExprOp::And:
+        case ExprOp::Or:
+        case ExprOp::Xor:
+        case ExprOp::ShiftLeft:
+        case ExprOp::ShiftRight: return true;
         default: return false;
     }
 }
@@ -135,9 +180,7 @@ std::unique_ptr<LinkExpr> binary(ExprOp op, std::unique_ptr<LinkExpr> a, std::un
     return e;
 }
 
-int32_t plain_value(const std::unique_ptr<LinkExpr>& e) {
-    return e && e->op == ExprOp::Number ? e->value : 0;
-}
+int32_t plain_value(const std::unique_ptr<LinkExpr>& e) { return e && e->op == ExprOp::Number ? e->value : 0; }
 
 }  // namespace
 
@@ -245,8 +288,8 @@ Scan next_token(const std::string& line, size_t& i, CommandToken& t) {
         i += 2;
     } else {
         static const char kSingles[] = "(),:+*/&|^~=";
-        static const int kKinds[] = {g::LPAREN, g::RPAREN, g::COMMA, g::COLON, g::PLUS, g::STAR,
-                                     g::SLASH, g::AMP, g::BAR, g::CARET, g::TILDE, g::K_IS};
+        static const int kKinds[] = {g::LPAREN, g::RPAREN, g::COMMA, g::COLON, g::PLUS,  g::STAR,
+                                     g::SLASH,  g::AMP,    g::BAR,   g::CARET, g::TILDE, g::K_IS};
         const char* at = std::strchr(kSingles, c);
         if (!at || !c) return Scan::Error;
         t.kind = kKinds[at - kSingles];
@@ -351,8 +394,7 @@ bool CommandParser::parse_step(const std::string& line) {
             push_state(parse_goto(stack_.back().first, rule), std::move(result));
             return false;
         }
-        case lalr::kAccept:
-            return true;
+        case lalr::kAccept: return true;
         default:
             if (trace) out << "Syntax Error...\n";
             link_.link_warning(42, {line});
@@ -404,8 +446,7 @@ void cmd_names(CommandParser& p, int32_t kind) {
 }
 
 void cmd_copy_at(CommandParser& p, int32_t) {
-    p.link().add_command(CommandKind::Copy, p.value(1).text, p.value(2).text, {},
-                         std::move(p.value(4).expr));
+    p.link().add_command(CommandKind::Copy, p.value(1).text, p.value(2).text, {}, std::move(p.value(4).expr));
 }
 
 void set_option(CommandParser& p, int32_t code) {
@@ -483,8 +524,7 @@ void group_member(CommandParser& p, int32_t) {
     }
     objlib::OmGroup* group = link.lib.find_group(p.group_name.c_str());
     if (!group)
-        group = link.lib.find_group_by_number(
-            static_cast<uint32_t>(link.lib.group_id(p.group_name, std::nullopt)));
+        group = link.lib.find_group_by_number(static_cast<uint32_t>(link.lib.group_id(p.group_name, std::nullopt)));
     link.lib.add_space_to_group(group, space);
 }
 
@@ -533,9 +573,7 @@ void output_begin(CommandParser& p, int32_t) {
 
 void load_object(CommandParser& p, int32_t) { p.link().load_object_file(p.last().text); }
 
-void list_item(CommandParser& p, int32_t kind) {
-    p.link().add_command(static_cast<CommandKind>(kind), p.last().text);
-}
+void list_item(CommandParser& p, int32_t kind) { p.link().add_command(static_cast<CommandKind>(kind), p.last().text); }
 
 void order_by_end(CommandParser& p, int32_t) { p.link().add_command(CommandKind::OrderByAddress); }
 
@@ -554,8 +592,7 @@ void set_prefix(CommandParser& p, int32_t) {
 }
 
 void cmd_range(CommandParser& p, int32_t kind) {
-    p.link().add_command(static_cast<CommandKind>(kind), p.value(1).text, {},
-                         std::move(p.value(2).ranges));
+    p.link().add_command(static_cast<CommandKind>(kind), p.value(1).text, {}, std::move(p.value(2).ranges));
 }
 
 void set_number(CommandParser& p, int32_t which) {
@@ -569,8 +606,8 @@ void set_number(CommandParser& p, int32_t which) {
             o.record_size = 255;
         } else {
             o.record_size = 64;
-            link.link_warning(47, {"(-recsize) Invalid data record size " + std::to_string(n) +
-                                   "bytes : default set to 64bytes"});
+            link.link_warning(
+                47, {"(-recsize) Invalid data record size " + std::to_string(n) + "bytes : default set to 64bytes"});
         }
     } else if (which == 2) {
         o.pad_hex = true;

@@ -40,7 +40,9 @@ public:
 
     LinkContext& link() { return link_; }
     // The value of symbol i (from 0) of the rule being reduced.
-    CommandValue& value(int i) { return stack_[stack_.size() - static_cast<size_t>(length_) + static_cast<size_t>(i)].second; }
+    CommandValue& value(int i) {
+        return stack_[stack_.size() - static_cast<size_t>(length_) + static_cast<size_t>(i)].second;
+    }
     CommandValue& last() { return stack_.back().second; }
     // The names of the list the parser is about to read: from the next
     // token on, names (plain or quoted) separated by commas.
@@ -63,7 +65,7 @@ private:
     void pop_state(size_t count);
     LinkContext& link_;
     std::vector<CommandToken>* tokens_ = nullptr;  // of the line being parsed
-    size_t next_ = 0;                                    // the next token to read
+    size_t next_ = 0;                              // the next token to read
     std::vector<std::pair<int, CommandValue>> stack_;
     int length_ = 0;
 };
@@ -76,7 +78,6 @@ bool scan_command_line(const std::string& line, std::vector<CommandToken>& token
 void set_output_name(LinkContext& link, const std::string& path, const std::string& kind);
 // Appends a range to a RANGE list, merging it with an adjacent listed range.
 void append_range_spec(std::vector<RangeSpec>& list, RangeSpec range);
-
 
 // Semantic actions of the grammar's forms (commands.grammar).
 void cmd_names(CommandParser& p, int32_t arg);

@@ -102,13 +102,11 @@ private:
     void bind_copy_segments(objlib::OmSpace* space);
     void settle_empty_space(objlib::OmSpace* space);
     void set_space_base_variables(objlib::OmSpace* space);
-    void bind_fragment(objlib::OmSpace* space, objlib::OmSegment* segment, objlib::OmBinding* f,
-                       uint32_t base);
+    void bind_fragment(objlib::OmSpace* space, objlib::OmSegment* segment, objlib::OmBinding* f, uint32_t base);
     void set_section_base_variable(objlib::OmBinding* f);
-    void place_range(objlib::OmSpace* space, objlib::OmSegment* segment, uint32_t base,
-                     uint32_t top, bool reserve_only);
-    void note_overlap(objlib::OmSpace* space, objlib::OmSegment* segment, uint32_t low,
-                      uint32_t high);
+    void place_range(objlib::OmSpace* space, objlib::OmSegment* segment, uint32_t base, uint32_t top,
+                     bool reserve_only);
+    void note_overlap(objlib::OmSpace* space, objlib::OmSegment* segment, uint32_t low, uint32_t high);
     bool concerns_space(const LinkCommand& c, objlib::OmSpace* space);
     bool is_splittable(const objlib::OmSegment* segment) const;
     std::vector<objlib::OmSegment*> segments_named(const std::string& name, bool copies = false);
@@ -118,7 +116,8 @@ private:
 
     // The binding trace (TRACE) goes into the command log, which the map
     // reproduces.
-    template <class... A> void trace(const char* format, A... args) {
+    template <class... A>
+    void trace(const char* format, A... args) {
         if (tracing()) std::fprintf(link_.command_log, format, args...);
     }
     // Whether the trace is written: lines whose arguments cost something to
@@ -153,7 +152,7 @@ private:
     std::unordered_map<const objlib::OmModule*, std::unique_ptr<LibraryIndex>> library_indexes_;
     bool deferral_ = true;
     std::vector<std::pair<std::string, std::string>> copy_requests_;  // newest first
-    std::vector<objlib::OmSegment*> splittable_;                        // newest first
+    std::vector<objlib::OmSegment*> splittable_;                      // newest first
     std::unordered_map<const LinkCommand*, objlib::OmBinding*> overlay_members_;
     bool overlaying_ = false;
     uint32_t tree_alignment_ = 0;

@@ -115,8 +115,8 @@ void LinkContext::parse_command_line(const std::string& line) {
     else parser.parse_line(line);
 }
 
-void LinkContext::add_command(CommandKind kind, std::string first, std::string second,
-                              std::vector<RangeSpec> ranges, std::unique_ptr<LinkExpr> expr) {
+void LinkContext::add_command(CommandKind kind, std::string first, std::string second, std::vector<RangeSpec> ranges,
+                              std::unique_ptr<LinkExpr> expr) {
     LinkCommand c;
     c.kind = kind;
     c.first_name = std::move(first);
@@ -214,9 +214,7 @@ void LinkContext::read_command_file(std::FILE* f) {
 
 void LinkContext::fatal(OmContext&, int index) { lib_fatal_callback(index); }
 
-void LinkContext::warning(OmContext&, int index, const char* text) {
-    lib_warning_callback(index, text);
-}
+void LinkContext::warning(OmContext&, int index, const char* text) { lib_warning_callback(index, text); }
 
 void LinkContext::exit_program(int code) {
     // The library asks to end only where it cannot go on: that is a failure.
@@ -233,17 +231,15 @@ void LinkContext::data_run(OmContext&, const DataRun& run) {
         std::snprintf(buf, sizeof buf,
                       "BUFFER ERROR -> %s -- PC (%lx) buf size %ld MAU %ld buffer was reset and "
                       "buffer was not on an mau boundary!\n",
-                      run.module ? run.module->file_name.c_str() : "",
-                      static_cast<unsigned long>(run.address), bytes, mau);
+                      run.module ? run.module->file_name.c_str() : "", static_cast<unsigned long>(run.address), bytes,
+                      mau);
         link_log(options.warn, buf);
     }
 }
 
 uint32_t LinkContext::function5(uint32_t, uint32_t) { return 0; }
 
-void LinkContext::place_attribute21(OmContext&, OmVariable* symbol) {
-    allocate_global_registers(symbol);
-}
+void LinkContext::place_attribute21(OmContext&, OmVariable* symbol) { allocate_global_registers(symbol); }
 
 // ---- the run
 

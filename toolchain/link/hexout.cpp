@@ -87,8 +87,8 @@ uint64_t byte_sum(const uint8_t* bytes, size_t n) {
 #if defined(VELMORA_HEX_SSE2)
     __m128i sum = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16)
-        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
-                                              _mm_setzero_si128()));
+        sum = _mm_add_epi64(
+            sum, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128()));
     total = sum_of(sum);
 #endif
     for (; i < n; ++i) total += bytes[i];
@@ -100,8 +100,8 @@ uint64_t byte_sum(const uint8_t* bytes, size_t n) {
 char* format_hex_record(char* p, uint8_t type, uint16_t address, const uint8_t* data, size_t n) {
     // ':', then count, address, type, the data and the checksum as pairs of
     // hex digits, then the line end: two digits a byte.
-    const uint8_t head[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(address >> 8),
-                             static_cast<uint8_t>(address), type};
+    const uint8_t head[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                             type};
     *p++ = ':';
     uint8_t sum = 0;
     for (uint8_t b : head) {
@@ -321,14 +321,12 @@ void TextOutput::write_output_record(const DataRun& run) {
 
 void TextOutput::write_srecord_run(const DataRun& run, size_t n) {
     auto* f = static_cast<std::FILE*>(run.output_stream);
-    auto record = [&](char type, int address_bytes, uint32_t address, const uint8_t* data, size_t count,
-                      bool counted) {
+    auto record = [&](char type, int address_bytes, uint32_t address, const uint8_t* data, size_t count, bool counted) {
         record_sum_ = 0;
         std::string out = "S";
         out += type;
         put_hex_byte(out, static_cast<uint8_t>(address_bytes + count + 1));
-        for (int i = address_bytes - 1; i >= 0; --i)
-            put_hex_byte(out, static_cast<uint8_t>(address >> (8 * i)));
+        for (int i = address_bytes - 1; i >= 0; --i) put_hex_byte(out, static_cast<uint8_t>(address >> (8 * i)));
         if (counted) put_data_bytes(out, data, count, srec_checksum);
         else
             for (size_t i = 0; i < count; ++i) put_hex_byte(out, data[i]);
@@ -353,8 +351,7 @@ void TextOutput::write_srecord_run(const DataRun& run, size_t n) {
             };
             if (run.copies && !run.copies->empty())
                 for (auto& c : *run.copies) data_record(c.current);
-            else
-                data_record(run.address);
+            else data_record(run.address);
         }
     }
 }
@@ -551,7 +548,8 @@ void TextOutput::write_intel_hex() {
         constexpr uint64_t kAhead = 16u << 20;
         bytes = std::min(bytes, kAhead);
         store.bytes.reserve(static_cast<size_t>(bytes));
-        store.entries.reserve(static_cast<size_t>(std::min(kAhead / sizeof(HexRecordEntry), bytes / capacity + records)));
+        store.entries.reserve(
+            static_cast<size_t>(std::min(kAhead / sizeof(HexRecordEntry), bytes / capacity + records)));
         lib.output_kind = kHexData;
         lib.output_stream = nullptr;
         data_pass();
@@ -626,7 +624,7 @@ namespace {
 // records in file order but the sections in another, so a window serves a
 // section's records with one read.
 class TempReader {
- public:
+public:
     explicit TempReader(std::FILE* f) : windows_(fileno(f), 8, 4096) {}
     // The byte at `at`, or -1 past the end or when the file cannot be read.
     int at(long at) {
@@ -636,7 +634,7 @@ class TempReader {
     // The `n` bytes from `at` on, or null when they are not all there.
     const char* span(long at, size_t n) { return reinterpret_cast<const char*>(windows_.bytes(at, n)); }
 
- private:
+private:
     platform::WindowedReader windows_;
 };
 
@@ -703,8 +701,8 @@ bool TextOutput::close_sorted_output(OutputFile& file, const std::string& hex_na
     return true;
 }
 
-bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries,
-                                  OutputFile& file, const std::string& hex_name) {
+bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries, OutputFile& file,
+                                  const std::string& hex_name) {
     std::FILE* out = file.get();
     const uint32_t size = sorted_record_size();
     // The lines are made in one buffer and written a large piece at a time.
@@ -791,8 +789,8 @@ bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecord
     return close_sorted_output(file, hex_name);
 }
 
-bool TextOutput::write_padded_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries,
-                                  OutputFile& file, const std::string& hex_name) {
+bool TextOutput::write_padded_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries, OutputFile& file,
+                                  const std::string& hex_name) {
     auto& lib = link_.lib;
     std::FILE* out = file.get();
     const uint32_t size = sorted_record_size();
@@ -914,8 +912,8 @@ void sort_by_address(std::vector<HexRecordEntry>& entries) {
 
 }  // namespace
 
-bool TextOutput::write_sorted_records(HexRecordSource& source, std::vector<HexRecordEntry>& entries,
-                                      OutputFile& file, const std::string& hex_name) {
+bool TextOutput::write_sorted_records(HexRecordSource& source, std::vector<HexRecordEntry>& entries, OutputFile& file,
+                                      const std::string& hex_name) {
     sort_by_address(entries);
     if (link_.options.pad_hex) return write_padded_hex(source, entries, file, hex_name);
     return write_sorted_hex(source, entries, file, hex_name);

@@ -247,8 +247,7 @@ void IeeeOutput::absolute_run(const DataRun& run, uint32_t mau_bits) {
     std::vector<uint32_t> targets;
     if (run.copies && !run.copies->empty())
         for (auto& c : *run.copies) targets.push_back(c.current);
-    else
-        targets.push_back(run.address);
+    else targets.push_back(run.address);
     for (uint32_t address : targets) {
         bool moves = !address_known_ || address != current_address_ || index != current_index_;
         if (moves || (run.copies && !run.copies->empty())) {
@@ -484,8 +483,7 @@ void IeeeOutput::write_external_part() {
     for (OmModule* m : linked_modules()) {
         if (m->sections.empty()) continue;
         uint32_t index = numbers(m).first_public;
-        for (uint32_t i = 0; i < m->sections.size(); ++i)
-            publics_of(m, i, index, i + numbers(m).section_offset);
+        for (uint32_t i = 0; i < m->sections.size(); ++i) publics_of(m, i, index, i + numbers(m).section_offset);
     }
     // Symbols that DEFINE made, kept in the user-definitions module.
     std::vector<const OmModule*> user;

@@ -70,7 +70,7 @@ public:
     std::vector<std::string> created_outputs;  // newest first
     std::FILE* command_log = nullptr;          // private temporary file
     std::FILE* map_file = nullptr;
-    std::vector<std::string> parsed_lines;     // every command line handed to the parser
+    std::vector<std::string> parsed_lines;  // every command line handed to the parser
     // Replaces the command-language parser (tests of the driver alone).
     std::function<void(LinkContext&, const std::string&)> command_parser;
     CommandParser parser{*this};

@@ -126,8 +126,7 @@ std::vector<OmSegment*> LinkCore::segments_named(const std::string& name, bool c
     std::vector<OmSegment*> list;
     for (auto& s : link_.lib.spaces())
         for (auto& seg : s->segments)
-            if (seg->is_copy == copies && objlib::OmContext::name_cmp(seg->name, name) == 0)
-                list.push_back(seg.get());
+            if (seg->is_copy == copies && objlib::OmContext::name_cmp(seg->name, name) == 0) list.push_back(seg.get());
     return list;
 }
 
@@ -209,8 +208,7 @@ uint32_t LinkCore::of_value(ExprOp op, const std::string& name) {
             else if (b.kind == NameBinding::Segment) {
                 auto segs = segments_named(b.segment);
                 if (!segs.empty()) r = model.segment(segs.front()).ranges;
-            } else if (b.kind == NameBinding::Type)
-                r = model.type_limits[static_cast<size_t>(b.type)].ranges;
+            } else if (b.kind == NameBinding::Type) r = model.type_limits[static_cast<size_t>(b.type)].ranges;
             return low ? lowest(r) : highest(r);
         }
         case ExprOp::CopyBaseOf:
@@ -459,8 +457,8 @@ void LinkCore::order_remaining_segments(OmSpace* space) {
 }
 
 std::string LinkCore::address_text(uint32_t a, const OmSpace* space) {
-    const char* prefix = space && space->second_name && !space->second_name->empty()
-                             ? space->second_name->c_str() : nullptr;
+    const char* prefix =
+        space && space->second_name && !space->second_name->empty() ? space->second_name->c_str() : nullptr;
     return link_.lib.format_address(a, prefix);
 }
 
@@ -490,11 +488,11 @@ void LinkCore::note_overlap(OmSpace*, OmSegment* segment, uint32_t low, uint32_t
     it->low = low;
     it->high = high;
     if (overlays_) overlays_->push_back(OverlayRecord{nullptr, segment, low, high});
-    if (link_.options.warn_overlap && !overlaying_) link_.placement_warning("Segment overlap occurs while binding the segment '" + segment->name + "'");
+    if (link_.options.warn_overlap && !overlaying_)
+        link_.placement_warning("Segment overlap occurs while binding the segment '" + segment->name + "'");
 }
 
-void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, uint32_t top,
-                           bool reserve_only) {
+void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, uint32_t top, bool reserve_only) {
     auto& model = link_.model;
     uint32_t b = top == 0xFFFFFFFFu ? top : top - 1;
     if (top == base) b = base;
@@ -518,7 +516,8 @@ void LinkCore::place_range(OmSpace* space, OmSegment* segment, uint32_t base, ui
     if (top == base) return;
     trace("DEBUG Space: <%s> Segment: <%s>\n", space->name.c_str(), segment ? segment->name.c_str() : "");
     if (tracing())
-        trace("DEBUG        Place Range (%s | %s)\n", address_text(base, space).c_str(), address_text(b, space).c_str());
+        trace("DEBUG        Place Range (%s | %s)\n", address_text(base, space).c_str(),
+              address_text(b, space).c_str());
     auto& free = space->free_ranges;
     bool touched = false;
     for (size_t i = 0; i < free.size(); ++i) {
@@ -610,8 +609,8 @@ void LinkCore::apply_numeric_locates(OmSpace* space, bool late) {
             continue;
         }
         NameBinding b = lookup_name(it->first_name);
-        const LinkExpr* e = locate ? it->expression.get()
-                                   : (it->ranges.empty() ? nullptr : it->ranges.front().low.get());
+        const LinkExpr* e =
+            locate ? it->expression.get() : (it->ranges.empty() ? nullptr : it->ranges.front().low.get());
         bool plain = e && e->op == ExprOp::Number;
         if (b.kind == NameBinding::Segment && plain == late) {
             ++it;
@@ -652,8 +651,8 @@ void LinkCore::apply_space_ranges(OmSpace* space) {
             bool group = b.kind == NameBinding::Group && space->group == b.group;
             if (group || (b.kind == NameBinding::Space && b.space == space)) {
                 auto at = std::find(space_order.begin(), space_order.end(), space);
-                uint32_t start = at == space_order.begin() ? link_.model.space(space).low
-                                                           : link_.model.space(*(at - 1)).high;
+                uint32_t start =
+                    at == space_order.begin() ? link_.model.space(space).low : link_.model.space(*(at - 1)).high;
                 if (group && b.group->ranges.empty()) b.group->ranges.push_back({start, 0xFFFFFFFFu});
                 insert_range(space->valid_ranges, {start, 0xFFFFFFFFu});
                 trace("DEBUG Order <%s> *Range implied* Numeric (%s) : Numeric (%s)\n", it->first_name.c_str(),
@@ -920,8 +919,7 @@ static bool is_frame(const objlib::OmSection* sec) {
     return sec && sec->type != 1 && sec->type != 4 && sec->type != 7 && sec->type != 10;
 }
 
-uint32_t LinkCore::layout_frame_tree(OmSpace* space, CallNode* node, uint32_t offset, uint16_t colour,
-                                     int depth) {
+uint32_t LinkCore::layout_frame_tree(OmSpace* space, CallNode* node, uint32_t offset, uint16_t colour, int depth) {
     uint32_t end = offset, next = offset;
     for (auto& ref : node->sections) {
         OmBinding* f = ref.fragment;
@@ -991,7 +989,8 @@ void LinkCore::colour_frames(OmSpace* space) {
             if (name != "_n_main" && name.rfind("_i_", 0) != 0) {
                 // An uncalled function's frame takes no memory.
                 for (auto& r : node->sections)
-                    if (r.fragment && !bound_.count(r.fragment) && is_frame(r.fragment->module->section(r.fragment->section))) {
+                    if (r.fragment && !bound_.count(r.fragment) &&
+                        is_frame(r.fragment->module->section(r.fragment->section))) {
                         r.fragment->base = r.fragment->current = 0;
                         r.fragment->mark = 1;
                         bound_.insert(r.fragment);
@@ -1170,10 +1169,10 @@ void LinkCore::bind_spaces() {
 // ---- late binding
 
 std::string LinkCore::check_address(uint32_t a, const OmSpace* space) {
-    const char* prefix = space && space->second_name && !space->second_name->empty()
-                             ? space->second_name->c_str() : nullptr;
-    return link_.lib.format_address(a, prefix, space ? std::optional<uint32_t>(link_.lib.space_highest_end(space))
-                                                     : std::nullopt);
+    const char* prefix =
+        space && space->second_name && !space->second_name->empty() ? space->second_name->c_str() : nullptr;
+    return link_.lib.format_address(a, prefix,
+                                    space ? std::optional<uint32_t>(link_.lib.space_highest_end(space)) : std::nullopt);
 }
 
 void LinkCore::late_bindings() {
@@ -1234,8 +1233,8 @@ void LinkCore::late_bindings() {
 
     auto length_check = [&](uint32_t length, const std::string& name, uint32_t maxlength) {
         if (maxlength && maxlength < length)
-            link_.link_warning(1, {std::to_string(length) + " is larger than " + name + " maxlength " +
-                                   std::to_string(maxlength)});
+            link_.link_warning(
+                1, {std::to_string(length) + " is larger than " + name + " maxlength " + std::to_string(maxlength)});
     };
     for (OmGroup* g : link_.lib.ordered_groups) {
         auto& lg = model.group(g);
@@ -1256,8 +1255,8 @@ void LinkCore::late_bindings() {
             auto check = [&](uint32_t base, uint32_t top) {
                 if (base == top) return;
                 if (!range_covers(base, top, s->valid_ranges) || !range_covers(base, top, lseg.ranges))
-                    link_.placement_warning(seg->name + " has an out of range address of " +
-                                            check_address(base, s) + " to " + check_address(top, s));
+                    link_.placement_warning(seg->name + " has an out of range address of " + check_address(base, s) +
+                                            " to " + check_address(top, s));
                 length_check(top - base, seg->name, lseg.maxlength);
             };
             if (seg->is_copy) check(lseg.base, lseg.top);

@@ -58,21 +58,23 @@ void append_hex8(std::string& line, unsigned long value) {
     while (n) line += digits[--n];
 }
 
-bool name_less(const std::string& a, const std::string& b) {
-    return objlib::OmContext::name_cmp(a, b) < 0;
-}
+bool name_less(const std::string& a, const std::string& b) { return objlib::OmContext::name_cmp(a, b) < 0; }
 
 // Sorted by name without regard to case; among equal names the later one
 // first, as insertion before the first entry that is not smaller gives.
 // `name` gives a reference to the entry's name: a comparison copies nothing.
-template <class T, class Name> void sort_by_name(std::vector<T>& list, Name name) {
+template <class T, class Name>
+void sort_by_name(std::vector<T>& list, Name name) {
     if (list.size() < 2) return;
     std::reverse(list.begin(), list.end());
     std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) { return name_less(name(a), name(b)); });
 }
 
 // Appends text of a known length (a literal's, without its end).
-template <size_t N> void append_text(std::string& line, const char (&text)[N]) { line.append(text, N - 1); }
+template <size_t N>
+void append_text(std::string& line, const char (&text)[N]) {
+    line.append(text, N - 1);
+}
 
 // What "%d" makes of `value`.
 void append_decimal(std::string& line, int value) {
@@ -86,7 +88,6 @@ void append_decimal(std::string& line, int value) {
     if (value < 0) line += '-';
     while (n) line += digits[--n];
 }
-
 
 }  // namespace
 
@@ -102,7 +103,7 @@ std::string map_date_text() {
 void LinkOutputs::write_outputs() {
     text.write_srecords();
     text.write_intel_hex();
-    ieee.write_ieee_output();     // the relocatable variant (OBJECT)
+    ieee.write_ieee_output();      // the relocatable variant (OBJECT)
     ieee.write_absolute_output();  // then the absolute one (OMF695)
 }
 
@@ -454,18 +455,19 @@ void LinkMap::write_space_allocation(std::ostream& out) {
             if (ls.low == ls.high) continue;
             if (first) {
                 out << platform::formatText("\nGroup: %-29.29s        Base         Top      Size      Used    Unused\n",
-                           g->name.c_str())
+                                            g->name.c_str())
                     << "------------------------------------ ----------- ----------- --------- --------- ---------\n";
                 first = false;
             }
             Usage u = space_usage(s);
             out << platform::formatText("Space: %-29.29s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(),
-                       link_.lib.format_address_padded(ls.low, prefix, limit).c_str(),
-                       link_.lib.format_address_padded(ls.high - 1, prefix, limit).c_str(),
-                       static_cast<unsigned long>(u.size), static_cast<unsigned long>(u.used),
-                       static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
-                << platform::formatText("       %-29.29s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
-                       static_cast<unsigned long>(u.used), static_cast<long>(u.unused));
+                                        link_.lib.format_address_padded(ls.low, prefix, limit).c_str(),
+                                        link_.lib.format_address_padded(ls.high - 1, prefix, limit).c_str(),
+                                        static_cast<unsigned long>(u.size), static_cast<unsigned long>(u.used),
+                                        static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
+                << platform::formatText("       %-29.29s %11s %11s(%9lu %9lu %9ld)\n", "", "", "",
+                                        static_cast<unsigned long>(u.size), static_cast<unsigned long>(u.used),
+                                        static_cast<long>(u.unused));
         }
     }
     out << "\nSpace                     Base         Top      Size      Used    Unused\n"
@@ -473,11 +475,13 @@ void LinkMap::write_space_allocation(std::ostream& out) {
     for (const objlib::OmSpace* s : spaces_by_name()) {
         auto& ls = link_.model.space(const_cast<objlib::OmSpace*>(s));
         Usage u = space_usage(s);
-        out << platform::formatText("%-18.18s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(), address(ls.low, s).c_str(),
-                   address(ls.high - 1, s).c_str(), static_cast<unsigned long>(u.size),
-                   static_cast<unsigned long>(u.used), static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
-            << platform::formatText("%-18.18s %11s %11s(%9lu %9lu %9ld)\n", "", "", "", static_cast<unsigned long>(u.size),
-                   static_cast<unsigned long>(u.used), static_cast<long>(u.unused));
+        out << platform::formatText("%-18.18s %11s %11s %8lXH %8lXH %8lXH\n", s->name.c_str(),
+                                    address(ls.low, s).c_str(), address(ls.high - 1, s).c_str(),
+                                    static_cast<unsigned long>(u.size), static_cast<unsigned long>(u.used),
+                                    static_cast<unsigned long>(static_cast<uint32_t>(u.unused)))
+            << platform::formatText("%-18.18s %11s %11s(%9lu %9lu %9ld)\n", "", "", "",
+                                    static_cast<unsigned long>(u.size), static_cast<unsigned long>(u.used),
+                                    static_cast<long>(u.unused));
     }
 }
 
@@ -486,13 +490,15 @@ void LinkMap::write_segments_within_space(std::ostream& out) {
     out << "\n\nSEGMENTS WITHIN SPACE:\n"
         << "======================";
     for (const objlib::OmSpace* s : spaces_by_name()) {
-        out << platform::formatText("\n\n%-18.18s                Type        Base         Top      Size\n", s->name.c_str())
+        out << platform::formatText("\n\n%-18.18s                Type        Base         Top      Size\n",
+                                    s->name.c_str())
             << "------------------ ------------------- ----------- ----------- ---------\n";
         for (const objlib::OmSegment* seg : segments_by_name(s)) {
             auto& ls = link_.model.segment(const_cast<objlib::OmSegment*>(seg));
             std::string type = link_.lib.segment_type_text(seg);
-            out << platform::formatText("%-18.18s %-20.20s%s %s %8lxh\n", seg->name.c_str(), type.c_str(), address(ls.base, s).c_str(),
-                       address(ls.top - 1, s).c_str(), static_cast<unsigned long>(segment_used_size(seg)));
+            out << platform::formatText("%-18.18s %-20.20s%s %s %8lxh\n", seg->name.c_str(), type.c_str(),
+                                        address(ls.base, s).c_str(), address(ls.top - 1, s).c_str(),
+                                        static_cast<unsigned long>(segment_used_size(seg)));
         }
     }
 }
@@ -556,8 +562,9 @@ void LinkMap::write_module_segments(std::ostream& out, const OmModule* m, std::s
     append_decimal(text, m->format_version);
     text += ':';
     append_decimal(text, m->format_revision);
-    append_text(text, " \n\n    Name                                           Base         Top      Size\n"
-                      "    --------------------------------------- ----------- ----------- ---------\n");
+    append_text(text,
+                " \n\n    Name                                           Base         Top      Size\n"
+                "    --------------------------------------- ----------- ----------- ---------\n");
     std::string& line = text;
     std::string renamed;
     for (auto& r : rows) {
@@ -665,7 +672,8 @@ void LinkMap::write_undefined_references(std::ostream& out) {
     for (const objlib::GlobalSymbol* s : undefined_symbols_by_name())
         if (!s->references.empty()) undefined.push_back(s);
     if (undefined.empty()) return;
-    out << platform::formatText("%c\nUNDEFINED SYMBOL CROSS REFERENCE:\n", title()) << "=================================\n"
+    out << platform::formatText("%c\nUNDEFINED SYMBOL CROSS REFERENCE:\n", title())
+        << "=================================\n"
         << "Name                              "
         << "Use         Module\n"
         << "--------------------------------- "
@@ -688,10 +696,12 @@ void LinkMap::write_undefined_function_calls(std::ostream& out) {
             const CallNode* n = graph_->find_call_node(*f, callee);
             if (n && !n->sections.empty()) continue;
             if (first) {
-                out << platform::formatText("%c\nUNDEFINED FUNCTION CALLS:\n", title()) << "=========================\n";
+                out << platform::formatText("%c\nUNDEFINED FUNCTION CALLS:\n", title())
+                    << "=========================\n";
                 first = false;
             }
-            out << platform::formatText("Function: %-20.20s calls undefined Function: %s\n", f->name().c_str(), callee.c_str());
+            out << platform::formatText("Function: %-20.20s calls undefined Function: %s\n", f->name().c_str(),
+                                        callee.c_str());
         }
 }
 
@@ -703,14 +713,14 @@ void LinkMap::write_start_address(std::ostream& out) {
         objlib::OmBinding* b = link_.lib.find_binding(start.module, start.section);
         if (b && b->segment) space = b->segment->space;
     }
-    std::string text = space ? link_.lib.format_address(start.value, prefix_of(space), link_.lib.space_highest_end(space))
-                             : link_.lib.format_address(start.value);
+    std::string text = space
+                           ? link_.lib.format_address(start.value, prefix_of(space), link_.lib.space_highest_end(space))
+                           : link_.lib.format_address(start.value);
     out << "\n\nSTART ADDRESS:\n"
         << "==============\n";
     if (objlib::OmContext::name_cmp(start.module_name, "*User Defined*") == 0)
         out << platform::formatText("(%s) is user defined.\n", text.c_str());
-    else
-        out << platform::formatText("(%s) set in module %s.\n", text.c_str(), start.module_name.c_str());
+    else out << platform::formatText("(%s) set in module %s.\n", text.c_str(), start.module_name.c_str());
 }
 
 void LinkMap::write_command_instructions(std::ostream& out) {
@@ -721,8 +731,9 @@ void LinkMap::write_command_instructions(std::ostream& out) {
             out << "\n\nCOMMAND LINE INSTRUCTIONS:\n"
                 << "==========================\n"
                 << platform::formatText(m->directory ? "Module: %s (Library: %s) Version: %d:%d\n\n"
-                                    : "Module: %s (File: %s) Version: %d:%d\n\n",
-                       m->module_name.c_str(), module_base(m).c_str(), m->format_version, m->format_revision);
+                                                     : "Module: %s (File: %s) Version: %d:%d\n\n",
+                                        m->module_name.c_str(), module_base(m).c_str(), m->format_version,
+                                        m->format_revision);
             first = false;
         }
         int n = 0;
@@ -745,10 +756,9 @@ void LinkMap::write_call_graph(std::ostream& out) {
                               : link_.lib.format_address(b ? b->base : 0);
             }
             char mark = ' ';
-            if (f->callers.empty())
-                mark = f->name().rfind("_i_", 0) == 0 || f->name() == "main" ? '+' : '*';
+            if (f->callers.empty()) mark = f->name().rfind("_i_", 0) == 0 || f->name() == "main" ? '+' : '*';
             out << platform::formatText("%5d %-10.10s %2d %c %-30.30s ->", level.number, where.c_str(),
-                       static_cast<int>(f->call_count), mark, f->name().c_str());
+                                        static_cast<int>(f->call_count), mark, f->name().c_str());
             const auto& calls = f->function->calls;
             if (calls.empty()) out << "\n";
             for (size_t i = 0; i < calls.size(); ++i) {

@@ -18,9 +18,8 @@ struct WarningRow {
 #include "link_warnings_table.inc"
 
 const char* const kUserMessages[] = {
-    "User error message number 0",   "User warning message number 1",
-    "User warning message number 2", "User warning message number 3",
-    "Relative jump range error",     "User warning message number 0",
+    "User error message number 0",   "User warning message number 1", "User warning message number 2",
+    "User warning message number 3", "Relative jump range error",     "User warning message number 0",
 };
 
 const char* user_message(int k) {
@@ -59,8 +58,7 @@ std::string fill_text(const std::string& format, const std::vector<std::string>&
 
 std::string LinkContext::current_place() const {
     OmModule* m = lib.current_module();
-    return lib.format_address(lib.data.run_address + lib.data.handed_on) + " " +
-           (m ? m->file_name : std::string());
+    return lib.format_address(lib.data.run_address + lib.data.handed_on) + " " + (m ? m->file_name : std::string());
 }
 
 std::string LinkContext::link_warning_text(int index, const std::vector<std::string>& args) {
@@ -75,8 +73,8 @@ void LinkContext::link_warning(int index, const std::vector<std::string>& args) 
     print_banner();
     std::string text;
     if (index >= 60) {
-        text = label + printf_number(" (%03d) (", 700 + index) + current_place() + ")--> " +
-               user_message(index - 95) + "\n";
+        text = label + printf_number(" (%03d) (", 700 + index) + current_place() + ")--> " + user_message(index - 95) +
+               "\n";
     } else {
         text = link_warning_text(index, args);
         if (label != "WARNING") text.replace(0, 7, label);
@@ -111,16 +109,16 @@ void LinkContext::lib_fatal_callback(int index) {
             }
         link_exit(-1);
     }
-    link_log(options.warn, printf_number("WARNING (%03d) (", 700 + index) + current_place() +
-                               ")--> " + user_message(index - 100) + "\n");
+    link_log(options.warn, printf_number("WARNING (%03d) (", 700 + index) + current_place() + ")--> " +
+                               user_message(index - 100) + "\n");
 }
 
 void LinkContext::lib_warning_callback(int index, const char* text) {
     print_banner();
     std::string line;
     if (index > objlib::om::kLastWarning) {
-        line = printf_number("WARNING (%03d) (", 700 + index) + current_place() + ")--> " +
-               user_message(index - 95) + "\n";
+        line = printf_number("WARNING (%03d) (", 700 + index) + current_place() + ")--> " + user_message(index - 95) +
+               "\n";
     } else {
         line = lib.warning_text(index, text);
         ++warnings_;

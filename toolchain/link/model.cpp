@@ -114,8 +114,8 @@ void LinkModel::clear_type_limits() {
     for (auto& t : type_limits) t = SectionTypeLimit{};
 }
 
-CopyTarget& LinkModel::add_copy_target(objlib::OmSegment* seg, const std::string& space_name,
-                                       uint8_t at_flag, uint32_t at_address) {
+CopyTarget& LinkModel::add_copy_target(objlib::OmSegment* seg, const std::string& space_name, uint8_t at_flag,
+                                       uint32_t at_address) {
     auto& targets = segment(seg).copy_targets;
     for (auto& t : targets)
         if (objlib::OmContext::name_cmp(t.space_name, space_name) == 0) return t;

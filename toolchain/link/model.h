@@ -65,10 +65,27 @@ struct LinkGroup {
 
 // Operators of linker expressions, with the codes the command language uses.
 enum class ExprOp : uint16_t {
-    Plus = 0, Minus = 1, Times = 2, Divide = 3, Negate = 4, And = 5, Or = 6, Xor = 7,
-    ShiftLeft = 8, ShiftRight = 9, Not = 10,
-    BaseOf = 100, CopyBaseOf = 101, CopyTopOf = 102, FreeMemOf = 103, HighAddrOf = 104,
-    LengthOf = 105, LowAddrOf = 106, MaxLengthOf = 107, Number = 108, TopOf = 109
+    Plus = 0,
+    Minus = 1,
+    Times = 2,
+    Divide = 3,
+    Negate = 4,
+    And = 5,
+    Or = 6,
+    Xor = 7,
+    ShiftLeft = 8,
+    ShiftRight = 9,
+    Not = 10,
+    BaseOf = 100,
+    CopyBaseOf = 101,
+    CopyTopOf = 102,
+    FreeMemOf = 103,
+    HighAddrOf = 104,
+    LengthOf = 105,
+    LowAddrOf = 106,
+    MaxLengthOf = 107,
+    Number = 108,
+    TopOf = 109
 };
 
 struct LinkExpr {
@@ -85,9 +102,20 @@ struct RangeSpec {
 
 // Kinds of recorded commands, with their codes.
 enum class CommandKind : uint16_t {
-    Change = 10, Copy = 11, Order = 13, Sequence = 14, Overlay = 15, Splittable = 16,
-    Disperse = 17, Define = 20, Locate = 21, MaxLength = 22, StartAddress = 23, Range = 24,
-    FixRange = 25, OrderByAddress = 110
+    Change = 10,
+    Copy = 11,
+    Order = 13,
+    Sequence = 14,
+    Overlay = 15,
+    Splittable = 16,
+    Disperse = 17,
+    Define = 20,
+    Locate = 21,
+    MaxLength = 22,
+    StartAddress = 23,
+    Range = 24,
+    FixRange = 25,
+    OrderByAddress = 110
 };
 
 struct LinkCommand {
@@ -128,8 +156,8 @@ public:
     LinkGroup& group(objlib::OmGroup* g);
     void clear_type_limits();
     // The segment's copy target for a space; made and put first when absent.
-    CopyTarget& add_copy_target(objlib::OmSegment* segment, const std::string& space_name,
-                                uint8_t at_flag, uint32_t at_address);
+    CopyTarget& add_copy_target(objlib::OmSegment* segment, const std::string& space_name, uint8_t at_flag,
+                                uint32_t at_address);
 
     std::vector<LinkCommand> commands;
     std::vector<PlacedSegment> placed;

@@ -51,8 +51,16 @@ void RecordCopier::copy_expression(OmModule* m) {
                 switch (letter) {
                     case 'I': index = public_number(m, index); break;
                     case 'X': index = numbers_.first_external + index - 1; break;
-                    case 'A': case 'B': case 'F': case 'L': case 'M': case 'N': case 'P': case 'R':
-                    case 'S': case 'W': index += numbers_.section_offset; break;
+                    case 'A':
+                    case 'B':
+                    case 'F':
+                    case 'L':
+                    case 'M':
+                    case 'N':
+                    case 'P':
+                    case 'R':
+                    case 'S':
+                    case 'W': index += numbers_.section_offset; break;
                     default: link_.lib.fatal(85); break;
                 }
                 link_.lib.om_put_number(index, file_);
@@ -409,7 +417,10 @@ void RecordCopier::copy_attribute(OmModule* m) {
     auto small = [&] { emit_number(lib.om_get_number(m) & 0xFF); };
     auto text = [&] { emit_name(lib.om_get_name(m)); };
     switch (attribute) {
-        case 1: case 2: case 13: case 14: value(); break;
+        case 1:
+        case 2:
+        case 13:
+        case 14: value(); break;
         case 6:
             if (number_follows(m, end_)) number();
             break;
@@ -445,11 +456,15 @@ void RecordCopier::copy_attribute(OmModule* m) {
             number();
             if (number_follows(m, end_)) small();
             break;
-        case 37: case 62: case 63: case 64:
+        case 37:
+        case 62:
+        case 63:
+        case 64:
             small();
             small();
             break;
-        case 38: case 52: small(); break;
+        case 38:
+        case 52: small(); break;
         case 39:
             case_attribute_ = lib.om_get_number(m) & 0xFF;
             emit_number(case_attribute_);
@@ -459,7 +474,9 @@ void RecordCopier::copy_attribute(OmModule* m) {
         case 50:
             for (int i = 0; i < 6 && number_follows(m, end_); ++i) number();
             break;
-        case 51: case 55: case 65: text(); break;
+        case 51:
+        case 55:
+        case 65: text(); break;
         case 53:
             lib.om_get_number(m);
             emit_number(case_attribute_);
@@ -496,11 +513,14 @@ void RecordCopier::copy_block_begin(OmModule* m) {
     };
     switch (type) {
         // A block inside a block that is left out stays out with it.
-        case 1: case 2: case 3:
+        case 1:
+        case 2:
+        case 3:
             head();
             emit_name(lib.om_get_name(m));
             break;
-        case 4: case 6:
+        case 4:
+        case 6:
             head();
             emit_name(lib.om_get_name(m));
             emit_number(lib.om_get_number(m) & 0xFFFF);
@@ -600,7 +620,8 @@ bool RecordCopier::copy_debug_record(OmModule* m, int id) {
                     emit_number(lib.om_get_number(m));
                     copy_value(m);
                     return true;
-                case 'L': case 'R':
+                case 'L':
+                case 'R':
                     emit(om::AS);
                     emit(letter);
                     copy_value(m);

@@ -79,8 +79,9 @@ private:
     uint32_t repeat_ = 0;
     std::unordered_map<uint32_t, uint32_t> section_next_;
     bool copies_indexed_ = false;
-    std::unordered_map<const objlib::OmBinding*, std::vector<objlib::OmCopyRecord>> copies_of_;  // where each section's data continues
-    long end_ = 0;  // where the part being copied ends
+    std::unordered_map<const objlib::OmBinding*, std::vector<objlib::OmCopyRecord>>
+        copies_of_;  // where each section's data continues
+    long end_ = 0;   // where the part being copied ends
     // Debug blocks: the depth, and per level whether it is left out.
     int depth_ = 0;
     bool suppressed_ = false;

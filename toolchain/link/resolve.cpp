@@ -107,7 +107,8 @@ void LinkCore::resolve_externals() {
             continue;
         }
         // A new walk: what it meets that the last one did not look at yet.
-        lib.for_each_global_symbol_after(seen, [&](const GlobalSymbol& n) { waiting.insert(const_cast<GlobalSymbol*>(&n)); });
+        lib.for_each_global_symbol_after(seen,
+                                         [&](const GlobalSymbol& n) { waiting.insert(const_cast<GlobalSymbol*>(&n)); });
         seen = lib.newest_symbol_serial();
         waiting.insert(unreferenced.begin(), unreferenced.end());
         unreferenced.clear();
@@ -172,8 +173,8 @@ bool LinkCore::search_library(OmModule* library, GlobalSymbol* symbol) {
         load_library_module(entry.get());
         if (link_.options.trace && link_.command_log)
             std::fprintf(link_.command_log, "DEBUG Loading library Module: %s File: %s To resolve XREF: <%s>\n",
-                         entry->member ? entry->member->module_name.c_str() : "",
-                         library->file_name.c_str(), symbol->name.c_str());
+                         entry->member ? entry->member->module_name.c_str() : "", library->file_name.c_str(),
+                         symbol->name.c_str());
         if (symbol->definition) return true;
     }
     return false;
@@ -189,8 +190,8 @@ bool LinkCore::load_library_module(OmDirectoryEntry* entry) {
         return false;
     }
     OmModule* lib = entry->library;
-    OmModule* m = link_.lib.open_module(++link_.file_counter, lib->file_name,
-                                           lib->mode.empty() ? "rb" : lib->mode, lib->image);
+    OmModule* m =
+        link_.lib.open_module(++link_.file_counter, lib->file_name, lib->mode.empty() ? "rb" : lib->mode, lib->image);
     if (!m) {
         link_.lib.warning(2, lib->file_name.c_str());
         return false;
@@ -283,8 +284,8 @@ void LinkCore::add_copy(const LinkCommand& c) {
     for (OmSegment* s : segments_named(c.first_name)) {
         auto& t = link_.model.add_copy_target(s, space->name, at ? 1 : 0, address);
         if (!c.ranges.empty())
-            t.ranges = {AddressRange{eval_link_expr(c.ranges.front().low.get()),
-                                     eval_link_expr(c.ranges.front().high.get())}};
+            t.ranges = {
+                AddressRange{eval_link_expr(c.ranges.front().low.get()), eval_link_expr(c.ranges.front().high.get())}};
     }
 }
 
@@ -388,8 +389,7 @@ void LinkCore::reread_externals() {
             definitions.push_back(s.definition);
     });
     // Each module file is opened once for all of its symbols.
-    std::stable_sort(definitions.begin(), definitions.end(),
-                     [](auto* a, auto* b) { return a->module < b->module; });
+    std::stable_sort(definitions.begin(), definitions.end(), [](auto* a, auto* b) { return a->module < b->module; });
     OmModule* open = nullptr;
     std::FILE* f = nullptr;
     std::FILE* saved = nullptr;

@@ -165,9 +165,7 @@ void OmContext::append_bits(uint32_t count) {
         data.source_bit = 7;
         uint32_t remaining = count;
         while (remaining) {
-            uint32_t room = data.write >= size
-                                ? 0
-                                : static_cast<uint32_t>((size - data.write - 1) * 8 + data.bit + 1);
+            uint32_t room = data.write >= size ? 0 : static_cast<uint32_t>((size - data.write - 1) * 8 + data.bit + 1);
             if (room == 0) {
                 flush_data();
                 if (data.write >= size) return;  // nothing emptied the buffer
@@ -309,8 +307,7 @@ void OmContext::read_ld(OmModule* m) {
     uint32_t reps = data.repeat > 1 ? data.repeat : 1;
     OmBinding* binding = data.module == m ? find_binding(m, data.section) : nullptr;
     OmBinding* frag = binding ? fragment_at(binding, data.current_address) : nullptr;
-    while (frag && frag->next_fragment && frag->current == frag->next_fragment->base)
-        frag = frag->next_fragment.get();
+    while (frag && frag->next_fragment && frag->current == frag->next_fragment->base) frag = frag->next_fragment.get();
     uint32_t first = n, held = 0;
     if (frag && frag->next_fragment && reps == 1) {
         uint32_t room = frag->next_fragment->base - frag->current;
@@ -533,8 +530,8 @@ bool OmContext::load_item_records(OmModule* m, long end) {
                 const int close = b == om::kOpenSigned     ? om::kCloseSigned
                                   : b == om::kOpenUnsigned ? om::kCloseUnsigned
                                                            : om::kCloseUnchecked;
-                if (terms == 0 || k + 2 >= have || p[k] == 0 || p[k] > 32 || (p[k] & 7) != 0 ||
-                    p[k + 1] != close || (swaps && p[k] > 8)) {
+                if (terms == 0 || k + 2 >= have || p[k] == 0 || p[k] > 32 || (p[k] & 7) != 0 || p[k + 1] != close ||
+                    (swaps && p[k] > 8)) {
                     usual = false;
                 } else {
                     known_of[brackets] = known;

@@ -151,12 +151,19 @@ struct TermShape {
 
 constexpr TermShape shape_of(int b) {
     switch (b) {
-        case om::kFalse: case om::kTrue: return {0, 1, false, true};
-        case om::kAbs: case om::kNeg: return {1, 0, true, true};
+        case om::kFalse:
+        case om::kTrue: return {0, 1, false, true};
+        case om::kAbs:
+        case om::kNeg: return {1, 0, true, true};
         case om::kNot: return {1, 2, false, true};
-        case om::kPlus: case om::kMinus: case om::kMul: case om::kMax: case om::kMin:
-            return {2, 0, true, true};
-        case om::kLess: case om::kGreater: case om::kEqual: return {2, 1, true, true};
+        case om::kPlus:
+        case om::kMinus:
+        case om::kMul:
+        case om::kMax:
+        case om::kMin: return {2, 0, true, true};
+        case om::kLess:
+        case om::kGreater:
+        case om::kEqual: return {2, 1, true, true};
         case om::kNotEqual: return {2, 1, false, true};
         case om::kXor: return {2, 2, false, true};
         default: return {};
@@ -201,8 +208,7 @@ size_t OmContext::usual_terms(const uint8_t* p, size_t have) {
             ++i;
         } else if (b == om::kFunction) {
             // Only the shifts (6 right, 7 left).
-            if (i + 1 >= have || (p[i + 1] != 6 && p[i + 1] != 7) || depth < 2 || kinds[depth - 1] ||
-                kinds[depth - 2])
+            if (i + 1 >= have || (p[i + 1] != 6 && p[i + 1] != 7) || depth < 2 || kinds[depth - 1] || kinds[depth - 2])
                 return 0;
             --depth;
             kinds[depth - 1] = 0;
@@ -228,8 +234,8 @@ size_t OmContext::usual_terms(const uint8_t* p, size_t have) {
     return depth == 1 ? i : 0;
 }
 
-OmContext::StackEntry OmContext::eval_terms(OmModule* m, const uint8_t* p, size_t length,
-                                            GlobalSymbol** unresolved, ExternalMemo* memo) {
+OmContext::StackEntry OmContext::eval_terms(OmModule* m, const uint8_t* p, size_t length, GlobalSymbol** unresolved,
+                                            ExternalMemo* memo) {
     // Evaluated as read_term evaluates them (on a stack of plain
     // entries: nothing of it is read before it is written).
     struct Entry {
@@ -267,7 +273,8 @@ OmContext::StackEntry OmContext::eval_terms(OmModule* m, const uint8_t* p, size_
             case om::kSeparator: break;
             case om::kFalse: stack[depth++] = {0, 1, true}; break;
             case om::kTrue: stack[depth++] = {1, 1, true}; break;
-            case om::kAbs: case om::kNeg: {
+            case om::kAbs:
+            case om::kNeg: {
                 Entry& y = stack[depth - 1];
                 const int32_t s = static_cast<int32_t>(y.value);
                 y.value = b == om::kAbs ? (s < 0 ? 0u - y.value : y.value) : 0u - y.value;
@@ -528,10 +535,8 @@ bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {
         case 3: {
             StackEntry hi = pop(), lo = pop(), f = pop(), x = pop();
             uint32_t v = x.value;
-            if (hi.value < 31)
-                v = insert_bits_value(v, extract_bits(v, lo.value, 31), hi.value + 1, 31);
-            push(insert_bits_value(v, f.value, lo.value, hi.value), 0,
-                 x.known && f.known && lo.known && hi.known);
+            if (hi.value < 31) v = insert_bits_value(v, extract_bits(v, lo.value, 31), hi.value + 1, 31);
+            push(insert_bits_value(v, f.value, lo.value, hi.value), 0, x.known && f.known && lo.known && hi.known);
             return true;
         }
         case 4: {
@@ -561,8 +566,7 @@ bool OmContext::read_term(OmModule* m, GlobalSymbol** unresolved) {
                 return true;
             }
             uint32_t n = y.value % 32;
-            uint32_t r = fn == 6 ? static_cast<uint32_t>(static_cast<int32_t>(x.value) >> n)
-                                 : x.value << n;
+            uint32_t r = fn == 6 ? static_cast<uint32_t>(static_cast<int32_t>(x.value) >> n) : x.value << n;
             push(r, 0, x.known && y.known);
             return true;
         }

@@ -196,13 +196,11 @@ std::string OmContext::om_get_name(OmModule* m) {
     }
     std::string name;
     name.reserve(len);
-    for (size_t i = 0; i < len && !(m && m->at_eof); ++i)
-        name.push_back(static_cast<char>(om_get_byte(m)));
+    for (size_t i = 0; i < len && !(m && m->at_eof); ++i) name.push_back(static_cast<char>(om_get_byte(m)));
     return name;
 }
 
-std::FILE* OmContext::om_open_file(const std::string& name, const char* mode,
-                                   std::string* opened_as,
+std::FILE* OmContext::om_open_file(const std::string& name, const char* mode, std::string* opened_as,
                                    std::shared_ptr<const std::string>* image) {
     // A module is read in parts, each found by seeking, and may be read
     // again by later passes: from a copy in memory that costs no system call.

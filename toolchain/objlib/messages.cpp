@@ -25,9 +25,7 @@ std::string printf_text(const char* format, unsigned long a, unsigned long b = 0
 }  // namespace
 
 const char* fatal_message(int index) { return lookup(kFatalMessages, kFatalMessageCount, index); }
-const char* warning_message(int index) {
-    return lookup(kWarningMessages, kWarningMessageCount, index);
-}
+const char* warning_message(int index) { return lookup(kWarningMessages, kWarningMessageCount, index); }
 
 void OmContext::fatal(int index) {
     // Counted here so a host can still see that a fatal message happened even
@@ -45,8 +43,8 @@ std::string OmContext::fatal_text(int index) {
         current_->execution_status = 2;
         char buf[64];
         std::snprintf(buf, sizeof buf, "FATAL ERROR (%04d) --> ", 1000 + index);
-        out = "(Module: " + current_->file_name + " " +
-              format_address(static_cast<uint32_t>(current_->read_position)) + ") " + buf;
+        out = "(Module: " + current_->file_name + " " + format_address(static_cast<uint32_t>(current_->read_position)) +
+              ") " + buf;
     } else {
         char buf[64];
         std::snprintf(buf, sizeof buf, "FATAL ERROR (%04d) --> ", 1000 + index);
@@ -66,9 +64,7 @@ std::string OmContext::warning_text(int index, const char* text) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "WARNING (%03d) ", 900 + index);
     out = buf;
-    if (current_)
-        out += "(" + format_address(data.run_address + data.handed_on) + " " +
-               current_->file_name + ")";
+    if (current_) out += "(" + format_address(data.run_address + data.handed_on) + " " + current_->file_name + ")";
     out += "--> ";
     const char* t = index >= 0 && index < om::kLastWarning ? warning_message(index) : nullptr;
     if (t) {
@@ -83,8 +79,7 @@ std::string OmContext::warning_text(int index, const char* text) {
     return out;
 }
 
-std::string OmContext::format_address(uint32_t address, const char* space_name,
-                                      std::optional<uint32_t> highest) const {
+std::string OmContext::format_address(uint32_t address, const char* space_name, std::optional<uint32_t> highest) const {
     if (address_format == 2) return printf_text("%04lX:%04lX", address >> 16, address & 0xFFFF);
     if (address_format != 3) return printf_text("%08lX", address);
     std::string text;
@@ -112,8 +107,7 @@ std::string OmContext::format_address(uint32_t address, const char* space_name,
 
 std::string OmContext::format_address_padded(uint32_t address, const char* space_name,
                                              std::optional<uint32_t> highest) const {
-    if (address_format == 2)
-        return printf_text("  %04lX:%04lX", address >> 16, address & 0xFFFF);
+    if (address_format == 2) return printf_text("  %04lX:%04lX", address >> 16, address & 0xFFFF);
     if (address_format != 3) return printf_text("   %08lX", address);
     std::string text = format_address(address, space_name, highest);
     if (text.size() < 11) text.insert(0, 11 - text.size(), ' ');
@@ -121,14 +115,25 @@ std::string OmContext::format_address_padded(uint32_t address, const char* space
 }
 
 std::string OmContext::section_type_text(int type) {
-    static const char* const kTypes[] = {
-        nullptr,
-        "absolute code", "absolute ROM data", "absolute data",
-        "common abs code", "common abs ROM data", "common abs data",
-        "short code", "short ROM data", "short data",
-        "normal code", "normal ROM data", "normal data",
-        "section containment", "common data section", "common data section",
-        "short common/err ck", "remapping of memory", "common short/reloc"};
+    static const char* const kTypes[] = {nullptr,
+                                         "absolute code",
+                                         "absolute ROM data",
+                                         "absolute data",
+                                         "common abs code",
+                                         "common abs ROM data",
+                                         "common abs data",
+                                         "short code",
+                                         "short ROM data",
+                                         "short data",
+                                         "normal code",
+                                         "normal ROM data",
+                                         "normal data",
+                                         "section containment",
+                                         "common data section",
+                                         "common data section",
+                                         "short common/err ck",
+                                         "remapping of memory",
+                                         "common short/reloc"};
     if (type >= 1 && type <= 18) return kTypes[type];
     return "<UNDEFINED>";
 }

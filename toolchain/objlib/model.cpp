@@ -53,8 +53,7 @@ OmSpace* OmContext::define_space(uint32_t local, const char* name, const char* s
     return map_space(current_, local, name, second, true);
 }
 
-OmSpace* OmContext::map_space(OmModule* m, uint32_t local, const char* name, const char* second,
-                              bool warn_zero) {
+OmSpace* OmContext::map_space(OmModule* m, uint32_t local, const char* name, const char* second, bool warn_zero) {
     std::string given = name ? name : kDefaultSpace;
     if (local == 0 && warn_zero) warning(14, "0");
     if (OmSpace* s = mapped<OmSpace>(m->space_map, local)) {
@@ -188,8 +187,7 @@ OmSection* OmContext::ensure_section(OmModule* m, uint32_t number) {
         fatal(48);
         return nullptr;
     }
-    if (number >= m->sections.size())
-        m->sections.resize(std::min<size_t>(number + 10, om::kMaxSection + 1));
+    if (number >= m->sections.size()) m->sections.resize(std::min<size_t>(number + 10, om::kMaxSection + 1));
     if (!m->sections[number]) {
         m->sections[number] = std::make_unique<OmSection>();
         m->sections[number]->mau_size = m->mau_size;
@@ -225,8 +223,7 @@ OmBinding* OmContext::bind_section(OmModule* m, uint32_t number, const char* nam
                     if (other.get() == binding) continue;
                     OmModule* om = other->module;
                     if (!om || !om->is_library() || om->directory) continue;
-                    if (om == m && m->format_type != 3)
-                        warning(39, sec->name + " in Module: " + m->file_name);
+                    if (om == m && m->format_type != 3) warning(39, sec->name + " in Module: " + m->file_name);
                     OmSection* osec = om->section(other->section);
                     OmSpace* theirs = osec ? local_space(om, osec->space_number) : nullptr;
                     if (theirs != mine) warning(42, sec->name);
@@ -254,17 +251,14 @@ void OmContext::remove_module_bindings(OmModule* m) {
     for (auto& s : spaces_) {
         for (auto& seg : s->segments) {
             auto& cp = seg->copy_entries;
-            cp.erase(std::remove_if(cp.begin(), cp.end(),
-                                    [m](const OmCopyEntry& e) { return e.binding->module == m; }),
+            cp.erase(std::remove_if(cp.begin(), cp.end(), [m](const OmCopyEntry& e) { return e.binding->module == m; }),
                      cp.end());
         }
     }
     for (auto& s : spaces_) {
         for (auto& seg : s->segments) {
             auto& bs = seg->bindings;
-            bs.erase(std::remove_if(bs.begin(), bs.end(),
-                                    [m](const auto& b) { return b->module == m; }),
-                     bs.end());
+            bs.erase(std::remove_if(bs.begin(), bs.end(), [m](const auto& b) { return b->module == m; }), bs.end());
         }
         auto& segs = s->segments;
         for (auto& seg : segs) {
@@ -282,9 +276,7 @@ void OmContext::remove_module_bindings(OmModule* m) {
             }
         }
         segs.erase(std::remove_if(segs.begin(), segs.end(),
-                                  [](const auto& seg) {
-                                      return seg->bindings.empty() && seg->copy_entries.empty();
-                                  }),
+                                  [](const auto& seg) { return seg->bindings.empty() && seg->copy_entries.empty(); }),
                    segs.end());
     }
     m->space_map.clear();
@@ -410,18 +402,15 @@ void OmContext::remove_space_from_group(OmGroup* group, OmSpace* space) {
     v.erase(std::remove(v.begin(), v.end(), space), v.end());
     if (space->group == group) space->group = nullptr;
     if (!v.empty()) return;
-    ordered_groups.erase(std::remove(ordered_groups.begin(), ordered_groups.end(), group),
-                         ordered_groups.end());
+    ordered_groups.erase(std::remove(ordered_groups.begin(), ordered_groups.end(), group), ordered_groups.end());
     auto drop_maps = [group](OmModule* mod) {
         auto& gm = mod->group_map;
-        gm.erase(std::remove_if(gm.begin(), gm.end(),
-                                [group](const OmMapEntry& e) { return e.entry == group; }),
+        gm.erase(std::remove_if(gm.begin(), gm.end(), [group](const OmMapEntry& e) { return e.entry == group; }),
                  gm.end());
     };
     for (auto& mod : modules_) drop_maps(mod.get());
     if (internal_) drop_maps(internal_.get());
-    groups_.erase(std::remove_if(groups_.begin(), groups_.end(),
-                                 [group](const auto& g) { return g.get() == group; }),
+    groups_.erase(std::remove_if(groups_.begin(), groups_.end(), [group](const auto& g) { return g.get() == group; }),
                   groups_.end());
 }
 

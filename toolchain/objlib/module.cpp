@@ -79,8 +79,7 @@ unsigned OmContext::om_hash(const std::string& name, unsigned n, bool case_sensi
 
 // ---- contexts
 
-OmModule* OmContext::open_module(int file_number, const std::string& name,
-                                 const std::string& mode,
+OmModule* OmContext::open_module(int file_number, const std::string& name, const std::string& mode,
                                  const std::shared_ptr<const std::string>& shared) {
     if (by_file_number_.count(file_number)) {
         fatal(18);
@@ -204,12 +203,11 @@ void OmContext::release_module(OmModule* m) {
     }
     if (data.place.module == m) data.place = {};
     if (case_reference == m) case_reference = nullptr;
-    functions_.erase(std::remove_if(functions_.begin(), functions_.end(),
-                                    [m](const auto& f) { return f->module == m; }),
-                     functions_.end());
+    functions_.erase(
+        std::remove_if(functions_.begin(), functions_.end(), [m](const auto& f) { return f->module == m; }),
+        functions_.end());
     if (m == internal_.get()) return;
-    auto it = std::find_if(modules_.begin(), modules_.end(),
-                           [m](const auto& p) { return p.get() == m; });
+    auto it = std::find_if(modules_.begin(), modules_.end(), [m](const auto& p) { return p.get() == m; });
     if (it != modules_.end()) modules_.erase(it);
 }
 
@@ -220,9 +218,7 @@ OmVariable* OmContext::find_variable(const std::string& name, OmModule* m) {
         fatal(71);
         return nullptr;
     }
-    auto same = [&](const OmVariable* v) {
-        return case_sensitive ? v->name == name : name_cmp(v->name, name) == 0;
-    };
+    auto same = [&](const OmVariable* v) { return case_sensitive ? v->name == name : name_cmp(v->name, name) == 0; };
     uint64_t key;
     if (numbered_name(name, key)) {
         // Newest first along the chain of the name's letter and number.
@@ -247,8 +243,7 @@ OmVariable* OmContext::find_variable(char letter, uint32_t number, OmModule* m) 
         return nullptr;
     }
     const int upper = static_cast<unsigned char>(upper_letter(letter));
-    for (OmVariable* v = m->numbered_variables.newest(static_cast<uint64_t>(upper) << 32 | number); v;
-         v = v->older) {
+    for (OmVariable* v = m->numbered_variables.newest(static_cast<uint64_t>(upper) << 32 | number); v; v = v->older) {
         // The same number: the names differ at most in the letter's case.
         if (!case_sensitive || v->name[0] == letter) return v;
     }
@@ -681,9 +676,8 @@ void OmContext::read_data_part(OmModule* m, long end) {
         uint16_t code = read_record(m);
         int id = code >> 8;
         char letter = static_cast<char>((code & 0xFF) - 0x80);
-        bool ok = (id == om::AS && (letter == 'P' || letter == 'R' || letter == 'W')) ||
-                  id == om::RB || id == om::LR || id == om::SB || id == om::LD ||
-                  id == om::CS || id == om::RE || id == om::LT;
+        bool ok = (id == om::AS && (letter == 'P' || letter == 'R' || letter == 'W')) || id == om::RB || id == om::LR ||
+                  id == om::SB || id == om::LD || id == om::CS || id == om::RE || id == om::LT;
         if (!ok) warning(24, hex8(code));
         if (m->read_position == before) break;
     }
@@ -747,8 +741,7 @@ void OmContext::read_directory_blocks(OmModule* m) {
     tilde_mode = saved_tilde;
 }
 
-OmDirectoryEntry* OmContext::add_directory_entry(OmModule* library, OmModule* member,
-                                                 int number) {
+OmDirectoryEntry* OmContext::add_directory_entry(OmModule* library, OmModule* member, int number) {
     if (!library) {
         fatal(67);
         return nullptr;
@@ -778,9 +771,10 @@ OmDirectoryEntry* OmContext::add_directory_entry(OmModule* library, OmModule* me
     if (member) member->directory = entry.get();
     OmDirectoryEntry* raw = entry.get();
     library->last_directory = raw;
-    auto at = number >= library->highest_directory_number
-                  ? entries.end()
-                  : std::find_if(entries.begin(), entries.end(), [number](const auto& d) { return d->number > number; });
+    auto at =
+        number >= library->highest_directory_number
+            ? entries.end()
+            : std::find_if(entries.begin(), entries.end(), [number](const auto& d) { return d->number > number; });
     library->highest_directory_number = std::max(library->highest_directory_number, raw->number);
     entries.insert(at, std::move(entry));
     return raw;

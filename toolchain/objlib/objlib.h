@@ -98,8 +98,8 @@ struct OmSymbolFields {
     std::vector<uint32_t> sections;      // X: referring section numbers
     uint32_t symbol_stamp = 0;
     uint32_t attr_type = 0, attr_number = 0, attr_third = 0;
-    uint32_t unit_offset = 0;  // host fields of placed symbols
-    uint32_t area = 0;         // the host's token for the area it placed the symbol in
+    uint32_t unit_offset = 0;     // host fields of placed symbols
+    uint32_t area = 0;            // the host's token for the area it placed the symbol in
     uint32_t default_number = 0;  // X: WX default number
     bool placed = false;
     // N: the values of its AT record, when it had one
@@ -113,13 +113,13 @@ struct OmSymbolFields {
 // and attributes carry is made for those alone.
 struct OmVariable {
     std::string name;
-    uint64_t serial = 0;  // creation order, newest wins a lookup
+    uint64_t serial = 0;          // creation order, newest wins a lookup
     OmVariable* older = nullptr;  // the older variable of its letter and number, which it hides
-    int letter = 0;  // 0xC1..0xDA
+    int letter = 0;               // 0xC1..0xDA
     uint32_t value = 0;
     OmModule* module = nullptr;  // I and X: defining or referring module
     uint32_t section = 0;        // I: the section of its value
-    bool defined = false;  // L: the base has been set
+    bool defined = false;        // L: the base has been set
     // The fields of a symbol or an attribute, all at their defaults until
     // one is set through edit().
     const OmSymbolFields& info() const { return symbolic_ ? *symbolic_ : kNoSymbolFields; }
@@ -302,12 +302,10 @@ struct OmModule {
     int execution_status = 0;
     std::vector<std::unique_ptr<OmSection>> sections;
     std::vector<std::unique_ptr<OmDirectoryEntry>> directories;  // for a library, slot order
-    uint16_t highest_directory_number = 0;  // the highest number of its entries
-    OmDirectoryEntry* last_directory = nullptr;  // the entry added last
+    uint16_t highest_directory_number = 0;                       // the highest number of its entries
+    OmDirectoryEntry* last_directory = nullptr;                  // the entry added last
     bool is_library() const { return processor_name == "LIBRARY"; }
-    OmSection* section(uint32_t n) const {
-        return n < sections.size() ? sections[n].get() : nullptr;
-    }
+    OmSection* section(uint32_t n) const { return n < sections.size() ? sections[n].get() : nullptr; }
 };
 
 struct OmRange {
@@ -451,13 +449,9 @@ public:
     // A run of loaded data; the library empties its buffer afterwards.
     virtual void data_run(OmContext& lib, const DataRun& run) = 0;
     // Optional: the address after `count` MAUs from `address`.
-    virtual std::optional<uint32_t> next_address(uint32_t /*address*/, uint32_t /*count*/) {
-        return std::nullopt;
-    }
+    virtual std::optional<uint32_t> next_address(uint32_t /*address*/, uint32_t /*count*/) { return std::nullopt; }
     // Optional: whether `value` is out of range for `width` bits.
-    virtual std::optional<bool> out_of_range(uint32_t /*value*/, int /*width*/) {
-        return std::nullopt;
-    }
+    virtual std::optional<bool> out_of_range(uint32_t /*value*/, int /*width*/) { return std::nullopt; }
     // Expression function 5.
     virtual uint32_t function5(uint32_t a, uint32_t b) = 0;
     // Places a public symbol whose attribute number is 21.
@@ -488,8 +482,8 @@ public:
     bool call_graph = false;
     int tilde_mode = 0;
     void set_data_buffer_size(size_t bytes);
-    int output_kind = 0;              // handed back in each DataRun
-    void* output_stream = nullptr;    // handed back in each DataRun
+    int output_kind = 0;            // handed back in each DataRun
+    void* output_stream = nullptr;  // handed back in each DataRun
 
     // ---- messages (counts, texts, reporting)
     void fatal(int index);
@@ -534,8 +528,7 @@ public:
     // opened_as (when given) receives the path that was opened.
     // A file opened for reading ("r", "rb") is read whole into memory when
     // read_whole_files is set; `image` (when given) receives those bytes.
-    std::FILE* om_open_file(const std::string& name, const char* mode,
-                            std::string* opened_as = nullptr,
+    std::FILE* om_open_file(const std::string& name, const char* mode, std::string* opened_as = nullptr,
                             std::shared_ptr<const std::string>* image = nullptr);
     // A new stream over a module's file as it was read when the module was
     // opened (opened again when its bytes were not kept).
@@ -548,9 +541,7 @@ public:
     // No more reading ahead; bytes read ahead and not taken are let go.
     void end_prefetch();
     static int name_cmp(const char* a, const char* b);
-    static int name_cmp(const std::string& a, const std::string& b) {
-        return name_cmp(a.c_str(), b.c_str());
-    }
+    static int name_cmp(const std::string& a, const std::string& b) { return name_cmp(a.c_str(), b.c_str()); }
     int base_file_name(const char* path, std::string& out);
     int module_name_from_path(const char* path, std::string& out);
 
@@ -690,17 +681,17 @@ public:
     const std::vector<OmBinding*>* function_bindings(const std::string& name);
     CallGraphFunction* find_call_function(const std::string& name, const std::string& module_name);
     uint16_t binding_colour(const OmBinding* binding);
-    const std::vector<std::unique_ptr<CallGraphFunction>>& call_functions() const {
-        return functions_;
-    }
-    template <class F> void for_each_global_symbol(F f) const {
+    const std::vector<std::unique_ptr<CallGraphFunction>>& call_functions() const { return functions_; }
+    template <class F>
+    void for_each_global_symbol(F f) const {
         for (auto* head : symbol_buckets_)
             for (auto* s = head; s; s = s->next) f(*s);
     }
     // The global symbols made after the one of serial `after`, newest first,
     // and the serial of the newest: what a pass that went over them all
     // has yet to see.
-    template <class F> void for_each_global_symbol_after(uint64_t after, F f) const {
+    template <class F>
+    void for_each_global_symbol_after(uint64_t after, F f) const {
         for (auto it = symbols_.rbegin(); it != symbols_.rend() && (*it)->serial > after; ++it) f(**it);
     }
     uint64_t newest_symbol_serial() const { return next_symbol_serial_; }
@@ -761,8 +752,7 @@ private:
     void read_sa(OmModule* m);
     void read_nn(OmModule* m);
     void read_cs(OmModule* m, bool reset);
-    OmSpace* map_space(OmModule* m, uint32_t local, const char* name, const char* second,
-                       bool warn_zero);
+    OmSpace* map_space(OmModule* m, uint32_t local, const char* name, const char* second, bool warn_zero);
     bool read_block_record(OmModule* m, int* depth);
     // records
     bool section_checks(OmModule* m, uint32_t n);

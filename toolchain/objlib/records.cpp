@@ -266,9 +266,7 @@ void OmContext::read_as(OmModule* m, int letter) {
                     return;
                 }
                 binding->base = binding->current = b;
-                OmSegment* seg = binding->segment
-                                     ? find_segment(sec->name.c_str(), binding->segment->space)
-                                     : nullptr;
+                OmSegment* seg = binding->segment ? find_segment(sec->name.c_str(), binding->segment->space) : nullptr;
                 if (!seg) {
                     fatal(70);
                     return;
@@ -649,8 +647,7 @@ void OmContext::read_bb(OmModule* m) {
             }
             break;
         case 20: {
-            if (m->directory && m->directory->member && m->directory->member != m)
-                warning(36, m->file_name);
+            if (m->directory && m->directory->member && m->directory->member != m) warning(36, m->file_name);
             OmDirectoryEntry* e = add_directory_entry(m, nullptr, 0);
             if (!e) {
                 fatal(67);

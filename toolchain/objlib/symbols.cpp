@@ -116,8 +116,7 @@ void OmContext::forget_module_symbols(OmModule* m) {
             }
         }
         symbol_index_.remove(s);
-        symbols_.erase(std::find_if(symbols_.begin(), symbols_.end(),
-                                    [s](const auto& p) { return p.get() == s; }));
+        symbols_.erase(std::find_if(symbols_.begin(), symbols_.end(), [s](const auto& p) { return p.get() == s; }));
     }
 }
 
@@ -141,13 +140,11 @@ void OmContext::duplicate_warning(GlobalSymbol* s, OmModule* m) {
     std::string text = "Public symbol " + s->name + " is already defined in " +
                        after_last_separator(old ? old->module_name : "") + ", loaded from " +
                        after_last_separator(old ? old->file_name : "") + ".  Using version in " +
-                       after_last_separator(m->module_name) + ", loaded from " +
-                       after_last_separator(m->file_name);
+                       after_last_separator(m->module_name) + ", loaded from " + after_last_separator(m->file_name);
     warning(9, text);
 }
 
-OmVariable* OmContext::new_public_variable(uint32_t number, const std::string& name,
-                                           uint32_t value) {
+OmVariable* OmContext::new_public_variable(uint32_t number, const std::string& name, uint32_t value) {
     GlobalSymbol* s = find_global_symbol(name);
     if (!s) s = add_global_symbol(name);
     OmModule* internal = internal_module();
@@ -323,9 +320,8 @@ void OmContext::read_call_entry(OmModule* m) {
             continue;
         }
         binding->mark = 1;
-        auto it = std::find_if(functions_.begin(), functions_.end(), [&](const auto& f) {
-            return f->name == s && f->module == m;
-        });
+        auto it = std::find_if(functions_.begin(), functions_.end(),
+                               [&](const auto& f) { return f->name == s && f->module == m; });
         if (it != functions_.end()) {
             std::rotate(functions_.begin(), it, it + 1);
         } else {
@@ -353,8 +349,7 @@ const std::vector<OmBinding*>* OmContext::function_bindings(const std::string& n
     return nullptr;
 }
 
-CallGraphFunction* OmContext::find_call_function(const std::string& name,
-                                                 const std::string& module_name) {
+CallGraphFunction* OmContext::find_call_function(const std::string& name, const std::string& module_name) {
     CallGraphFunction* first = nullptr;
     for (auto& f : functions_) {
         if (f->name != name) continue;
@@ -366,8 +361,7 @@ CallGraphFunction* OmContext::find_call_function(const std::string& name,
 
 uint16_t OmContext::binding_colour(const OmBinding* binding) {
     for (auto& f : functions_) {
-        if (std::find(f->bindings.begin(), f->bindings.end(), binding) == f->bindings.end())
-            continue;
+        if (std::find(f->bindings.begin(), f->bindings.end(), binding) == f->bindings.end()) continue;
         if (binding->mark == 0 && f->mark == 0) {
             OmSection* sec = binding->module ? binding->module->section(binding->section) : nullptr;
             warning(40, sec && !sec->name.empty() ? sec->name : std::to_string(binding->section));
@@ -379,8 +373,7 @@ uint16_t OmContext::binding_colour(const OmBinding* binding) {
 
 // ---- resolving public values that wait for externals
 
-std::string OmContext::cyclic_text(GlobalSymbol* repeated,
-                                   const std::vector<GlobalSymbol*>& chain) {
+std::string OmContext::cyclic_text(GlobalSymbol* repeated, const std::vector<GlobalSymbol*>& chain) {
     std::string text = "Cyclic chain of references detected: " + repeated->name;
     size_t line = text.size();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -396,8 +389,7 @@ std::string OmContext::cyclic_text(GlobalSymbol* repeated,
     return text + "\n";
 }
 
-std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s,
-                                                     std::vector<GlobalSymbol*>& chain) {
+std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s, std::vector<GlobalSymbol*>& chain) {
     if (!s->definition) return std::nullopt;
     if (std::find(chain.begin(), chain.end(), s) != chain.end()) return cyclic_text(s, chain);
     OmVariable* def = s->definition;

@@ -88,8 +88,7 @@ void ObjectWriter::module_begin(std::string_view processor, std::string_view mod
     name(module);
 }
 
-void ObjectWriter::address_descriptor(uint32_t mau_bits, uint32_t maus_per_address,
-                                      bool msb_first) {
+void ObjectWriter::address_descriptor(uint32_t mau_bits, uint32_t maus_per_address, bool msb_first) {
     byte(om::AD);
     number(mau_bits);
     number(maus_per_address);
@@ -144,8 +143,7 @@ void ObjectWriter::section_type(uint32_t n, std::string_view letters, std::strin
     }
 }
 
-void ObjectWriter::section_alignment(uint32_t n, uint32_t alignment,
-                                     std::optional<uint32_t> limit) {
+void ObjectWriter::section_alignment(uint32_t n, uint32_t alignment, std::optional<uint32_t> limit) {
     byte(om::SA);
     number(n);
     number(alignment);
@@ -185,8 +183,7 @@ void ObjectWriter::name_record(uint32_t n, std::string_view text) {
     name(text);
 }
 
-void ObjectWriter::attribute_n(uint32_t n, uint32_t type, uint32_t attribute,
-                               const std::vector<uint32_t>& values,
+void ObjectWriter::attribute_n(uint32_t n, uint32_t type, uint32_t attribute, const std::vector<uint32_t>& values,
                                std::optional<std::string_view> text) {
     byte(om::AT);
     byte(om::letter('N'));
@@ -222,8 +219,7 @@ void ObjectWriter::attribute_i(uint32_t n, uint32_t type, uint32_t attribute, ui
     number(third);
 }
 
-void ObjectWriter::space_record(uint32_t n, std::string_view space,
-                                std::optional<std::string_view> second) {
+void ObjectWriter::space_record(uint32_t n, std::string_view space, std::optional<std::string_view> second) {
     byte(om::SPACE);
     number(n);
     name(space);

@@ -75,14 +75,12 @@ public:
     void load(const std::vector<uint8_t>& bytes, uint32_t maus);
     void repeat(uint32_t count);
     void name_record(uint32_t n, std::string_view text);
-    void attribute_n(uint32_t n, uint32_t type, uint32_t attribute,
-                     const std::vector<uint32_t>& values = {},
+    void attribute_n(uint32_t n, uint32_t type, uint32_t attribute, const std::vector<uint32_t>& values = {},
                      std::optional<std::string_view> text = std::nullopt);
     void public_name(uint32_t n, std::string_view text);
     void external_name(uint32_t n, std::string_view text);
     void attribute_i(uint32_t n, uint32_t type, uint32_t attribute, uint32_t third);
-    void space_record(uint32_t n, std::string_view name,
-                      std::optional<std::string_view> second = std::nullopt);
+    void space_record(uint32_t n, std::string_view name, std::optional<std::string_view> second = std::nullopt);
     void group_record(uint32_t n, std::string_view name);
     void checksum();
     void block_begin(int type, uint32_t n) {

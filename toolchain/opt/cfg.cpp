@@ -32,8 +32,8 @@ bool ends_block(const IrNode* n) {
 
 FlowGraph::FlowGraph(const std::vector<Stmt>& code) {
   stmtBlock.assign(code.size(), 0);
-  bool open = false;       // a block is open
-  bool hasCode = false;    // the open block holds more than labels
+  bool open = false;     // a block is open
+  bool hasCode = false;  // the open block holds more than labels
   for (size_t i = 0; i < code.size(); ++i) {
     const IrNode* n = code[i].node;
     bool label = n->nodeClass == nk::LABEL_DEF;

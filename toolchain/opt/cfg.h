@@ -28,8 +28,8 @@ class FlowGraph {
   // defines: such a function is left alone.
   bool valid() const { return valid_; }
   std::vector<BasicBlock> blocks;
-  std::vector<int> order;        // reachable blocks in reverse post-order
-  std::vector<int> stmtBlock;    // block of each statement
+  std::vector<int> order;      // reachable blocks in reverse post-order
+  std::vector<int> stmtBlock;  // block of each statement
   int label_block(const IrSymbol* label) const;
 
   // Whether the block ends in a transfer (the statement that ends it), or
@@ -53,8 +53,8 @@ std::vector<IrSymbol*> branch_targets(const IrNode* statement);
 
 struct Loop {
   int header;
-  std::vector<int> blocks;     // the header and the blocks of the body
-  std::vector<bool> member;    // by block index
+  std::vector<int> blocks;   // the header and the blocks of the body
+  std::vector<bool> member;  // by block index
 };
 // Natural loops, innermost first (those with fewer blocks first); loops
 // with one header are merged. Needs compute_dominators().

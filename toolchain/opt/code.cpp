@@ -34,10 +34,8 @@ void ModuleCode::relink(IrModule& m) const {
     IrBlock* b = s.owner;
     s.node->prev = b->lastNode;
     s.node->next = nullptr;
-    if (b->lastNode)
-      b->lastNode->next = s.node;
-    else
-      b->firstNode = s.node;
+    if (b->lastNode) b->lastNode->next = s.node;
+    else b->firstNode = s.node;
     b->lastNode = s.node;
   }
   std::vector<IrBlock*> kept;
@@ -62,12 +60,10 @@ bool statement_understood(const IrNode* n) {
     case nk::BEGIN:
     case nk::END:
     case nk::OPTION:
-    case nk::PASSTHRU:
-      return true;
+    case nk::PASSTHRU: return true;
     case nk::ASSIGN: return n->operandCount == 2 && facts_ok();
     case nk::CALL: return n->operandCount == 2 && facts_ok();
-    case nk::BRANCH:
-      return (n->operandCount == 1 || n->operandCount == 2) && datum_label(n->child[0]) && facts_ok();
+    case nk::BRANCH: return (n->operandCount == 1 || n->operandCount == 2) && datum_label(n->child[0]) && facts_ok();
     case nk::CASE: {
       if (n->operandCount != 3 || !datum_label(n->child[1]) || !facts_ok()) return false;
       for (const IrNode* l = n->child[2]; l; l = l->child[1]) {

@@ -54,8 +54,8 @@ class OptFunction {
   std::vector<Stmt> code;
   IrSymbol* proc = nullptr;
   std::string name;
-  bool hasAsm = false;       // a PASSTHRU: inline assembly may name any variable
-  bool understood = true;    // every statement has a shape the optimiser knows
+  bool hasAsm = false;     // a PASSTHRU: inline assembly may name any variable
+  bool understood = true;  // every statement has a shape the optimiser knows
   // Locals made temporaries here: their declarations stay, used or not.
   std::unordered_set<const IrSymbol*> promoted;
 

@@ -36,7 +36,8 @@ class ConstantFolding {
     // The constant each assignment gives its variable.
     std::vector<std::optional<Const>> given(fn.code.size());
     for (size_t s = 0; s < fn.code.size(); ++s)
-      if (effects[s].def >= 0) given[s] = assigned_constant(fn.code[s].node, vars.vars()[size_t(effects[s].def)].symbol);
+      if (effects[s].def >= 0)
+        given[s] = assigned_constant(fn.code[s].node, vars.vars()[size_t(effects[s].def)].symbol);
 
     for (int b : g.order) {
       std::vector<std::optional<Const>> known(vars.size());
@@ -101,7 +102,8 @@ class ConstantFolding {
     return value;
   }
 
-  bool substitute(size_t s, const VarTable& vars, const StmtEffects& e, const std::vector<std::optional<Const>>& known) {
+  bool substitute(size_t s, const VarTable& vars, const StmtEffects& e,
+                  const std::vector<std::optional<Const>>& known) {
     IrNode* n = cx_.fn.code[s].node;
     bool changed = false;
     visit_slots(n, [&](IrNode** slot, Place place, IrNode*) {

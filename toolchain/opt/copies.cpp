@@ -17,7 +17,8 @@ namespace {
 
 class CopyPropagation {
  public:
-  CopyPropagation(PassContext& cx, bool global) : cx_(cx), part_(global ? "GLOBALCOPY" : "LOCALCOPY"), global_(global) {}
+  CopyPropagation(PassContext& cx, bool global)
+      : cx_(cx), part_(global ? "GLOBALCOPY" : "LOCALCOPY"), global_(global) {}
 
   bool run() {
     OptFunction& fn = cx_.fn;

@@ -59,7 +59,8 @@ struct ExpressionFacts {
 
 class CommonExpressions {
  public:
-  CommonExpressions(PassContext& cx, bool global) : cx_(cx), part_(global ? "GLOBALCSE" : "LOCALCSE"), global_(global) {}
+  CommonExpressions(PassContext& cx, bool global)
+      : cx_(cx), part_(global ? "GLOBALCSE" : "LOCALCSE"), global_(global) {}
 
   bool run() {
     OptFunction& fn = cx_.fn;

@@ -20,17 +20,13 @@ std::vector<BitSet> solve(const FlowGraph& g, const DataFlowProblem& p) {
     for (int b : sequence) {
       const BasicBlock& bb = g.blocks[size_t(b)];
       const std::vector<int>& from = p.forward ? bb.pred : bb.succ;
-      if (p.intersect)
-        meet = ones;
-      else
-        meet.clear();
+      if (p.intersect) meet = ones;
+      else meet.clear();
       bool any = false;
       for (int x : from) {
         if (!g.blocks[size_t(x)].reachable) continue;
-        if (p.intersect)
-          meet &= other[size_t(x)];
-        else
-          meet |= other[size_t(x)];
+        if (p.intersect) meet &= other[size_t(x)];
+        else meet |= other[size_t(x)];
         any = true;
       }
       bool entry = p.forward && b == g.order.front();
@@ -38,10 +34,8 @@ std::vector<BitSet> solve(const FlowGraph& g, const DataFlowProblem& p) {
         meet = p.boundary;
       } else if (entry) {
         // The entry is also reached from inside the function.
-        if (p.intersect)
-          meet &= p.boundary;
-        else
-          meet |= p.boundary;
+        if (p.intersect) meet &= p.boundary;
+        else meet |= p.boundary;
       }
       at[size_t(b)] = meet;
       result = meet;

@@ -68,7 +68,7 @@ class BitSet {
 // set they kill; the value at the boundary (entry or exit).
 struct DataFlowProblem {
   bool forward = true;
-  bool intersect = false;     // meet by intersection (else union)
+  bool intersect = false;  // meet by intersection (else union)
   size_t bits = 0;
   std::vector<BitSet> gen, kill;
   BitSet boundary;
@@ -110,7 +110,7 @@ class ReachingDefinitions {
   bool alias_;
   std::vector<int> defVar_;
   std::vector<size_t> defStmt_;
-  std::vector<int> stmtDef_;                 // the definition a statement makes, or -1
+  std::vector<int> stmtDef_;  // the definition a statement makes, or -1
   std::vector<std::vector<size_t>> defsOfVar_;
   std::vector<int> exposed_;
   std::vector<BitSet> in_;

@@ -58,8 +58,7 @@ int optMain(int argc, char** argv, std::FILE* console) {
     if (args.size() > 3) {
       ir::cg_parse_options(args[3], [&](int id, const std::string& value) {
         std::string name;
-        if (!apply_option(options, id, value, &name))
-          messages.report(Msg::BadOptionValue, value.c_str(), name.c_str());
+        if (!apply_option(options, id, value, &name)) messages.report(Msg::BadOptionValue, value.c_str(), name.c_str());
       });
     }
     for (size_t i = 4; i < args.size(); ++i)
@@ -78,7 +77,8 @@ int optMain(int argc, char** argv, std::FILE* console) {
     } catch (const BadOption& b) {
       messages.report(Msg::BadOptionValue, b.value.c_str(), b.name.c_str());
     }
-    if (!ir::write_ir_file(*module, output, &error)) messages.report(Msg::CannotWriteOutput, output.c_str(), error.c_str());
+    if (!ir::write_ir_file(*module, output, &error))
+      messages.report(Msg::CannotWriteOutput, output.c_str(), error.c_str());
     int status = carried + messages.warnings();
     return status > 254 ? 254 : status;
   } catch (const OptFatal&) {

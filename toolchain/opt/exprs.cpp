@@ -140,12 +140,20 @@ IrType* value_type_depth(const IrNode* n, int depth) {
       return nullptr;
     }
     case nk::CONVERT: return n->type;
-    case nk::ADD: case nk::SUB: case nk::MUL: case nk::DIV: case nk::REM: case nk::AND:
-    case nk::OR: case nk::XOR: case nk::SHL: case nk::SHR: case nk::NEGATE: case nk::COMP:
-      return n->operandCount > 0 ? value_type_depth(n->child[0], depth + 1) : nullptr;
+    case nk::ADD:
+    case nk::SUB:
+    case nk::MUL:
+    case nk::DIV:
+    case nk::REM:
+    case nk::AND:
+    case nk::OR:
+    case nk::XOR:
+    case nk::SHL:
+    case nk::SHR:
+    case nk::NEGATE:
+    case nk::COMP: return n->operandCount > 0 ? value_type_depth(n->child[0], depth + 1) : nullptr;
     case nk::DEREFERENCE:
-    case nk::REF:
-      return object_type(n, depth + 1);
+    case nk::REF: return object_type(n, depth + 1);
     default: return nullptr;
   }
 }
@@ -195,8 +203,7 @@ bool types_equal_depth(const IrType* a, const IrType* b, int depth) {
     return true;
   };
   switch (a->typeKind) {
-    case tk::AUX_TYPE:
-      return words(0, 2) && types_equal_depth(a->aux_qualified(), b->aux_qualified(), depth + 1);
+    case tk::AUX_TYPE: return words(0, 2) && types_equal_depth(a->aux_qualified(), b->aux_qualified(), depth + 1);
     case tk::INTEGER: return words(0, 2);
     case tk::FLOAT_POINT: return words(0, 5);
     case tk::FIXED_POINT: return words(0, 4);
@@ -204,10 +211,11 @@ bool types_equal_depth(const IrType* a, const IrType* b, int depth) {
     case tk::ARRAY:
       return words(0, 3) && a->tree == b->tree && types_equal_depth(a->array_element(), b->array_element(), depth + 1);
     case tk::BIT_VECTOR: return words(0, 1) && types_equal_depth(a->bitvector_base(), b->bitvector_base(), depth + 1);
-    case tk::FUNCTION:
-      return words(2, 3) && types_equal_depth(a->function_result(), b->function_result(), depth + 1);
+    case tk::FUNCTION: return words(2, 3) && types_equal_depth(a->function_result(), b->function_result(), depth + 1);
     case tk::FORWARD_REF: return a->symbol == b->symbol;
-    case tk::VVOID: case tk::BOOLEAN: case tk::CHARACTER: return true;
+    case tk::VVOID:
+    case tk::BOOLEAN:
+    case tk::CHARACTER: return true;
     default: return false;
   }
 }
@@ -405,10 +413,14 @@ const char* op_text(int32_t c) {
     case nk::SHR: return ">>";
     case nk::EQ: return "==";
     case nk::NEQ: return "!=";
-    case nk::LEQ: case nk::ULEQ: return "<=";
-    case nk::LT: case nk::ULT: return "<";
-    case nk::GEQ: case nk::UGEQ: return ">=";
-    case nk::GT: case nk::UGT: return ">";
+    case nk::LEQ:
+    case nk::ULEQ: return "<=";
+    case nk::LT:
+    case nk::ULT: return "<";
+    case nk::GEQ:
+    case nk::UGEQ: return ">=";
+    case nk::GT:
+    case nk::UGT: return ">";
     default: return nullptr;
   }
 }

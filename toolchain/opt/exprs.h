@@ -18,7 +18,7 @@ using namespace velmora::ir;
 // The scalar class of a type.
 struct Scalar {
   enum Kind : uint8_t { None, Int, Float, Pointer } kind = None;
-  int width = 0;         // bits
+  int width = 0;  // bits
   bool isSigned = false;
   bool operator==(const Scalar&) const = default;
 };
@@ -93,11 +93,11 @@ bool is_special_variable(const IrSymbol* s);
 // DATUM of such a variable.
 bool is_special_access(const IrNode* n);
 struct TreeFacts {
-  bool call = false;       // an FCALL somewhere below
-  bool special = false;    // a volatile or I/O access
-  bool memory = false;     // a read of memory through a pointer or member
-  bool string = false;     // a string constant (each one is its own object)
-  bool unknown = false;    // a node the optimiser does not understand
+  bool call = false;     // an FCALL somewhere below
+  bool special = false;  // a volatile or I/O access
+  bool memory = false;   // a read of memory through a pointer or member
+  bool string = false;   // a string constant (each one is its own object)
+  bool unknown = false;  // a node the optimiser does not understand
 };
 TreeFacts tree_facts(const IrNode* n);
 // Whether evaluating the tree can fault or give an undefined result that a
@@ -128,8 +128,11 @@ void walk(IrNode* n, F& f, int depth) {
   if (!n || depth > 4096) return;
   int count = n->operandCount < 0 ? 0 : n->operandCount > 3 ? 3 : n->operandCount;
   switch (n->nodeClass) {
-    case nk::DATUM: case nk::DECLARATION: case nk::LABEL_DEF: case nk::LIST: case nk::SIZEOF:
-      return;
+    case nk::DATUM:
+    case nk::DECLARATION:
+    case nk::LABEL_DEF:
+    case nk::LIST:
+    case nk::SIZEOF: return;
     case nk::ASSIGN:
       if (count > 1) child(n, 1, Place::Value, f, depth);
       if (count > 0) child(n, 0, Place::Destination, f, depth);
@@ -162,11 +165,31 @@ void walk(IrNode* n, F& f, int depth) {
       if (count > 0) child(n, 0, Place::Value, f, depth);
       for (int i = 1; i < count; ++i) child(n, i, Place::Fixed, f, depth);
       return;
-    case nk::RETURN: case nk::DEREFERENCE: case nk::CONVERT: case nk::NEGATE: case nk::COMP:
-    case nk::ADD: case nk::SUB: case nk::MUL: case nk::DIV: case nk::REM: case nk::AND: case nk::OR:
-    case nk::XOR: case nk::SHL: case nk::SHR:
-    case nk::EQ: case nk::NEQ: case nk::LEQ: case nk::LT: case nk::GEQ: case nk::GT:
-    case nk::ULEQ: case nk::ULT: case nk::UGEQ: case nk::UGT:
+    case nk::RETURN:
+    case nk::DEREFERENCE:
+    case nk::CONVERT:
+    case nk::NEGATE:
+    case nk::COMP:
+    case nk::ADD:
+    case nk::SUB:
+    case nk::MUL:
+    case nk::DIV:
+    case nk::REM:
+    case nk::AND:
+    case nk::OR:
+    case nk::XOR:
+    case nk::SHL:
+    case nk::SHR:
+    case nk::EQ:
+    case nk::NEQ:
+    case nk::LEQ:
+    case nk::LT:
+    case nk::GEQ:
+    case nk::GT:
+    case nk::ULEQ:
+    case nk::ULT:
+    case nk::UGEQ:
+    case nk::UGT:
       for (int i = 0; i < count; ++i) child(n, i, Place::Value, f, depth);
       return;
     default:

@@ -73,10 +73,8 @@ std::optional<Const> convert(const Const& a, IrType* to) {
   if (s.kind == Scalar::Float) {
     if (a.kind == Const::Float) return a;
     SoftFloat f;
-    if (a.isSigned || a.width < 32)
-      float_from_int(int32_t(a.v), &f);
-    else
-      float_from_unsigned(uint32_t(a.v), &f);
+    if (a.isSigned || a.width < 32) float_from_int(int32_t(a.v), &f);
+    else float_from_unsigned(uint32_t(a.v), &f);
     return float_const(f);
   }
   return std::nullopt;
@@ -175,10 +173,14 @@ std::optional<bool> compare(int32_t relation, const Const& a, const Const& b) {
   switch (relation) {
     case nk::EQ: return x == y;
     case nk::NEQ: return x != y;
-    case nk::LT: case nk::ULT: return x < y;
-    case nk::LEQ: case nk::ULEQ: return x <= y;
-    case nk::GT: case nk::UGT: return x > y;
-    case nk::GEQ: case nk::UGEQ: return x >= y;
+    case nk::LT:
+    case nk::ULT: return x < y;
+    case nk::LEQ:
+    case nk::ULEQ: return x <= y;
+    case nk::GT:
+    case nk::UGT: return x > y;
+    case nk::GEQ:
+    case nk::UGEQ: return x >= y;
     default: return std::nullopt;
   }
 }
@@ -298,8 +300,12 @@ IrNode* fold_node(IrNode* n, fe::IrBuilder& b) {
   if (s.kind != Scalar::Int || s.width != k->width) return nullptr;
   int64_t ones = normalize(-1, k->width, k->isSigned);
   switch (c) {
-    case nk::ADD: case nk::SUB: case nk::OR: case nk::XOR: case nk::SHL: case nk::SHR:
-      return k->v == 0 ? x : nullptr;
+    case nk::ADD:
+    case nk::SUB:
+    case nk::OR:
+    case nk::XOR:
+    case nk::SHL:
+    case nk::SHR: return k->v == 0 ? x : nullptr;
     case nk::MUL:
       if (k->v == 1) return x;
       if (k->v == 0 && without_effects(x)) return make_constant(b, value_type(n), *k);

@@ -17,10 +17,10 @@ namespace velmora::opt {
 
 struct Const {
   enum Kind : uint8_t { Int, Float } kind = Int;
-  int64_t v = 0;          // Int: the value in its type (sign- or zero-extended)
+  int64_t v = 0;  // Int: the value in its type (sign- or zero-extended)
   int width = 0;
   bool isSigned = false;
-  SoftFloat f;            // Float: an IEEE single value
+  SoftFloat f;  // Float: an IEEE single value
 };
 
 // v reduced to the width and read with the signedness.

@@ -92,10 +92,19 @@ bool parse_format(const std::string& f, std::vector<Piece>* out) {
     char c = f[i++];
     switch (c) {
       case 'i': p.letter = 'd'; break;
-      case 'd': case 'u': case 'o': case 'x': case 'c': case 's': case 'p': case 'e': case 'f': case 'g':
-        p.letter = c;
-        break;
-      case 'X': case 'E': case 'G':
+      case 'd':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'c':
+      case 's':
+      case 'p':
+      case 'e':
+      case 'f':
+      case 'g': p.letter = c; break;
+      case 'X':
+      case 'E':
+      case 'G':
         p.letter = char(c - 'A' + 'a');
         p.flags |= kUpper;
         break;
@@ -158,8 +167,7 @@ IrSymbol* ModuleImports::find(const std::string& name) const {
   return it == byName_.end() ? nullptr : it->second;
 }
 
-IrSymbol* ModuleImports::import(const std::string& name, IrType* type, const IrSymbol* beside,
-                                const IrNode* at) {
+IrSymbol* ModuleImports::import(const std::string& name, IrType* type, const IrSymbol* beside, const IrNode* at) {
   if (IrSymbol* s = find(name)) return s;
   IrSymbol* s = m_.variable(name, type, vf::IMPORT);
   s->staticLevel = 0;
@@ -234,10 +242,13 @@ class PrintfExpansion {
   static bool matches(const Piece& p, const IrNode* arg) {
     Scalar s = argument_scalar(arg);
     switch (p.letter) {
-      case 'd': case 'u': case 'o': case 'x':
-        return s.kind == Scalar::Int && s.width == (p.length == 'l' ? 32 : 24);
+      case 'd':
+      case 'u':
+      case 'o':
+      case 'x': return s.kind == Scalar::Int && s.width == (p.length == 'l' ? 32 : 24);
       case 'c': return s.kind == Scalar::Int && s.width == 24;
-      case 's': case 'p': return s.kind == Scalar::Pointer;
+      case 's':
+      case 'p': return s.kind == Scalar::Pointer;
       default: return s.kind == Scalar::Float;  // e f g: a float argument stays a float
     }
   }
@@ -250,8 +261,11 @@ class PrintfExpansion {
   IrNode* value(const Piece& p, IrNode* arg) {
     bool sign = p.letter == 'd';
     switch (p.letter) {
-      case 'd': case 'u': case 'o': case 'x': {
-        IrType* narrow = p.length == 'H' ? (sign ? integer(-128, 127) : integer(0, 255))
+      case 'd':
+      case 'u':
+      case 'o':
+      case 'x': {
+        IrType* narrow = p.length == 'H'   ? (sign ? integer(-128, 127) : integer(0, 255))
                          : p.length == 'h' ? (sign ? integer(-32768, 32767) : integer(0, 65535))
                          : p.length == 'l' ? nullptr
                                            : (sign ? integer(-8388608, 8388607) : integer(0, 16777215));
@@ -280,7 +294,8 @@ class PrintfExpansion {
     if (!printf) return false;
     // The arguments in source order; the chain holds the last one first.
     std::vector<IrNode*> args;
-    for (IrNode* l = n->child[1]; l && l->nodeClass == nk::LINK; l = l->child[1]) args.insert(args.begin(), l->child[0]);
+    for (IrNode* l = n->child[1]; l && l->nodeClass == nk::LINK; l = l->child[1])
+      args.insert(args.begin(), l->child[0]);
     std::string format;
     std::vector<Piece> pieces;
     if (args.empty() || !literal_format(args[0], &format) || !parse_format(format, &pieces) || pieces.empty())
@@ -326,13 +341,12 @@ class PrintfExpansion {
       } else if (letter == 'c') {
         v = number(static_cast<unsigned char>(p.text[0]));
       } else {
-        v = b_.convert(m_.pointer_to(integer(-128, 127)),
-                       b_.address(b_.string(p.text + std::string(1, '\0'), false)));
+        v = b_.convert(m_.pointer_to(integer(-128, 127)), b_.address(b_.string(p.text + std::string(1, '\0'), false)));
       }
       IrSymbol* r = routine(letter, printf, n);
       fn_.place(n);
-      put(b_.callStatement(b_.variable(r), {b_.convert(outPointer, b_.address(b_.variable(console))),
-                                            number(p.flags), number(p.width), number(p.precision), v}));
+      put(b_.callStatement(b_.variable(r), {b_.convert(outPointer, b_.address(b_.variable(console))), number(p.flags),
+                                            number(p.width), number(p.precision), v}));
       ++calls;
     }
     cx_.trace.note("GENPRINTF", n, "printf \"" + escaped(format) + "\" as " + std::to_string(calls) + " calls");

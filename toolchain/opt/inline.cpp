@@ -33,8 +33,8 @@ namespace velmora::opt {
 namespace {
 
 constexpr int kRounds = 16;
-constexpr uint32_t kSpecialProcedure = pf::IMPORT | pf::EXPORT | pf::VAR_ARGS | pf::INTERRUPT | pf::INTERRUPT2 |
-                                       pf::NMI | pf::REENTRANT | pf::CONCURRENT;
+constexpr uint32_t kSpecialProcedure =
+    pf::IMPORT | pf::EXPORT | pf::VAR_ARGS | pf::INTERRUPT | pf::INTERRUPT2 | pf::NMI | pf::REENTRANT | pf::CONCURRENT;
 
 constexpr uint32_t kTemporary = vf::TEMPORARY | vf::GENERATED;
 
@@ -245,8 +245,10 @@ class Inliner {
         if (!v) return true;  // a constant, a label, a member
         return locals.count(v) > 0;
       }
-      case nk::FCALL: case nk::CALL: return false;
-      case nk::DEREFERENCE: case nk::REF:
+      case nk::FCALL:
+      case nk::CALL: return false;
+      case nk::DEREFERENCE:
+      case nk::REF:
         if (!memoryOk) return false;
         break;
       default: break;
@@ -258,7 +260,8 @@ class Inliner {
 
   bool hoist_call(const ModuleCode::Range& callerRange, const Site& site, IrSymbol* proc) {
     std::vector<Stmt>& stmts = mc_.stmts;
-    OptFunction fn(m_, std::vector<Stmt>(stmts.begin() + long(callerRange.begin), stmts.begin() + long(callerRange.end)),
+    OptFunction fn(m_,
+                   std::vector<Stmt>(stmts.begin() + long(callerRange.begin), stmts.begin() + long(callerRange.end)),
                    tempCounter_);
     if (!fn.understood) return false;
     IrType* type = value_declaration_type(proc->type);
@@ -284,12 +287,8 @@ class Inliner {
         proof = n->operandCount == 2 && call_proof(n->child[1], site.call, locals) &&
                 (n->child[0]->nodeClass == nk::DATUM || call_proof(n->child[0], site.call, locals, true));
         break;
-      case nk::BRANCH:
-        proof = n->operandCount == 2 && call_proof(n->child[1], site.call, locals);
-        break;
-      case nk::RETURN:
-        proof = n->operandCount == 1 && call_proof(n->child[0], site.call, locals);
-        break;
+      case nk::BRANCH: proof = n->operandCount == 2 && call_proof(n->child[1], site.call, locals); break;
+      case nk::RETURN: proof = n->operandCount == 1 && call_proof(n->child[0], site.call, locals); break;
       default: break;
     }
     if (!proof) return false;
@@ -333,7 +332,8 @@ class Inliner {
   bool write_at_call(const Candidate& c, const ModuleCode::Range& callerRange, const Site& site,
                      const std::vector<IrNode*>& args) {
     std::vector<Stmt>& stmts = mc_.stmts;
-    OptFunction fn(m_, std::vector<Stmt>(stmts.begin() + long(callerRange.begin), stmts.begin() + long(callerRange.end)),
+    OptFunction fn(m_,
+                   std::vector<Stmt>(stmts.begin() + long(callerRange.begin), stmts.begin() + long(callerRange.end)),
                    tempCounter_);
     if (!fn.understood) return false;
     for (const Stmt& s : fn.code)

@@ -22,7 +22,11 @@ const char* label_name(const IrSymbol* l) { return l && l->name ? l->name : "?";
 // carry switches and inline assembly for the code generator.
 bool essential(const IrNode* n) {
   switch (n->nodeClass) {
-    case nk::DECLARATION: case nk::BEGIN: case nk::END: case nk::OPTION: case nk::PASSTHRU: return true;
+    case nk::DECLARATION:
+    case nk::BEGIN:
+    case nk::END:
+    case nk::OPTION:
+    case nk::PASSTHRU: return true;
     default: return false;
   }
 }
@@ -155,13 +159,12 @@ class Jumps {
       if (!over || !to || !defined_right_after(j, over)) continue;
       IrNode* cond = n->child[1];
       fe::IrBuilder& b = cx_.fn.builder();
-      IrNode* inverted = cond->nodeClass == nk::BOOL_NOT && cond->operandCount == 1 ? cond->child[0]
-                                                                                      : b.unary(nk::BOOL_NOT, cond);
+      IrNode* inverted =
+          cond->nodeClass == nk::BOOL_NOT && cond->operandCount == 1 ? cond->child[0] : b.unary(nk::BOOL_NOT, cond);
       cx_.fn.place(n);
       code_[i].node = cx_.fn.take(b.branch(to, inverted));
       code_[j].node = nullptr;
-      cx_.trace.note("JMPOPT", n,
-                     std::string("branch over a branch to ") + label_name(to) + " turned into one branch");
+      cx_.trace.note("JMPOPT", n, std::string("branch over a branch to ") + label_name(to) + " turned into one branch");
       changed = true;
     }
     return changed;
@@ -243,7 +246,8 @@ bool decide_branch(PassContext& cx, size_t i, const char* part) {
     if (!target) return false;
     cx.fn.place(n);
     code[i].node = cx.fn.take(b.branch(target));
-    cx.trace.note(part, n, std::string("selector always ") + std::to_string(c->v) + ": branch to " + label_name(target));
+    cx.trace.note(part, n,
+                  std::string("selector always ") + std::to_string(c->v) + ": branch to " + label_name(target));
     return true;
   }
   return false;

@@ -147,9 +147,9 @@ class LoopInvariants {
       fn.insert(at, fn.take(bld.assign(bld.variable(t), e)), entry.owner);
       for (IrNode** slot : grp.slots) *slot = bld.variable(t);
       const IrNode* head = fn.code[g.blocks[size_t(loop.header)].first].node;
-      cx_.trace.note("LOOPOPT", fn.code[grp.stmt].node,
-                     tree_text(e) + " computed once before the loop at line " + std::to_string(head->line) + " in " +
-                         t->name);
+      cx_.trace.note(
+          "LOOPOPT", fn.code[grp.stmt].node,
+          tree_text(e) + " computed once before the loop at line " + std::to_string(head->line) + " in " + t->name);
     }
     return true;
   }

@@ -43,7 +43,12 @@ namespace {
 // low bits.
 bool low_bits_only(int32_t c) {
   switch (c) {
-    case nk::ADD: case nk::SUB: case nk::MUL: case nk::AND: case nk::OR: case nk::XOR: return true;
+    case nk::ADD:
+    case nk::SUB:
+    case nk::MUL:
+    case nk::AND:
+    case nk::OR:
+    case nk::XOR: return true;
     default: return false;
   }
 }
@@ -86,14 +91,10 @@ class Narrowing {
         IrNode* before = *slot;
         IrNode* after = nullptr;
         if (place == Place::Value || place == Place::Condition) {
-          if (is_relation(before->nodeClass))
-            after = narrow_relation(before);
-          else if (before->nodeClass == nk::CONVERT && place == Place::Value)
-            after = narrow_conversion(before);
-          else if (before->nodeClass == nk::DIV || before->nodeClass == nk::REM)
-            after = narrow_division(before);
-          else if (place == Place::Condition)
-            after = narrow_condition(before);
+          if (is_relation(before->nodeClass)) after = narrow_relation(before);
+          else if (before->nodeClass == nk::CONVERT && place == Place::Value) after = narrow_conversion(before);
+          else if (before->nodeClass == nk::DIV || before->nodeClass == nk::REM) after = narrow_division(before);
+          else if (place == Place::Condition) after = narrow_condition(before);
         }
         if (!after || after == before) return;
         // The selection's parse stack holds a tree of some depth; a
@@ -172,7 +173,9 @@ class Narrowing {
         }
         return e.width <= w ? e : none;
       }
-      case nk::AND: case nk::OR: case nk::XOR: {
+      case nk::AND:
+      case nk::OR:
+      case nk::XOR: {
         const Ext a = ext_of(n->child[0], depth + 1), b = ext_of(n->child[1], depth + 1);
         if (n->nodeClass == nk::AND) {
           if (!a.sign && !b.sign) return {std::min(a.width, b.width), false};

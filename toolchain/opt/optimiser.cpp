@@ -23,8 +23,8 @@ void apply_option_node(OptOptions& o, const IrNode* n) {
 
 // `again`: the rounds once more, over code the first run already went
 // through, with a function's code written into it.
-void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& imports, std::FILE* traceFile,
-                       int& changes, bool again = false) {
+void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& imports, std::FILE* traceFile, int& changes,
+                       bool again = false) {
   if (!fn.understood || !FlowGraph(fn.code).valid()) return;
   Trace trace(o.trace ? traceFile : nullptr, fn.name);
   PassContext cx{fn, o, trace};
@@ -56,10 +56,8 @@ void optimise_function(OptFunction& fn, const OptOptions& o, ModuleImports& impo
     // so that one temporary serves both.
     if (global && o.loopopt) changed |= hoist_loop_invariants(cx);
     if (o.cse()) changed |= eliminate_common_expressions(cx, global && o.globalcse);
-    if (global && o.globaldead)
-      changed |= remove_dead_stores(cx, true);
-    else if (!global && o.copy() && !o.debug)
-      changed |= remove_dead_stores(cx, false);
+    if (global && o.globaldead) changed |= remove_dead_stores(cx, true);
+    else if (!global && o.copy() && !o.debug) changed |= remove_dead_stores(cx, false);
     any |= changed;
     if (!changed) break;
   }

@@ -13,13 +13,48 @@ namespace {
 
 // Identifiers of the driver's switch table that this pass reads.
 enum : int {
-  kCache2 = 1, kIntSize = 5, kNoOpt = 12, kTemPath = 15, kTrace2 = 24, kStrTabSz = 27, kAlias = 39,
-  kNoAlias = 40, kDebug = 48, kModel = 52, kCharSize = 100, kShortSize = 101, kLongSize = 102,
-  kFloatSize = 103, kDoubleSize = 104, kLongDoubleSize = 105, kGlobalOpt = 116, kNoGlobalOpt = 117,
-  kLoopOpt = 118, kNoLoopOpt = 119, kLocalOpt = 130, kNoLocalOpt = 131, kLocalCse = 132, kNoLocalCse = 133,
-  kLocalFold = 134, kNoLocalFold = 135, kLocalCopy = 136, kNoLocalCopy = 137, kGlobalCse = 140,
-  kNoGlobalCse = 141, kGlobalFold = 142, kNoGlobalFold = 143, kGlobalCopy = 144, kNoGlobalCopy = 145,
-  kJmpOpt = 146, kNoJmpOpt = 147, kNoDebug = 157, kGlobalDead = 187, kNoGlobalDead = 188, kGenPrintf = 211, kNoGenPrintf = 212, kBfPack = 220,
+  kCache2 = 1,
+  kIntSize = 5,
+  kNoOpt = 12,
+  kTemPath = 15,
+  kTrace2 = 24,
+  kStrTabSz = 27,
+  kAlias = 39,
+  kNoAlias = 40,
+  kDebug = 48,
+  kModel = 52,
+  kCharSize = 100,
+  kShortSize = 101,
+  kLongSize = 102,
+  kFloatSize = 103,
+  kDoubleSize = 104,
+  kLongDoubleSize = 105,
+  kGlobalOpt = 116,
+  kNoGlobalOpt = 117,
+  kLoopOpt = 118,
+  kNoLoopOpt = 119,
+  kLocalOpt = 130,
+  kNoLocalOpt = 131,
+  kLocalCse = 132,
+  kNoLocalCse = 133,
+  kLocalFold = 134,
+  kNoLocalFold = 135,
+  kLocalCopy = 136,
+  kNoLocalCopy = 137,
+  kGlobalCse = 140,
+  kNoGlobalCse = 141,
+  kGlobalFold = 142,
+  kNoGlobalFold = 143,
+  kGlobalCopy = 144,
+  kNoGlobalCopy = 145,
+  kJmpOpt = 146,
+  kNoJmpOpt = 147,
+  kNoDebug = 157,
+  kGlobalDead = 187,
+  kNoGlobalDead = 188,
+  kGenPrintf = 211,
+  kNoGenPrintf = 212,
+  kBfPack = 220,
 };
 
 bool all_digits(const std::string& v) {
@@ -81,10 +116,14 @@ bool apply_option(OptOptions& o, int id, const std::string& value, std::string* 
       ok = c != 0 && std::string("SCMLTH").find(c) != std::string::npos;
       break;
     }
-    case kIntSize: case kStrTabSz: case kCharSize: case kShortSize: case kLongSize: case kFloatSize:
-    case kDoubleSize: case kLongDoubleSize:
-      ok = all_digits(value);
-      break;
+    case kIntSize:
+    case kStrTabSz:
+    case kCharSize:
+    case kShortSize:
+    case kLongSize:
+    case kFloatSize:
+    case kDoubleSize:
+    case kLongDoubleSize: ok = all_digits(value); break;
     case kBfPack:
       // The IDE's projects store bit-field packing as a word, which the
       // driver hands on as it is (as the front end takes it); a number too.

@@ -73,10 +73,8 @@ class LateIncrements {
       visit_slots(st.node, [&](IrNode** slot, Place place, IrNode* parent) {
         int i = vars.index(datum_variable(*slot));
         if (i < 0) return;
-        if (place == Place::Destination && parent && parent->nodeClass == nk::ASSIGN)
-          ++defs_[size_t(i)];
-        else
-          ++reads_[size_t(i)];
+        if (place == Place::Destination && parent && parent->nodeClass == nk::ASSIGN) ++defs_[size_t(i)];
+        else ++reads_[size_t(i)];
       });
     }
   }
@@ -173,8 +171,9 @@ class LateIncrements {
     IrSymbol* ts = vars.vars()[size_t(t)].symbol;
     IrNode* step = step_of_x(s, vars, x);
     read_as_x(s + 2, last, vars, t, x);
-    cx_.trace.note("LOCALOPT", step, std::string(vars.vars()[size_t(x)].symbol->name) + " read in place of " +
-                                         (ts->name ? ts->name : "?") + ", its increment after the reads");
+    cx_.trace.note("LOCALOPT", step,
+                   std::string(vars.vars()[size_t(x)].symbol->name) + " read in place of " +
+                       (ts->name ? ts->name : "?") + ", its increment after the reads");
     fn_.insert(last + 1, step, fn_.code[last].owner);
     fn_.code[s].node = nullptr;
     fn_.code[s + 1].node = nullptr;
@@ -203,8 +202,9 @@ class LateIncrements {
     IrSymbol* ts = ff.vars.vars()[size_t(t)].symbol;
     IrNode* step = step_of_x(s, ff.vars, x);
     read_as_x(s + 2, bb.last - 1, ff.vars, t, x);
-    cx_.trace.note("LOCALOPT", step, std::string(ff.vars.vars()[size_t(x)].symbol->name) + " read in place of " +
-                                         (ts->name ? ts->name : "?") + ", its increment after the branch");
+    cx_.trace.note("LOCALOPT", step,
+                   std::string(ff.vars.vars()[size_t(x)].symbol->name) + " read in place of " +
+                       (ts->name ? ts->name : "?") + ", its increment after the branch");
     for (size_t k = 0; k < at.size(); ++k) {
       IrNode* copy = k == 0 ? step : fn_.take(clone(step));
       fn_.insert(at[k], copy, fn_.code[at[k]].owner);
@@ -229,7 +229,8 @@ class LateIncrements {
     fn_.place(step);
     const IrNode* e = step->child[1];
     IrNode* target = bld.variable(datum_variable(step->child[0]));
-    IrNode* value = bld.binary(e->nodeClass, bld.variable(datum_variable(e->child[0])), make_constant(bld, value_type(e->child[1]), *constant_of(e->child[1])));
+    IrNode* value = bld.binary(e->nodeClass, bld.variable(datum_variable(e->child[0])),
+                               make_constant(bld, value_type(e->child[1]), *constant_of(e->child[1])));
     return bld.assign(target, value);
   }
 

@@ -53,10 +53,11 @@ bool uses_helpers(IrNode* statement, bool scalingInline, bool longsToo) {
           if (k->intValue > 0 && (k->intValue <= 4 || (k->intValue & (k->intValue - 1)) == 0)) return;
         found = true;
         return;
-      case nk::DIV: case nk::REM: case nk::MOD:
-        found = true;
-        return;
-      case nk::SHL: case nk::SHR:
+      case nk::DIV:
+      case nk::REM:
+      case nk::MOD: found = true; return;
+      case nk::SHL:
+      case nk::SHR:
         if (!constant_operand(n)) found = true;
         return;
       default: {
@@ -130,8 +131,7 @@ void copy_parameters(PassContext& cx, const std::vector<IrSymbol*>& parameters, 
     if (it == copy.end()) continue;
     fn.place(at.node);
     fn.insert(first, fn.take(b.assign(b.variable(it->second), b.variable(p))), at.owner);
-    cx.trace.note(part, at.node,
-                  std::string(p->name ? p->name : "?") + " kept in a register as " + it->second->name);
+    cx.trace.note(part, at.node, std::string(p->name ? p->name : "?") + " kept in a register as " + it->second->name);
   }
   fn.compact();
 }
@@ -223,8 +223,8 @@ bool promote_webs(PassContext& cx, const FunctionFacts& ff) {
     for (size_t s = bb.first; s < bb.last; ++s) {
       for (size_t c = 0; c < candidates.size(); ++c) {
         const int v = candidates[c];
-        const bool read = std::find(ff.effects[s].reads.begin(), ff.effects[s].reads.end(), v) !=
-                          ff.effects[s].reads.end();
+        const bool read =
+            std::find(ff.effects[s].reads.begin(), ff.effects[s].reads.end(), v) != ff.effects[s].reads.end();
         if (!read && !liveIn[s].test(size_t(v))) continue;
         size_t first = SIZE_MAX;
         for (size_t d : rd.defs_of(v)) {
@@ -283,9 +283,8 @@ bool promote_webs(PassContext& cx, const FunctionFacts& ff) {
   std::vector<size_t> order;
   for (auto& [root, w] : webs)
     if (!w.cut && !w.entry && w.named > 1) order.push_back(root);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return webs[a].named != webs[b].named ? webs[a].named > webs[b].named : a < b;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return webs[a].named != webs[b].named ? webs[a].named > webs[b].named : a < b; });
   std::vector<int> pressure(n, 0);
   std::unordered_map<size_t, IrSymbol*> renamed;  // web root -> its temporary
   std::vector<int> taken(vars.size(), 0), total(vars.size(), 0);
@@ -374,8 +373,8 @@ bool request_result_registers(PassContext& cx) {
   if (onlyReturned.empty()) return false;
   for (const Stmt& s : fn.code) {
     IrNode* n = s.node;
-    const bool ret = n->nodeClass == nk::RETURN && n->operandCount == 1 && n->child[0] &&
-                     n->child[0]->nodeClass == nk::DATUM;
+    const bool ret =
+        n->nodeClass == nk::RETURN && n->operandCount == 1 && n->child[0] && n->child[0]->nodeClass == nk::DATUM;
     visit_slots(n, [&](IrNode** slot, Place place, IrNode*) {
       auto it = onlyReturned.find(datum_variable(*slot));
       if (it == onlyReturned.end()) return;

@@ -111,7 +111,8 @@ bool frame_shareable(Function& f) {
   for (Stmt& st : fn.code)
     visit_slots(st.node, [&](IrNode** slot, Place place, IrNode*) {
       if (place == Place::Object && f.locals.count(datum_variable(*slot))) address = true;
-      if ((*slot)->nodeClass == nk::ADDRESS && (*slot)->operandCount > 0 && f.locals.count(datum_variable((*slot)->child[0])))
+      if ((*slot)->nodeClass == nk::ADDRESS && (*slot)->operandCount > 0 &&
+          f.locals.count(datum_variable((*slot)->child[0])))
         address = true;
     });
   return !address;
@@ -125,7 +126,8 @@ bool eliminate_tail_recursion(PassContext& cx) {
   bool any = false;
   for (const Stmt& s : fn.code) {
     const IrNode* n = s.node;
-    any = any || calls_itself(f, n) || (n->nodeClass == nk::ASSIGN && n->operandCount == 2 && calls_itself(f, n->child[1]));
+    any = any || calls_itself(f, n) ||
+          (n->nodeClass == nk::ASSIGN && n->operandCount == 2 && calls_itself(f, n->child[1]));
   }
   if (!any || !frame_shareable(f)) return false;
 

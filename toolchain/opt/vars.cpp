@@ -40,10 +40,8 @@ VarTable::VarTable(const OptFunction& fn) {
     if (scalar_variable(s)) {
       bool frame = s->staticLevel >= 1 && !(s->flags & vf::IMPORT);
       bool taken = (s->flags & vf::ADDRESS_TAKEN) || addressed[s];
-      if (frame && !taken)
-        c = fn.hasAsm ? VarClass::Untracked : VarClass::Local;
-      else
-        c = VarClass::Exposed;
+      if (frame && !taken) c = fn.hasAsm ? VarClass::Untracked : VarClass::Local;
+      else c = VarClass::Exposed;
     }
     index_[s] = int(vars_.size());
     vars_.push_back({s, c});
@@ -89,9 +87,18 @@ namespace {
 
 bool operator_class(int32_t c) {
   switch (c) {
-    case nk::ADD: case nk::SUB: case nk::MUL: case nk::DIV: case nk::REM: case nk::AND: case nk::OR:
-    case nk::XOR: case nk::SHL: case nk::SHR: case nk::NEGATE: case nk::COMP:
-      return true;
+    case nk::ADD:
+    case nk::SUB:
+    case nk::MUL:
+    case nk::DIV:
+    case nk::REM:
+    case nk::AND:
+    case nk::OR:
+    case nk::XOR:
+    case nk::SHL:
+    case nk::SHR:
+    case nk::NEGATE:
+    case nk::COMP: return true;
     default: return false;
   }
 }
@@ -119,8 +126,8 @@ bool scales_an_index(const IrNode* x) {
   if (x->nodeClass != nk::MUL || x->operandCount < 2 || !x->child[1] || x->child[1]->nodeClass != nk::CONVERT)
     return false;
   const IrNode* c = x->child[1]->child[0];
-  return c && c->nodeClass == nk::DATUM && c->datum && c->datum->datumKind == dk::INTEGER &&
-         c->datum->intValue > 0 && c->datum->intValue <= 4;
+  return c && c->nodeClass == nk::DATUM && c->datum && c->datum->datumKind == dk::INTEGER && c->datum->intValue > 0 &&
+         c->datum->intValue <= 4;
 }
 
 bool cheap_to_compute(IrNode* n, bool scalingCheap) {
@@ -128,11 +135,13 @@ bool cheap_to_compute(IrNode* n, bool scalingCheap) {
   auto check = [&](const IrNode* x) {
     if (scalingCheap && scales_an_index(x)) return;
     switch (x->nodeClass) {
-      case nk::MUL: case nk::DIV: case nk::REM: case nk::MOD: case nk::SHL: case nk::SHR:
-        cheap = false;
-        return;
-      default:
-        break;
+      case nk::MUL:
+      case nk::DIV:
+      case nk::REM:
+      case nk::MOD:
+      case nk::SHL:
+      case nk::SHR: cheap = false; return;
+      default: break;
     }
     if (x->nodeClass == nk::DATUM && !x->datum) return;
     IrType* t = value_declaration_type(value_type(const_cast<IrNode*>(x)));

@@ -50,14 +50,14 @@ bool scalar_variable(const IrSymbol* s);
 
 // What one statement does.
 struct StmtEffects {
-  int def = -1;              // the tracked variable an ASSIGN stores into
-  std::vector<int> reads;    // tracked variables read, in evaluation order
-  bool call = false;         // a CALL or FCALL
-  bool nestedCall = false;   // an FCALL, evaluated before other parts of the statement
-  bool special = false;      // a volatile or I/O access
-  bool asmCode = false;      // inline assembly
-  bool pointerStore = false; // a store through a pointer or into a member
-  bool namedStore = false;   // a store into a named object that is not local
+  int def = -1;               // the tracked variable an ASSIGN stores into
+  std::vector<int> reads;     // tracked variables read, in evaluation order
+  bool call = false;          // a CALL or FCALL
+  bool nestedCall = false;    // an FCALL, evaluated before other parts of the statement
+  bool special = false;       // a volatile or I/O access
+  bool asmCode = false;       // inline assembly
+  bool pointerStore = false;  // a store through a pointer or into a member
+  bool namedStore = false;    // a store into a named object that is not local
   bool barrier() const { return call || special || asmCode; }
   // Exposed variables may change here.
   bool kills_exposed(bool alias) const { return barrier() || (alias && pointerStore); }
@@ -75,9 +75,9 @@ StmtEffects statement_effects(const IrNode* statement, const VarTable& vars);
 // What an expression depends on: the facts the available-facts analysis
 // follows are expressions and copies.
 struct Fact {
-  std::vector<int> vars;   // tracked variables it reads
-  bool exposed = false;    // it reads an exposed variable
-  bool memory = false;     // it reads memory through a pointer or member
+  std::vector<int> vars;  // tracked variables it reads
+  bool exposed = false;   // it reads an exposed variable
+  bool memory = false;    // it reads memory through a pointer or member
   // It costs a few instructions to compute again (no multiply, divide or
   // shift, nothing wider than 24 bits): fewer than keeping its value in a
   // register across a call, where the code generator stores and reloads it.

@@ -41,8 +41,7 @@ class Words {
         if (place != Place::Value && place != Place::Condition) return;
         IrNode* read = word_read(*slot);
         if (!read) return;
-        cx_.trace.note(cx_.options.global() ? "GLOBALOPT" : "LOCALOPT", statement,
-                       tree_text(*slot) + " read in place");
+        cx_.trace.note(cx_.options.global() ? "GLOBALOPT" : "LOCALOPT", statement, tree_text(*slot) + " read in place");
         *slot = read;
         changed = true;
       });
@@ -69,7 +68,8 @@ class Words {
     IrType* whole = value_declaration_type(v->type);
     if (!target || !whole) return nullptr;
     // The front end's own shape of ((char *)&x + n).
-    IrNode* bytes = b_.convert(m_.pointer_to(char_type()), b_.convert(m_.pointer_to(whole), b_.address(b_.variable(v))));
+    IrNode* bytes =
+        b_.convert(m_.pointer_to(char_type()), b_.convert(m_.pointer_to(whole), b_.address(b_.variable(v))));
     IrNode* at = b_.binary(nk::ADD, bytes, b_.constant(int24_type(), int32_t(k->v / 8)));
     return b_.dereference(b_.convert(m_.pointer_to(target), at));
   }

@@ -17,16 +17,16 @@ using namespace ir;
 namespace {
 
 const char* const kNodeNames[nk::kCount] = {
-    "DECLARATION", "BEGIN", "END", "ASSIGN", "CALL", "BRANCH", "CASE", "RETURN", "LABEL_DEF", "LINK",
-    "SELECT", "SIZEOF", "LIST", "DATUM", "FCALL", "REF", "SLICE", "NEGATE", "COMP", "ADD",
-    "SUB", "MUL", "DIV", "REM", "MOD", "AND", "OR", "XOR", "EQ", "NEQ",
-    "LEQ", "LT", "GEQ", "GT", "ULEQ", "ULT", "UGEQ", "UGT", "DEREFERENCE", "ADDRESS",
-    "CONVERT", "SHL", "SHR", "BOOL_NOT", "EOA", "OPTION", "PASSTHRU"};
+    "DECLARATION", "BEGIN",  "END",  "ASSIGN",   "CALL",  "BRANCH", "CASE",    "RETURN", "LABEL_DEF",   "LINK",
+    "SELECT",      "SIZEOF", "LIST", "DATUM",    "FCALL", "REF",    "SLICE",   "NEGATE", "COMP",        "ADD",
+    "SUB",         "MUL",    "DIV",  "REM",      "MOD",   "AND",    "OR",      "XOR",    "EQ",          "NEQ",
+    "LEQ",         "LT",     "GEQ",  "GT",       "ULEQ",  "ULT",    "UGEQ",    "UGT",    "DEREFERENCE", "ADDRESS",
+    "CONVERT",     "SHL",    "SHR",  "BOOL_NOT", "EOA",   "OPTION", "PASSTHRU"};
 const char* const kTypeNames[tk::kCount] = {
-    "ARRAY", "BIT_VECTOR", "_BOOLEAN", "CHARACTER", "FIXED_POINT", "FLOAT_POINT", "INTEGER", "RECORD", "POINTER",
-    "STRING", "PRODUCT", "FUNCTION", "VVOID", "ARGUMENT", "FIELD", "AUX_TYPE", "FORWARD_REF"};
-const char* const kIntNames[7] = {"<invalid_type>", "char", "unsigned char", "short", "unsigned short", "long",
-                                  "unsigned long"};
+    "ARRAY",  "BIT_VECTOR", "_BOOLEAN", "CHARACTER", "FIXED_POINT", "FLOAT_POINT", "INTEGER",  "RECORD",     "POINTER",
+    "STRING", "PRODUCT",    "FUNCTION", "VVOID",     "ARGUMENT",    "FIELD",       "AUX_TYPE", "FORWARD_REF"};
+const char* const kIntNames[7] = {"<invalid_type>", "char", "unsigned char", "short",
+                                  "unsigned short", "long", "unsigned long"};
 
 // The class part of a node, English and short, and what follows it.
 enum Extra { kNone, kNextUse, kValueNumbers, kSymbolName, kLabelName, kType, kDatum, kConvert };
@@ -154,10 +154,8 @@ void print_datum(IrViewContext& cx, const IrDatum* d) {
         case 13: std::fputs("('\\r')", cx.out); break;
         case 39: std::fputs("('\\'')", cx.out); break;
         default:
-          if ((v >= 1 && v <= 7) || v == 11 || (v >= 14 && v <= 26))
-            std::fprintf(cx.out, "('^%c')", char(v + 96));
-          else if (v >= 32 && v <= 126)
-            std::fprintf(cx.out, "('%c')", char(v));
+          if ((v >= 1 && v <= 7) || v == 11 || (v >= 14 && v <= 26)) std::fprintf(cx.out, "('^%c')", char(v + 96));
+          else if (v >= 32 && v <= 126) std::fprintf(cx.out, "('%c')", char(v));
           break;
       }
       return;
@@ -172,8 +170,7 @@ void print_datum(IrViewContext& cx, const IrDatum* d) {
       std::fputs("^type ", cx.out);
       print_type(cx, d->type);
       return;
-    default:
-      break;
+    default: break;
   }
   struct StringKind {
     int32_t kind;
@@ -181,10 +178,14 @@ void print_datum(IrViewContext& cx, const IrDatum* d) {
     const char* prefix;
   };
   static const StringKind kinds[] = {
-      {dk::ROM_STRING, "rom  string_const ", "R"},        {dk::NEAR_STRING, "near string_const ", "N"},
-      {dk::PAGE0_STRING, "page0 string_const ", "P0"},    {dk::FAR_STRING, "far string_const ", "F"},
-      {dk::EROM_STRING, "erom string_const ", "E"},       {dk::STRING, "string_const ", ""},
-      {dk::WIDE_STRING, "wide string_const ", "L"},       {dk::ROM_WIDE_STRING, "rom wide string_const ", "LR"},
+      {dk::ROM_STRING, "rom  string_const ", "R"},
+      {dk::NEAR_STRING, "near string_const ", "N"},
+      {dk::PAGE0_STRING, "page0 string_const ", "P0"},
+      {dk::FAR_STRING, "far string_const ", "F"},
+      {dk::EROM_STRING, "erom string_const ", "E"},
+      {dk::STRING, "string_const ", ""},
+      {dk::WIDE_STRING, "wide string_const ", "L"},
+      {dk::ROM_WIDE_STRING, "rom wide string_const ", "LR"},
       {dk::NEAR_WIDE_STRING, "near wide string_const ", "LN"},
       {dk::PAGE0_WIDE_STRING, "page0 wide string_const ", "LP0"},
       {dk::FAR_WIDE_STRING, "far wide string_const ", "LF"},
@@ -197,10 +198,8 @@ void print_datum(IrViewContext& cx, const IrDatum* d) {
     size_t bytes = size_t(d->length) * unsigned(string_datum_width(d->datumKind));
     for (size_t i = 0; i < bytes && d->chars; ++i) {
       unsigned char c = static_cast<unsigned char>(d->chars[i]);
-      if (c >= 0x20 && c < 0x7f)
-        std::fputc(c, cx.out);
-      else
-        std::fprintf(cx.out, "\\x%02x", c);
+      if (c >= 0x20 && c < 0x7f) std::fputc(c, cx.out);
+      else std::fprintf(cx.out, "\\x%02x", c);
     }
     std::fputs("\" ", cx.out);
     return;
@@ -211,10 +210,8 @@ void print_list(IrViewContext& cx, const IrNode* first) {
   std::fputc('{', cx.out);
   for (const IrNode* e = first; e; e = e->next) {
     if (e != first) std::fputc(',', cx.out);
-    if (e->nodeClass == nk::LIST)
-      print_list(cx, e->child[0]);
-    else
-      print_node(cx, e);
+    if (e->nodeClass == nk::LIST) print_list(cx, e->child[0]);
+    else print_node(cx, e);
   }
   std::fputc('}', cx.out);
 }
@@ -235,16 +232,20 @@ void variable_attributes(IrViewContext& cx, const IrSymbol* s, const IrNode* dec
   if (f & vf::EXPORT) std::fputs("^export ", cx.out);
   if (f & vf::VOLATILE) std::fputs("^volatile ", cx.out);
   if (f & vf::NEAR) {
-    if (cx.pages)
-      std::fprintf(cx.out, "^%s[%s]", (f & vf::NEAR2) ? "near2" : "near", page_name(s->nearSpace).c_str());
-    else
-      std::fputs("^near ", cx.out);
+    if (cx.pages) std::fprintf(cx.out, "^%s[%s]", (f & vf::NEAR2) ? "near2" : "near", page_name(s->nearSpace).c_str());
+    else std::fputs("^near ", cx.out);
   }
-  static const std::pair<uint32_t, const char*> more[] = {
-      {vf::FAR, "^far "},           {vf::INTRINSIC, "^intrinsic "},       {vf::IN_PARAMETER, "^in_parameter "},
-      {vf::OUT_PARAMETER, "^out_parameter "}, {vf::REF_PARAMETER, "^ref_parameter "},
-      {vf::READ_ONLY, "^read_only "}, {vf::OPT_SPEED, "^optimize_speed "}, {vf::OPT_SIZE, "^optimize_size "},
-      {vf::GENERATED, "^generated "}, {vf::IGNORE, "^ignore "},           {vf::ADDRESS_TAKEN, "^has_address "}};
+  static const std::pair<uint32_t, const char*> more[] = {{vf::FAR, "^far "},
+                                                          {vf::INTRINSIC, "^intrinsic "},
+                                                          {vf::IN_PARAMETER, "^in_parameter "},
+                                                          {vf::OUT_PARAMETER, "^out_parameter "},
+                                                          {vf::REF_PARAMETER, "^ref_parameter "},
+                                                          {vf::READ_ONLY, "^read_only "},
+                                                          {vf::OPT_SPEED, "^optimize_speed "},
+                                                          {vf::OPT_SIZE, "^optimize_size "},
+                                                          {vf::GENERATED, "^generated "},
+                                                          {vf::IGNORE, "^ignore "},
+                                                          {vf::ADDRESS_TAKEN, "^has_address "}};
   for (const auto& [bit, text] : more)
     if (f & bit) std::fputs(text, cx.out);
   switch (f & vf::PLACEMENT_MASK) {
@@ -269,10 +270,8 @@ void procedure_attributes(IrViewContext& cx, const IrSymbol* s) {
   if (f & (pf::INTERRUPT | pf::INTERRUPT2)) std::fputs("^interrupt ", cx.out);
   if (f & pf::NMI) std::fputs("^nmi_interrupt ", cx.out);
   if (f & pf::REENTRANT) std::fputs("^reentrant ", cx.out);
-  if (s->nonLeafCount)
-    std::fprintf(cx.out, "^noleaf:%d ", s->nonLeafCount);
-  else
-    std::fputs("^leaf ", cx.out);
+  if (s->nonLeafCount) std::fprintf(cx.out, "^noleaf:%d ", s->nonLeafCount);
+  else std::fputs("^leaf ", cx.out);
   switch (f & (pf::INTS_ENABLED | pf::INTS_DISABLED)) {
     case pf::INTS_ENABLED: std::fputs("^interrupts_enabled ", cx.out); break;
     case pf::INTS_DISABLED: std::fputs("^interrupts_disabled ", cx.out); break;
@@ -312,8 +311,7 @@ void symbol_part(IrViewContext& cx, const IrSymbol* s, const IrNode* declaration
       std::fputs("^member ", cx.out);
       member_attributes(cx, s);
       break;
-    default:
-      break;
+    default: break;
   }
   std::fputc('\n', cx.out);
 }
@@ -350,9 +348,7 @@ bool print_qualifier(IrViewContext& cx, const IrType* t) {
       cx.pages = true;
       std::fprintf(cx.out, "^near2[%s] ", page_name(t->word[1]).c_str());
       break;
-    case qa::NUMBER:
-      std::fprintf(cx.out, "%ld ", long(int32_t(t->word[1])));
-      return false;
+    case qa::NUMBER: std::fprintf(cx.out, "%ld ", long(int32_t(t->word[1]))); return false;
     case qa::VAR_ARG_MARK: std::fputs("... ", cx.out); break;
     case qa::ERROR: std::fputs("^error ", cx.out); break;
     default: break;
@@ -379,8 +375,7 @@ void print_type(IrViewContext& cx, const IrType* t) {
     switch (t->typeKind) {
       case tk::ARRAY:
         std::fputs("^array ", cx.out);
-        if (t->word[0] == 0)
-          std::fprintf(cx.out, "^static %ld %ld ", long(t->b()), long(t->c()));
+        if (t->word[0] == 0) std::fprintf(cx.out, "^static %ld %ld ", long(t->b()), long(t->c()));
         else {
           std::fputs("^dynamic ", cx.out);
           print_node(cx, t->tree);
@@ -449,11 +444,8 @@ void print_type(IrViewContext& cx, const IrType* t) {
       case tk::AUX_TYPE:
         if (print_qualifier(cx, t)) next = t->aux_qualified();
         break;
-      case tk::FORWARD_REF:
-        std::fprintf(cx.out, "^forward_ref %s ", name_of(t->symbol));
-        break;
-      default:
-        break;
+      case tk::FORWARD_REF: std::fprintf(cx.out, "^forward_ref %s ", name_of(t->symbol)); break;
+      default: break;
     }
     t = next;
   }
@@ -482,9 +474,7 @@ void print_node(IrViewContext& cx, const IrNode* n) {
         std::fprintf(cx.out, text, name_of(n->symbol));
         if (n->symbol) symbol_part(cx, n->symbol, n);
         break;
-      case kLabelName:
-        std::fprintf(cx.out, text, name_of(n->symbol));
-        break;
+      case kLabelName: std::fprintf(cx.out, text, name_of(n->symbol)); break;
       case kNextUse:
         std::fputs(text, cx.out);
         next_use(cx, n);
@@ -507,9 +497,7 @@ void print_node(IrViewContext& cx, const IrNode* n) {
         if (!n->type) std::fputs("eRRor ", cx.out);
         print_type(cx, n->type);
         break;
-      case kNone:
-        std::fputs(text, cx.out);
-        break;
+      case kNone: std::fputs(text, cx.out); break;
     }
   }
   for (int i = 0; i < children_of(n); ++i) {
@@ -518,12 +506,16 @@ void print_node(IrViewContext& cx, const IrNode* n) {
   }
   cx.level = entry;
   switch (n->nodeClass) {
-    case nk::ASSIGN: case nk::BRANCH: case nk::CASE: case nk::RETURN: case nk::OPTION: case nk::PASSTHRU:
+    case nk::ASSIGN:
+    case nk::BRANCH:
+    case nk::CASE:
+    case nk::RETURN:
+    case nk::OPTION:
+    case nk::PASSTHRU:
       if (cx.indent) std::fputc('\n', cx.out);
       std::fputc('\n', cx.out);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -608,8 +600,7 @@ int irview_main(IrViewContext& cx, int argc, char** argv) {
       struct stat st;
       if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && ::access(path.c_str(), R_OK) == 0)
         std::fprintf(cx.err, ">>>>> Damaged file \"%s\": it is empty <<<<<\n", path.c_str());
-      else
-        std::fprintf(cx.err, ">>>>> Could not open file \"%s\" <<<<<\n", path.c_str());
+      else std::fprintf(cx.err, ">>>>> Could not open file \"%s\" <<<<<\n", path.c_str());
       return 1;
     }
     while (const IrBlock* b = reader.read_ir_block()) {

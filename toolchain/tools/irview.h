@@ -17,16 +17,16 @@ namespace velmora::tools {
 struct IrViewContext {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
-  bool sourceListing = true;   // /B turns it off
-  bool english = true;         // /E on, /G off
-  bool indent = true;          // /I on, /U off
-  bool lines = false;          // /L
-  bool valueNumbers = false;   // /l
-  bool nextUse = false;        // /N
-  bool statistics = false;     // /S
-  bool pages = false;          // /Quarn; also turned on by the first near qualifier with a page
+  bool sourceListing = true;  // /B turns it off
+  bool english = true;        // /E on, /G off
+  bool indent = true;         // /I on, /U off
+  bool lines = false;         // /L
+  bool valueNumbers = false;  // /l
+  bool nextUse = false;       // /N
+  bool statistics = false;    // /S
+  bool pages = false;         // /Quarn; also turned on by the first near qualifier with a page
   int level = -1;
-  std::string sourceName;      // the source file being listed
+  std::string sourceName;  // the source file being listed
   std::FILE* source = nullptr;
   int sourceLine = -1;
   long nodeStats[ir::nk::kCount] = {};

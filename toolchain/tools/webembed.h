@@ -16,10 +16,10 @@ enum WebEmbedStatus { kEmbedOk = 0, kEmbedUsage = 1, kEmbedNoInput = 2, kEmbedNo
 
 // The names derived from the input argument (with '\' read as '/').
 struct EmbedNames {
-    std::string extension;   // after the argument's last '.'
-    std::string stem;        // the argument up to that '.'
-    std::string identifier;  // the stem's file part, '_', the extension
-    std::string output;      // the C file to write
+  std::string extension;   // after the argument's last '.'
+  std::string stem;        // the argument up to that '.'
+  std::string identifier;  // the stem's file part, '_', the extension
+  std::string output;      // the C file to write
 };
 
 // The names for an input, the C file beside it or, with a folder, in that

@@ -4,5 +4,5 @@
 #include "webembed.h"
 
 int main(int argc, char** argv) {
-    return velmora::tools::webembed_main(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
+  return velmora::tools::webembed_main(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
 }

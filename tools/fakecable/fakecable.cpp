@@ -788,7 +788,10 @@ class FakeHandle : public platform::UsbHandle {
         d += std::string{7, 5, static_cast<char>(kInPipe), 2, 0, 2, 0};
         d += std::string{7, 5, static_cast<char>(kOutPipe), 2, 0, 2, 0};
       } else if (type == 3) {
-        d = index == 0 ? std::string{4, 3, 9, 4} : utf16Descriptor(index == 3 ? id.serial : index == 4 ? id.guid : "Veyl");
+        d = index == 0 ? std::string{4, 3, 9, 4}
+                       : utf16Descriptor(index == 3   ? id.serial
+                                         : index == 4 ? id.guid
+                                                      : "Veyl");
       } else {
         return platform::UsbResult::Stalled;
       }

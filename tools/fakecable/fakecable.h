@@ -99,16 +99,16 @@ class ReplyPieces {
 
 // What tests make go wrong.
 struct FakeFaults {
-  Knob<int> dropReplies = 0;         // requests answered with nothing
-  Knob<uint8_t> replyStatus = 0;     // status of the next reply, then 0 again
-  Knob<bool> shortWrites = false;    // out transfers take one byte less
-  Knob<uint8_t> dfuBlockStatus = 0;  // bStatus reported while blocks are polled
-  Knob<bool> dfuNeverIdle = false;   // the download polls never reach dfuDNLOAD-IDLE
-  Knob<bool> dfuStatusSticky = false;  // DFU_CLRSTATUS leaves the status
+  Knob<int> dropReplies = 0;              // requests answered with nothing
+  Knob<uint8_t> replyStatus = 0;          // status of the next reply, then 0 again
+  Knob<bool> shortWrites = false;         // out transfers take one byte less
+  Knob<uint8_t> dfuBlockStatus = 0;       // bStatus reported while blocks are polled
+  Knob<bool> dfuNeverIdle = false;        // the download polls never reach dfuDNLOAD-IDLE
+  Knob<bool> dfuStatusSticky = false;     // DFU_CLRSTATUS leaves the status
   Knob<bool> failStatusRequests = false;  // DFU_GETSTATUS fails as a transfer
-  Knob<bool> failReads = false;      // reads of the in pipe fail
+  Knob<bool> failReads = false;           // reads of the in pipe fail
   // The frame transports (TCP, pseudo-terminal):
-  ReplyPieces replyPieces;           // the next reply goes out in pieces of these sizes
+  ReplyPieces replyPieces;             // the next reply goes out in pieces of these sizes
   Knob<bool> closeConnection = false;  // the next request closes the connection instead
 };
 

@@ -23,9 +23,11 @@
 using namespace velmora;
 
 int main(int argc, char** argv) {
-  const char* usage = "usage: fakecable --usb <socket> | --tcp <port> | --pty | --tftp <port> ... [--identity <file>]\n";
+  const char* usage =
+      "usage: fakecable --usb <socket> | --tcp <port> | --pty | --tftp <port> ... [--identity <file>]\n";
   std::string socket;
-  std::string identityFile = (std::filesystem::path(platform::executablePath()).parent_path() / "fakecable.ini").string();
+  std::string identityFile =
+      (std::filesystem::path(platform::executablePath()).parent_path() / "fakecable.ini").string();
   int tcpPort = -1, tftpPort = -1;
   bool pty = false;
   auto port = [&](const char* text) {

@@ -71,11 +71,11 @@ class PtyCableServer : public FrameServer {
 
 // What tests make the TFTP peer do wrong.
 struct TftpFaults {
-  Knob<int> staleAcks = 0;        // data blocks answered with the previous block's ACK (-1: always)
-  Knob<int> errorCode = -1;       // a write request is answered with this error code
-  Knob<bool> silent = false;      // nothing is answered
+  Knob<int> staleAcks = 0;             // data blocks answered with the previous block's ACK (-1: always)
+  Knob<int> errorCode = -1;            // a write request is answered with this error code
+  Knob<bool> silent = false;           // nothing is answered
   Knob<bool> corruptReadBack = false;  // one byte of a file read back differs
-  Knob<bool> strayPacket = false; // the first answer is followed by a packet from another port
+  Knob<bool> strayPacket = false;      // the first answer is followed by a packet from another port
 };
 
 class TftpPeer {

@@ -49,8 +49,8 @@ struct Tables {
   const uint16_t* predicate_terms;
 
   const char* const* terminal_names;  // per terminal; nullptr where undeclared
-  const char* const* rule_texts;  // per rule
-  const char* const* action_names;  // per rule; nullptr when the rule has none
+  const char* const* rule_texts;      // per rule
+  const char* const* action_names;    // per rule; nullptr when the rule has none
 
   int first_predicate;  // lowest predicate terminal, -1 when there are none
   int predicate_count;  // predicate terminals span first..first+count-1

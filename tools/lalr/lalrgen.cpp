@@ -78,7 +78,7 @@ struct Terminal {
 };
 
 struct Rule {
-  int lhs = 0;  // nonterminal index
+  int lhs = 0;           // nonterminal index
   std::vector<int> rhs;  // symbols: terminals 0..T-1, nonterminals T + n
   int prec = 0;
   Assoc assoc = Assoc::kNone;
@@ -89,8 +89,8 @@ struct Rule {
 };
 
 struct Grammar {
-  int num_terminals = 0;  // columns
-  std::map<int, Terminal> terminals;  // by number
+  int num_terminals = 0;                                  // columns
+  std::map<int, Terminal> terminals;                      // by number
   std::unordered_map<std::string, int> terminal_by_name;  // names and texts
   std::unordered_map<std::string, std::pair<int, Assoc>> prec_tags;
   std::vector<std::string> nonterminals;  // index 0 is $accept
@@ -510,10 +510,10 @@ void Reader::finish() {
 // ---------------------------------------------------------------- automaton
 
 struct State {
-  std::vector<int> kernel;  // item ids
+  std::vector<int> kernel;                       // item ids
   std::vector<std::pair<int, int>> transitions;  // symbol -> state, sorted by symbol
-  std::vector<int> reductions;  // rules whose item is complete in the closure
-  bool accepts = false;  // holds $accept : start . $end
+  std::vector<int> reductions;                   // rules whose item is complete in the closure
+  bool accepts = false;                          // holds $accept : start . $end
 };
 
 struct Automaton {
@@ -730,7 +730,7 @@ Lookaheads compute_lookaheads(const Automaton& a) {
   const Grammar& g = a.g;
   const int T = a.T;
   // Number the nonterminal transitions.
-  std::vector<std::pair<int, int>> nt_trans;  // (state, nonterminal symbol)
+  std::vector<std::pair<int, int>> nt_trans;                // (state, nonterminal symbol)
   std::vector<std::vector<int>> nt_index(a.states.size());  // parallel to transitions; -1 for terminals
   for (size_t s = 0; s < a.states.size(); ++s) {
     for (const auto& [sym, to] : a.states[s].transitions) {
@@ -828,7 +828,7 @@ struct Conflict {
 
 struct Tables {
   std::vector<std::vector<std::pair<int, uint32_t>>> actions;  // per state, sorted by terminal
-  std::vector<std::vector<std::pair<int, uint32_t>>> gotos;  // per state, by nonterminal
+  std::vector<std::vector<std::pair<int, uint32_t>>> gotos;    // per state, by nonterminal
   std::vector<std::vector<int>> predicates;
   std::vector<Conflict> sr;
   std::vector<Conflict> rr;
@@ -915,10 +915,9 @@ Tables build_tables(const Automaton& a, const Lookaheads& la) {
         }
         const int other = static_cast<int>(old >> 3);
         out.rr.push_back({static_cast<int>(s), t,
-                          "rule " + std::to_string(std::min(rule, other)) + " (" +
-                              rule_text(g, std::min(rule, other)) + ") over rule " +
-                              std::to_string(std::max(rule, other)) + " (" + rule_text(g, std::max(rule, other)) +
-                              ") on " + terminal_label(g, t)});
+                          "rule " + std::to_string(std::min(rule, other)) + " (" + rule_text(g, std::min(rule, other)) +
+                              ") over rule " + std::to_string(std::max(rule, other)) + " (" +
+                              rule_text(g, std::max(rule, other)) + ") on " + terminal_label(g, t)});
         if (rule < other) {
           it->second = entry;
         }
@@ -1037,24 +1036,37 @@ void pad(Comb& c, int width) {
 // ---------------------------------------------------------------- output
 
 bool is_cxx_name(const std::string& s) {
-  static const std::set<std::string> reserved = {
-      "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case",
-      "catch", "char", "class", "compl", "const", "constexpr", "continue", "default", "delete", "do",
-      "double", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
-      "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
-      "operator", "or", "or_eq", "private", "protected", "public", "register", "return", "short", "signed",
-      "sizeof", "static", "struct", "switch", "template", "this", "throw", "true", "try", "typedef",
-      "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor",
-      "xor_eq", "char8_t", "concept", "requires", "co_await", "co_yield", "co_return", "consteval",
-      "constinit", "decltype", "static_assert", "thread_local", "static_cast", "dynamic_cast",
-      "reinterpret_cast", "const_cast", "wchar_t", "char16_t", "char32_t"};
+  static const std::set<std::string> reserved = {"alignas",      "alignof",     "and",          "and_eq",
+                                                 "asm",          "auto",        "bitand",       "bitor",
+                                                 "bool",         "break",       "case",         "catch",
+                                                 "char",         "class",       "compl",        "const",
+                                                 "constexpr",    "continue",    "default",      "delete",
+                                                 "do",           "double",      "else",         "enum",
+                                                 "explicit",     "export",      "extern",       "false",
+                                                 "float",        "for",         "friend",       "goto",
+                                                 "if",           "inline",      "int",          "long",
+                                                 "mutable",      "namespace",   "new",          "noexcept",
+                                                 "not",          "not_eq",      "nullptr",      "operator",
+                                                 "or",           "or_eq",       "private",      "protected",
+                                                 "public",       "register",    "return",       "short",
+                                                 "signed",       "sizeof",      "static",       "struct",
+                                                 "switch",       "template",    "this",         "throw",
+                                                 "true",         "try",         "typedef",      "typeid",
+                                                 "typename",     "union",       "unsigned",     "using",
+                                                 "virtual",      "void",        "volatile",     "while",
+                                                 "xor",          "xor_eq",      "char8_t",      "concept",
+                                                 "requires",     "co_await",    "co_yield",     "co_return",
+                                                 "consteval",    "constinit",   "decltype",     "static_assert",
+                                                 "thread_local", "static_cast", "dynamic_cast", "reinterpret_cast",
+                                                 "const_cast",   "wchar_t",     "char16_t",     "char32_t"};
   if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])) || reserved.count(s)) {
     return false;
   }
   if (s.size() > 1 && s[0] == '_' && (s[1] == '_' || std::isupper(static_cast<unsigned char>(s[1])))) {
     return false;
   }
-  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 std::string c_string(const std::string& s) {
@@ -1232,7 +1244,8 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
   c << "const char* const kTerminalNames[] = {\n";
   for (int i = 0; i < T; ++i) {
     auto it = g.terminals.find(i);
-    c << "  " << (it == g.terminals.end() ? "nullptr" : c_string(it->second.text.empty() ? it->second.name : it->second.text))
+    c << "  "
+      << (it == g.terminals.end() ? "nullptr" : c_string(it->second.text.empty() ? it->second.name : it->second.text))
       << ",\n";
   }
   c << "};\nconst char* const kRuleTexts[] = {\n";
@@ -1284,18 +1297,18 @@ void write_source(const Grammar& g, const Automaton& a, const Tables& t, const s
   if (apart) {
     const std::string head = "// Generated by lalrgen from the grammar files; do not edit.\n";
     const std::string open = "namespace " + ns + " {\n\n", close = "\n}  // namespace " + ns + "\n";
-    write_file(actions_prefix + ".h", head + "#pragma once\n\n#include \"" + base_name + ".h\"\n\n" + open +
-                                          action_declaration + close);
+    write_file(actions_prefix + ".h",
+               head + "#pragma once\n\n#include \"" + base_name + ".h\"\n\n" + open + action_declaration + close);
     const std::string actions_base = actions_prefix.substr(actions_prefix.find_last_of('/') + 1);
-    write_file(actions_prefix + ".cpp", head + "#include \"" + actions_base + ".h\"\n\n" + source_includes + open +
-                                            action_table.str() + close);
+    write_file(actions_prefix + ".cpp",
+               head + "#include \"" + actions_base + ".h\"\n\n" + source_includes + open + action_table.str() + close);
   }
 }
 
 void write_report(const Grammar& g, const Automaton& a, const Tables& t, const std::string& path) {
   std::ostringstream o;
-  o << "Terminals " << g.num_terminals << ", nonterminals " << g.nonterminals.size() << ", rules "
-    << g.rules.size() << ", states " << a.states.size() << "\n";
+  o << "Terminals " << g.num_terminals << ", nonterminals " << g.nonterminals.size() << ", rules " << g.rules.size()
+    << ", states " << a.states.size() << "\n";
   o << "Shift/reduce conflicts " << t.sr.size() << ", reduce/reduce conflicts " << t.rr.size() << "\n\n";
   for (const Conflict& c : t.sr) {
     o << "state " << c.state << ": " << c.text << "\n";
@@ -1360,7 +1373,8 @@ int run(int argc, char** argv) {
     }
   }
   if (out.empty() || ns.empty() || files.empty()) {
-    std::cerr << "usage: lalrgen -o <out_prefix> --namespace <ns> [--report <file>] [--actions <prefix>] <grammar>...\n";
+    std::cerr
+        << "usage: lalrgen -o <out_prefix> --namespace <ns> [--report <file>] [--actions <prefix>] <grammar>...\n";
     return 1;
   }
   Grammar g;
@@ -1376,8 +1390,8 @@ int run(int argc, char** argv) {
     write_report(g, a, t, report);
   }
   for (int r : t.never_reduced) {
-    std::cerr << "lalrgen: warning: rule " << r << " is never reduced (" << rule_text(g, r) << ", "
-              << g.rules[r].where << ")\n";
+    std::cerr << "lalrgen: warning: rule " << r << " is never reduced (" << rule_text(g, r) << ", " << g.rules[r].where
+              << ")\n";
   }
   const bool sr_ok = static_cast<long>(t.sr.size()) == g.expect_sr;
   const bool rr_ok = static_cast<long>(t.rr.size()) == g.expect_rr;

@@ -48,7 +48,7 @@ namespace ca = velmora::cmdactions;
 // messages).
 int paneOf(const std::string& category) {
     static const std::map<std::string, int> panes = {
-        {"Build", LOGTAB_BUILD}, {"Debugger", LOGTAB_DEBUG}, {"find1", LOGTAB_FIND_IN_FILES},
+        {"Build", LOGTAB_BUILD},           {"Debugger", LOGTAB_DEBUG},  {"find1", LOGTAB_FIND_IN_FILES},
         {"find2", LOGTAB_FIND_IN_FILES_2}, {"Command", LOGTAB_COMMAND},
     };
     const auto it = panes.find(category);
@@ -105,11 +105,10 @@ public:
         int reply = noAnswer(kind);
         if (velmora::platform::standardInputIsTerminal()) {
             std::lock_guard<std::mutex> ask(m_askMutex);
-            print(kind == XPROMPT_OK_CANCEL || kind == XPROMPT_RETRY_CANCEL ? "[y = go on, n = cancel] ?"
-                                                                            : "[y/n] ?");
+            print(kind == XPROMPT_OK_CANCEL || kind == XPROMPT_RETRY_CANCEL ? "[y = go on, n = cancel] ?" : "[y/n] ?");
             std::string line;
             if (std::getline(std::cin, line) && !line.empty() && (line[0] == 'y' || line[0] == 'Y'))
-                reply = kind == XPROMPT_OK_CANCEL ? XPROMPT_ANSWER_OK
+                reply = kind == XPROMPT_OK_CANCEL      ? XPROMPT_ANSWER_OK
                         : kind == XPROMPT_RETRY_CANCEL ? XPROMPT_ANSWER_RETRY
                                                        : XPROMPT_ANSWER_YES;
         } else {

@@ -164,10 +164,8 @@ bool actLine(DebugRun& run, const std::vector<std::string>& operands) {
     uint32_t line = 0;
     if (!splitFileLine(operands[0], file, line) || !run.debugInformation()) return false;
     uint32_t address = 0;
-    if (getAddressOfLine(line, run.pathOf(file), address))
-        run.print(operands[0] + " " + run.addressText(address));
-    else
-        run.print(operands[0] + " no code");
+    if (getAddressOfLine(line, run.pathOf(file), address)) run.print(operands[0] + " " + run.addressText(address));
+    else run.print(operands[0] + " no code");
     return true;
 }
 
@@ -183,8 +181,7 @@ bool actAddr(DebugRun& run, const std::vector<std::string>& operands) {
     uint32_t line = 0;
     if (getSourceLineOfAddress(spaceBitsOfSpace(space) | address, path, line))
         run.print(operands[0] + " " + path + ":" + std::to_string(line));
-    else
-        run.print(operands[0] + " no line");
+    else run.print(operands[0] + " no line");
     return true;
 }
 
@@ -212,10 +209,8 @@ bool symbolAddress(const std::string& name, uint32_t& address) {
 bool actSymbol(DebugRun& run, const std::vector<std::string>& operands) {
     if (!run.debugInformation()) return false;
     uint32_t address = 0;
-    if (symbolAddress(operands[0], address))
-        run.print(operands[0] + " " + run.addressText(address));
-    else
-        run.print(operands[0] + " undefined");
+    if (symbolAddress(operands[0], address)) run.print(operands[0] + " " + run.addressText(address));
+    else run.print(operands[0] + " undefined");
     return true;
 }
 
@@ -352,8 +347,8 @@ bool actRegs(DebugRun& run, const std::vector<std::string>& operands) {
 
 // A kind of typed access by name or number.
 bool kindOf(const std::string& text, int& kind) {
-    static const char* const names[] = {"char",     "short",    "int",     "long",    "float",    "double",
-                                        "constptr", "nearptr",  "farptr",  "pointer", "ioptr"};
+    static const char* const names[] = {"char",     "short",   "int",    "long",    "float", "double",
+                                        "constptr", "nearptr", "farptr", "pointer", "ioptr"};
     for (int i = 0; i < 11; ++i)
         if (XuString::equalsNoCase(text, names[i])) {
             kind = i;

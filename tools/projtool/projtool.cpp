@@ -128,10 +128,8 @@ bool runBuild(Session& s, const std::vector<std::string>& a, bool rebuild) {
     const std::string path = project->getPathNameForTools(true);
     if (rebuild || project->getType() == Project::TYPE_STATIC_LIBRARY) {
         initBuildSettings(path);
-        if (rebuild)
-            deleteIntermediateFiles(path, std::string());
-        else
-            cleanObjectFiles(path, std::string());
+        if (rebuild) deleteIntermediateFiles(path, std::string());
+        else cleanObjectFiles(path, std::string());
         deleteOutputFiles(path, std::string());
     }
     project->save(false);
@@ -153,8 +151,7 @@ bool cmdClean(Session& s, const std::vector<std::string>& a, std::ostream&) {
         CoreRef core;
         core->getOutputBroker()->postLine("Build",
                                           "Deleting intermediate files and output files for project '" +
-                                              project->getName() + " - " + project->getActiveConfigurationName() +
-                                              "'.",
+                                              project->getName() + " - " + project->getActiveConfigurationName() + "'.",
                                           1);
         const std::string path = initBuildSettings(project->getPathNameForTools(true));
         deleteIntermediateFiles(path, std::string());
@@ -207,9 +204,15 @@ struct Entry {
 
 const std::map<std::string, Entry>& commands() {
     static const std::map<std::string, Entry> table = {
-        {"new", {cmdNew, 4, 5}},         {"open", {cmdOpen, 2, 2}},   {"save", {cmdSave, 2, 2}},
-        {"export", {cmdExport, 3, 3}},   {"files", {cmdFiles, 2, 2}},     {"build", {cmdBuild, 2, 2}},
-        {"rebuild", {cmdRebuild, 2, 2}}, {"clean", {cmdClean, 2, 2}},     {"makefile", {cmdMakefile, 2, 2}},
+        {"new", {cmdNew, 4, 5}},
+        {"open", {cmdOpen, 2, 2}},
+        {"save", {cmdSave, 2, 2}},
+        {"export", {cmdExport, 3, 3}},
+        {"files", {cmdFiles, 2, 2}},
+        {"build", {cmdBuild, 2, 2}},
+        {"rebuild", {cmdRebuild, 2, 2}},
+        {"clean", {cmdClean, 2, 2}},
+        {"makefile", {cmdMakefile, 2, 2}},
         {"compile", {cmdCompile, 3, 3}},
         {"debug", {runDebugActions, 3, static_cast<std::size_t>(-1)}},
     };
@@ -220,8 +223,7 @@ const std::map<std::string, Entry>& commands() {
 
 int run(const std::vector<std::string>& args, std::ostream& out) {
     auto it = args.empty() ? commands().end() : commands().find(args[0]);
-    if (it == commands().end() || args.size() < it->second.leastArguments ||
-        args.size() > it->second.mostArguments) {
+    if (it == commands().end() || args.size() < it->second.leastArguments || args.size() > it->second.mostArguments) {
         out << kUsage;
         return 1;
     }

@@ -20,62 +20,61 @@ namespace velmora::simrun {
 
 namespace {
 
-
 constexpr uint32_t kClockHz = 20000000;
 constexpr unsigned kEventWaitMs = 100;  // the longest wait for an event: Ctrl-C is looked at between waits
 constexpr int kInterruptedStatus = 130;
 
 // The driver's exports, bound by name.
 struct Driver {
-  platform::DynamicLibrary library;
-  ObOpenFn open = nullptr;
-  ObCloseFn close = nullptr;
-  ObControlFn control = nullptr;
-  ObWriteMemFn writeMem = nullptr;
-  ObReadMemFn readMem = nullptr;
-  ObSetEventFn setEvent = nullptr;
-  ObGetEventFn getEvent = nullptr;
-  ObGetClockCyclesFn getCycles = nullptr;
-  ObOpenCommFn openComm = nullptr;
-  ObCloseCommFn closeComm = nullptr;
-  ObSetRunLimitFn setRunLimit = nullptr;
-  ObGetRunEndFn getRunEnd = nullptr;
+    platform::DynamicLibrary library;
+    ObOpenFn open = nullptr;
+    ObCloseFn close = nullptr;
+    ObControlFn control = nullptr;
+    ObWriteMemFn writeMem = nullptr;
+    ObReadMemFn readMem = nullptr;
+    ObSetEventFn setEvent = nullptr;
+    ObGetEventFn getEvent = nullptr;
+    ObGetClockCyclesFn getCycles = nullptr;
+    ObOpenCommFn openComm = nullptr;
+    ObCloseCommFn closeComm = nullptr;
+    ObSetRunLimitFn setRunLimit = nullptr;
+    ObGetRunEndFn getRunEnd = nullptr;
 
-  bool load(const std::string& path, std::string& error) {
-    if (!library.open(path)) {
-      error = library.error();
-      return false;
+    bool load(const std::string& path, std::string& error) {
+        if (!library.open(path)) {
+            error = library.error();
+            return false;
+        }
+        const bool ok = library.bind(open, "ob_Open") && library.bind(close, "ob_Close") &&
+                        library.bind(control, "ob_Control") && library.bind(writeMem, "ob_WriteMem") &&
+                        library.bind(readMem, "ob_ReadMem") && library.bind(setEvent, "ob_SetEvent") &&
+                        library.bind(getEvent, "ob_GetEvent") && library.bind(getCycles, "tGetClockCycles") &&
+                        library.bind(openComm, "tOpenComm") && library.bind(closeComm, "tCloseComm") &&
+                        library.bind(setRunLimit, "tSetRunLimit") && library.bind(getRunEnd, "tGetRunEnd");
+        if (!ok) error = library.error();
+        return ok;
     }
-    const bool ok = library.bind(open, "ob_Open") && library.bind(close, "ob_Close") &&
-                    library.bind(control, "ob_Control") && library.bind(writeMem, "ob_WriteMem") &&
-                    library.bind(readMem, "ob_ReadMem") && library.bind(setEvent, "ob_SetEvent") &&
-                    library.bind(getEvent, "ob_GetEvent") && library.bind(getCycles, "tGetClockCycles") &&
-                    library.bind(openComm, "tOpenComm") && library.bind(closeComm, "tCloseComm") &&
-                    library.bind(setRunLimit, "tSetRunLimit") && library.bind(getRunEnd, "tGetRunEnd");
-    if (!ok) error = library.error();
-    return ok;
-  }
 };
 
 // Where each UART channel's output goes. The driver calls the sinks on its
 // run thread while the main thread reports, so both hold the lock.
 struct Uarts {
-  std::mutex guard;
-  std::ostream* text = nullptr;  // channels without a terminal
-  char lastText = '\n';
-  platform::PseudoTerminal terminals[2];
+    std::mutex guard;
+    std::ostream* text = nullptr;  // channels without a terminal
+    char lastText = '\n';
+    platform::PseudoTerminal terminals[2];
 
-  void output(uint32_t channel, const char* data, int length) {
-    if (length <= 0) return;
-    std::lock_guard<std::mutex> g(guard);
-    if (terminals[channel].isOpen()) {
-      terminals[channel].write(data, static_cast<size_t>(length));
-    } else if (text) {
-      text->write(data, length);
-      text->flush();
-      lastText = data[length - 1];
+    void output(uint32_t channel, const char* data, int length) {
+        if (length <= 0) return;
+        std::lock_guard<std::mutex> g(guard);
+        if (terminals[channel].isOpen()) {
+            terminals[channel].write(data, static_cast<size_t>(length));
+        } else if (text) {
+            text->write(data, length);
+            text->flush();
+            lastText = data[length - 1];
+        }
     }
-  }
 };
 
 Uarts* uarts = nullptr;
@@ -86,30 +85,30 @@ void sink1(const char* data, int length) { uarts->output(1, data, length); }
 std::ostream* driverMessages = nullptr;
 std::mutex driverMessageGuard;
 void onDriverMessage(const char* text) {
-  std::lock_guard<std::mutex> g(driverMessageGuard);
-  if (driverMessages && text) *driverMessages << "simrun: " << text << "\n";
+    std::lock_guard<std::mutex> g(driverMessageGuard);
+    if (driverMessages && text) *driverMessages << "simrun: " << text << "\n";
 }
 
 // The program counter and registers from the register-file record.
 bool readRegisters(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&words)[22]) {
-  uint8_t record[100] = {};
-  ObControlBlock b{};
-  b.code = OB_CTL_READ_ALL_REGISTERS;
-  b.params[0] = platform::issueToken(record);
-  const int rc = d.control(h, b);
-  platform::releaseToken(b.params[0]);
-  if (rc != 0) return false;
-  std::string name = cpu;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const bool wideI = name == "VEXAR17";
-  size_t at = 4;
-  for (uint32_t r = 0; r < 22; ++r) {
-    const uint32_t width = r == kObRegisterRecordI && wideI ? 2u : kObRegisterRecordWidths[r];
-    words[r] = 0;
-    for (uint32_t i = 0; i < width; ++i) words[r] |= uint32_t{record[at++]} << (8 * i);
-  }
-  std::memcpy(&words[21], record, 4);
-  return true;
+    uint8_t record[100] = {};
+    ObControlBlock b{};
+    b.code = OB_CTL_READ_ALL_REGISTERS;
+    b.params[0] = platform::issueToken(record);
+    const int rc = d.control(h, b);
+    platform::releaseToken(b.params[0]);
+    if (rc != 0) return false;
+    std::string name = cpu;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool wideI = name == "VEXAR17";
+    size_t at = 4;
+    for (uint32_t r = 0; r < 22; ++r) {
+        const uint32_t width = r == kObRegisterRecordI && wideI ? 2u : kObRegisterRecordWidths[r];
+        words[r] = 0;
+        for (uint32_t i = 0; i < width; ++i) words[r] |= uint32_t{record[at++]} << (8 * i);
+    }
+    std::memcpy(&words[21], record, 4);
+    return true;
 }
 
 enum class Ending { Breakpoint, CycleBound, Interrupted, Halt, Lost };
@@ -118,204 +117,202 @@ enum class Ending { Breakpoint, CycleBound, Interrupted, Halt, Lost };
 
 int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock>& blocks, std::ostream& out,
                    std::ostream& err) {
-  const std::string bin = platform::installSubdir("bin");
-  Driver d;
-  std::string error;
-  if (!d.load(bin + "/obVexaSim.so", error)) {
-    err << "simrun: cannot use the simulator driver: " << error << "\n";
-    return 1;
-  }
-  {
-    std::lock_guard<std::mutex> g(driverMessageGuard);
-    driverMessages = &err;
-  }
-  struct MessagesOff {
-    ~MessagesOff() {
-      std::lock_guard<std::mutex> g(driverMessageGuard);
-      driverMessages = nullptr;
+    const std::string bin = platform::installSubdir("bin");
+    Driver d;
+    std::string error;
+    if (!d.load(bin + "/obVexaSim.so", error)) {
+        err << "simrun: cannot use the simulator driver: " << error << "\n";
+        return 1;
     }
-  } messagesOff;
+    {
+        std::lock_guard<std::mutex> g(driverMessageGuard);
+        driverMessages = &err;
+    }
+    struct MessagesOff {
+        ~MessagesOff() {
+            std::lock_guard<std::mutex> g(driverMessageGuard);
+            driverMessages = nullptr;
+        }
+    } messagesOff;
 
-  const std::string openText = bin + "|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
-  ObConfigBlock config{};
-  config.hostWord0 = 3;
-  config.byteOrder = 2;
-  config.linkKind = OB_LINK_NETWORK;
-  config.scriptPath = platform::issueToken(openText.c_str());
-  int openError = 0;
-  ObHandle* h = d.open(&config, onDriverMessage, &openError);
-  if (!h) {
-    platform::releaseToken(config.scriptPath);
-    err << "simrun: the simulator driver did not open (" << openError << ")\n";
-    return 1;
-  }
+    const std::string openText = bin + "|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
+    ObConfigBlock config{};
+    config.hostWord0 = 3;
+    config.byteOrder = 2;
+    config.linkKind = OB_LINK_NETWORK;
+    config.scriptPath = platform::issueToken(openText.c_str());
+    int openError = 0;
+    ObHandle* h = d.open(&config, onDriverMessage, &openError);
+    if (!h) {
+        platform::releaseToken(config.scriptPath);
+        err << "simrun: the simulator driver did not open (" << openError << ")\n";
+        return 1;
+    }
 
-  Uarts bridge;
-  bridge.text = &out;
-  uarts = &bridge;
-  ObUartSinkFn send[2] = {nullptr, nullptr};
-  for (uint32_t n = 0; n < 2; ++n) {
-    if (options.uartPty[n]) {
-      if (!bridge.terminals[n].open()) {
-        err << "simrun: " << bridge.terminals[n].error() << "\n";
+    Uarts bridge;
+    bridge.text = &out;
+    uarts = &bridge;
+    ObUartSinkFn send[2] = {nullptr, nullptr};
+    for (uint32_t n = 0; n < 2; ++n) {
+        if (options.uartPty[n]) {
+            if (!bridge.terminals[n].open()) {
+                err << "simrun: " << bridge.terminals[n].error() << "\n";
+                d.close(h);
+                platform::releaseToken(config.scriptPath);
+                return 1;
+            }
+            out << "UART" << n << ": " << bridge.terminals[n].path() << std::endl;
+        }
+        d.openComm(n ? "UART1" : "UART0", n ? sink1 : sink0, &send[n]);
+    }
+
+    // Ends the session whichever way the run ends.
+    std::vector<std::thread> readers;
+    auto finish = [&] {
+        d.closeComm("ALL");
+        for (auto& t : bridge.terminals) t.wake();
+        for (auto& r : readers) r.join();
         d.close(h);
         platform::releaseToken(config.scriptPath);
+        uarts = nullptr;
+    };
+
+    ObControlBlock connect{};
+    connect.code = OB_CTL_CONNECT;
+    ObTargetSettings settings{};
+    settings.size = sizeof settings;
+    std::strncpy(settings.cpuName, options.cpu.c_str(), sizeof settings.cpuName - 1);
+    settings.clockFrequency = kClockHz;
+    std::memcpy(connect.params, &settings, sizeof settings);
+    bool ok = d.control(h, connect) == 0;
+    if (!ok) err << "simrun: the simulator did not connect\n";
+    size_t loaded = 0;
+    for (size_t i = 0; ok && i < blocks.size(); ++i) {
+        const ImageBlock& b = blocks[i];
+        ok = d.writeMem(h, static_cast<int>(b.space), 0, b.address, static_cast<unsigned>(b.bytes.size()), 0,
+                        b.bytes.data()) == 0;
+        if (!ok) err << "simrun: the image did not load at " << hex(b.address, 6) << "\n";
+        loaded += b.bytes.size();
+    }
+    if (ok && options.hasBreak) {
+        ObEventSpec breakpoint{};
+        breakpoint.kind = OB_KIND_BREAKPOINT;
+        breakpoint.subKind = OB_BP_ADDRESS;
+        breakpoint.eventNumber = 1;
+        breakpoint.address = options.breakAddress;
+        ok = d.setEvent(h, &breakpoint) == 0;
+        if (!ok) err << "simrun: the breakpoint at " << hex(options.breakAddress, 6) << " was refused\n";
+    }
+    if (!ok) {
+        finish();
         return 1;
-      }
-      out << "UART" << n << ": " << bridge.terminals[n].path() << std::endl;
     }
-    d.openComm(n ? "UART1" : "UART0", n ? sink1 : sink0, &send[n]);
-  }
+    {
+        std::lock_guard<std::mutex> g(bridge.guard);
+        out << "Loaded " << loaded << " bytes in " << blocks.size() << " block" << (blocks.size() == 1 ? "" : "s")
+            << " from " << options.image << std::endl;  // before the run, which may be long
+    }
 
-  // Ends the session whichever way the run ends.
-  std::vector<std::thread> readers;
-  auto finish = [&] {
-    d.closeComm("ALL");
-    for (auto& t : bridge.terminals) t.wake();
-    for (auto& r : readers) r.join();
-    d.close(h);
-    platform::releaseToken(config.scriptPath);
-    uarts = nullptr;
-  };
+    // The run ends in the engine, which counts its cycles: at the
+    // breakpoint, at the first instruction boundary at or past the cycle
+    // bound, or after the first pass of a HALT that runs with interrupts
+    // disabled (which nothing would wake), each reported as a break event
+    // whose cause the driver keeps. Only this thread calls the driver with
+    // the handle, so nothing is inside it when the session closes.
+    if (!d.setRunLimit(options.maxCycles, OB_HALT_STOP_WHEN_DEAD)) {
+        err << "simrun: the simulator cannot limit its runs\n";
+        finish();
+        return 1;
+    }
+    platform::catchInterrupts();
+    platform::clearInterruptRequest();
+    ObControlBlock run{};
+    run.code = OB_CTL_RUN;
+    run.value1 = 1;  // reset, then go
+    if (d.control(h, run) != 0) {
+        err << "simrun: the simulator did not start\n";
+        finish();
+        return 1;
+    }
+    // What terminals type reaches the program, from here on: the reset
+    // empties the UART's input, so bytes typed before it wait in the
+    // terminal until the program runs.
+    for (uint32_t n = 0; n < 2; ++n)
+        if (bridge.terminals[n].isOpen() && send[n])
+            readers.emplace_back([&terminal = bridge.terminals[n], send = send[n]] {
+                std::string typed;
+                while (terminal.read(typed, -1)) {
+                    if (!typed.empty()) send(typed.data(), static_cast<int>(typed.size()));
+                    typed.clear();
+                }
+            });
 
-  ObControlBlock connect{};
-  connect.code = OB_CTL_CONNECT;
-  ObTargetSettings settings{};
-  settings.size = sizeof settings;
-  std::strncpy(settings.cpuName, options.cpu.c_str(), sizeof settings.cpuName - 1);
-  settings.clockFrequency = kClockHz;
-  std::memcpy(connect.params, &settings, sizeof settings);
-  bool ok = d.control(h, connect) == 0;
-  if (!ok) err << "simrun: the simulator did not connect\n";
-  size_t loaded = 0;
-  for (size_t i = 0; ok && i < blocks.size(); ++i) {
-    const ImageBlock& b = blocks[i];
-    ok = d.writeMem(h, static_cast<int>(b.space), 0, b.address, static_cast<unsigned>(b.bytes.size()), 0,
-                    b.bytes.data()) == 0;
-    if (!ok) err << "simrun: the image did not load at " << hex(b.address, 6) << "\n";
-    loaded += b.bytes.size();
-  }
-  if (ok && options.hasBreak) {
-    ObEventSpec breakpoint{};
-    breakpoint.kind = OB_KIND_BREAKPOINT;
-    breakpoint.subKind = OB_BP_ADDRESS;
-    breakpoint.eventNumber = 1;
-    breakpoint.address = options.breakAddress;
-    ok = d.setEvent(h, &breakpoint) == 0;
-    if (!ok) err << "simrun: the breakpoint at " << hex(options.breakAddress, 6) << " was refused\n";
-  }
-  if (!ok) {
-    finish();
-    return 1;
-  }
-  {
-    std::lock_guard<std::mutex> g(bridge.guard);
-    out << "Loaded " << loaded << " bytes in " << blocks.size() << " block" << (blocks.size() == 1 ? "" : "s")
-        << " from " << options.image << std::endl;  // before the run, which may be long
-  }
-
-  // The run ends in the engine, which counts its cycles: at the
-  // breakpoint, at the first instruction boundary at or past the cycle
-  // bound, or after the first pass of a HALT that runs with interrupts
-  // disabled (which nothing would wake), each reported as a break event
-  // whose cause the driver keeps. Only this thread calls the driver with
-  // the handle, so nothing is inside it when the session closes.
-  if (!d.setRunLimit(options.maxCycles, OB_HALT_STOP_WHEN_DEAD)) {
-    err << "simrun: the simulator cannot limit its runs\n";
-    finish();
-    return 1;
-  }
-  platform::catchInterrupts();
-  platform::clearInterruptRequest();
-  ObControlBlock run{};
-  run.code = OB_CTL_RUN;
-  run.value1 = 1;  // reset, then go
-  if (d.control(h, run) != 0) {
-    err << "simrun: the simulator did not start\n";
-    finish();
-    return 1;
-  }
-  // What terminals type reaches the program, from here on: the reset
-  // empties the UART's input, so bytes typed before it wait in the
-  // terminal until the program runs.
-  for (uint32_t n = 0; n < 2; ++n)
-    if (bridge.terminals[n].isOpen() && send[n])
-      readers.emplace_back([&terminal = bridge.terminals[n], send = send[n]] {
-        std::string typed;
-        while (terminal.read(typed, -1)) {
-          if (!typed.empty()) send(typed.data(), static_cast<int>(typed.size()));
-          typed.clear();
+    Ending ending = Ending::Interrupted;
+    uint32_t registers[22] = {};
+    for (;;) {
+        ObEventRecord event{};
+        // A wait that ends with nothing answers OB_EVENT_NONE; a failed one
+        // means the session is gone.
+        if (d.getEvent(h, &event, kEventWaitMs, 1) != 0) {
+            ending = Ending::Lost;
+            break;
         }
-      });
-
-  Ending ending = Ending::Interrupted;
-  uint32_t registers[22] = {};
-  for (;;) {
-    ObEventRecord event{};
-    // A wait that ends with nothing answers OB_EVENT_NONE; a failed one
-    // means the session is gone.
-    if (d.getEvent(h, &event, kEventWaitMs, 1) != 0) {
-      ending = Ending::Lost;
-      break;
+        if (event.code == OB_EVENT_BREAK) {
+            uint32_t end = OB_RUN_END_STOPPED;
+            d.getRunEnd(&end);
+            ending = end == OB_RUN_END_HALT          ? Ending::Halt
+                     : end == OB_RUN_END_CYCLE_LIMIT ? Ending::CycleBound
+                                                     : Ending::Breakpoint;
+            break;
+        }
+        if (platform::interruptRequested()) {
+            ObControlBlock stop{};
+            stop.code = OB_CTL_RUN;
+            stop.value2 = 1;
+            d.control(h, stop);
+            break;
+        }
     }
-    if (event.code == OB_EVENT_BREAK) {
-      uint32_t end = OB_RUN_END_STOPPED;
-      d.getRunEnd(&end);
-      ending = end == OB_RUN_END_HALT          ? Ending::Halt
-               : end == OB_RUN_END_CYCLE_LIMIT ? Ending::CycleBound
-                                               : Ending::Breakpoint;
-      break;
-    }
-    if (platform::interruptRequested()) {
-      ObControlBlock stop{};
-      stop.code = OB_CTL_RUN;
-      stop.value2 = 1;
-      d.control(h, stop);
-      break;
-    }
-  }
 
-  const bool haveRegisters = readRegisters(d, h, options.cpu, registers);
-  uint32_t cycles = 0;
-  d.getCycles(&cycles);
-  d.closeComm("ALL");  // no more program output from here
-  std::vector<std::vector<uint8_t>> dumps;
-  for (auto [address, length] : options.dumps) {
-    std::vector<uint8_t> bytes(length);
-    void* buffer = bytes.data();
-    if (length) d.readMem(h, 0, 0, address, length, 0, &buffer);
-    dumps.push_back(std::move(bytes));
-  }
-  finish();
+    const bool haveRegisters = readRegisters(d, h, options.cpu, registers);
+    uint32_t cycles = 0;
+    d.getCycles(&cycles);
+    d.closeComm("ALL");  // no more program output from here
+    std::vector<std::vector<uint8_t>> dumps;
+    for (auto [address, length] : options.dumps) {
+        std::vector<uint8_t> bytes(length);
+        void* buffer = bytes.data();
+        if (length) d.readMem(h, 0, 0, address, length, 0, &buffer);
+        dumps.push_back(std::move(bytes));
+    }
+    finish();
 
-  if (bridge.lastText != '\n') out << "\n";
-  const std::string at = hex(registers[21], 6);
-  switch (ending) {
-    case Ending::Breakpoint: out << "Breakpoint at " << at << " after " << cycles << " cycles\n"; break;
-    case Ending::Halt: out << "HALT at " << at << " after " << cycles << " cycles\n"; break;
-    case Ending::Interrupted: out << "Interrupted at " << at << " after " << cycles << " cycles\n"; break;
-    case Ending::Lost: out << "Stopped at " << at << " after " << cycles << " cycles\n"; break;
-    case Ending::CycleBound:
-      out << "No breakpoint within " << options.maxCycles << " cycles; stopped at " << at << " after " << cycles
-          << " cycles (the first instruction boundary at or past the bound)\n";
-      break;
-  }
-  if (haveRegisters) printRegisters(out, registers);
-  out << "Cycles: " << cycles << "\n";
-  for (size_t i = 0; i < dumps.size(); ++i) printDump(out, options.dumps[i].first, dumps[i]);
-  out.flush();
-  switch (ending) {
-    case Ending::Breakpoint: return 0;
-    case Ending::Halt: return int(registers[4] & 0xFF);  // the program's status: HL's low byte
-    case Ending::Interrupted: return kInterruptedStatus;
-    case Ending::Lost:
-      err << "simrun: the simulator driver's wait for the run's end failed\n";
-      return 1;
-    case Ending::CycleBound:
-      err << "simrun: the program did not reach its breakpoint within " << options.maxCycles << " cycles\n";
-      return 1;
-  }
-  return 1;
+    if (bridge.lastText != '\n') out << "\n";
+    const std::string at = hex(registers[21], 6);
+    switch (ending) {
+        case Ending::Breakpoint: out << "Breakpoint at " << at << " after " << cycles << " cycles\n"; break;
+        case Ending::Halt: out << "HALT at " << at << " after " << cycles << " cycles\n"; break;
+        case Ending::Interrupted: out << "Interrupted at " << at << " after " << cycles << " cycles\n"; break;
+        case Ending::Lost: out << "Stopped at " << at << " after " << cycles << " cycles\n"; break;
+        case Ending::CycleBound:
+            out << "No breakpoint within " << options.maxCycles << " cycles; stopped at " << at << " after " << cycles
+                << " cycles (the first instruction boundary at or past the bound)\n";
+            break;
+    }
+    if (haveRegisters) printRegisters(out, registers);
+    out << "Cycles: " << cycles << "\n";
+    for (size_t i = 0; i < dumps.size(); ++i) printDump(out, options.dumps[i].first, dumps[i]);
+    out.flush();
+    switch (ending) {
+        case Ending::Breakpoint: return 0;
+        case Ending::Halt: return int(registers[4] & 0xFF);  // the program's status: HL's low byte
+        case Ending::Interrupted: return kInterruptedStatus;
+        case Ending::Lost: err << "simrun: the simulator driver's wait for the run's end failed\n"; return 1;
+        case Ending::CycleBound:
+            err << "simrun: the program did not reach its breakpoint within " << options.maxCycles << " cycles\n";
+            return 1;
+    }
+    return 1;
 }
 
 }  // namespace velmora::simrun

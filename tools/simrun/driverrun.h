@@ -28,13 +28,13 @@
 namespace velmora::simrun {
 
 struct DriverRunOptions {
-  std::string cpu = "VexaR26";
-  bool uartPty[2] = {false, false};
-  bool hasBreak = false;
-  uint32_t breakAddress = 0;
-  uint32_t maxCycles = 0;  // 0: no bound
-  std::vector<std::pair<uint32_t, uint32_t>> dumps;
-  std::string image;
+    std::string cpu = "VexaR26";
+    bool uartPty[2] = {false, false};
+    bool hasBreak = false;
+    uint32_t breakAddress = 0;
+    uint32_t maxCycles = 0;  // 0: no bound
+    std::vector<std::pair<uint32_t, uint32_t>> dumps;
+    std::string image;
 };
 
 // The run also ends when the program stops at a HALT with interrupts

@@ -67,8 +67,7 @@ std::string extensionOf(const std::string& fileName) {
 
 // Adds bytes to the block list, joining them to the last block when they
 // continue it.
-void addBytes(std::vector<ImageBlock>& blocks, uint32_t space, uint32_t address, const uint8_t* data,
-              uint32_t count) {
+void addBytes(std::vector<ImageBlock>& blocks, uint32_t space, uint32_t address, const uint8_t* data, uint32_t count) {
     if (count == 0) return;
     if (!blocks.empty()) {
         ImageBlock& last = blocks.back();
@@ -326,7 +325,8 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         } else if (a == "-driver") {
             underDriver = true;
         } else if (a == "-uart0" || a == "-uart1") {
-            if (!value(v) || (v != "pty" && v != "-")) return usage(a + " needs the word pty, or - for the standard output");
+            if (!value(v) || (v != "pty" && v != "-"))
+                return usage(a + " needs the word pty, or - for the standard output");
             driverRun.uartPty[a == "-uart1"] = v == "pty";
             uartToOutput = uartToOutput || v == "-";
         } else if (a == "-break") {
@@ -351,7 +351,8 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (image.empty()) return usage("no image given");
     if (underDriver && stepOnly) return usage("-step and -driver do not go together");
     // The driver's run limit is a 32-bit count.
-    if (underDriver && maxCycles > 0xFFFFFFFFull) return usage("-max-cycles with -driver needs a number from 1 to 4294967295");
+    if (underDriver && maxCycles > 0xFFFFFFFFull)
+        return usage("-max-cycles with -driver needs a number from 1 to 4294967295");
     if (!underDriver && (driverRun.hasBreak || driverRun.uartPty[0] || driverRun.uartPty[1] || uartToOutput))
         return usage("-uart0, -uart1 and -break need -driver");
 
@@ -423,10 +424,8 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     uint32_t regs[22] = {};
     sim.get_regfile_target(0, regs);
     const uint64_t cycles = sim.cycles();
-    if (halted)
-        out << "HALT at " << hex(regs[21], 6) << " after " << cycles << " cycles\n";
-    else
-        out << "No HALT within " << maxCycles << " cycles; stopped at " << hex(regs[21], 6) << "\n";
+    if (halted) out << "HALT at " << hex(regs[21], 6) << " after " << cycles << " cycles\n";
+    else out << "No HALT within " << maxCycles << " cycles; stopped at " << hex(regs[21], 6) << "\n";
     printRegisters(out, regs);
     out << "Cycles: " << cycles << "\n";
     for (auto [address, length] : dumps) printMemory(out, sim, address, length);

@@ -94,8 +94,9 @@ TEST_F(Commands, BlockWritesAreCutToThePacket) {
     ASSERT_EQ(link->requests.size(), c.chunks) << c.count;
     if (c.chunks == 0) continue;
     const std::string& last = link->requests.back();
-    EXPECT_EQ(last, "W" + formatted("%06X %X ", static_cast<uint32_t>(0x1000 + (c.chunks - 1) * capacity),
-                                     static_cast<uint32_t>(c.lastLength)) +
+    EXPECT_EQ(last, "W" +
+                        formatted("%06X %X ", static_cast<uint32_t>(0x1000 + (c.chunks - 1) * capacity),
+                                  static_cast<uint32_t>(c.lastLength)) +
                         std::string(c.lastLength, 'Z'));
     for (const auto& r : link->requests) EXPECT_LE(r.size(), usable);
   }

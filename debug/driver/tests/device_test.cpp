@@ -162,7 +162,7 @@ TEST(DeviceOperations, StateChecksAndDefaults) {
     uint32_t mask;
     uint32_t code;
   } cases[] = {
-      {OB_STATE_CLOSED, 1, 7}, {OB_STATE_HALTED, 3, 4}, {OB_STATE_RUNNING, 7, 6},
+      {OB_STATE_CLOSED, 1, 7},  {OB_STATE_HALTED, 3, 4}, {OB_STATE_RUNNING, 7, 6},
       {OB_STATE_STOPPED, 7, 0}, {OB_STATE_HALTED, 1, 0}, {OB_STATE_RUNNING, 3, 0},
   };
   for (const auto& c : cases) {

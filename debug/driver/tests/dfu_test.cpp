@@ -73,8 +73,7 @@ struct DfuCable : platform::UsbBackend, std::enable_shared_from_this<DfuCable> {
 
 struct DfuHandle : platform::UsbHandle {
   explicit DfuHandle(std::shared_ptr<DfuCable> c) : cable(std::move(c)) {}
-  platform::UsbResult control(const platform::UsbSetup& s, uint8_t* data, uint32_t* transferred,
-                              uint32_t) override {
+  platform::UsbResult control(const platform::UsbSetup& s, uint8_t* data, uint32_t* transferred, uint32_t) override {
     return cable->control(s, data, transferred);
   }
   platform::UsbResult bulk(uint8_t, uint8_t*, uint32_t, uint32_t* transferred, uint32_t) override {

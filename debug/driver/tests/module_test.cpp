@@ -118,7 +118,7 @@ TEST_F(TestDriverModule, ASessionFromOpenToClose) {
   EXPECT_EQ(h->targetId, 0x00530001u);
   setReply("G21", 0, "\x00\xE0\xFF\x00", 4);
   ASSERT_EQ(control(h, block(OB_CTL_RUN)), 0);  // go from the program counter
-  postSignal(0);  // the target stopped by itself
+  postSignal(0);                                // the target stopped by itself
   ObEventRecord event{};
   ASSERT_EQ(getEvent(h, &event, 5000, 1), 0);
   EXPECT_EQ(event.code, OB_EVENT_BREAK);

@@ -72,7 +72,15 @@ std::string bytes(std::initializer_list<int> list) {
 
 TEST(Packets, FramingAndReplyCoding) {
   EXPECT_EQ(framePacket("HELLO"), bytes({9, 0, 0, 'H', 'E', 'L', 'L', 'O', 0}));
-  std::string data = "00\x01\x02\x03\x04" "41" "\x03" "FF" "\x81\x20" "00" "\x82\x01\x00" "aB"s;
+  std::string data =
+      "00\x01\x02\x03\x04"
+      "41"
+      "\x03"
+      "FF"
+      "\x81\x20"
+      "00"
+      "\x82\x01\x00"
+      "aB"s;
   decodeReplyData(data);
   std::string expect = "\x41" + std::string(3, '\xFF') + std::string(32, '\0') + std::string(256, '\xAB');
   EXPECT_EQ(data, expect);
@@ -83,7 +91,9 @@ TEST(Packets, FramingAndReplyCoding) {
   EXPECT_EQ(packetKind(""), 255);
   EXPECT_EQ(packetKind(bytes({5, 0, 1, 4, 0})), 1);
   EXPECT_EQ(replyData(bytes({1, 2, 3})), "");
-  std::string cut = "000000" "\x82\x00"s;  // an element cut off reads zeros
+  std::string cut =
+      "000000"
+      "\x82\x00"s;  // an element cut off reads zeros
   decodeReplyData(cut);
   EXPECT_EQ(cut, "");
 }
@@ -121,7 +131,8 @@ TEST_F(Protocol, MemoryReadsInChunks) {
   // Three chunks of external I/O carry their own addresses.
   link->requests.clear();
   answer(formatted("SX;RE 002000 %X;$", L), L, false);
-  answer(formatted("RE %02X%02X%02X %X;$", (0x2000 + L) >> 16, ((0x2000 + L) >> 8) & 0xFF, (0x2000 + L) & 0xFF, L), L, false);
+  answer(formatted("RE %02X%02X%02X %X;$", (0x2000 + L) >> 16, ((0x2000 + L) >> 8) & 0xFF, (0x2000 + L) & 0xFF, L), L,
+         false);
   answer(formatted("RE %02X%02X%02X 1;RX;$", (0x2000 + 2 * L) >> 16, ((0x2000 + 2 * L) >> 8) & 0xFF,
                    (0x2000 + 2 * L) & 0xFF),
          1, false);
@@ -239,7 +250,8 @@ TEST_F(Protocol, TargetStatusBytes) {
   struct Case {
     char byte;
     int32_t state;
-  } cases[] = {{'\xA0', OB_STATE_HALTED}, {'\x80', OB_STATE_STOPPED}, {'\xFF', OB_STATE_RESET}, {'\x00', OB_STATE_RUNNING}};
+  } cases[] = {
+      {'\xA0', OB_STATE_HALTED}, {'\x80', OB_STATE_STOPPED}, {'\xFF', OB_STATE_RESET}, {'\x00', OB_STATE_RUNNING}};
   for (const auto& c : cases) {
     device.setState(OB_STATE_RUNNING);
     link->replies["TS;"] = {0, std::string(1, c.byte)};

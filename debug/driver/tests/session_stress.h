@@ -20,8 +20,8 @@ namespace velmora::driver::test {
 
 struct StressFigures {
   int sessions = 0;
-  long calls = 0;          // calls made while sessions were open or closing
-  long refusedAfter = 0;   // calls after a close, each answered 1
+  long calls = 0;         // calls made while sessions were open or closing
+  long refusedAfter = 0;  // calls after a close, each answered 1
 };
 
 // open: a new connected session, or null (a failure already reported).

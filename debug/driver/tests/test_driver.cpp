@@ -31,7 +31,7 @@ namespace {
 
 struct Script {
   std::mutex guard;
-  std::map<std::string, uint32_t> answers;  // operation -> code it raises
+  std::map<std::string, uint32_t> answers;                          // operation -> code it raises
   std::map<std::string, std::pair<uint32_t, std::string>> replies;  // request -> status, data
   std::vector<std::string> calls;
   std::vector<std::string> requests;
@@ -353,7 +353,8 @@ OB_TEST_EXPORT void obTest_SetAnswer(const char* operation, unsigned code) {
 // status 0, the reply data.
 OB_TEST_EXPORT void obTest_SetReply(const char* request, unsigned status, const void* data, int length) {
   std::lock_guard<std::mutex> g(script().guard);
-  script().replies[request] = {status, std::string(static_cast<const char*>(data), data ? static_cast<size_t>(length) : 0)};
+  script().replies[request] = {status,
+                               std::string(static_cast<const char*>(data), data ? static_cast<size_t>(length) : 0)};
 }
 
 OB_TEST_EXPORT void obTest_SetVersions(const char* text, unsigned targetId) {

@@ -208,9 +208,7 @@ int ObTestProgrammer::otpOperation(uint32_t subCode, uint32_t word) {
         if (auto* out = velmora::platform::tokenTarget<uint32_t>(word)) *out = m.optionWord;
         else raiseError(OB_INVALID_PARAMETER);
         return 0u;
-      case 5:
-        m.optionWord = (m.optionWord & word) | (m.optionWord & m.stuckBits);
-        return 0u;
+      case 5: m.optionWord = (m.optionWord & word) | (m.optionWord & m.stuckBits); return 0u;
       default: raiseError(OB_UNSUPPORTED);
     }
     const uint32_t sum = byteSum(m), half = m.romSize / 2;
@@ -310,9 +308,8 @@ int ObTestProgrammer::programExternalFlash(const void* record) {
     if (length > 0 && data == nullptr) raiseError(OB_INVALID_PARAMETER);
     Models& m = models();
     std::lock_guard<std::mutex> g(m.guard);
-    m.calls.push_back("program " + hex(address) + " " + std::to_string(length) +
-                      (dataOnly ? " data" : " addresses") + " entries " + std::to_string(p[7]) + " verify " +
-                      hex(p[8]) + "/" + hex(p[9]));
+    m.calls.push_back("program " + hex(address) + " " + std::to_string(length) + (dataOnly ? " data" : " addresses") +
+                      " entries " + std::to_string(p[7]) + " verify " + hex(p[8]) + "/" + hex(p[9]));
     // The sequence's addresses as the driver takes them, one an entry.
     if (const uint32_t* addresses = dataOnly ? nullptr : at<uint32_t>(p[6])) {
       std::string line = "sequence";
@@ -324,10 +321,8 @@ int ObTestProgrammer::programExternalFlash(const void* record) {
       Chip* chip = chipAt(m, address + i);
       if (chip == nullptr) raiseError(OB_DEVICE_ERROR);
       const uint8_t value = chip->byteAt(address + i) & data[i];
-      if (value == 0xFF)
-        chip->contents.erase(address + i);
-      else
-        chip->contents[address + i] = value;
+      if (value == 0xFF) chip->contents.erase(address + i);
+      else chip->contents[address + i] = value;
     }
     return 0u;
   });
@@ -340,8 +335,8 @@ int ObTestProgrammer::eraseInternalFlash(const void* record) {
     const auto* p = static_cast<const uint32_t*>(record);
     Models& m = models();
     std::lock_guard<std::mutex> g(m.guard);
-    m.calls.push_back("eraseInternal " + std::to_string(p[0]) + " " + std::to_string(static_cast<int32_t>(p[1])) +
-                      " " + std::to_string(p[2] & 0xFF));
+    m.calls.push_back("eraseInternal " + std::to_string(p[0]) + " " + std::to_string(static_cast<int32_t>(p[1])) + " " +
+                      std::to_string(p[2] & 0xFF));
     if (refused(m, "eraseInternal")) raiseError(OB_DEVICE_ERROR);
     return 0u;
   });

@@ -46,8 +46,7 @@ TEST(TransferLog, RecordTexts) {
   EXPECT_EQ(text(LOG_STREAM, {0x82, 0x05}), "\n\n\tReceiving Data Stream:\n\t(0x8205)\n");
   EXPECT_EQ(text(LOG_REQUEST, {'A', 'B'}, true),
             "\n\t++++++++++++++++++++++++++++++++++++++++++++++\n\n\tDTL Algorithm:\n\tAB\n");
-  EXPECT_EQ(text(LOG_COMMAND, {'A'}, true),
-            "\n\t++++++++++++++++++++++++++++++++++++++++++++++\n\n\tCommand: \tA\n");
+  EXPECT_EQ(text(LOG_COMMAND, {'A'}, true), "\n\t++++++++++++++++++++++++++++++++++++++++++++++\n\n\tCommand: \tA\n");
   EXPECT_EQ(text(LOG_REQUEST, {'A'}), "\tA\n");
   // 36 bytes fill one line of 72 digits; the 37th starts the next.
   std::string bytes(37, '\xAB'), expect = "\t";

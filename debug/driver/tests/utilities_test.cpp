@@ -38,9 +38,9 @@ TEST(DriverFormat, RefusesWhatDoesNotFitItsValues) {
     std::function<void()> f;
     const char* message;
   } cases[] = {
-      {[] { formatted("%D", 1); }, kUnknownFormattingOption},   // a capitalised %d
+      {[] { formatted("%D", 1); }, kUnknownFormattingOption},  // a capitalised %d
       {[] { formatted("%E", 1.0); }, kUnknownFormattingOption},
-      {[] { formatted("%n", 0); }, kUnknownFormattingOption},   // never writes through a value
+      {[] { formatted("%n", 0); }, kUnknownFormattingOption},  // never writes through a value
       {[] { formatted("%I64X", 1); }, kI64NotSupported},
       {[] { formatted("%X %X", 1); }, kUnknownFormattingOption},  // no value left
       {[] { formatted("%s", 1); }, kUnknownFormattingOption},     // an integer for a text
@@ -73,10 +73,8 @@ TEST(DriverFormat, AgreesWithTheCLibrary) {
     spec += letter;
     uint32_t v = rng();
     char expect[128];
-    if (letter == 'd' || letter == 'i')
-      std::snprintf(expect, sizeof expect, spec.c_str(), static_cast<int>(v));
-    else
-      std::snprintf(expect, sizeof expect, spec.c_str(), v);
+    if (letter == 'd' || letter == 'i') std::snprintf(expect, sizeof expect, spec.c_str(), static_cast<int>(v));
+    else std::snprintf(expect, sizeof expect, spec.c_str(), v);
     ASSERT_EQ(formatted("<" + spec + ">", v), std::string("<") + expect + ">") << spec;
   }
 }

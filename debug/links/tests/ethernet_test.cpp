@@ -29,11 +29,17 @@ TEST(FrameAssembler, KeepsFrameBoundaries) {
     size_t maxFrame;
   } cases[] = {
       {"20 bytes in two reads", {frame20.substr(0, 10), frame20.substr(10)}, {frame20}, 8448},
-      {"16 bytes in reads of 2, 5 and 9", {frame16.substr(0, 2), frame16.substr(2, 5), frame16.substr(7)}, {frame16}, 65535},
+      {"16 bytes in reads of 2, 5 and 9",
+       {frame16.substr(0, 2), frame16.substr(2, 5), frame16.substr(7)},
+       {frame16},
+       65535},
       {"surplus starts the next frame", {frame16 + frame20.substr(0, 4), frame20.substr(4)}, {frame16, frame20}, 8448},
       {"frames under 5 bytes are dropped", {std::string("\x04\x00\x00\x01", 4) + frame16}, {frame16}, 8448},
       {"a length below 2 is skipped", {std::string("\x00\x00", 2) + frame16}, {frame16}, 8448},
-      {"an oversize frame is dropped whole", {std::string("\x20\x00", 2) + std::string(30, 'x'), frame16}, {frame16}, 16},
+      {"an oversize frame is dropped whole",
+       {std::string("\x20\x00", 2) + std::string(30, 'x'), frame16},
+       {frame16},
+       16},
   };
   for (const auto& c : cases) {
     FrameAssembler a(c.maxFrame);
@@ -195,8 +201,9 @@ TEST_F(NetworkLink, ThePodEndsTheCommandAtOnce) {
 }
 
 TEST_F(NetworkLink, TargetRate) {
-  settings.write("rates.ini", "[SET_TARGET_RESET_DELAY]\n1=DLY %X;\n[SET_TARGET_COMWAIT]\n1=CW %X;\n"
-                              "[SET_TARGET_BAUDRATE]\n1=BAUD %02X%02X%02X;\n");
+  settings.write("rates.ini",
+                 "[SET_TARGET_RESET_DELAY]\n1=DLY %X;\n[SET_TARGET_COMWAIT]\n1=CW %X;\n"
+                 "[SET_TARGET_BAUDRATE]\n1=BAUD %02X%02X%02X;\n");
   setCommandScriptPath(settings / "rates.ini");
   auto link = openLink();
   struct Case {
@@ -266,8 +273,9 @@ TEST(PodVariants, DebugClockAndTargetStart) {
 
 TEST(LinkErrorTexts, ByCategory) {
   driver::test::TempDir dir;
-  dir.write("ICEError.ini", "[DTLI ERROR]\n10=A register access of the target failed.\n"
-                            "[WINSOCK ERROR]\n10061=Refused.\n");
+  dir.write("ICEError.ini",
+            "[DTLI ERROR]\n10=A register access of the target failed.\n"
+            "[WINSOCK ERROR]\n10061=Refused.\n");
   setCommandScriptPath(dir / "VexaFlash.ini");
   setUsbErrorCategory(false);
   EXPECT_EQ(formatErrorText(0x2000000A), "DTLI ERROR 10: A register access of the target failed.");

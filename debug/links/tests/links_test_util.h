@@ -36,8 +36,8 @@ class SettingsFolder : public driver::test::TempDir {
 };
 
 inline std::shared_ptr<fakecable::FakeCable> startCable() {
-  auto cable = std::make_shared<fakecable::FakeCable>(fakecable::Identity{},
-                                                      std::string(VELMORA_BUILD_DIR) + "/bin/vexasim.so");
+  auto cable =
+      std::make_shared<fakecable::FakeCable>(fakecable::Identity{}, std::string(VELMORA_BUILD_DIR) + "/bin/vexasim.so");
   std::string error;
   EXPECT_TRUE(cable->start(&error)) << error;
   return cable;

@@ -34,7 +34,11 @@ class CableProgram {
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     if (!child_.start(options)) return false;
     for (int i = 0; i < 100 && output_.find('\n') == std::string::npos; ++i)
-      child_.readOutput([this](const char* d, size_t n, bool isError) { if (!isError) output_.append(d, n); }, 100);
+      child_.readOutput(
+          [this](const char* d, size_t n, bool isError) {
+            if (!isError) output_.append(d, n);
+          },
+          100);
     return output_.find('\n') != std::string::npos;
   }
   std::string where() const {
@@ -162,8 +166,8 @@ TEST_F(CableDriver, SessionsCloseWhileOtherThreadsUseThem) {
     if (way.arguments[0] == "--tcp") {
       network(cable.where());
     } else {
-      dir.write("driver.ini", test::readAll(std::string(VELMORA_BUILD_DIR) + "/config/driver.ini") + "COM3=" +
-                                  cable.where() + "\n");
+      dir.write("driver.ini",
+                test::readAll(std::string(VELMORA_BUILD_DIR) + "/config/driver.ini") + "COM3=" + cable.where() + "\n");
       config.linkKind = OB_LINK_SERIAL;
       config.linkData[1] = 3;
       uint32_t baud = 115200;
@@ -183,4 +187,3 @@ TEST_F(CableDriver, SessionsCloseWhileOtherThreadsUseThem) {
     if (::testing::Test::HasFailure()) return;
   }
 }
-

@@ -42,7 +42,11 @@ TEST(FirmwareUpgrade, ThroughTheSystemsTftpServerOnPort69) {
   ASSERT_TRUE(cable.start(options));
   std::string out;
   for (int i = 0; i < 100 && out.find('\n') == std::string::npos; ++i)
-    cable.readOutput([&](const char* d, size_t n, bool isError) { if (!isError) out.append(d, n); }, 100);
+    cable.readOutput(
+        [&](const char* d, size_t n, bool isError) {
+          if (!isError) out.append(d, n);
+        },
+        100);
   std::string line = out.substr(0, out.find('\n'));
   uint32_t port = static_cast<uint32_t>(std::stoul(line.substr(line.rfind(':') + 1)));
   std::memcpy(config.linkData + 16, &port, 4);

@@ -29,8 +29,8 @@ class TftpServer {
     }
     port_ = port;
     platform::SpawnOptions options;
-    options.argv = {program(), "-L", "-a", "127.0.0.1:" + std::to_string(port), "-c", "-p", "-U", "000",
-                    "-u", "root", "-s", root};
+    options.argv = {program(), "-L", "-a", "127.0.0.1:" + std::to_string(port), "-c", "-p", "-U", "000", "-u",
+                    "root",    "-s", root};
     options.output = options.errors = platform::SpawnOptions::Stream::Null;
     if (!child_.start(options)) return false;
     // Ready once it answers a request for a file that is not there.

@@ -153,9 +153,9 @@ TEST_F(FakePeer, TheWholeUpgrade) {
   firmware[1] = 2;
   uint32_t done = 0;
   std::string message;
-  ASSERT_EQ(link.downloadFirmware(&params, reinterpret_cast<const uint8_t*>(firmware.data()), 3000, &done, nullptr,
-                                  message),
-            0u)
+  ASSERT_EQ(
+      link.downloadFirmware(&params, reinterpret_cast<const uint8_t*>(firmware.data()), 3000, &done, nullptr, message),
+      0u)
       << message;
   EXPECT_EQ(done, 3000u);
   auto requests = withCable.requests();
@@ -170,9 +170,9 @@ TEST_F(FakePeer, TheWholeUpgrade) {
 
   // A read-back that differs in one byte fails the upgrade; no reboot.
   withCable.faults().corruptReadBack = true;
-  EXPECT_EQ(link.downloadFirmware(&params, reinterpret_cast<const uint8_t*>(firmware.data()), 3000, &done, nullptr,
-                                  message),
-            kUpgradeFailed);
+  EXPECT_EQ(
+      link.downloadFirmware(&params, reinterpret_cast<const uint8_t*>(firmware.data()), 3000, &done, nullptr, message),
+      kUpgradeFailed);
   requests = withCable.requests();
   EXPECT_NE(requests.back().second, "reboot");
   // A silent server: four uploads of four requests each, and the text with
@@ -181,9 +181,9 @@ TEST_F(FakePeer, TheWholeUpgrade) {
   withCable.faults().silent = true;
   size_t before = withCable.requests().size();
   message.clear();
-  EXPECT_EQ(link.downloadFirmware(&params, reinterpret_cast<const uint8_t*>(firmware.data()), 3000, &done, nullptr,
-                                  message),
-            kUpgradeFailed);
+  EXPECT_EQ(
+      link.downloadFirmware(&params, reinterpret_cast<const uint8_t*>(firmware.data()), 3000, &done, nullptr, message),
+      kUpgradeFailed);
   auto all = withCable.requests();
   EXPECT_EQ(std::count_if(all.begin() + static_cast<long>(before), all.end(),
                           [](const auto& r) { return r.first == TftpPacket::WriteRequest; }),

@@ -73,7 +73,7 @@ TEST_F(Timer, InterruptRequest) {
 }
 
 TEST_F(Timer, DivideBy256) {
-  load(5, 0x19);  // run, select 3
+  load(5, 0x19);            // run, select 3
   EXPECT_EQ(counter(), 0);  // no load bit: the counter was not loaded
   timer.write(TIMER_CONTROL, 0x1B);
   EXPECT_EQ(counter(), 5);

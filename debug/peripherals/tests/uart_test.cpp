@@ -48,7 +48,7 @@ TEST_F(Uart, PowerOnState) {
   EXPECT_EQ(uart.read(UART_LSR), 0x60);
   EXPECT_EQ(uart.read(UART_IIR_FCTL), 0);
   uart.write(UART_LCTL, 0x80);
-  EXPECT_EQ(uart.read(UART_DATA), 2);  // divisor latch low
+  EXPECT_EQ(uart.read(UART_DATA), 2);     // divisor latch low
   EXPECT_EQ(uart.characterTime(), 160u);  // the divisor itself is still 0, counted as 1
 }
 

@@ -228,8 +228,8 @@ struct Differential : ::testing::Test {
 // Registers every program starts from: pointers into the data area, a stack
 // below the watched end, a vector table for interrupts.
 std::vector<std::pair<RegisterId, uint32_t>> baseRegisters(uint32_t adl) {
-  return {{ADL, adl},     {SPL, 0x3F00},  {SPS, 0x3E00},  {HL, 0x2000}, {DE, 0x2800}, {BC, 0x0005},
-          {IX, 0x2100},   {IY, 0x2200},   {A, 0x12},      {I, 0x0030},  {MBASE, 0}};
+  return {{ADL, adl},   {SPL, 0x3F00}, {SPS, 0x3E00}, {HL, 0x2000}, {DE, 0x2800}, {BC, 0x0005},
+          {IX, 0x2100}, {IY, 0x2200},  {A, 0x12},     {I, 0x0030},  {MBASE, 0}};
 }
 
 }  // namespace
@@ -246,8 +246,8 @@ TEST_F(Differential, StructuredPrograms) {
   const Program programs[] = {
       {"load and arithmetic loop",
        1,
-       {0x21, 0x00, 0x10, 0x00, 0x11, 0x00, 0x20, 0x00, 0x06, 0x00, 0x7E, 0x80, 0x12, 0x23, 0x13, 0x3C, 0x10, 0xF8,
-        0xC3, 0x00, 0x00, 0x00},
+       {0x21, 0x00, 0x10, 0x00, 0x11, 0x00, 0x20, 0x00, 0x06, 0x00, 0x7E,
+        0x80, 0x12, 0x23, 0x13, 0x3C, 0x10, 0xF8, 0xC3, 0x00, 0x00, 0x00},
        {},
        0,
        1500},
@@ -273,9 +273,9 @@ TEST_F(Differential, StructuredPrograms) {
        400},
       {"block moves, compares and block I/O",
        1,
-       {0x01, 0x10, 0x00, 0x00, 0xED, 0xB0, 0x01, 0x08, 0x00, 0x00, 0xED, 0xB8, 0x3E, 0x00, 0x01, 0x20, 0x00, 0x00,
-        0xED, 0xB1, 0x06, 0x04, 0x0E, 0x10, 0xED, 0xB3, 0x06, 0x03, 0xED, 0xB2, 0xED, 0xA3, 0xED, 0xAA,
-        0xED, 0x93, 0xED, 0x82, 0xC3, 0x00, 0x00, 0x00},
+       {0x01, 0x10, 0x00, 0x00, 0xED, 0xB0, 0x01, 0x08, 0x00, 0x00, 0xED, 0xB8, 0x3E, 0x00,
+        0x01, 0x20, 0x00, 0x00, 0xED, 0xB1, 0x06, 0x04, 0x0E, 0x10, 0xED, 0xB3, 0x06, 0x03,
+        0xED, 0xB2, 0xED, 0xA3, 0xED, 0xAA, 0xED, 0x93, 0xED, 0x82, 0xC3, 0x00, 0x00, 0x00},
        {{0x2000, Bytes(64, 0x5A)}},
        0,
        800},
@@ -287,8 +287,8 @@ TEST_F(Differential, StructuredPrograms) {
        300},
       {"halt, multiply and digit rotates",
        0,
-       {0xED, 0x4C, 0xED, 0x5C, 0xED, 0x6F, 0xED, 0x67, 0xED, 0x44, 0xDD, 0x34, 0x02, 0xFD, 0xCB, 0x01, 0x06,
-        0xED, 0x54, 0xED, 0x65, 0x10, 0x76, 0x76},
+       {0xED, 0x4C, 0xED, 0x5C, 0xED, 0x6F, 0xED, 0x67, 0xED, 0x44, 0xDD, 0x34,
+        0x02, 0xFD, 0xCB, 0x01, 0x06, 0xED, 0x54, 0xED, 0x65, 0x10, 0x76, 0x76},
        {},
        0,
        200},
@@ -321,32 +321,32 @@ Bytes randomInstruction(std::mt19937& g, uint32_t here) {
     return b;
   };
   switch (g() % 32) {
-    case 0: return {uint8_t(0x06 | reg() << 3), byte()};                                  // LD r,n
-    case 1: return {uint8_t(0x40 | reg() << 3 | reg())};                                  // LD r,r
-    case 2: return {uint8_t(0x80 | (g() % 8) << 3 | reg())};                              // ALU A,r
-    case 3: return {uint8_t(0xC6 | (g() % 8) << 3), byte()};                              // ALU A,n
-    case 4: return {uint8_t(0x04 | reg() << 3 | (g() % 2))};                              // INC/DEC r
-    case 5: return {uint8_t(0x03 | (g() % 8) << 3)};                                      // INC/DEC rr
-    case 6: return dataAddress({uint8_t(0x01 | (g() % 3) << 4)});                         // LD rr,Mmn
-    case 7: return {uint8_t(0x46 | reg() << 3)};                                          // LD r,(HL)
-    case 8: return {uint8_t(0x70 | reg())};                                               // LD (HL),r
+    case 0: return {uint8_t(0x06 | reg() << 3), byte()};                                   // LD r,n
+    case 1: return {uint8_t(0x40 | reg() << 3 | reg())};                                   // LD r,r
+    case 2: return {uint8_t(0x80 | (g() % 8) << 3 | reg())};                               // ALU A,r
+    case 3: return {uint8_t(0xC6 | (g() % 8) << 3), byte()};                               // ALU A,n
+    case 4: return {uint8_t(0x04 | reg() << 3 | (g() % 2))};                               // INC/DEC r
+    case 5: return {uint8_t(0x03 | (g() % 8) << 3)};                                       // INC/DEC rr
+    case 6: return dataAddress({uint8_t(0x01 | (g() % 3) << 4)});                          // LD rr,Mmn
+    case 7: return {uint8_t(0x46 | reg() << 3)};                                           // LD r,(HL)
+    case 8: return {uint8_t(0x70 | reg())};                                                // LD (HL),r
     case 9: return {uint8_t(g() % 2 ? 0xDD : 0xFD), uint8_t(0x46 | reg() << 3), small()};  // LD r,(IX+d)
-    case 10: return {uint8_t(g() % 2 ? 0xDD : 0xFD), uint8_t(0x70 | reg()), small()};     // LD (IX+d),r
-    case 11: return {uint8_t(0xC5 | (g() % 4) << 4)};                                     // PUSH qq
-    case 12: return {uint8_t(0xC1 | (g() % 4) << 4)};                                     // POP qq
-    case 13: return {uint8_t(0x18 | (g() % 5) << 3), uint8_t(g() % 5)};                   // JR, JR cc, DJNZ (10h)
-    case 14: return {0x10, uint8_t(g() % 4)};                                             // DJNZ forward
-    case 15: {                                                                            // CALL to the next one
+    case 10: return {uint8_t(g() % 2 ? 0xDD : 0xFD), uint8_t(0x70 | reg()), small()};      // LD (IX+d),r
+    case 11: return {uint8_t(0xC5 | (g() % 4) << 4)};                                      // PUSH qq
+    case 12: return {uint8_t(0xC1 | (g() % 4) << 4)};                                      // POP qq
+    case 13: return {uint8_t(0x18 | (g() % 5) << 3), uint8_t(g() % 5)};                    // JR, JR cc, DJNZ (10h)
+    case 14: return {0x10, uint8_t(g() % 4)};                                              // DJNZ forward
+    case 15: {                                                                             // CALL to the next one
       uint32_t next = here + 4;
       return {0xCD, uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16)};
     }
-    case 16: return {uint8_t(0xC0 | (g() % 8) << 3)};                                     // RET cc
-    case 17: return {0xED, uint8_t(0xA0 | (g() % 4) << 3 | (g() % 4))};                   // block op
-    case 18: return {0xD3, byte()};                                                       // OUT (n),A
-    case 19: return {0xDB, byte()};                                                       // IN A,(n)
-    case 20: return {0xED, uint8_t(0x01 | reg() << 3), uint8_t(0x10 + g() % 6)};          // OUT0 (n),r
-    case 21: return {0xED, uint8_t(0x00 | reg() << 3), uint8_t(0x10 + g() % 6)};          // IN0 r,(n)
-    case 22: {                                                                            // suffixed
+    case 16: return {uint8_t(0xC0 | (g() % 8) << 3)};                             // RET cc
+    case 17: return {0xED, uint8_t(0xA0 | (g() % 4) << 3 | (g() % 4))};           // block op
+    case 18: return {0xD3, byte()};                                               // OUT (n),A
+    case 19: return {0xDB, byte()};                                               // IN A,(n)
+    case 20: return {0xED, uint8_t(0x01 | reg() << 3), uint8_t(0x10 + g() % 6)};  // OUT0 (n),r
+    case 21: return {0xED, uint8_t(0x00 | reg() << 3), uint8_t(0x10 + g() % 6)};  // IN0 r,(n)
+    case 22: {                                                                    // suffixed
       const uint8_t suffix[] = {0x40, 0x49, 0x52, 0x5B};
       Bytes b{suffix[g() % 4]};
       Bytes rest = randomInstruction(g, here + 1);
@@ -357,10 +357,10 @@ Bytes randomInstruction(std::mt19937& g, uint32_t here) {
       uint32_t next = here + 5;
       return {uint8_t(g() % 2 ? 0x5B : 0x40), 0xC3, uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16)};
     }
-    case 24: return {uint8_t(0x07 | (g() % 8) << 3)};                                     // rotates, DAA, CPL, SCF, CCF
-    case 25: return {0xCB, byte()};                                                       // rotates and bits
-    case 26: return {uint8_t(g() % 2 ? 0xDD : 0xFD), 0xCB, small(), byte()};              // indexed bits
-    case 27: return {0xED, uint8_t(0x4C | (g() % 4) << 4)};                               // MLT
+    case 24: return {uint8_t(0x07 | (g() % 8) << 3)};                         // rotates, DAA, CPL, SCF, CCF
+    case 25: return {0xCB, byte()};                                           // rotates and bits
+    case 26: return {uint8_t(g() % 2 ? 0xDD : 0xFD), 0xCB, small(), byte()};  // indexed bits
+    case 27: return {0xED, uint8_t(0x4C | (g() % 4) << 4)};                   // MLT
     case 28: {
       const uint8_t misc[] = {0x44, 0x67, 0x6F, 0x57, 0x5F, 0x47, 0x4F, 0x7D, 0x6D};
       return {0xED, misc[g() % 9]};
@@ -425,34 +425,29 @@ RunSetup loopSetup(uint32_t adl, Bytes code, std::vector<std::pair<uint32_t, Byt
 
 TEST_F(Differential, EnginesInRunsOfClocks) {
   std::mt19937 g(31);
-  expectSameInRuns(loopSetup(1,
-                             {0x21, 0x00, 0x10, 0x00, 0x11, 0x00, 0x20, 0x00, 0x06, 0x00, 0x7E, 0x80, 0x12, 0x23,
-                              0x13, 0x3C, 0x10, 0xF8, 0xC3, 0x00, 0x00, 0x00},
+  expectSameInRuns(loopSetup(1, {0x21, 0x00, 0x10, 0x00, 0x11, 0x00, 0x20, 0x00, 0x06, 0x00, 0x7E,
+                                 0x80, 0x12, 0x23, 0x13, 0x3C, 0x10, 0xF8, 0xC3, 0x00, 0x00, 0x00},
                              {}, 0),
                    g, 300, "load and arithmetic loop");
-  expectSameInRuns(loopSetup(0,
-                             {0xCD, 0x10, 0x00, 0xC5, 0xD5, 0xE1, 0xC1, 0xDD, 0xE5, 0xFD, 0xE1, 0xE3, 0xE3, 0x18,
-                              0xF1},
-                             {{0x10, {0x3E, 0x07, 0xC6, 0x09, 0x27, 0xC8, 0xC9}}}, 0),
-                   g, 300, "short-mode calls, returns and pushes");
-  expectSameInRuns(loopSetup(1,
-                             {0x01, 0x10, 0x00, 0x00, 0xED, 0xB0, 0x01, 0x08, 0x00, 0x00, 0xED, 0xB8, 0x3E, 0x00,
-                              0x01, 0x20, 0x00, 0x00, 0xED, 0xB1, 0x06, 0x04, 0x0E, 0x10, 0xED, 0xB3, 0x06, 0x03,
-                              0xED, 0xB2, 0xED, 0xA3, 0xED, 0xAA, 0xED, 0x93, 0xED, 0x82, 0xC3, 0x00, 0x00, 0x00},
+  expectSameInRuns(
+      loopSetup(0, {0xCD, 0x10, 0x00, 0xC5, 0xD5, 0xE1, 0xC1, 0xDD, 0xE5, 0xFD, 0xE1, 0xE3, 0xE3, 0x18, 0xF1},
+                {{0x10, {0x3E, 0x07, 0xC6, 0x09, 0x27, 0xC8, 0xC9}}}, 0),
+      g, 300, "short-mode calls, returns and pushes");
+  expectSameInRuns(loopSetup(1, {0x01, 0x10, 0x00, 0x00, 0xED, 0xB0, 0x01, 0x08, 0x00, 0x00, 0xED, 0xB8, 0x3E, 0x00,
+                                 0x01, 0x20, 0x00, 0x00, 0xED, 0xB1, 0x06, 0x04, 0x0E, 0x10, 0xED, 0xB3, 0x06, 0x03,
+                                 0xED, 0xB2, 0xED, 0xA3, 0xED, 0xAA, 0xED, 0x93, 0xED, 0x82, 0xC3, 0x00, 0x00, 0x00},
                              {{0x2000, Bytes(64, 0x5A)}}, 0),
                    g, 300, "block moves, compares and block I/O");
-  expectSameInRuns(loopSetup(1, {0xED, 0x5E, 0xFB, 0x00, 0x3C, 0x00, 0x18, 0xFC},
-                             {{0x3000, {0x00, 0x05, 0x00}},
-                              {0x3002, {0x00, 0x05, 0x00}},
-                              {0x500, {0x04, 0xFB, 0xED, 0x4D}}},
-                             0x01),
-                   g, 300, "interrupts while running");
+  expectSameInRuns(
+      loopSetup(1, {0xED, 0x5E, 0xFB, 0x00, 0x3C, 0x00, 0x18, 0xFC},
+                {{0x3000, {0x00, 0x05, 0x00}}, {0x3002, {0x00, 0x05, 0x00}}, {0x500, {0x04, 0xFB, 0xED, 0x4D}}}, 0x01),
+      g, 300, "interrupts while running");
   // A loop whose data changes the course of its instructions: a conditional
   // jump taken on alternate passes, a conditional return, and code that
   // rewrites an immediate of its own loop.
   expectSameInRuns(loopSetup(1,
-                             {0x3E, 0x00, 0x3C, 0xCB, 0x47, 0x28, 0x02, 0x00, 0x00, 0xCD, 0x20, 0x00, 0x00, 0x32,
-                              0x03, 0x00, 0x00, 0x18, 0xEF},
+                             {0x3E, 0x00, 0x3C, 0xCB, 0x47, 0x28, 0x02, 0x00, 0x00, 0xCD, 0x20, 0x00, 0x00, 0x32, 0x03,
+                              0x00, 0x00, 0x18, 0xEF},
                              {{0x20, {0xE6, 0x03, 0xC8, 0x04, 0xC9}}}, 0),
                    g, 400, "data-dependent loop");
   // Interrupts enabled inside a loop while a request comes and goes

@@ -73,7 +73,7 @@ TEST_F(Engine, EiThenHaltTakesThePendingInterruptAtTheHalt) {
   writeRegister(ADL, 1);
   writeRegister(SPL, 0x8000);
   writeRegister(I, 0x12);
-  put(0, {0xFB, 0x76});      // EI; HALT
+  put(0, {0xFB, 0x76});       // EI; HALT
   put(0x1218, {0x00, 0x05});  // vector of source 12
   interruptBytes[9] = 0x10;   // source 12 requests
   step();                     // EI: the delay keeps the interrupt off
@@ -188,12 +188,12 @@ TEST_F(Engine, IllegalInstructionTrapsToZero) {
 // with the engine's per-clock trace frozen as a golden file.
 TEST_F(Engine, TraceOfAShortProgramIsStable) {
   writeRegister(ADL, 1);
-  put(0, {0x3E, 0x05,               // LD A,5
-          0x21, 0x00, 0x10, 0x00,   // LD HL,001000h
-          0x86,                     // ADD A,(HL)
-          0x77,                     // LD (HL),A
-          0x3D,                     // DEC A
-          0x18, 0xF7});             // JR 2 (back to LD HL)
+  put(0, {0x3E, 0x05,              // LD A,5
+          0x21, 0x00, 0x10, 0x00,  // LD HL,001000h
+          0x86,                    // ADD A,(HL)
+          0x77,                    // LD (HL),A
+          0x3D,                    // DEC A
+          0x18, 0xF7});            // JR 2 (back to LD HL)
   put(0x1000, {0x02});
   setClockTrace(true);
   step(8);
@@ -213,7 +213,7 @@ TEST_F(Engine, StepOverAndStepOutFollowCallsAndReturns) {
   put(0, {0xCD, 0x10, 0x00, 0x00,  // CALL 10h
           0x3E, 0x01});            // LD A,1
   put(0x10, {0x00, 0x00, 0xC9});   // NOP; NOP; RET
-  runState = 1;  // as the command thread sets it
+  runState = 1;                    // as the command thread sets it
   EXPECT_EQ(stepOver(), 1);
   EXPECT_EQ(engine.archPc, 4u);  // the whole call ran
   EXPECT_EQ(readRegister(SPL), 0x8000u);
@@ -234,7 +234,7 @@ TEST_F(Engine, StepOverAndStepOutFollowCallsAndReturns) {
 
 TEST_F(Engine, RunToAddressStopsThere) {
   put(0, {0x00, 0x00, 0x00, 0x00, 0x18, 0xFA});  // NOPs and a jump back
-  runState = 1;  // as the command thread sets it
+  runState = 1;                                  // as the command thread sets it
   runToAddress("C#000003");
   EXPECT_EQ(engine.archPc, 3u);
   EXPECT_EQ(runState.load(), 0u);

@@ -181,10 +181,9 @@ TEST(SimDisassembler, DisassemblesARangeTheWayTheIdeAsks) {
   std::vector<char> text(80 * 4 + 1);
   uint32_t start = 0, end = 0;
   EXPECT_EQ(dis.disassemble_target(0, text.data(), 4, &start, &end, 0x4000), 9u);
-  EXPECT_EQ(std::string(text.data()), line("C#000000 213412       | LD      HL,%1234") +
-                                          line("C#000003 CD0010       | CALL    %1000") +
-                                          line("C#000006 18FE         | JR      %4006") +
-                                          line("C#000008 C9           | RET"));
+  EXPECT_EQ(std::string(text.data()),
+            line("C#000000 213412       | LD      HL,%1234") + line("C#000003 CD0010       | CALL    %1000") +
+                line("C#000006 18FE         | JR      %4006") + line("C#000008 C9           | RET"));
   dis.set_register_target(0, kADL, 1);
   EXPECT_EQ(dis.disassemble_target(0, text.data(), 1, &start, &end, 0), 4u);
   EXPECT_EQ(std::string(text.data()), line("C#000000 213412CD     | LD      HL,%CD1234"));

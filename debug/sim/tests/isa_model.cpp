@@ -44,12 +44,9 @@ uint32_t Model::readPair(int code) { return pair(code) & wordMask(); }
 
 void Model::writePair(int code, uint32_t v) {
   uint32_t& reg = pair(code);
-  if ((code & 3) == 3 && !long_)
-    reg = v & 0xFFFF;  // SPS is a 16-bit register
-  else if (long_)
-    reg = v & 0xFFFFFF;
-  else
-    reg = (reg & 0xFF0000) | (v & 0xFFFF);
+  if ((code & 3) == 3 && !long_) reg = v & 0xFFFF;  // SPS is a 16-bit register
+  else if (long_) reg = v & 0xFFFFFF;
+  else reg = (reg & 0xFF0000) | (v & 0xFFFF);
 }
 
 uint32_t Model::memoryAddress() {
@@ -191,13 +188,34 @@ uint32_t Model::rotate(int op, uint32_t v, bool full) {
   uint32_t r = 0, c = 0;
   const uint32_t in = f & kC;
   switch (op & 7) {
-    case 0: r = ((v << 1) | (v >> 7)) & 0xFF; c = v >> 7; break;
-    case 1: r = ((v >> 1) | (v << 7)) & 0xFF; c = v & 1; break;
-    case 2: r = ((v << 1) | in) & 0xFF; c = v >> 7; break;
-    case 3: r = (v >> 1) | (in << 7); c = v & 1; break;
-    case 4: r = (v << 1) & 0xFF; c = v >> 7; break;
-    case 5: r = (v & 0x80) | (v >> 1); c = v & 1; break;
-    default: r = v >> 1; c = v & 1; break;
+    case 0:
+      r = ((v << 1) | (v >> 7)) & 0xFF;
+      c = v >> 7;
+      break;
+    case 1:
+      r = ((v >> 1) | (v << 7)) & 0xFF;
+      c = v & 1;
+      break;
+    case 2:
+      r = ((v << 1) | in) & 0xFF;
+      c = v >> 7;
+      break;
+    case 3:
+      r = (v >> 1) | (in << 7);
+      c = v & 1;
+      break;
+    case 4:
+      r = (v << 1) & 0xFF;
+      c = v >> 7;
+      break;
+    case 5:
+      r = (v & 0x80) | (v >> 1);
+      c = v & 1;
+      break;
+    default:
+      r = v >> 1;
+      c = v & 1;
+      break;
   }
   f = setFlag(f, kC, c);
   f = setFlag(f, kH, false);
@@ -254,10 +272,8 @@ bool Model::cbPage(uint8_t op, bool indexed, uint32_t address) {
   if (indexed && code != 6) return false;
   auto value = [&] { return indexed ? read(address) : readByteRegister(code); };
   auto store = [&](uint32_t v) {
-    if (indexed)
-      write(address, uint8_t(v));
-    else
-      writeByteRegister(code, v);
+    if (indexed) write(address, uint8_t(v));
+    else writeByteRegister(code, v);
   };
   const int kind = op >> 6, bit = (op >> 3) & 7;
   switch (kind) {
@@ -278,7 +294,12 @@ bool Model::cbPage(uint8_t op, bool indexed, uint32_t address) {
 bool Model::edPage(uint8_t op) {
   const bool ix = (op & 1) == 0;  // of LEA rr,IX+d (02h) and LEA rr,IY+d (03h)
   switch (op) {
-    case 0x02: case 0x12: case 0x22: case 0x03: case 0x13: case 0x23: {
+    case 0x02:
+    case 0x12:
+    case 0x22:
+    case 0x03:
+    case 0x13:
+    case 0x23: {
       const uint32_t source = ix ? this->ix : iy;
       const uint32_t v = ((source & wordMask()) + signExtend(fetch())) & 0xFFFFFF;
       const int saved = index_;
@@ -287,21 +308,28 @@ bool Model::edPage(uint8_t op) {
       index_ = saved;
       return true;
     }
-    case 0x32: case 0x33: case 0x54: case 0x55: {
+    case 0x32:
+    case 0x33:
+    case 0x54:
+    case 0x55: {
       uint32_t& target = (op == 0x32 || op == 0x54) ? this->ix : iy;
       const uint32_t source = (op == 0x32 || op == 0x55) ? this->ix : iy;
       const uint32_t v = (source & wordMask()) + signExtend(fetch());
       target = long_ ? v & 0xFFFFFF : (target & 0xFF0000) | (v & 0xFFFF);
       return true;
     }
-    case 0x65: case 0x66: {
+    case 0x65:
+    case 0x66: {
       const uint32_t source = op == 0x65 ? this->ix : iy;
       const uint32_t v = ((source & wordMask()) + signExtend(fetch())) & wordMask();
       pushWord(v, long_, long_ ? 3 : 2);
       return true;
     }
     case 0x44: sub8(0, a, 0, true); return true;  // NEG
-    case 0x42: case 0x52: case 0x4A: case 0x5A: {    // SBC HL,rr ; ADC HL,rr
+    case 0x42:
+    case 0x52:
+    case 0x4A:
+    case 0x5A: {  // SBC HL,rr ; ADC HL,rr
       const uint32_t mask = wordMask(), top = long_ ? 0x800000 : 0x8000;
       const uint32_t x = hl & mask, y = readPair((op >> 4) & 3), c = f & kC;
       uint32_t r;
@@ -324,13 +352,16 @@ bool Model::edPage(uint8_t op) {
       hl = long_ ? r : (hl & 0xFF0000) | r;
       return true;
     }
-    case 0x4C: case 0x5C: case 0x6C: {  // MLT BC ; MLT DE ; MLT HL
+    case 0x4C:
+    case 0x5C:
+    case 0x6C: {  // MLT BC ; MLT DE ; MLT HL
       const int code = (op >> 4) & 3;
       const uint32_t v = readPair(code);
       writePair(code, ((v >> 8) & 0xFF) * (v & 0xFF));
       return true;
     }
-    case 0x67: case 0x6F: {  // RRD ; RLD
+    case 0x67:
+    case 0x6F: {  // RRD ; RLD
       const uint32_t address = hl & wordMask(), m = read(address);
       uint32_t nm;
       if (op == 0x6F) {
@@ -348,7 +379,10 @@ bool Model::edPage(uint8_t op) {
       f = setFlag(f, kN, false);
       return true;
     }
-    case 0xA0: case 0xA8: case 0xB0: case 0xB8: {  // LDI LDD LDIR LDDR
+    case 0xA0:
+    case 0xA8:
+    case 0xB0:
+    case 0xB8: {  // LDI LDD LDIR LDDR
       const uint32_t mask = wordMask();
       const uint32_t step = (op & 8) ? mask : 1;  // -1 or +1 within the word
       write(de & mask, read(hl & mask));
@@ -362,7 +396,10 @@ bool Model::edPage(uint8_t op) {
       if ((op & 0x10) && more) jumpTo(start_);  // the repeat runs again
       return true;
     }
-    case 0xA1: case 0xA9: case 0xB1: case 0xB9: {  // CPI CPD CPIR CPDR
+    case 0xA1:
+    case 0xA9:
+    case 0xB1:
+    case 0xB9: {  // CPI CPD CPIR CPDR
       const uint32_t mask = wordMask();
       const uint32_t step = (op & 8) ? mask : 1;
       const uint32_t v = read(hl & mask);
@@ -399,20 +436,43 @@ bool Model::suffixedOp(uint8_t op) {
     jumpTo(toAdl ? target & 0xFFFFFF : (mbase << 16) | (target & 0xFFFF));
   };
   switch (op) {
-    case 0xCD: case 0xC4: case 0xCC: case 0xD4: case 0xDC: case 0xE4: case 0xEC: case 0xF4: case 0xFC: {
+    case 0xCD:
+    case 0xC4:
+    case 0xCC:
+    case 0xD4:
+    case 0xDC:
+    case 0xE4:
+    case 0xEC:
+    case 0xF4:
+    case 0xFC: {
       // .LIL and .SIL call into ADL mode with the word on SPL; .LIS and .SIS
       // into 16-bit mode with the word on SPS.
       const uint32_t target = immediate();
       if (op == 0xCD || condition(op >> 3)) callTo(longImmediate_, longImmediate_, target);
       return true;
     }
-    case 0xC7: case 0xCF: case 0xD7: case 0xDF: case 0xE7: case 0xEF: case 0xF7: case 0xFF:
+    case 0xC7:
+    case 0xCF:
+    case 0xD7:
+    case 0xDF:
+    case 0xE7:
+    case 0xEF:
+    case 0xF7:
+    case 0xFF:
       // .LIL and .LIS restart in ADL mode, .SIL and .SIS in 16-bit mode;
       // the target lies in page 0 either way.
       callTo(long_, long_, 0);
       jumpTo(op & 0x38);
       return true;
-    case 0xC9: case 0xC0: case 0xC8: case 0xD0: case 0xD8: case 0xE0: case 0xE8: case 0xF0: case 0xF8: {
+    case 0xC9:
+    case 0xC0:
+    case 0xC8:
+    case 0xD0:
+    case 0xD8:
+    case 0xE0:
+    case 0xE8:
+    case 0xF0:
+    case 0xF8: {
       if (!long_) return false;  // RET.SIS and RET.SIL are not forms
       if (op != 0xC9 && !condition(op >> 3)) return true;
       const uint8_t marker = pop(true);
@@ -423,7 +483,15 @@ bool Model::suffixedOp(uint8_t op) {
       jumpTo(upper << 16 | high << 8 | low);
       return true;
     }
-    case 0xC3: case 0xC2: case 0xCA: case 0xD2: case 0xDA: case 0xE2: case 0xEA: case 0xF2: case 0xFA: {
+    case 0xC3:
+    case 0xC2:
+    case 0xCA:
+    case 0xD2:
+    case 0xDA:
+    case 0xE2:
+    case 0xEA:
+    case 0xF2:
+    case 0xFA: {
       // JP.LIL enters ADL mode, JP.SIS 16-bit mode in the page MBASE
       // names; a false condition leaves the mode as it was.
       const uint32_t target = immediate();
@@ -467,7 +535,10 @@ bool Model::mainPage(uint8_t op) {
   }
   switch (op) {
     case 0x00: return true;
-    case 0x01: case 0x11: case 0x21: case 0x31: {
+    case 0x01:
+    case 0x11:
+    case 0x21:
+    case 0x31: {
       const int code = (op >> 4) & 3;
       const uint32_t v = immediate();
       if (!longImmediate_ && code != 3) {
@@ -482,17 +553,30 @@ bool Model::mainPage(uint8_t op) {
     case 0x12: write(de & wordMask(), uint8_t(a)); return true;
     case 0x0A: a = read(bc & wordMask()); return true;
     case 0x1A: a = read(de & wordMask()); return true;
-    case 0x03: case 0x13: case 0x23: case 0x33: {
+    case 0x03:
+    case 0x13:
+    case 0x23:
+    case 0x33: {
       const int code = (op >> 4) & 3;
       writePair(code, readPair(code) + 1);
       return true;
     }
-    case 0x0B: case 0x1B: case 0x2B: case 0x3B: {
+    case 0x0B:
+    case 0x1B:
+    case 0x2B:
+    case 0x3B: {
       const int code = (op >> 4) & 3;
       writePair(code, readPair(code) - 1);
       return true;
     }
-    case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x34: case 0x3C: {
+    case 0x04:
+    case 0x0C:
+    case 0x14:
+    case 0x1C:
+    case 0x24:
+    case 0x2C:
+    case 0x34:
+    case 0x3C: {
       const int code = (op >> 3) & 7;
       if (index_ && code != 6) return false;
       const uint32_t address = code == 6 ? memoryAddress() : 0;
@@ -503,13 +587,18 @@ bool Model::mainPage(uint8_t op) {
       f = setFlag(f, kH, (x & 15) == 15);
       f = setFlag(f, kV, x == 0x7F);
       f = setFlag(f, kN, false);
-      if (code == 6)
-        write(address, uint8_t(r));
-      else
-        writeByteRegister(code, r);
+      if (code == 6) write(address, uint8_t(r));
+      else writeByteRegister(code, r);
       return true;
     }
-    case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x35: case 0x3D: {
+    case 0x05:
+    case 0x0D:
+    case 0x15:
+    case 0x1D:
+    case 0x25:
+    case 0x2D:
+    case 0x35:
+    case 0x3D: {
       const int code = (op >> 3) & 7;
       if (index_ && code != 6) return false;
       const uint32_t address = code == 6 ? memoryAddress() : 0;
@@ -520,13 +609,18 @@ bool Model::mainPage(uint8_t op) {
       f = setFlag(f, kH, (x & 15) == 0);
       f = setFlag(f, kV, x == 0x80);
       f = setFlag(f, kN, true);
-      if (code == 6)
-        write(address, uint8_t(r));
-      else
-        writeByteRegister(code, r);
+      if (code == 6) write(address, uint8_t(r));
+      else writeByteRegister(code, r);
       return true;
     }
-    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x36: case 0x3E: {
+    case 0x06:
+    case 0x0E:
+    case 0x16:
+    case 0x1E:
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E: {
       const int code = (op >> 3) & 7;
       if (index_ && code != 6) return false;
       if (code == 6) {
@@ -541,8 +635,14 @@ bool Model::mainPage(uint8_t op) {
     case 0x0F: a = rotate(1, a, false); return true;
     case 0x17: a = rotate(2, a, false); return true;
     case 0x1F: a = rotate(3, a, false); return true;
-    case 0x08: std::swap(a, a2); std::swap(f, f2); return true;
-    case 0x09: case 0x19: case 0x29: case 0x39: {
+    case 0x08:
+      std::swap(a, a2);
+      std::swap(f, f2);
+      return true;
+    case 0x09:
+    case 0x19:
+    case 0x29:
+    case 0x39: {
       const uint32_t mask = wordMask();
       const uint32_t x = readPair(2), y = readPair((op >> 4) & 3);
       const uint32_t sum = x + y;
@@ -564,32 +664,33 @@ bool Model::mainPage(uint8_t op) {
       setPcByMode(at_ + e);
       return true;
     }
-    case 0x20: case 0x28: case 0x30: case 0x38: {
+    case 0x20:
+    case 0x28:
+    case 0x30:
+    case 0x38: {
       const uint32_t e = signExtend(fetch());
       if (condition((op >> 3) & 3)) setPcByMode(at_ + e);
       return true;
     }
-    case 0x22: case 0x2A: {  // LD (nn),HL ; LD HL,(nn)
+    case 0x22:
+    case 0x2A: {  // LD (nn),HL ; LD HL,(nn)
       uint32_t address = immediate();
       address = suffixed_ ? address & 0xFFFFFF : address & (adl ? 0xFFFFFF : 0xFFFF);
       uint32_t& reg = pair(2);
       const int bytes = long_ ? 3 : 2;
       for (int k = 0; k < bytes; ++k) {
         const uint32_t at = (address + uint32_t(k)) & 0xFFFFFF;
-        if (op == 0x22)
-          write(at, uint8_t(reg >> (8 * k)));
-        else
-          reg = (reg & ~(0xFFu << (8 * k))) | uint32_t(read(at)) << (8 * k);
+        if (op == 0x22) write(at, uint8_t(reg >> (8 * k)));
+        else reg = (reg & ~(0xFFu << (8 * k))) | uint32_t(read(at)) << (8 * k);
       }
       return true;
     }
-    case 0x32: case 0x3A: {  // LD (nn),A ; LD A,(nn)
+    case 0x32:
+    case 0x3A: {  // LD (nn),A ; LD A,(nn)
       uint32_t address = immediate();
       address = suffixed_ ? address & 0xFFFFFF : address & (adl ? 0xFFFFFF : 0xFFFF);
-      if (op == 0x32)
-        write(address, uint8_t(a));
-      else
-        a = read(address);
+      if (op == 0x32) write(address, uint8_t(a));
+      else a = read(address);
       return true;
     }
     case 0x27: daa(); return true;
@@ -597,9 +698,7 @@ bool Model::mainPage(uint8_t op) {
       a = ~a & 0xFF;
       f |= kH | kN;
       return true;
-    case 0x37:
-      f = (f | kC) & ~(kH | kN);
-      return true;
+    case 0x37: f = (f | kC) & ~(kH | kN); return true;
     case 0x3F: {
       const bool c = f & kC;
       f = setFlag(f, kH, c);
@@ -607,7 +706,10 @@ bool Model::mainPage(uint8_t op) {
       f = setFlag(f, kC, !c);
       return true;
     }
-    case 0xC1: case 0xD1: case 0xE1: case 0xF1: {
+    case 0xC1:
+    case 0xD1:
+    case 0xE1:
+    case 0xF1: {
       const int code = (op >> 4) & 3;
       const uint32_t low = pop(long_), high = pop(long_);
       const uint32_t upper = long_ ? pop(long_) : 0;
@@ -620,26 +722,52 @@ bool Model::mainPage(uint8_t op) {
       }
       return true;
     }
-    case 0xC5: case 0xD5: case 0xE5: case 0xF5: {
+    case 0xC5:
+    case 0xD5:
+    case 0xE5:
+    case 0xF5: {
       const int code = (op >> 4) & 3;
       const uint32_t v = code == 3 ? (a << 8 | f) : pair(code);
       pushWord(v, long_, long_ ? 3 : 2);
       return true;
     }
     case 0xC3: setPcByMode(immediate()); return true;
-    case 0xC2: case 0xCA: case 0xD2: case 0xDA: case 0xE2: case 0xEA: case 0xF2: case 0xFA: {
+    case 0xC2:
+    case 0xCA:
+    case 0xD2:
+    case 0xDA:
+    case 0xE2:
+    case 0xEA:
+    case 0xF2:
+    case 0xFA: {
       const uint32_t target = immediate();
       if (condition(op >> 3)) setPcByMode(target);
       return true;
     }
-    case 0xCD: case 0xC4: case 0xCC: case 0xD4: case 0xDC: case 0xE4: case 0xEC: case 0xF4: case 0xFC: {
+    case 0xCD:
+    case 0xC4:
+    case 0xCC:
+    case 0xD4:
+    case 0xDC:
+    case 0xE4:
+    case 0xEC:
+    case 0xF4:
+    case 0xFC: {
       const uint32_t target = immediate();
       if (op != 0xCD && !condition(op >> 3)) return true;
       pushWord(at_, adl, adl ? 3 : 2);
       setPcByMode(target);
       return true;
     }
-    case 0xC9: case 0xC0: case 0xC8: case 0xD0: case 0xD8: case 0xE0: case 0xE8: case 0xF0: case 0xF8: {
+    case 0xC9:
+    case 0xC0:
+    case 0xC8:
+    case 0xD0:
+    case 0xD8:
+    case 0xE0:
+    case 0xE8:
+    case 0xF0:
+    case 0xF8: {
       if (op != 0xC9 && !condition(op >> 3)) return true;
       const uint32_t low = pop(long_), high = pop(long_);
       uint32_t v = high << 8 | low;
@@ -647,13 +775,25 @@ bool Model::mainPage(uint8_t op) {
       setPcByMode(v);
       return true;
     }
-    case 0xC7: case 0xCF: case 0xD7: case 0xDF: case 0xE7: case 0xEF: case 0xF7: case 0xFF:
+    case 0xC7:
+    case 0xCF:
+    case 0xD7:
+    case 0xDF:
+    case 0xE7:
+    case 0xEF:
+    case 0xF7:
+    case 0xFF:
       pushWord(at_, adl, adl ? 3 : 2);
       setPcByMode(op & 0x38);
       return true;
-    case 0xC6: case 0xCE: case 0xD6: case 0xDE: case 0xE6: case 0xEE: case 0xF6: case 0xFE:
-      alu((op >> 3) & 7, fetch());
-      return true;
+    case 0xC6:
+    case 0xCE:
+    case 0xD6:
+    case 0xDE:
+    case 0xE6:
+    case 0xEE:
+    case 0xF6:
+    case 0xFE: alu((op >> 3) & 7, fetch()); return true;
     case 0xD9:
       // The alternates take the old words as full 24-bit values.
       for (auto p : {std::make_pair(&bc, &bc2), std::make_pair(&de, &de2), std::make_pair(&hl, &hl2)}) {
@@ -688,10 +828,8 @@ bool Model::mainPage(uint8_t op) {
     }
     case 0xF9: {
       const uint32_t v = pair(2) & wordMask();
-      if (long_)
-        spl = v;
-      else
-        sps = v & 0xFFFF;
+      if (long_) spl = v;
+      else sps = v & 0xFFFF;
       return true;
     }
     default: return false;

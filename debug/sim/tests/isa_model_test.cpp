@@ -25,7 +25,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kData = 0x002000;     // data area: 2000h-2FFFh
+constexpr uint32_t kData = 0x002000;      // data area: 2000h-2FFFh
 constexpr uint32_t kWatchEnd = 0x004000;  // data and both stacks
 
 // Builds a random program for one page. The generator tracks the mode the
@@ -150,7 +150,7 @@ class ProgramBuilder {
           return {uint8_t(0x04 | r << 3 | pick(2))};
         }
         case 6: return {uint8_t((keepB ? 0x13 : (pick(2) ? 0x03 : 0x13)) | pick(2) << 3)};  // INC/DEC BC, DE
-        case 7: return {uint8_t(0x07 | pick(4) << 3)};  // RLCA RRCA RLA RRA
+        case 7: return {uint8_t(0x07 | pick(4) << 3)};                                      // RLCA RRCA RLA RRA
         case 8: {
           uint8_t k = uint8_t(pick(7));
           if (k == 6) k = 7;
@@ -202,19 +202,19 @@ class ProgramBuilder {
           if (keepB) continue;
           return {0xED, uint8_t(0x02 | pick(2) | pick(2) << 4), uint8_t(displacement())};  // LEA BC/DE,IX/IY+d
         }
-        case 20: return {uint8_t(pick(2) ? 0x0A : 0x1A)};  // LD A,(BC) ; LD A,(DE)
+        case 20: return {uint8_t(pick(2) ? 0x0A : 0x1A)};        // LD A,(BC) ; LD A,(DE)
         case 21: return {0xED, uint8_t(pick(2) ? 0x67 : 0x6F)};  // RRD ; RLD
         case 22:
           if (keepB) continue;
-          return {0xD9};  // EXX
+          return {0xD9};                                                             // EXX
         case 23: return {0xED, uint8_t(0x32 | pick(2)), uint8_t(int(pick(9)) - 4)};  // LEA IX,IX+d ; LEA IY,IY+d
         default: {  // operations on HL that move it: reload after them
           Bytes b;
           switch (pick(4)) {
-            case 0: b = {uint8_t(0x09 | pick(3) << 4)}; break;                   // ADD HL,BC/DE/HL
+            case 0: b = {uint8_t(0x09 | pick(3) << 4)}; break;                       // ADD HL,BC/DE/HL
             case 1: b = {0xED, uint8_t(0x42 | pick(2) << 4 | pick(2) << 3)}; break;  // SBC/ADC HL,BC/DE
-            case 2: b = {0xEB}; break;                                          // EX DE,HL
-            default: b = {0xED, 0x6C}; break;                                   // MLT HL
+            case 2: b = {0xEB}; break;                                               // EX DE,HL
+            default: b = {0xED, 0x6C}; break;                                        // MLT HL
           }
           Bytes r = reload(0);
           b.insert(b.end(), r.begin(), r.end());
@@ -280,7 +280,9 @@ class ProgramBuilder {
 
   void block() {
     switch (pick(15)) {
-      case 0: case 1: case 2: emit(safeOps(1 + int(pick(4)), false)); break;
+      case 0:
+      case 1:
+      case 2: emit(safeOps(1 + int(pick(4)), false)); break;
       case 3: {  // LD BC/DE,imm in the mode's width, or suffixed
         const uint32_t v = g_() & 0xFFFFFF;
         const uint8_t op = uint8_t(0x01 | pick(2) << 4);
@@ -411,9 +413,9 @@ void load(isa::Model& m, const std::vector<std::pair<uint32_t, Bytes>>& memory) 
     std::copy(bytes.begin(), bytes.end(), m.memory.begin() + at);
   }
   const std::pair<RegisterId, uint32_t> regs[] = {
-      {A, m.a},     {F, m.f},     {BC, m.bc},   {DE, m.de},     {HL, m.hl},   {IX, m.ix},     {IY, m.iy},
-      {A_P, m.a2},  {F_P, m.f2},  {BC_P, m.bc2}, {DE_P, m.de2}, {HL_P, m.hl2}, {SPL, m.spl},  {SPS, m.sps},
-      {I, m.i},     {MBASE, m.mbase}, {ADL, m.adl}, {MADL, m.madl}, {IEF1, m.ief1}, {IEF2, m.ief2}, {PC, m.pc}};
+      {A, m.a},    {F, m.f},         {BC, m.bc},    {DE, m.de},     {HL, m.hl},     {IX, m.ix},     {IY, m.iy},
+      {A_P, m.a2}, {F_P, m.f2},      {BC_P, m.bc2}, {DE_P, m.de2},  {HL_P, m.hl2},  {SPL, m.spl},   {SPS, m.sps},
+      {I, m.i},    {MBASE, m.mbase}, {ADL, m.adl},  {MADL, m.madl}, {IEF1, m.ief1}, {IEF2, m.ief2}, {PC, m.pc}};
   for (const auto& [r, v] : regs) writeRegister(r, v);
   redirectToPC();
   engine.boundaryFlags = 0;
@@ -477,8 +479,8 @@ std::string runBoth(isa::Model& m, int steps) {
     const std::string d = differences(m);
     if (!d.empty()) {
       char b[128];
-      std::snprintf(b, sizeof b, "step %d, after %06X: %02X %02X %02X %02X %02X:", i, at, bytes[0], bytes[1],
-                    bytes[2], bytes[3], bytes[4]);
+      std::snprintf(b, sizeof b, "step %d, after %06X: %02X %02X %02X %02X %02X:", i, at, bytes[0], bytes[1], bytes[2],
+                    bytes[3], bytes[4]);
       return b + d;
     }
   }
@@ -545,7 +547,11 @@ TEST_F(IsaModelTest, DocumentedResults) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {"push and pop in 16-bit mode", 0, {0x31, 0x00, 0xF0, 0x21, 0x34, 0x12, 0xE5, 0x01, 0x78, 0x56, 0xD1}, DE, 0x1234},
+      {"push and pop in 16-bit mode",
+       0,
+       {0x31, 0x00, 0xF0, 0x21, 0x34, 0x12, 0xE5, 0x01, 0x78, 0x56, 0xD1},
+       DE,
+       0x1234},
       {"push of HL after LD r,n", 0, {0x31, 0x00, 0xF0, 0x3E, 0x5A, 0x06, 0x33, 0xE5, 0xE1}, HL, 0},
       {"push AF keeps A", 0, {0x31, 0x00, 0xF0, 0x3E, 0x77, 0xF5, 0xC1}, B, 0x77},
       {"BCD 99 + 99", 1, {0x3E, 0x99, 0xC6, 0x99, 0x27}, A, 0x98},

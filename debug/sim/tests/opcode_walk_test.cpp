@@ -136,8 +136,9 @@ struct OpcodeWalk : ::testing::Test {
     engine.skipPeripheralClock = 0;
     resetTarget();
     const std::pair<RegisterId, uint32_t> regs[] = {
-        {A, r.a},     {F, r.f},       {BC, r.bc},        {DE, r.de},   {HL, r.hl}, {IX, r.ix},
-        {IY, r.iy},   {SPL, kStackPointer}, {SPS, kStackPointer}, {MBASE, 0}, {ADL, adl}, {PC, address}};
+        {A, r.a},   {F, r.f},     {BC, r.bc},           {DE, r.de},           {HL, r.hl},
+        {IX, r.ix}, {IY, r.iy},   {SPL, kStackPointer}, {SPS, kStackPointer}, {MBASE, 0},
+        {ADL, adl}, {PC, address}};
     for (const auto& [reg, v] : regs) writeRegister(reg, v);
     redirectToPC();
     engine.boundaryFlags = 0;
@@ -148,7 +149,8 @@ struct OpcodeWalk : ::testing::Test {
   // The model in the same state, on the same bytes; false when it does not
   // cover the instruction.
   bool modelStep(uint32_t adl, uint32_t address, const Registers& r, uint32_t& pc) {
-    for (int i = -8; i < 24; ++i) model.memory[(address + uint32_t(i)) & 0xFFFFFF] = codeStorage()[(address + uint32_t(i)) & 0xFFFFFF];
+    for (int i = -8; i < 24; ++i)
+      model.memory[(address + uint32_t(i)) & 0xFFFFFF] = codeStorage()[(address + uint32_t(i)) & 0xFFFFFF];
     std::memset(model.memory.data() + kStackLow, 0x44, kStackHigh - kStackLow);
     std::memset(model.memory.data() + kDataLow, 0, kDataHigh - kDataLow);
     model.a = r.a;
@@ -170,8 +172,7 @@ struct OpcodeWalk : ::testing::Test {
   }
 
   // One case: checks the line against the step; returns the line.
-  Line check(uint32_t adl, uint32_t address, const Bytes& code, const State& state, bool modelTakesIt,
-             int& modelled) {
+  Line check(uint32_t adl, uint32_t address, const Bytes& code, const State& state, bool modelTakesIt, int& modelled) {
     place(address, code);
     uint8_t six[6];
     for (int i = 0; i < 6; ++i) six[i] = codeStorage()[(address + uint32_t(i)) & 0xFFFFFF];
@@ -181,8 +182,7 @@ struct OpcodeWalk : ::testing::Test {
     prepare(adl, address, r);
     const Line l = disassemble(six, address);
     char what[96];
-    std::snprintf(what, sizeof what, "%s mode at %06X, F=%02X B=%u: ", adl ? "ADL" : "16-bit", address, r.f,
-                  state.b);
+    std::snprintf(what, sizeof what, "%s mode at %06X, F=%02X B=%u: ", adl ? "ADL" : "16-bit", address, r.f, state.b);
     const std::string context = what + l.text;
     EXPECT_EQ(l.text.find("?????"), std::string::npos) << context;
     if (!l.operands.empty()) {
@@ -195,7 +195,8 @@ struct OpcodeWalk : ::testing::Test {
     EXPECT_EQ(l.illegal, trapped) << context;
     if (l.illegal) return l;
 
-    const uint32_t next = adl ? (address + l.length) & 0xFFFFFF : (address & 0xFF0000) | ((address + l.length) & 0xFFFF);
+    const uint32_t next =
+        adl ? (address + l.length) & 0xFFFFFF : (address & 0xFF0000) | ((address + l.length) & 0xFFFF);
     const std::string base = baseOf(l.mnemonic);
     const std::vector<std::string> ops = operandList(l.operands);
     // The mode a taken transfer lands in.
@@ -224,14 +225,11 @@ struct OpcodeWalk : ::testing::Test {
           EXPECT_LE(target, 0xFFFFu) << context;
         }
         EXPECT_EQ(landsLong ? pc : pc & 0xFFFF, target) << context;
-      } else
-        EXPECT_EQ(pc, next) << context;
+      } else EXPECT_EQ(pc, next) << context;
     } else if (base == "RET" || base == "RETI" || base == "RETN") {
       const bool taken = ops.empty() || conditionHolds(ops[0], state.flagsSet);
-      if (taken)
-        EXPECT_EQ(pc & 0xFFFF, 0x4444u) << context;
-      else
-        EXPECT_EQ(pc, next) << context;
+      if (taken) EXPECT_EQ(pc & 0xFFFF, 0x4444u) << context;
+      else EXPECT_EQ(pc, next) << context;
     } else if (base == "HALT" || base == "SLP") {
       EXPECT_EQ(pc, address) << context;
     } else if (isBlockRepeat(base)) {

@@ -200,8 +200,8 @@ void checkHostRewritesStraightCodeBetweenRuns() {
   std::mt19937 g(1492);
   Bytes code = {0xC3, 0x40, 0x00, 0x00};
   code.resize(0x40, 0x00);
-  code.insert(code.end(), {0x06, 0x00});  // 40h: LD B,0
-  code.resize(0x42 + 14, 0x00);           // loop: 14 NOPs
+  code.insert(code.end(), {0x06, 0x00});                          // 40h: LD B,0
+  code.resize(0x42 + 14, 0x00);                                   // loop: 14 NOPs
   code.insert(code.end(), {0x10, 0xF0, 0xC3, 0x40, 0x00, 0x00});  // DJNZ loop; JP 40h
   std::vector<uint32_t> runs(120);
   for (auto& n : runs) n = 50 + g() % 400;
@@ -222,9 +222,9 @@ void checkLoopRewritesItsOwnNextInstruction() {
     code.insert(code.end(), size_t(pad), 0x00);
     code.push_back(0x71);  // LD (HL),C
     const uint32_t target = uint32_t(code.size());
-    code.push_back(0x00);                          // INC A or NOP
+    code.push_back(0x00);                               // INC A or NOP
     code.insert(code.end(), {0x79, 0xEE, 0x3C, 0x4F});  // LD A,C; XOR 3Ch; LD C,A
-    code.push_back(0x10);                          // DJNZ loop
+    code.push_back(0x10);                               // DJNZ loop
     code.push_back(uint8_t(int(loop) - int(code.size() + 1)));
     code.insert(code.end(), {0xC3, 0x00, 0x00, 0x00});
     code[1] = uint8_t(target);
@@ -265,8 +265,7 @@ void checkStraightCodeInRunsOfClocks() {
       const Bytes code = straightLoop(g, start, length);
       std::vector<uint32_t> runs(60);
       for (auto& n : runs) n = 1 + g() % (g() % 4 == 0 ? 3000 : 400);
-      expectSame(code, runs, {},
-                 "straight code of " + std::to_string(length) + " at " + std::to_string(start));
+      expectSame(code, runs, {}, "straight code of " + std::to_string(length) + " at " + std::to_string(start));
       if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -410,9 +409,9 @@ Bytes straightHaltProgram() {
 // for the pass count in 80h units from 2000h; LDDR of 30h units from 20FFh
 // to 21FFh; LD A,(2300h); DEC A; JP NZ,loop; HALT at 2Ah.
 Bytes blockHaltProgram() {
-  Bytes code = {0x3E, 0x05, 0x32, 0x00, 0x23, 0x21, 0x00, 0x20, 0x11, 0x00, 0x21, 0x01, 0x40, 0x00, 0xED, 0xB0,
-                0x21, 0x00, 0x20, 0x01, 0x80, 0x00, 0xED, 0xB1, 0x21, 0xFF, 0x20, 0x11, 0xFF, 0x21, 0x01, 0x30,
-                0x00, 0xED, 0xB8, 0x3A, 0x00, 0x23, 0x3D, 0xC2, 0x02, 0x00, 0x76};
+  Bytes code = {0x3E, 0x05, 0x32, 0x00, 0x23, 0x21, 0x00, 0x20, 0x11, 0x00, 0x21, 0x01, 0x40, 0x00, 0xED,
+                0xB0, 0x21, 0x00, 0x20, 0x01, 0x80, 0x00, 0xED, 0xB1, 0x21, 0xFF, 0x20, 0x11, 0xFF, 0x21,
+                0x01, 0x30, 0x00, 0xED, 0xB8, 0x3A, 0x00, 0x23, 0x3D, 0xC2, 0x02, 0x00, 0x76};
   code.resize(0x2000, 0x00);
   std::mt19937 g(256);
   for (int i = 0; i < 0x100; ++i) code.push_back(uint8_t(g() % 8));
@@ -437,8 +436,8 @@ std::vector<HaltProgram> haltPrograms() {
        0x10},
       {"CALL and RET inside JP NZ",
        0,
-       {0x11, 0x00, 0x00, 0x31, 0x00, 0xF0, 0x06, 0x00, 0xCD, 0x18, 0x00, 0x10, 0xFB, 0x13, 0x7B, 0xFE, 0x08,
-        0xC2, 0x06, 0x00, 0x76, 0x00, 0x00, 0x00, 0x80, 0xC9},
+       {0x11, 0x00, 0x00, 0x31, 0x00, 0xF0, 0x06, 0x00, 0xCD, 0x18, 0x00, 0x10, 0xFB,
+        0x13, 0x7B, 0xFE, 0x08, 0xC2, 0x06, 0x00, 0x76, 0x00, 0x00, 0x00, 0x80, 0xC9},
        0x14},
       {"DEC B / JP NZ inside JP NZ",
        0,
@@ -447,9 +446,9 @@ std::vector<HaltProgram> haltPrograms() {
        0x12},
       {"long-mode calls, pushes and a conditional return",
        1,
-       {0x31, 0x00, 0x2F, 0x00, 0x06, 0x00, 0xCD, 0x20, 0x00, 0x00, 0xC5, 0xC1, 0x10, 0xF8, 0x0C, 0x79,
-        0xFE, 0x03, 0xC2, 0x04, 0x00, 0x00, 0x76, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x78, 0xE6, 0x01, 0xC8, 0x3C, 0xC9},
+       {0x31, 0x00, 0x2F, 0x00, 0x06, 0x00, 0xCD, 0x20, 0x00, 0x00, 0xC5, 0xC1, 0x10,
+        0xF8, 0x0C, 0x79, 0xFE, 0x03, 0xC2, 0x04, 0x00, 0x00, 0x76, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x78, 0xE6, 0x01, 0xC8, 0x3C, 0xC9},
        0x16},
       {"branches decided by a table", 0, tableDecidedLoop(), 0x1F},
       {"straight code longer than a segment inside DEC B / JP NZ", 0, straightHaltProgram(), 0x7E},
@@ -906,8 +905,9 @@ CallProgram boundInstructionLoop(std::mt19937& g, uint32_t adl, const char* name
     const uint32_t here = uint32_t(code.size());
     const uint8_t cc = uint8_t(g() % 8);
     switch (g() % 16) {
-      case 0: case 1: u = {uint8_t(0x80 | (g() % 8) << 3 | reg())}; break;  // ADD..CP A,r
-      case 2: u = {uint8_t(0xC6 | (g() % 8) << 3), uint8_t(g())}; break;    // ADD..CP A,n
+      case 0:
+      case 1: u = {uint8_t(0x80 | (g() % 8) << 3 | reg())}; break;        // ADD..CP A,r
+      case 2: u = {uint8_t(0xC6 | (g() % 8) << 3), uint8_t(g())}; break;  // ADD..CP A,n
       case 3: u = g() % 2 ? Bytes{0xED, uint8_t(0x04 | reg() << 3)} : Bytes{0xED, 0x64, uint8_t(g())}; break;  // TST
       case 4: u = {uint8_t((g() % 2 ? 0x04 : 0x05) | reg() << 3)}; break;  // INC r, DEC r
       case 5: {  // INC rr, DEC rr, also with a mode suffix and for IX and IY
@@ -918,14 +918,14 @@ CallProgram boundInstructionLoop(std::mt19937& g, uint32_t adl, const char* name
         break;
       }
       case 6: u = {0x33, 0x3B}; break;  // INC SP; DEC SP
-      case 7: {  // LD r,r' (LD B,B, LD C,C, LD D,D and LD E,E are the mode suffixes)
+      case 7: {                         // LD r,r' (LD B,B, LD C,C, LD D,D and LD E,E are the mode suffixes)
         uint8_t d = reg(), s = reg();
         while (d == s && d < 4) s = reg();
         u = {uint8_t(0x40 | d << 3 | s)};
         break;
       }
       case 8: u = {uint8_t(0x06 | reg() << 3), uint8_t(g())}; break;  // LD r,n
-      case 9: {  // the index registers' halves
+      case 9: {                                                       // the index registers' halves
         const Bytes forms[] = {{0xDD, 0x7C}, {0xDD, 0x67}, {0xFD, 0x2C}, {0xDD, 0x84}, {0xFD, 0x2E, uint8_t(g())}};
         u = forms[g() % 5];
         break;
@@ -934,21 +934,24 @@ CallProgram boundInstructionLoop(std::mt19937& g, uint32_t adl, const char* name
         u = {uint8_t(0x20 | (cc & 3) << 3), 0x01, 0x0C};
         untaken.push_back(here + 2);
         break;
-      case 11: u = {0x18, 0x01, 0x0C}; break;                           // JR over INC C
-      case 12: {  // JP cc over INC C
+      case 11: u = {0x18, 0x01, 0x0C}; break;  // JR over INC C
+      case 12: {                               // JP cc over INC C
         u = {uint8_t(0xC2 | cc << 3)};
         address(u, here + addressUnits + 2);
         u.push_back(0x0C);
         untaken.push_back(here + addressUnits + 1);
         break;
       }
-      case 13: u = {0xCD}; address(u, kRoutine); break;                       // CALL routine
+      case 13:
+        u = {0xCD};
+        address(u, kRoutine);
+        break;  // CALL routine
       case 14:  // CALL cc,routine
         u = {uint8_t(0xC4 | cc << 3)};
         address(u, kRoutine);
         untaken.push_back(here + addressUnits + 1);
         break;
-      default: u = {0xFF}; break;                                          // RST 38h
+      default: u = {0xFF}; break;  // RST 38h
     }
     code.insert(code.end(), u.begin(), u.end());
   }
@@ -1005,8 +1008,8 @@ void checkBreakpointsInStraightCode() {
       code.insert(code.end(), back.begin(), back.end());
       std::vector<uint32_t> points;
       for (int i = 0; i < 6; ++i) points.push_back(0x40 + g() % 150);
-      const std::string name = std::string("straight code") + (adl ? " (long mode)" : " (16-bit mode)") +
-                               (stopped ? ", stepped" : "");
+      const std::string name =
+          std::string("straight code") + (adl ? " (long mode)" : " (16-bit mode)") + (stopped ? ", stepped" : "");
       const CallProgram p{name.c_str(), adl, 0x2F00, code, points};
       std::vector<uint32_t> runs(stopped ? 300 : 60);
       Driving driving;

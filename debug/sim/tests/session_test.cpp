@@ -381,8 +381,11 @@ TEST_F(Session, BreakpointsCountPassesAndFreeOneShots) {
 TEST_F(Session, ImageLoaderRecords) {
   // Intel hex: segment and linear bases, data after the end record unread,
   // a blank line, a wrong checksum.
-  sim.upload_target(file("a.hex", ":020000020100FB\n:0100000011EE\n:02000004000BEF\n:0100000022DD\n"
-                                  ":00000001FF\n:0100000033CC\n").c_str(), 1);
+  sim.upload_target(file("a.hex",
+                         ":020000020100FB\n:0100000011EE\n:02000004000BEF\n:0100000022DD\n"
+                         ":00000001FF\n:0100000033CC\n")
+                        .c_str(),
+                    1);
   EXPECT_EQ(sim.get(0x1000, 1, 1), std::vector<uint8_t>{0x11});
   EXPECT_EQ(sim.get(0x0B0000, 1, 1), std::vector<uint8_t>{0x22});  // not the 33h after the end
   messages.clear();
@@ -417,23 +420,24 @@ std::string ieeeFile(const std::vector<uint8_t>& data, bool trailer, uint32_t st
     for (int k = 0; k < 4; ++k) f[offsets + size_t(i) * 8 + 4 + size_t(k)] = uint8_t(at >> (8 * (3 - k)));
   };
   setPart(2, f.size());
-  f.insert(f.end(), {0xE6, 0x01, 0xC1, 0xD3, 0xD0, 0x01, 'C', 0x00, 0x00, 'C', 0xE2, 0xCC, 0x01, 0x00, 0xE2, 0xC6,
-                     0x01, 0x01});
+  f.insert(f.end(),
+           {0xE6, 0x01, 0xC1, 0xD3, 0xD0, 0x01, 'C', 0x00, 0x00, 'C', 0xE2, 0xCC, 0x01, 0x00, 0xE2, 0xC6, 0x01, 0x01});
   setPart(5, f.size());
   f.insert(f.end(), data.begin(), data.end());
   if (trailer) {
     setPart(6, f.size());
-    f.insert(f.end(), {0xE2, 0xC7, 0x84, uint8_t(start >> 24), uint8_t(start >> 16), uint8_t(start >> 8),
-                       uint8_t(start)});
+    f.insert(f.end(),
+             {0xE2, 0xC7, 0x84, uint8_t(start >> 24), uint8_t(start >> 16), uint8_t(start >> 8), uint8_t(start)});
   }
   return std::string(f.begin(), f.end());
 }
 
 std::vector<uint8_t> loadRecord(uint32_t address, uint32_t units, uint8_t value, uint32_t repeat = 0) {
-  std::vector<uint8_t> r = {0xE2, 0xD0, 0x01, 0x84, uint8_t(address >> 24), uint8_t(address >> 16),
-                            uint8_t(address >> 8), uint8_t(address)};
-  if (repeat) r.insert(r.end(), {0xF7, 0x84, uint8_t(repeat >> 24), uint8_t(repeat >> 16), uint8_t(repeat >> 8),
-                                 uint8_t(repeat)});
+  std::vector<uint8_t> r = {
+      0xE2, 0xD0, 0x01, 0x84, uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
+  if (repeat)
+    r.insert(r.end(),
+             {0xF7, 0x84, uint8_t(repeat >> 24), uint8_t(repeat >> 16), uint8_t(repeat >> 8), uint8_t(repeat)});
   r.push_back(0xED);
   if (units >= 0x80) r.push_back(0x81);
   r.push_back(uint8_t(units));

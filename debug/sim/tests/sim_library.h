@@ -45,7 +45,9 @@ struct SimLibrary {
     // for peripheral models in the folder it was loaded from, and a library
     // stays loaded under its first path); the others from bin/.
     const std::string name = file;
-    std::string path = (name == "vexasim.so" ? std::string(VELMORA_SIM_TEST_MODELS) : std::string(VELMORA_BUILD_DIR) + "/bin") + "/" + name;
+    std::string path =
+        (name == "vexasim.so" ? std::string(VELMORA_SIM_TEST_MODELS) : std::string(VELMORA_BUILD_DIR) + "/bin") + "/" +
+        name;
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
@@ -116,6 +118,26 @@ struct SimLibrary {
 
 // Register-API indices.
 enum ApiRegister : uint32_t {
-  kA = 0, kF, kBC, kDE, kHL, kA_P, kF_P, kBC_P, kDE_P, kHL_P, kIX, kIY, kI, kR, kADL, kMADL, kMBASE, kIEF1,
-  kIEF2, kSPL, kSPS, kPC
+  kA = 0,
+  kF,
+  kBC,
+  kDE,
+  kHL,
+  kA_P,
+  kF_P,
+  kBC_P,
+  kDE_P,
+  kHL_P,
+  kIX,
+  kIY,
+  kI,
+  kR,
+  kADL,
+  kMADL,
+  kMBASE,
+  kIEF1,
+  kIEF2,
+  kSPL,
+  kSPS,
+  kPC
 };

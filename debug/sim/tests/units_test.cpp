@@ -75,7 +75,10 @@ TEST_F(SimUnits, RegisterShapesAgreeWithTheTable) {
 }
 
 TEST_F(SimUnits, FlagsAreTheDocumentedBitsOfF) {
-  const struct { RegisterId flag; uint32_t bit; } cases[] = {{S, 7}, {Z, 6}, {HC, 4}, {V, 2}, {N, 1}, {CF, 0}};
+  const struct {
+    RegisterId flag;
+    uint32_t bit;
+  } cases[] = {{S, 7}, {Z, 6}, {HC, 4}, {V, 2}, {N, 1}, {CF, 0}};
   for (const auto& c : cases) {
     writeRegister(F, 0);
     writeRegister(c.flag, 1);
@@ -92,18 +95,12 @@ TEST_F(SimUnits, AluOperations) {
     int s, z, hc, v, n, cf;  // -1: unchanged (checked against the preset)
   };
   const Case cases[] = {
-      {8, 1, 0x42, 0x42, 0, 0, 0, 1, 0, 0, 1, 0},
-      {20, 1, 0x7F, 0, 0, 0x80, 1, 0, 1, 1, 0, -1},
-      {17, 1, 0x80, 0, 0, 0x7F, 0, 0, 1, 1, 1, -1},
-      {5, 0, 0xFFFF, 1, 0, 0, -1, -1, 1, -1, 0, 1},
-      {13, 1, 0, 0, 1, 0xFFFFFF, 1, 0, 1, 0, 1, 1},
-      {9, 1, 0x10, 0x0F, 1, 0, 0, 1, 0, 0, 1, 0},
-      {15, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0},
-      {14, 1, 0xF0, 0x0F, 0, 0, 0, 1, 1, 1, 0, 0},
-      {1, 1, 0x7F, 0x01, 0, 0x80, 1, 0, 1, 1, 0, 0},
-      {2, 1, 0xFF, 0x00, 1, 0x00, 0, 1, 1, 0, 0, 1},
-      {7, 1, 0x80, 0x01, 0, 0x7F, 0, 0, 1, 1, 1, 0},
-      {6, 1, 0x7FFFFF, 0, 1, 0x800000, 1, 0, 1, 1, 0, 0},
+      {8, 1, 0x42, 0x42, 0, 0, 0, 1, 0, 0, 1, 0},    {20, 1, 0x7F, 0, 0, 0x80, 1, 0, 1, 1, 0, -1},
+      {17, 1, 0x80, 0, 0, 0x7F, 0, 0, 1, 1, 1, -1},  {5, 0, 0xFFFF, 1, 0, 0, -1, -1, 1, -1, 0, 1},
+      {13, 1, 0, 0, 1, 0xFFFFFF, 1, 0, 1, 0, 1, 1},  {9, 1, 0x10, 0x0F, 1, 0, 0, 1, 0, 0, 1, 0},
+      {15, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0},         {14, 1, 0xF0, 0x0F, 0, 0, 0, 1, 1, 1, 0, 0},
+      {1, 1, 0x7F, 0x01, 0, 0x80, 1, 0, 1, 1, 0, 0}, {2, 1, 0xFF, 0x00, 1, 0x00, 0, 1, 1, 0, 0, 1},
+      {7, 1, 0x80, 0x01, 0, 0x7F, 0, 0, 1, 1, 1, 0}, {6, 1, 0x7FFFFF, 0, 1, 0x800000, 1, 0, 1, 1, 0, 0},
   };
   for (const Case& c : cases) {
     // Preset flags with a pattern so "unchanged" is visible.
@@ -237,8 +234,8 @@ TEST_F(SimUnits, TableShapeAndFlags) {
     if (patternGroups[g].flags & 2) ++returns;
   }
   EXPECT_EQ(forms, kFormCount);
-  EXPECT_EQ(calls, 5);     // CALL and its four suffixed groups
-  EXPECT_EQ(returns, 9);   // RET, RETI, RETN and their .LIL/.LIS groups
+  EXPECT_EQ(calls, 5);    // CALL and its four suffixed groups
+  EXPECT_EQ(returns, 9);  // RET, RETI, RETN and their .LIL/.LIS groups
   // Every form has exactly one retire or restart entry, its last one.
   int retire = 0, restart = 0;
   for (int i = 0; i < kFormCount; ++i) {
@@ -320,14 +317,18 @@ TEST_F(SimUnits, DisassemblyLines) {
   // instruction: ED 63 (LD (Mmn),rrS with the code of HL), IN0 (n), IN
   // and OUT with the code of (HL), IM with mode code 1, LD (IX+d),r with
   // the code of (HL).
-  for (const std::vector<uint8_t>& none : std::vector<std::vector<uint8_t>>{
-           {0xED, 0x63, 0x34, 0x12, 0x00, 0x00}, {0xED, 0x30, 0x11, 0, 0, 0}, {0xED, 0x70, 0, 0, 0, 0},
-           {0xED, 0x71, 0, 0, 0, 0}, {0xED, 0x4E, 0, 0, 0, 0}, {0xDD, 0x76, 0x75, 0, 0, 0},
-           {0xFD, 0x76, 0x75, 0, 0, 0}})
+  for (const std::vector<uint8_t>& none : std::vector<std::vector<uint8_t>>{{0xED, 0x63, 0x34, 0x12, 0x00, 0x00},
+                                                                            {0xED, 0x30, 0x11, 0, 0, 0},
+                                                                            {0xED, 0x70, 0, 0, 0, 0},
+                                                                            {0xED, 0x71, 0, 0, 0, 0},
+                                                                            {0xED, 0x4E, 0, 0, 0, 0},
+                                                                            {0xDD, 0x76, 0x75, 0, 0, 0},
+                                                                            {0xFD, 0x76, 0x75, 0, 0, 0}})
     EXPECT_NE(lines(none, 0, 1).find("| <Illegal Instruction>"), std::string::npos) << lines(none, 0, 1);
   // A suffix that no suffixed form takes is an instruction of its own: a
   // suffixed HALT is LD B,B (or LD E,E) and then the HALT.
-  EXPECT_EQ(lines({0x40, 0x76}, 0, 2), line("C#000000 40           | LD      B,B") + line("C#000001 76           | HALT"));
+  EXPECT_EQ(lines({0x40, 0x76}, 0, 2),
+            line("C#000000 40           | LD      B,B") + line("C#000001 76           | HALT"));
   EXPECT_EQ(lines({0x5B, 0x76}, 0, 1), line("C#000000 5B           | LD      E,E"));
   EXPECT_EQ(lines({0x40, 0xDD, 0x76, 0x75}, 0, 2),
             line("C#000000 40           | LD      B,B") + line("C#000001 DD7675000000 | <Illegal Instruction>"));

@@ -38,14 +38,12 @@ std::vector<int> hexBytes(const std::string& s, int line) {
 }
 
 const std::map<std::string, std::string> kRegisters = {
-    {"A", "A"},   {"B", "B"},   {"C", "C"},     {"D", "D"},     {"E", "E"},     {"H", "H"},
-    {"L", "L"},   {"I", "I"},   {"R", "R"},     {"MB", "MB"},   {"HL", "HL"},   {"DE", "DE"},
-    {"BC", "BC"}, {"SP", "SP"}, {"AF", "AF"},   {"IX", "IX"},   {"IY", "IY"},   {"IXL", "IXL"},
-    {"IXH", "IXH"}, {"IYL", "IYL"}, {"IYH", "IYH"}};
+    {"A", "A"},   {"B", "B"},   {"C", "C"},   {"D", "D"},     {"E", "E"},     {"H", "H"},     {"L", "L"},
+    {"I", "I"},   {"R", "R"},   {"MB", "MB"}, {"HL", "HL"},   {"DE", "DE"},   {"BC", "BC"},   {"SP", "SP"},
+    {"AF", "AF"}, {"IX", "IX"}, {"IY", "IY"}, {"IXL", "IXL"}, {"IXH", "IXH"}, {"IYL", "IYL"}, {"IYH", "IYH"}};
 
-const std::map<std::string, std::string> kTables = {{"r", "kTableR"},   {"rr", "kTableRR"},
-                                                    {"qq", "kTableQQ"}, {"rx", "kTableRX"},
-                                                    {"ry", "kTableRY"}, {"rrS", "kTableRRS"},
+const std::map<std::string, std::string> kTables = {{"r", "kTableR"},    {"rr", "kTableRR"}, {"qq", "kTableQQ"},
+                                                    {"rx", "kTableRX"},  {"ry", "kTableRY"}, {"rrS", "kTableRRS"},
                                                     {"rr3", "kTableRR3"}};
 
 const std::vector<std::string> kFixedTexts = {"C", "NC", "Z", "NZ", "AF'"};
@@ -57,8 +55,8 @@ struct Spec {
 
 std::string specText(const Spec& s) {
   std::ostringstream o;
-  o << "{OperandKind::" << s.kind << ", Formatter::" << s.formatter << ", " << s.reg << ", " << s.table
-    << ", " << s.fieldByte << ", " << s.fieldShift << ", " << s.dataPos << ", " << s.dataBytes << "}";
+  o << "{OperandKind::" << s.kind << ", Formatter::" << s.formatter << ", " << s.reg << ", " << s.table << ", "
+    << s.fieldByte << ", " << s.fieldShift << ", " << s.dataPos << ", " << s.dataBytes << "}";
   return o.str();
 }
 
@@ -192,10 +190,8 @@ int main(int argc, char** argv) {
         // width (mn or Mmn), whatever the mode, and so has the target of a
         // suffixed JP or CALL (JP.LIL reaches all 24 bits from 16-bit mode).
         bool word = op != "n";
-        if (!word || suffixed)
-          s.formatter = "Immediate";
-        else
-          s.formatter = "ModeImmediate";  // unsuffixed LD, JP and CALL
+        if (!word || suffixed) s.formatter = "Immediate";
+        else s.formatter = "ModeImmediate";  // unsuffixed LD, JP and CALL
       } else if (op == "e") {
         // The target of JR and DJNZ, in the width the jump wraps in.
         s.kind = "Relative";
@@ -233,10 +229,8 @@ int main(int argc, char** argv) {
           s.kind = "Address";
           s.dataBytes = inner == "n" ? 1 : inner == "mn" ? 2 : 3;
           s.dataPos = takeData(s.dataBytes, false);
-          if (inner == "n")
-            s.formatter = mnemonic == "OUT" ? "Port" : "Address";
-          else
-            s.formatter = suffixed ? "Address" : "ModeAddress";
+          if (inner == "n") s.formatter = mnemonic == "OUT" ? "Port" : "Address";
+          else s.formatter = suffixed ? "Address" : "ModeAddress";
         } else {
           fail(f.line, "unknown operand " + op);
         }
@@ -294,8 +288,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 6; ++i) row << (i ? "," : "") << (i < patternBytes ? mask[i] : 0);
     row << "}, {" << specText(specs[0]) << ", " << specText(specs[1]) << ", " << specText(specs[2]) << "}, {";
     for (int i = 0; i < 11; ++i) {
-      row << (i ? ", " : "") << "{" << (stages[i].empty() ? "nullptr" : stages[i]) << ", " << (both[i] ? 1 : 0)
-          << "}";
+      row << (i ? ", " : "") << "{" << (stages[i].empty() ? "nullptr" : stages[i]) << ", " << (both[i] ? 1 : 0) << "}";
     }
     row << "}},\n";
     formOut << row.str();

@@ -28,8 +28,8 @@ namespace {
 using velmora::platform::DynamicLibrary;
 using velmora::platform::issueToken;
 using velmora::platform::test::binPath;
-using velmora::platform::test::testBinPath;
 using velmora::platform::test::TempDir;
+using velmora::platform::test::testBinPath;
 
 // The device states the status control reports.
 enum : int32_t { OB_STATE_RUNNING = 2, OB_STATE_STOPPED = 3, OB_STATE_HALTED = 4 };
@@ -77,8 +77,8 @@ struct SimDriver : ::testing::Test {
     setCycles = driver.function<ObSetClockCyclesFn>("tSetClockCycles");
     openComm = driver.function<ObOpenCommFn>("tOpenComm");
     closeComm = driver.function<ObCloseCommFn>("tCloseComm");
-    ASSERT_TRUE(open && close && control && readMem && writeMem && setEvent && clearEvent && getEvent &&
-                lastError && getCycles && setCycles && openComm && closeComm);
+    ASSERT_TRUE(open && close && control && readMem && writeMem && setEvent && clearEvent && getEvent && lastError &&
+                getCycles && setCycles && openComm && closeComm);
     fakeCalls = fake.function<int (*)(char*, int)>("fake_calls");
     fake.function<void (*)()>("fake_clear")();
     fake.function<void (*)(int)>("fake_setStatus")(-1);
@@ -208,11 +208,8 @@ TEST_F(SimDriver, BadOpenTextsLoadNothing) {
   std::filesystem::create_directory(dir / "bin");
   std::filesystem::copy_file(testBinPath("fakesim.so"), dir / "x.so");
   const std::string texts[] = {
-      bin() + "|SimUART=Tuart.so",
-      bin() + "|SimCore=|SimUART=Tuart.so",
-      dir / "bin" + "|SimCore=../x.so",
-      dir.path() + "|SimCore=bin/../x.so",
-      bin() + "|SimCore=missing.so",
+      bin() + "|SimUART=Tuart.so",         bin() + "|SimCore=|SimUART=Tuart.so", dir / "bin" + "|SimCore=../x.so",
+      dir.path() + "|SimCore=bin/../x.so", bin() + "|SimCore=missing.so",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -307,8 +304,7 @@ TEST_F(SimDriver, RunToABreakpointAndStop) {
   hit();
   EXPECT_EQ(event(h, true), OB_EVENT_BREAK);
   EXPECT_EQ(status(h), OB_STATE_STOPPED);
-  EXPECT_EQ(calls(),
-            "set_bp_target 1234 0 0\nreset_target\nresume_target\nresume_target ends at a breakpoint\n");
+  EXPECT_EQ(calls(), "set_bp_target 1234 0 0\nreset_target\nresume_target\nresume_target ends at a breakpoint\n");
 
   // A stop the host asks for queues no event.
   EXPECT_EQ(run(h, 0, 0), 0);
@@ -360,7 +356,7 @@ TEST_F(SimDriver, BreakpointTable) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(breakpoint(h, 51, 0x100), 1);  // index 50
   EXPECT_EQ(errorText(h), "Invalid Parameter");
-  EXPECT_EQ(breakpoint(h, 0, 0x100), 1);   // index -1
+  EXPECT_EQ(breakpoint(h, 0, 0x100), 1);  // index -1
   EXPECT_EQ(calls(), "");
 
   EXPECT_EQ(breakpoint(h, 1, 0x100), 0);
@@ -378,8 +374,7 @@ TEST_F(SimDriver, BreakpointTable) {
   EXPECT_EQ(calls(), "cancel_bp_target 400\ncancel_bp_target 300\n");
   clearCalls();
   EXPECT_EQ(ctl(h, OB_CTL_BREAKPOINTS, 1), 0);  // and learns them again
-  EXPECT_EQ(calls(),
-            "cancel_bp_target 400\nset_bp_target 400 0 0\ncancel_bp_target 300\nset_bp_target 300 0 0\n");
+  EXPECT_EQ(calls(), "cancel_bp_target 400\nset_bp_target 400 0 0\ncancel_bp_target 300\nset_bp_target 300 0 0\n");
 
   ObEventSpec other{};
   other.kind = OB_KIND_BREAKPOINT;
@@ -402,8 +397,7 @@ TEST_F(SimDriver, BreakpointsChangeWhileTheProgramRuns) {
   EXPECT_EQ(breakpoint(h, 1, 0x500), 0);
   ASSERT_TRUE(waitRunning(5000));  // it goes on
   EXPECT_EQ(status(h), OB_STATE_RUNNING);
-  EXPECT_EQ(calls(),
-            "resume_target\nstop_target\nresume_target ends\nset_bp_target 500 0 0\nresume_target\n");
+  EXPECT_EQ(calls(), "resume_target\nstop_target\nresume_target ends\nset_bp_target 500 0 0\nresume_target\n");
   EXPECT_EQ(event(h), 0);
 
   // Paused where a breakpoint stands: that is where it stops.
@@ -431,15 +425,15 @@ TEST_F(SimDriver, RegisterFileRecord) {
     uint32_t pc;
     std::memcpy(&pc, record, 4);
     EXPECT_EQ(pc, 0x00ABCDEFu);
-    EXPECT_EQ(record[4], 0xA0);            // A
-    EXPECT_EQ(record[5], 0xA1);            // F
-    EXPECT_EQ(record[6], 0xA2);            // BC, low byte first
+    EXPECT_EQ(record[4], 0xA0);  // A
+    EXPECT_EQ(record[5], 0xA1);  // F
+    EXPECT_EQ(record[6], 0xA2);  // BC, low byte first
     EXPECT_EQ(record[8], 0xA2);
-    EXPECT_EQ(record[32], 0xAC);           // I
+    EXPECT_EQ(record[32], 0xAC);  // I
     EXPECT_EQ(record[33], wide ? 0xAC : 0xAD);
     const int r = wide ? 34 : 33, pcAt = wide ? 45 : 44;
-    EXPECT_EQ(record[r], 0xAD);            // R
-    EXPECT_EQ(record[pcAt], 0xB5);         // PC
+    EXPECT_EQ(record[r], 0xAD);     // R
+    EXPECT_EQ(record[pcAt], 0xB5);  // PC
     EXPECT_EQ(record[pcAt + 2], 0xB5);
     for (int i = pcAt + 3; i < 96; ++i) EXPECT_EQ(record[i], 0) << i;
     for (int i = 96; i < 100; ++i) EXPECT_EQ(record[i], 0xEE) << i;
@@ -644,7 +638,7 @@ TEST(SimulatorSession, HiToABreakpoint) {
 
   // JP.LIL start; start: LD A,'H'; OUT0 (C0h),A; LD A,'i'; OUT0 (C0h),A;
   // done: JR done (at 00000Fh)
-  const uint8_t hi[] = {0x5B, 0xC3, 0x05, 0x00, 0x00, 0x3E, 'H', 0xED, 0x39,
+  const uint8_t hi[] = {0x5B, 0xC3, 0x05, 0x00, 0x00, 0x3E, 'H',  0xED, 0x39,
                         0xC0, 0x3E, 'i',  0xED, 0x39, 0xC0, 0x18, 0xFE};
   EXPECT_EQ(writeMem(h, 1, 0, 0, sizeof hi, 0, hi), 0);
   ObEventSpec breakpoint{};

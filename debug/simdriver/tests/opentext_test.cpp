@@ -23,7 +23,7 @@ TEST(OpenText, FoldersAndKeys) {
       {"bin|SimCore=vexasim.so", "bin", "vexasim.so", ""},
       {"bin|SimCore=|SimUART=Tuart.so", "bin", "", "Tuart.so"},
       {"bin|SimCore|SimUART=Tuart.so", "bin", "Tuart.so", "Tuart.so"},  // "=" is searched after the key
-      {"SimCore=vexasim.so", "", "vexasim.so", ""},             // no "|": no folder
+      {"SimCore=vexasim.so", "", "vexasim.so", ""},                     // no "|": no folder
       {"C:\\sim", "", "", ""},
       {"", "", "", ""},
       {"/SimCore=x/SimUART|SimCore=vexasim.so", "/SimCore=x/SimUART", "vexasim.so", ""},

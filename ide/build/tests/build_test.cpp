@@ -129,8 +129,8 @@ TEST_F(BuildTest, RangesAndStartUpParameters) {
               (std::vector<std::string>{"$0 : $1FFFF", "$20000 : $2FFFF"}));
     EXPECT_EQ(getLowestRangeStart(parseRangeList("10-20,5-8")), "$5");
     EXPECT_EQ(getLowestRangeStart({}), "");
-    for (const auto& [frequency, waits] : std::vector<std::pair<long long, int>>{
-             {84000000, 6}, {84000001, 7}, {12000000, 1}, {11999999, 0}, {-1, 4}})
+    for (const auto& [frequency, waits] :
+         std::vector<std::pair<long long, int>>{{84000000, 6}, {84000001, 7}, {12000000, 1}, {11999999, 0}, {-1, 4}})
         EXPECT_EQ(getFlashWaitStates(frequency), waits) << frequency;
 
     Project* p = create("ranges", "Assembly Only", "Executable", "VexaR26");

@@ -18,9 +18,7 @@ bool matches(const XuXmlNode& node, const XDeviceQuery::Step& step) {
     return false;
 }
 
-XuXmlNode* root(const XuXml& document) {
-    return document.isLoaded() ? document.getRoot().node() : nullptr;
-}
+XuXmlNode* root(const XuXml& document) { return document.isLoaded() ? document.getRoot().node() : nullptr; }
 
 XuXmlNode* findFrom(XuXmlNode* node, const std::vector<XDeviceQuery::Step>& steps, size_t at) {
     if (at == steps.size()) return node;
@@ -45,8 +43,7 @@ void collectFrom(XuXmlNode* node, const std::vector<XDeviceQuery::Step>& steps, 
 
 XDeviceQuery& XDeviceQuery::child(const std::string& element) { return child(element, std::string(), std::string()); }
 
-XDeviceQuery& XDeviceQuery::child(const std::string& element, const std::string& attribute,
-                                  const std::string& value) {
+XDeviceQuery& XDeviceQuery::child(const std::string& element, const std::string& attribute, const std::string& value) {
     m_steps.push_back({element, attribute, value});
     return *this;
 }

@@ -51,8 +51,7 @@ bool overlaps(std::uint32_t a, std::uint32_t b, std::uint32_t s, std::uint32_t e
 
 }  // namespace
 
-XFlashData::XFlashData()
-    : m_flashDevices(std::make_unique<XuXml>()), m_cpuFlashDevices(std::make_unique<XuXml>()) {
+XFlashData::XFlashData() : m_flashDevices(std::make_unique<XuXml>()), m_cpuFlashDevices(std::make_unique<XuXml>()) {
     m_devicesLoaded = loadDeviceFiles();
 }
 
@@ -128,8 +127,7 @@ bool XFlashData::hasCpuKey(const std::string& key) const {
 }
 
 std::string XFlashData::getDeviceValue(const std::string& key, bool withDevice) const {
-    return getManufacturerDeviceValue(getExtFlashManufacturer(), withDevice ? getExtFlashDevice() : std::string(),
-                                      key);
+    return getManufacturerDeviceValue(getExtFlashManufacturer(), withDevice ? getExtFlashDevice() : std::string(), key);
 }
 
 std::string XFlashData::getManufacturerDeviceValue(const std::string& manufacturer, const std::string& device,
@@ -151,7 +149,8 @@ bool XFlashData::readSequence(const std::string& manufacturer, const std::string
     const std::vector<std::string> data = sequence.with("Data").texts(*m_flashDevices);
     steps.clear();
     for (size_t i = 0; i < addresses.size() || i < data.size(); ++i)
-        steps.push_back({i < addresses.size() ? addresses[i] : std::string(), i < data.size() ? data[i] : std::string()});
+        steps.push_back(
+            {i < addresses.size() ? addresses[i] : std::string(), i < data.size() ? data[i] : std::string()});
     return !steps.empty();
 }
 

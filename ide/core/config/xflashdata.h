@@ -254,9 +254,7 @@ public:
     bool getFlashOptionWord(std::uint32_t& out) const {
         return forward(&XIFlashDataExtension::getFlashOptionWord, out);
     }
-    bool getUseFlashOptionWord(bool& out) const {
-        return forward(&XIFlashDataExtension::getUseFlashOptionWord, out);
-    }
+    bool getUseFlashOptionWord(bool& out) const { return forward(&XIFlashDataExtension::getUseFlashOptionWord, out); }
 
     // The same as values: false when nobody handled the call.
     bool isSnEnabled() const { return flag(&XIFlashDataExtension::getSnEnable); }

@@ -33,8 +33,7 @@ bool OtpLoadFileInfo::operator==(const OtpLoadFileInfo& other) const {
     return XuString::equalsNoCase(path, other.path) && pad == other.pad && padValue == other.padValue;
 }
 
-XOtpData::XOtpData()
-    : serial(std::make_unique<OtpSerial>()), loadFileInfo(std::make_unique<OtpLoadFileInfo>()) {}
+XOtpData::XOtpData() : serial(std::make_unique<OtpSerial>()), loadFileInfo(std::make_unique<OtpLoadFileInfo>()) {}
 
 XOtpData::~XOtpData() = default;
 

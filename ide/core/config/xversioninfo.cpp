@@ -22,9 +22,9 @@ namespace {
 
 using velmora::platform::ChildProcess;
 using velmora::platform::DynamicLibrary;
+using velmora::platform::runProcess;
 using velmora::platform::RunResult;
 using velmora::platform::SpawnOptions;
-using velmora::platform::runProcess;
 
 using GetVersionString = int (*)(char**);
 

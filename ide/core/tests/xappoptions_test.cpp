@@ -41,9 +41,7 @@ protected:
         fs::remove_all(dir);
     }
     static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-    static std::string read(const std::string& path) {
-        return coretest::readFile(path);
-    }
+    static std::string read(const std::string& path) { return coretest::readFile(path); }
     void setRegistry(const std::string& name, int value) {
         XuRegistryKey key(XuRegistryKey::CURRENT_USER, AppOptions::registryKeyOf("Settings"), true);
         ASSERT_TRUE(key.setItemValue(name, value));
@@ -90,12 +88,12 @@ TEST_F(AppOptionsTest, DefaultsFileThenKeyStoreWhileNoUserFile) {
     write(defaults, "[Settings]\nAutoSave=0\nAPP_WorkbookMode=1\nAPP_ShowDataTip=0\n");
     setRegistry("APP_WorkbookMode", 0);
     setRegistry("AutoReload", 1);
-    setRegistry("APP_HexadecimalDisplay", 7);      // any number but 1: off
-    setRegistryText("APP_ResetToMain", "0");        // a text value is ignored
+    setRegistry("APP_HexadecimalDisplay", 7);  // any number but 1: off
+    setRegistryText("APP_ResetToMain", "0");   // a text value is ignored
     AppOptions options;
-    EXPECT_FALSE(options.autoSave);          // from the defaults file
+    EXPECT_FALSE(options.autoSave);  // from the defaults file
     EXPECT_FALSE(options.showDataTip);
-    EXPECT_FALSE(options.workbookMode);      // the key store wins over the defaults file
+    EXPECT_FALSE(options.workbookMode);  // the key store wins over the defaults file
     EXPECT_TRUE(options.autoReload);
     EXPECT_FALSE(options.hexadecimalDisplay);
     EXPECT_TRUE(options.resetToMain);
@@ -107,13 +105,13 @@ TEST_F(AppOptionsTest, UserFileWinsAndTheKeyStoreIsNotRead) {
     write(user, "[Settings]\nAutoSave=2\nAPP_ResetToMain=1\nLoadLastProject=yes\nAutoReload=1\n");
     setRegistry("APP_WorkbookMode", 1);
     AppOptions options;
-    EXPECT_FALSE(options.autoSave);         // 2 is not 1
-    EXPECT_TRUE(options.resetToMain);       // user file over defaults file
-    EXPECT_FALSE(options.showDataTip);      // missing in the user file: the defaults file stands
+    EXPECT_FALSE(options.autoSave);     // 2 is not 1
+    EXPECT_TRUE(options.resetToMain);   // user file over defaults file
+    EXPECT_FALSE(options.showDataTip);  // missing in the user file: the defaults file stands
     EXPECT_FALSE(options.loadLastProject);
     EXPECT_TRUE(options.autoReload);
-    EXPECT_FALSE(options.workbookMode);     // the key store is not consulted
-    EXPECT_TRUE(options.saveWorkspace);     // missing everywhere: built-in
+    EXPECT_FALSE(options.workbookMode);  // the key store is not consulted
+    EXPECT_TRUE(options.saveWorkspace);  // missing everywhere: built-in
 }
 
 TEST_F(AppOptionsTest, ValueOperationsFollowTheirSources) {

@@ -62,7 +62,7 @@ TEST(XOutputBroker, StoresWithoutListenersAndCompletesLines) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"", "\r\n"}, {"\r", "\r\n"}, {"\n", "\r\n"}, {"text", "text\r\n"},
+    } cases[] = {{"", "\r\n"},           {"\r", "\r\n"},       {"\n", "\r\n"},    {"text", "text\r\n"},
                  {"text\r", "text\r\n"}, {"text\n", "text\n"}, {"a\r\n", "a\r\n"}};
     for (const Case& c : cases) {
         rec.events.clear();
@@ -121,15 +121,14 @@ struct Handler : XIPromptRouterHandler {
         }
         return take("text " + prompt);
     }
-    bool promptFileName(const std::string& title, bool, bool save, const XPromptFileFilters& filters,
-                        std::string& path, bool&) override {
+    bool promptFileName(const std::string& title, bool, bool save, const XPromptFileFilters& filters, std::string& path,
+                        bool&) override {
         if (takes) path = "/f.hex";
         return take("file " + title + (save ? " save " : " open ") + std::to_string(filters.size()));
     }
-    bool beginProgress(int id, int low, int high, const std::string& title, const std::string&, bool,
-                       bool) override {
-        return take("begin " + std::to_string(id) + " " + std::to_string(low) + "-" + std::to_string(high) +
-                    " " + title);
+    bool beginProgress(int id, int low, int high, const std::string& title, const std::string&, bool, bool) override {
+        return take("begin " + std::to_string(id) + " " + std::to_string(low) + "-" + std::to_string(high) + " " +
+                    title);
     }
     bool setProgressStep(int id, int step) override {
         return take("stepsize " + std::to_string(id) + " " + std::to_string(step));
@@ -274,9 +273,7 @@ TEST_F(StateRegistryTest, CountsNestedEntries) {
     }
     EXPECT_FALSE(registry->isStateActive("building"));
     EXPECT_EQ(log.events, (std::vector<std::string>{"building on", "building off"}));
-    {
-        XStateGuard again("building");
-    }
+    { XStateGuard again("building"); }
     EXPECT_EQ(log.events.size(), 4u);  // re-entry is told again
 
     // Leaving a state that is not active tells nobody.

@@ -79,7 +79,9 @@ public:
 
 class Recorder : public XIProjectRegistryListener, public XIOutputBrokerListener {
 public:
-    void projectActivated(const std::string& o, const std::string& n) override { events.push_back("act " + o + ">" + n); }
+    void projectActivated(const std::string& o, const std::string& n) override {
+        events.push_back("act " + o + ">" + n);
+    }
     void projectCreated(const std::string& p) override { events.push_back("created " + p); }
     void projectLoaded(const std::string& p) override { events.push_back("loaded " + p); }
     void projectSaving() override { events.push_back("saving"); }

@@ -16,9 +16,7 @@ namespace {
 
 class DocTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = coretest::freshTestFolder("xtxml");
-    }
+    void SetUp() override { dir = coretest::freshTestFolder("xtxml"); }
     void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {
         return coretest::writeFile((dir / name).string(), text);
@@ -29,9 +27,7 @@ protected:
         EXPECT_EQ(doc.load(write("in.xml", text)), 0) << text;
         return doc;
     }
-    static std::string read(const std::string& path) {
-        return coretest::readFile(path);
-    }
+    static std::string read(const std::string& path) { return coretest::readFile(path); }
     fs::path dir;
 };
 
@@ -183,8 +179,8 @@ TEST_F(DocTest, PeekElementText) {
     EXPECT_FALSE(XuXml::peekElementText(write("d.ttgt", "<Target><cpuFamily>V</cpuFamily></Target>"), "cpu", out));
     EXPECT_FALSE(XuXml::peekElementText(write("e.ttgt", ""), "cpu", out));
     EXPECT_FALSE(XuXml::peekElementText((dir / "missing").string(), "cpu", out));
-    EXPECT_FALSE(XuXml::peekElementText(write("f.ttgt", "<T>" + std::string(9000, ' ') + "<cpu>x</cpu></T>"), "cpu",
-                                        out));
+    EXPECT_FALSE(
+        XuXml::peekElementText(write("f.ttgt", "<T>" + std::string(9000, ' ') + "<cpu>x</cpu></T>"), "cpu", out));
     EXPECT_EQ(out, "kept");
     EXPECT_TRUE(XuXml::peekElementText(write("g.ttgt", "<T><cpu>A &amp; B</cpu></T>"), "cpu", out));
     EXPECT_EQ(out, "A & B");

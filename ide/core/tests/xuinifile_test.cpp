@@ -26,9 +26,7 @@ protected:
         std::ofstream((dir / name).string()) << text;
         return (dir / name).string();
     }
-    std::string read(const std::string& path) {
-        return coretest::readFile(path);
-    }
+    std::string read(const std::string& path) { return coretest::readFile(path); }
     fs::path dir;
 };
 

@@ -107,14 +107,10 @@ TEST(XuInt96, TextForms) {
         bool ok;
         XuInt96 value;
     } hexCases[] = {
-        {"0XFF", true, XuInt96(255)},
-        {"ff", true, XuInt96(255)},
-        {" 12 34 ", true, XuInt96(0x1234)},
-        {"", true, XuInt96(0)},
-        {"0x", true, XuInt96(0)},
-        {"FFFFFFFFFFFFFFFFFFFFFFFF", true, XuInt96(-1)},
-        {"G1", false, XuInt96(77)},
-        {"1000000000000000000000000", false, XuInt96(77)},
+        {"0XFF", true, XuInt96(255)},       {"ff", true, XuInt96(255)},
+        {" 12 34 ", true, XuInt96(0x1234)}, {"", true, XuInt96(0)},
+        {"0x", true, XuInt96(0)},           {"FFFFFFFFFFFFFFFFFFFFFFFF", true, XuInt96(-1)},
+        {"G1", false, XuInt96(77)},         {"1000000000000000000000000", false, XuInt96(77)},
     };
     for (const HexCase& c : hexCases) {
         XuInt96 v(77);
@@ -132,7 +128,7 @@ TEST(XuInt96, TextForms) {
     EXPECT_TRUE(v.parseDecimal("79228162514264337593543950336"));  // 2^96
     EXPECT_TRUE(v.isZero());
     EXPECT_FALSE(v.parseDecimal("100000000000000000000000000000"));  // 30 digits
-    const std::string max = "39614081257132168796771975167";  // 2^95 - 1
+    const std::string max = "39614081257132168796771975167";         // 2^95 - 1
     EXPECT_EQ(dec(max).toDecimal(), max);
     EXPECT_EQ(dec("-" + max).toDecimal(), "-" + max);
 }

@@ -18,10 +18,8 @@ std::atomic<CommandClock*> installed{nullptr};
 }  // namespace
 
 void CommandClock::sleep(std::chrono::milliseconds duration) {
-    if (duration.count() <= 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(duration);
+    if (duration.count() <= 0) std::this_thread::yield();
+    else std::this_thread::sleep_for(duration);
 }
 
 CommandClock& commandClock() {

@@ -116,20 +116,24 @@ void setDisplayWidth(const CmdValue& value) {
         return;
     }
     switch (basicType(value.type)) {
-    case 2: case 12: d.width = s.charSize; break;
-    case 3: case 13: d.width = s.shortSize; break;
-    case 5: case 15: d.width = s.longSize; break;
-    case 6: d.width = s.floatSize; break;
-    case 7: d.width = s.doubleSize; break;
-    case 0: {
-        d.width = s.intSize;
-        // A computed value beyond the int's width shows at the long's.
-        const int32_t v = value.intValue();
-        const bool fits = s.intSize >= 32 || (v >= -(int64_t(1) << (s.intSize - 1)) && v < (int64_t(1) << (s.intSize - 1)));
-        if (value.kind == CMDVALUE_INTEGER && !fits) d.width = s.longSize;
-        break;
-    }
-    default: d.width = s.intSize; break;
+        case 2:
+        case 12: d.width = s.charSize; break;
+        case 3:
+        case 13: d.width = s.shortSize; break;
+        case 5:
+        case 15: d.width = s.longSize; break;
+        case 6: d.width = s.floatSize; break;
+        case 7: d.width = s.doubleSize; break;
+        case 0: {
+            d.width = s.intSize;
+            // A computed value beyond the int's width shows at the long's.
+            const int32_t v = value.intValue();
+            const bool fits =
+                s.intSize >= 32 || (v >= -(int64_t(1) << (s.intSize - 1)) && v < (int64_t(1) << (s.intSize - 1)));
+            if (value.kind == CMDVALUE_INTEGER && !fits) d.width = s.longSize;
+            break;
+        }
+        default: d.width = s.intSize; break;
     }
     if (outermostDerivation(value.type) != 0) d.width = s.intSize;
     if (d.width <= 0 || d.width > 32) d.width = 32;
@@ -141,38 +145,36 @@ void printScalarValue(int radix, const CmdValue& value) {
     const int width = state().width;
     const uint32_t v = masked(value.word[0], width);
     switch (radix) {
-    case 2: {
-        std::string bits = "*";
-        for (int i = width - 1; i >= 0; --i) {
-            bits += ((v >> i) & 1) ? '1' : '0';
-            if (i > 0 && i % 4 == 0) bits += i % 8 == 0 ? "  " : " ";
+        case 2: {
+            std::string bits = "*";
+            for (int i = width - 1; i >= 0; --i) {
+                bits += ((v >> i) & 1) ? '1' : '0';
+                if (i > 0 && i % 4 == 0) bits += i % 8 == 0 ? "  " : " ";
+            }
+            out("%s ", bits.c_str());
+            return;
         }
-        out("%s ", bits.c_str());
-        return;
-    }
-    case 8:
-        if (width <= 8) out("*%2lo ", static_cast<unsigned long>(v & 0xFF));
-        else if (width <= 16) out("*%4lo ", static_cast<unsigned long>(v));
-        else if (width <= 24) out("*%6lo ", static_cast<unsigned long>(v));
-        else out("*%8lo ", static_cast<unsigned long>(v));
-        return;
-    case 16:
-        out("*%0*lX ", (width + 3) / 4, static_cast<unsigned long>(v));
-        return;
-    default: {
-        // Signed types, and computed values (which are ints), show their
-        // sign when its bit is set.
-        const uint32_t basic = basicType(value.type);
-        const bool isSigned = outermostDerivation(value.type) == 0 &&
-                              ((basic >= 2 && basic <= 5) || (basic == 0 && !value.bitField));
-        if (isSigned && width > 0 && ((v >> (width - 1)) & 1)) {
-            const int64_t extended = width >= 32 ? int64_t(int32_t(v)) : int64_t(v) - (int64_t(1) << width);
-            out("*%ld ", static_cast<long>(extended));
-        } else {
-            out("*%lu ", static_cast<unsigned long>(v));
+        case 8:
+            if (width <= 8) out("*%2lo ", static_cast<unsigned long>(v & 0xFF));
+            else if (width <= 16) out("*%4lo ", static_cast<unsigned long>(v));
+            else if (width <= 24) out("*%6lo ", static_cast<unsigned long>(v));
+            else out("*%8lo ", static_cast<unsigned long>(v));
+            return;
+        case 16: out("*%0*lX ", (width + 3) / 4, static_cast<unsigned long>(v)); return;
+        default: {
+            // Signed types, and computed values (which are ints), show their
+            // sign when its bit is set.
+            const uint32_t basic = basicType(value.type);
+            const bool isSigned =
+                outermostDerivation(value.type) == 0 && ((basic >= 2 && basic <= 5) || (basic == 0 && !value.bitField));
+            if (isSigned && width > 0 && ((v >> (width - 1)) & 1)) {
+                const int64_t extended = width >= 32 ? int64_t(int32_t(v)) : int64_t(v) - (int64_t(1) << width);
+                out("*%ld ", static_cast<long>(extended));
+            } else {
+                out("*%lu ", static_cast<unsigned long>(v));
+            }
+            return;
         }
-        return;
-    }
     }
 }
 
@@ -184,12 +186,9 @@ void printCharValue(int displayType, uint32_t character) {
             out(" \"");
             d.quoteOpen = true;
         }
-        if (!std::isprint(c) && !std::isspace(c))
-            out("*%02x", c);
-        else if (displayType == kDisplayAsciz)
-            out("%c", c);
-        else
-            out("*'%02x'%c'", c, c);
+        if (!std::isprint(c) && !std::isspace(c)) out("*%02x", c);
+        else if (displayType == kDisplayAsciz) out("%c", c);
+        else out("*'%02x'%c'", c, c);
         return;
     }
     if (displayType == kDisplayAsciz && d.quoteOpen) {
@@ -235,12 +234,9 @@ void applyDisplayType(CmdValue& value, int displayType) {
         if (constant) {
             if (value.kind == CMDVALUE_INTEGER_CONSTANT) {
                 SoftDouble f;
-                if (displayType == kDisplayFract)
-                    fractToSoftDouble(value.word[0], &f);
-                else if (displayType == kDisplayUfract)
-                    ufractToSoftDouble(value.word[0], &f);
-                else
-                    softDoubleFromInt(value.intValue(), f);
+                if (displayType == kDisplayFract) fractToSoftDouble(value.word[0], &f);
+                else if (displayType == kDisplayUfract) ufractToSoftDouble(value.word[0], &f);
+                else softDoubleFromInt(value.intValue(), f);
                 value.word[0] = f.word[0];
                 value.word[1] = f.word[1];
             }
@@ -256,8 +252,10 @@ void applyDisplayType(CmdValue& value, int displayType) {
             const BasicTypeSizes s = typeSizes();
             const int32_t bits = basicTypeSize(basicType(value.type), s);
             const bool u = displayType == kDisplayUfract;
-            value.type = bits == s.charSize ? (u ? 18 : 17) : bits == s.shortSize ? (u ? 20 : 19)
-                         : bits == s.longSize && bits != s.intSize ? (u ? 24 : 23) : (u ? 22 : 21);
+            value.type = bits == s.charSize                        ? (u ? 18 : 17)
+                         : bits == s.shortSize                     ? (u ? 20 : 19)
+                         : bits == s.longSize && bits != s.intSize ? (u ? 24 : 23)
+                                                                   : (u ? 22 : 21);
         }
         return;
     }
@@ -344,8 +342,7 @@ bool printScalarLoop(CmdValue& value, const CmdValue& count, int displayType, in
             if (isFractKind(element.kind)) {
                 if (element.kind == CMDVALUE_UFRACT || element.kind == CMDVALUE_UFRACT_CONSTANT)
                     ufractToSoftDouble(element.word[0], &f);
-                else
-                    fractToSoftDouble(element.word[0], &f);
+                else fractToSoftDouble(element.word[0], &f);
             }
             out("*%s ", formatDecimalNumber(f).c_str());
             continue;
@@ -423,7 +420,7 @@ bool printArray(CmdValue& value, const CmdValue& count, int displayType, int rad
     if (!captured) out("\n");
     const uint32_t elementType = removeTypeDerivation(value.type);
     const uint32_t elementUnits = typeSize(elementType, dimensionsOf(value), applied + 1, mauBitsOf(value.address),
-                                          static_cast<const DebugSymbol*>(value.structType));
+                                           static_cast<const DebugSymbol*>(value.structType));
     const unsigned shown = std::min(bound, kMostElements);
     const int32_t elementKind = valueKindOfType(elementType);
     const bool aggregate = elementKind == CMDVALUE_ARRAY || elementKind == CMDVALUE_STRUCT;
@@ -457,10 +454,8 @@ bool printArray(CmdValue& value, const CmdValue& count, int displayType, int rad
         const Shown part = slice(image, imageSize, uint64_t(i) * elementUnits);
         if (aggregate) {
             if (captured) {
-                if (elementKind == CMDVALUE_ARRAY)
-                    out("[%u]= {", i);
-                else
-                    out(" [%u]=", i);
+                if (elementKind == CMDVALUE_ARRAY) out("[%u]= {", i);
+                else out(" [%u]=", i);
             } else {
                 printIndent(depth + 1);
                 for (unsigned k = 0; k <= applied && k < CmdValue::kMaxIndices; ++k) out("[%u]", element.indices[k]);
@@ -491,8 +486,7 @@ bool printArray(CmdValue& value, const CmdValue& count, int displayType, int rad
             out(" ");
         }
         if (!readTypedValue(elementType, element, false)) return false;
-        if (!printValue(element, none, displayType, radix, depth + 1, mode, part.image, part.size, false))
-            return false;
+        if (!printValue(element, none, displayType, radix, depth + 1, mode, part.image, part.size, false)) return false;
     }
     if (asciz) {
         if (printedCharacters == 0) out("\"\"");
@@ -583,69 +577,61 @@ bool printValue(CmdValue& value, const CmdValue& count, int displayType, int rad
     }
     if (value.kind == 19 || value.kind == CMDVALUE_NONE) {
         if (!d.captured && value.text) {
-            if (value.kind == 19)
-                commandPrintf(COMMAND_OUTPUT, "Requested %s undefined.", value.text);
-            else
-                commandPrintf(COMMAND_OUTPUT, "ERROR: %s", value.text);
+            if (value.kind == 19) commandPrintf(COMMAND_OUTPUT, "Requested %s undefined.", value.text);
+            else commandPrintf(COMMAND_OUTPUT, "ERROR: %s", value.text);
         }
         return false;
     }
     applyDisplayType(value, displayType);
     if (depth == 0) {
-        if (d.captured)
-            CommandInterpreter::current().resultText().clear();
-        else
-            CommandInterpreter::current().pendingOutput().clear();
+        if (d.captured) CommandInterpreter::current().resultText().clear();
+        else CommandInterpreter::current().pendingOutput().clear();
         depth = 1;
     }
     const bool top = depth == 1;
 
     bool shown = true;
     switch (value.kind) {
-    case CMDVALUE_INTEGER:
-    case CMDVALUE_INTEGER_CONSTANT:
-    case CMDVALUE_FLOAT:
-    case CMDVALUE_FLOAT_CONSTANT:
-    case CMDVALUE_FRACT:
-    case CMDVALUE_FRACT_CONSTANT:
-    case CMDVALUE_UFRACT:
-    case CMDVALUE_UFRACT_CONSTANT:
-        shown = printScalarLoop(value, count, displayType, radix, depth, image, imageSize, showLocation, false);
-        break;
-    case CMDVALUE_STRING:
-    case CMDVALUE_STRING_CONSTANT:
-        printIndent(depth);
-        outText("\"");
-        outText(value.text ? value.text : "");
-        outText(d.captured ? "\" " : "\"\n");
-        break;
-    case CMDVALUE_POINTER:
-    case CMDVALUE_THROUGH_POINTER:
-        shown = printPointer(value, displayType, radix, depth, mode, image, imageSize, showLocation);
-        break;
-    case CMDVALUE_ARRAY:
-        shown = printArray(value, count, displayType, radix, depth, mode, image, imageSize);
-        break;
-    case CMDVALUE_STRUCT:
-        shown = printStruct(value, displayType, radix, depth, mode, image, imageSize, showLocation);
-        break;
-    case CMDVALUE_REGISTER_VARIABLE:
-        printIndent(depth);
-        if (showLocation) formatValueLocation(value);
-        out(d.captured ? "@ " : "@\n");
-        break;
-    default:
-        // A function or a value of no known kind: its address.
-        printIndent(depth);
-        if (showLocation) formatValueLocation(value);
-        endWindowLine();
-        break;
+        case CMDVALUE_INTEGER:
+        case CMDVALUE_INTEGER_CONSTANT:
+        case CMDVALUE_FLOAT:
+        case CMDVALUE_FLOAT_CONSTANT:
+        case CMDVALUE_FRACT:
+        case CMDVALUE_FRACT_CONSTANT:
+        case CMDVALUE_UFRACT:
+        case CMDVALUE_UFRACT_CONSTANT:
+            shown = printScalarLoop(value, count, displayType, radix, depth, image, imageSize, showLocation, false);
+            break;
+        case CMDVALUE_STRING:
+        case CMDVALUE_STRING_CONSTANT:
+            printIndent(depth);
+            outText("\"");
+            outText(value.text ? value.text : "");
+            outText(d.captured ? "\" " : "\"\n");
+            break;
+        case CMDVALUE_POINTER:
+        case CMDVALUE_THROUGH_POINTER:
+            shown = printPointer(value, displayType, radix, depth, mode, image, imageSize, showLocation);
+            break;
+        case CMDVALUE_ARRAY: shown = printArray(value, count, displayType, radix, depth, mode, image, imageSize); break;
+        case CMDVALUE_STRUCT:
+            shown = printStruct(value, displayType, radix, depth, mode, image, imageSize, showLocation);
+            break;
+        case CMDVALUE_REGISTER_VARIABLE:
+            printIndent(depth);
+            if (showLocation) formatValueLocation(value);
+            out(d.captured ? "@ " : "@\n");
+            break;
+        default:
+            // A function or a value of no known kind: its address.
+            printIndent(depth);
+            if (showLocation) formatValueLocation(value);
+            endWindowLine();
+            break;
     }
     if (top && !d.captured) {
-        if (shown)
-            flushWindow();
-        else
-            CommandInterpreter::current().pendingOutput().clear();
+        if (shown) flushWindow();
+        else CommandInterpreter::current().pendingOutput().clear();
     }
     return shown;
 }
@@ -663,10 +649,8 @@ void printCurrentScope() {
     DebugSymbol* function = nullptr;
     if (!lookupAddress(address, &module, nullptr, nullptr, &function) || !function) return;
     const std::string name = function->name ? function->name : "";
-    if (module && module->name)
-        result += "#" + name + "(" + module->name + ") ";
-    else
-        result += name + " ";
+    if (module && module->name) result += "#" + name + "(" + module->name + ") ";
+    else result += name + " ";
     // Then the function's own symbols, in the order they were declared (the
     // reader keeps the latest first); type tags and members are no values.
     std::vector<const char*> names;

@@ -80,10 +80,8 @@ void setFloat(CmdValue& r, const SoftDouble& f, bool constant) {
 
 // A fraction of the family of `like`; a constant when `constant`.
 void setFract(CmdValue& r, uint32_t word, const CmdValue& like, bool constant) {
-    if (isUfract(like))
-        r.kind = constant ? CMDVALUE_UFRACT_CONSTANT : CMDVALUE_UFRACT;
-    else
-        r.kind = constant ? CMDVALUE_FRACT_CONSTANT : CMDVALUE_FRACT;
+    if (isUfract(like)) r.kind = constant ? CMDVALUE_UFRACT_CONSTANT : CMDVALUE_UFRACT;
+    else r.kind = constant ? CMDVALUE_FRACT_CONSTANT : CMDVALUE_FRACT;
     r.word[0] = word;
     r.word[1] = 0;
 }
@@ -145,35 +143,35 @@ int32_t toInt(uint32_t w) { return static_cast<int32_t>(w); }
 bool integerOp(int op, uint32_t a, uint32_t b, uint32_t& out) {
     const int32_t sa = toInt(a), sb = toInt(b);
     switch (op) {
-    case kMultiply: out = a * b; return true;
-    case kDivide:
-    case kModulo:
-        if (b == 0) return false;
-        if (sb == -1) {
-            out = op == kDivide ? 0u - a : 0u;  // INT_MIN / -1 wraps to INT_MIN, its remainder is 0
+        case kMultiply: out = a * b; return true;
+        case kDivide:
+        case kModulo:
+            if (b == 0) return false;
+            if (sb == -1) {
+                out = op == kDivide ? 0u - a : 0u;  // INT_MIN / -1 wraps to INT_MIN, its remainder is 0
+                return true;
+            }
+            out = static_cast<uint32_t>(op == kDivide ? sa / sb : sa % sb);
             return true;
-        }
-        out = static_cast<uint32_t>(op == kDivide ? sa / sb : sa % sb);
-        return true;
-    case kAdd: out = a + b; return true;
-    case kSubtract: out = a - b; return true;
-    case kShiftLeft: out = a << (b & 31); return true;
-    case kShiftRight: out = static_cast<uint32_t>(sa >> (b & 31)); return true;
-    case kXor: out = a ^ b; return true;
-    case kOr: out = a | b; return true;
-    case kAnd: out = a & b; return true;
-    default: out = 0; return true;
+        case kAdd: out = a + b; return true;
+        case kSubtract: out = a - b; return true;
+        case kShiftLeft: out = a << (b & 31); return true;
+        case kShiftRight: out = static_cast<uint32_t>(sa >> (b & 31)); return true;
+        case kXor: out = a ^ b; return true;
+        case kOr: out = a | b; return true;
+        case kAnd: out = a & b; return true;
+        default: out = 0; return true;
     }
 }
 
 bool compareResult(int op, int c) {
     switch (op) {
-    case kGreaterEqual: return c >= 0;
-    case kLess: return c < 0;
-    case kLessEqual: return c <= 0;
-    case kGreater: return c > 0;
-    case kEqual: return c == 0;
-    default: return c != 0;
+        case kGreaterEqual: return c >= 0;
+        case kLess: return c < 0;
+        case kLessEqual: return c <= 0;
+        case kGreater: return c > 0;
+        case kEqual: return c == 0;
+        default: return c != 0;
     }
 }
 
@@ -226,8 +224,8 @@ void indexValue(CmdValue& r, CmdValue* first, CmdValue* second) {
             fail(r, "Array index out of range");
             return;
         }
-        const uint32_t size = typeSize(type, dimensionsOf(*first), applied + 1, mau,
-                                       static_cast<const DebugSymbol*>(first->structType));
+        const uint32_t size =
+            typeSize(type, dimensionsOf(*first), applied + 1, mau, static_cast<const DebugSymbol*>(first->structType));
         std::memcpy(r.indices, first->indices, sizeof r.indices);
         r.indices[applied] = static_cast<uint16_t>(index);
         r.dimensionCount = static_cast<uint16_t>(applied + 1);
@@ -257,8 +255,8 @@ const DebugSymbol* findMember(const CmdValue& object, const std::string& name) {
 void memberValue(CmdValue& r, CmdValue* first, CmdValue* second) {
     if (!load(r, first)) return;
     const bool structType = isStructBasic(basicType(first->type));
-    const bool object = first->kind == CMDVALUE_STRUCT ||
-                        (first->kind == CMDVALUE_POINTER && typeDerivationLevel(removeTypeDerivation(first->type)) == 0);
+    const bool object = first->kind == CMDVALUE_STRUCT || (first->kind == CMDVALUE_POINTER &&
+                                                           typeDerivationLevel(removeTypeDerivation(first->type)) == 0);
     if (!structType || !object) {
         if (outputCaptured()) {
             setInteger(r, 0, true);
@@ -354,37 +352,36 @@ void unary(CmdValue& r, int op, CmdValue* first) {
     if (!load(r, first)) return;
     const CmdValue& a = *first;
     switch (op) {
-    case kPlus:
-        if (isUfract(a)) {
-            uint32_t w = 0;
-            fractHalve(a.word[0], &w);
-            r.kind = isConstant(a) ? CMDVALUE_FRACT_CONSTANT : CMDVALUE_FRACT;
-            r.word[0] = w;
-        } else if (isInt(a) || isFloat(a) || isFract(a)) {
-            r = a;
-        }
-        return;
-    case kMinus:
-        if (isInt(a)) {
-            setInteger(r, 0u - a.word[0], isConstant(a));
-        } else if (isFloat(a)) {
-            SoftDouble out;
-            softDoubleSub(kSoftDoubleZero, softOf(a), out);
-            setFloat(r, out, isConstant(a));
-        } else if (isFract(a) || isUfract(a)) {
-            uint32_t w = 0;
-            fractSub(0, a.word[0], &w);
-            setFract(r, w, a, isConstant(a));
-        }
-        return;
-    case kNot:
-        if (isInt(a) || isFloat(a) || isFract(a) || isUfract(a)) setInteger(r, isZero(a) ? 1 : 0, isConstant(a));
-        return;
-    case kComplement:
-        if (isInt(a)) setInteger(r, ~a.word[0], isConstant(a));
-        return;
-    default:
-        return;
+        case kPlus:
+            if (isUfract(a)) {
+                uint32_t w = 0;
+                fractHalve(a.word[0], &w);
+                r.kind = isConstant(a) ? CMDVALUE_FRACT_CONSTANT : CMDVALUE_FRACT;
+                r.word[0] = w;
+            } else if (isInt(a) || isFloat(a) || isFract(a)) {
+                r = a;
+            }
+            return;
+        case kMinus:
+            if (isInt(a)) {
+                setInteger(r, 0u - a.word[0], isConstant(a));
+            } else if (isFloat(a)) {
+                SoftDouble out;
+                softDoubleSub(kSoftDoubleZero, softOf(a), out);
+                setFloat(r, out, isConstant(a));
+            } else if (isFract(a) || isUfract(a)) {
+                uint32_t w = 0;
+                fractSub(0, a.word[0], &w);
+                setFract(r, w, a, isConstant(a));
+            }
+            return;
+        case kNot:
+            if (isInt(a) || isFloat(a) || isFract(a) || isUfract(a)) setInteger(r, isZero(a) ? 1 : 0, isConstant(a));
+            return;
+        case kComplement:
+            if (isInt(a)) setInteger(r, ~a.word[0], isConstant(a));
+            return;
+        default: return;
     }
 }
 
@@ -403,8 +400,7 @@ void binary(CmdValue& r, int op, CmdValue* first, CmdValue* second) {
             // Pointers compare as the addresses they hold.
             if (a.kind == CMDVALUE_POINTER || b.kind == CMDVALUE_POINTER)
                 c = a.word[0] < b.word[0] ? -1 : a.word[0] > b.word[0];
-            else
-                c = toInt(a.word[0]) < toInt(b.word[0]) ? -1 : toInt(a.word[0]) > toInt(b.word[0]);
+            else c = toInt(a.word[0]) < toInt(b.word[0]) ? -1 : toInt(a.word[0]) > toInt(b.word[0]);
         } else if (isFloat(a)) {
             c = softDoubleCompare(softOf(a), softOf(b));
         } else if (isString(a)) {
@@ -461,18 +457,18 @@ void binary(CmdValue& r, int op, CmdValue* first, CmdValue* second) {
         const SoftDouble x = softOf(a), y = softOf(b);
         SoftDouble out;
         switch (op) {
-        case kMultiply: softDoubleMul(x, y, out); break;
-        case kDivide:
-            if (softDoubleCompare(y, kSoftDoubleZero) == 0) {
-                reportExpressionError("Division by zero");
-                setFloat(r, kSoftDoubleZero, true);
-                return;
-            }
-            softDoubleDiv(x, y, out);
-            break;
-        case kAdd: softDoubleAdd(x, y, out); break;
-        case kSubtract: softDoubleSub(x, y, out); break;
-        default: return;
+            case kMultiply: softDoubleMul(x, y, out); break;
+            case kDivide:
+                if (softDoubleCompare(y, kSoftDoubleZero) == 0) {
+                    reportExpressionError("Division by zero");
+                    setFloat(r, kSoftDoubleZero, true);
+                    return;
+                }
+                softDoubleDiv(x, y, out);
+                break;
+            case kAdd: softDoubleAdd(x, y, out); break;
+            case kSubtract: softDoubleSub(x, y, out); break;
+            default: return;
         }
         setFloat(r, out, constants);
         return;
@@ -483,18 +479,18 @@ void binary(CmdValue& r, int op, CmdValue* first, CmdValue* second) {
         const bool isSigned = isFract(a);
         uint32_t out = 0;
         switch (op) {
-        case kMultiply: (isSigned ? fractMul : ufractMul)(a.word[0], b.word[0], &out); break;
-        case kDivide:
-            if (b.word[0] == 0) {
-                reportExpressionError("Division by zero");
-                setFract(r, 0, a, true);
-                return;
-            }
-            (isSigned ? fractDiv : ufractDiv)(a.word[0], b.word[0], &out);
-            break;
-        case kAdd: fractAdd(a.word[0], b.word[0], &out); break;
-        case kSubtract: fractSub(a.word[0], b.word[0], &out); break;
-        default: return;
+            case kMultiply: (isSigned ? fractMul : ufractMul)(a.word[0], b.word[0], &out); break;
+            case kDivide:
+                if (b.word[0] == 0) {
+                    reportExpressionError("Division by zero");
+                    setFract(r, 0, a, true);
+                    return;
+                }
+                (isSigned ? fractDiv : ufractDiv)(a.word[0], b.word[0], &out);
+                break;
+            case kAdd: fractAdd(a.word[0], b.word[0], &out); break;
+            case kSubtract: fractSub(a.word[0], b.word[0], &out); break;
+            default: return;
         }
         setFract(r, out, a, constant);
         return;
@@ -540,28 +536,24 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
     const int code = codeValue ? codeValue->intValue() : 0;
     CmdValue t = *target;
     switch (t.kind) {
-    case CMDVALUE_INTEGER_CONSTANT: {
-        const uint32_t address = t.word[0];
-        t = CmdValue();
-        t.kind = CMDVALUE_INTEGER;
-        t.address = address;
-        t.type = CMDTYPE_CHAR;
-        t.size = static_cast<uint32_t>(typeSizes().charSize + 7) / 8;
-        t.work[0] = kFromObject;
-        break;
-    }
-    case CMDVALUE_FLOAT_CONSTANT:
-    case CMDVALUE_STRING_CONSTANT:
-    case CMDVALUE_FRACT_CONSTANT:
-    case CMDVALUE_UFRACT_CONSTANT:
-        fail(r, "Lvalue cannot be a constant");
-        return;
-    default:
-        break;
+        case CMDVALUE_INTEGER_CONSTANT: {
+            const uint32_t address = t.word[0];
+            t = CmdValue();
+            t.kind = CMDVALUE_INTEGER;
+            t.address = address;
+            t.type = CMDTYPE_CHAR;
+            t.size = static_cast<uint32_t>(typeSizes().charSize + 7) / 8;
+            t.work[0] = kFromObject;
+            break;
+        }
+        case CMDVALUE_FLOAT_CONSTANT:
+        case CMDVALUE_STRING_CONSTANT:
+        case CMDVALUE_FRACT_CONSTANT:
+        case CMDVALUE_UFRACT_CONSTANT: fail(r, "Lvalue cannot be a constant"); return;
+        default: break;
     }
     // A compound assignment computes on the target's value, so it is read.
-    if (t.kind != CMDVALUE_NONE && t.kind != CMDVALUE_PARSER_MADE && !(code == 0 ? locate(r, &t) : load(r, &t)))
-        return;
+    if (t.kind != CMDVALUE_NONE && t.kind != CMDVALUE_PARSER_MADE && !(code == 0 ? locate(r, &t) : load(r, &t))) return;
 
     CmdValue v = *right;
     if (isInt(t)) {
@@ -598,8 +590,8 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
     bool write = false;
     if (isInt(t) || t.kind == CMDVALUE_PARSER_MADE) {
         uint32_t out = t.word[0];
-        static const int kIntegerOps[] = {-1, kAdd, kSubtract, kMultiply, kDivide, kModulo, kShiftRight, kShiftLeft,
-                                          kAnd, kXor, kOr};
+        static const int kIntegerOps[] = {-1,          kAdd,       kSubtract, kMultiply, kDivide, kModulo,
+                                          kShiftRight, kShiftLeft, kAnd,      kXor,      kOr};
         if (code == 0) {
             out = v.word[0];
         } else if (code > 0 && code <= 10 && !integerOp(kIntegerOps[code], t.word[0], v.word[0], out)) {
@@ -619,19 +611,19 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
         const SoftDouble x = softOf(t), y = softOf(v);
         SoftDouble out = x;
         switch (code) {
-        case 0: out = y; break;
-        case 1: softDoubleAdd(x, y, out); break;
-        case 2: softDoubleSub(x, y, out); break;
-        case 3: softDoubleMul(x, y, out); break;
-        case 4:
-            if (softDoubleCompare(y, kSoftDoubleZero) == 0) {
-                reportExpressionError("Division by zero");
-                r = t;
-                return;
-            }
-            softDoubleDiv(x, y, out);
-            break;
-        default: break;
+            case 0: out = y; break;
+            case 1: softDoubleAdd(x, y, out); break;
+            case 2: softDoubleSub(x, y, out); break;
+            case 3: softDoubleMul(x, y, out); break;
+            case 4:
+                if (softDoubleCompare(y, kSoftDoubleZero) == 0) {
+                    reportExpressionError("Division by zero");
+                    r = t;
+                    return;
+                }
+                softDoubleDiv(x, y, out);
+                break;
+            default: break;
         }
         t.word[0] = out.word[0];
         t.word[1] = out.word[1];
@@ -644,10 +636,17 @@ void assign(CmdValue& r, CmdValue* target, CmdValue* codeValue, CmdValue* right)
         else if (code == 2 && !y.empty() && out.find(y) != std::string::npos) out.erase(out.find(y), y.size());
         setString(t, out);
     } else if (t.kind == CMDVALUE_POINTER) {
-        static const char* const kPointerErrors[] = {
-            nullptr, nullptr, nullptr, "Cannot multiply pointers", "Cannot divide pointers", "Cannot modulo pointers",
-            "Cannot shift pointers", "Cannot shift pointers", "Cannot and pointers", "Cannot xor pointers",
-            "Cannot or pointers"};
+        static const char* const kPointerErrors[] = {nullptr,
+                                                     nullptr,
+                                                     nullptr,
+                                                     "Cannot multiply pointers",
+                                                     "Cannot divide pointers",
+                                                     "Cannot modulo pointers",
+                                                     "Cannot shift pointers",
+                                                     "Cannot shift pointers",
+                                                     "Cannot and pointers",
+                                                     "Cannot xor pointers",
+                                                     "Cannot or pointers"};
         if (code >= 3 && code <= 10) {
             fail(r, kPointerErrors[code]);
             return;
@@ -701,55 +700,55 @@ void addressOf(CmdValue& r, CmdValue* first) {
 void evaluateExpression(CmdValue& result, int op, CmdValue* first, CmdValue* second, CmdValue* third) {
     result = CmdValue();
     switch (op) {
-    case kIndex: return indexValue(result, first, second);
-    case kMember: return memberValue(result, first, second);
-    case kMemberThroughPointer: {
-        CmdValue object;
-        dereference(object, first);
-        if (object.kind == CMDVALUE_NONE) {
-            result = object;
-            return;
-        }
-        if (!isStructBasic(basicType(object.type)) || outermostDerivation(object.type) != 0) {
-            if (outputCaptured()) {
-                setInteger(result, 0, true);
+        case kIndex: return indexValue(result, first, second);
+        case kMember: return memberValue(result, first, second);
+        case kMemberThroughPointer: {
+            CmdValue object;
+            dereference(object, first);
+            if (object.kind == CMDVALUE_NONE) {
+                result = object;
                 return;
             }
-            fail(result, "Expression left of \"->\" is not a pointer to a struct or union");
-            return;
+            if (!isStructBasic(basicType(object.type)) || outermostDerivation(object.type) != 0) {
+                if (outputCaptured()) {
+                    setInteger(result, 0, true);
+                    return;
+                }
+                fail(result, "Expression left of \"->\" is not a pointer to a struct or union");
+                return;
+            }
+            return memberValue(result, &object, second);
         }
-        return memberValue(result, &object, second);
-    }
-    case kDereference: return dereference(result, first);
-    case kPlus:
-    case kMinus:
-    case kNot:
-    case kComplement: return unary(result, op, first);
-    case kMultiply:
-    case kDivide:
-    case kModulo:
-    case kAdd:
-    case kSubtract:
-    case kShiftLeft:
-    case kShiftRight:
-    case kXor:
-    case kOr:
-    case kAnd:
-    case kGreaterEqual:
-    case kLess:
-    case kLessEqual:
-    case kGreater:
-    case kEqual:
-    case kNotEqual: return binary(result, op, first, second);
-    case kConditional: return conditional(result, first, second, third);
-    case kAssign: return assign(result, first, second, third);
-    case kAddressOf: return addressOf(result, first);
-    case kWdiGet:
-        if (first) loadOperandValue(*first, 1);
-        cmdUnsupported();
-        setInteger(result, 0, true);
-        return;
-    default: return;
+        case kDereference: return dereference(result, first);
+        case kPlus:
+        case kMinus:
+        case kNot:
+        case kComplement: return unary(result, op, first);
+        case kMultiply:
+        case kDivide:
+        case kModulo:
+        case kAdd:
+        case kSubtract:
+        case kShiftLeft:
+        case kShiftRight:
+        case kXor:
+        case kOr:
+        case kAnd:
+        case kGreaterEqual:
+        case kLess:
+        case kLessEqual:
+        case kGreater:
+        case kEqual:
+        case kNotEqual: return binary(result, op, first, second);
+        case kConditional: return conditional(result, first, second, third);
+        case kAssign: return assign(result, first, second, third);
+        case kAddressOf: return addressOf(result, first);
+        case kWdiGet:
+            if (first) loadOperandValue(*first, 1);
+            cmdUnsupported();
+            setInteger(result, 0, true);
+            return;
+        default: return;
     }
 }
 

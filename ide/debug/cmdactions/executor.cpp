@@ -61,44 +61,44 @@ bool convert(Convert how, CmdOperand& operand, ExecutorArg& arg) {
     arg.operand = operand;
     arg.present = operand.form == CmdOperand::TEXT ? operand.text != nullptr : operand.form != CmdOperand::NO_RECORD;
     if (operand.form == CmdOperand::TEXT && operand.text) arg.text = operand.text;
-    if (operand.form == CmdOperand::RECORD && (operand.record.kind == CMDVALUE_STRING ||
-                                               operand.record.kind == CMDVALUE_STRING_CONSTANT) &&
+    if (operand.form == CmdOperand::RECORD &&
+        (operand.record.kind == CMDVALUE_STRING || operand.record.kind == CMDVALUE_STRING_CONSTANT) &&
         operand.record.text)
         arg.text = operand.record.text;
     arg.number = operand.number;
     const bool isText = operand.form == CmdOperand::TEXT;
     switch (how) {
-    case C::AsIs:
-    case C::Text:
-    case C::Integer: break;
-    case C::Hex:
-    case C::HexOrZero:
-    case C::Decimal: {
-        int64_t v = 0;
-        const bool ok = isText && operand.text && parseNumber(operand.text, how == C::Decimal ? 10 : 16, v);
-        arg.number = isText ? (ok ? v : (how == C::HexOrZero ? 0 : -1)) : operand.number;
-        break;
-    }
-    case C::BitList: {
-        uint32_t mask = 0;
-        std::vector<std::string> words;
-        XuString::tokenize(arg.text, words, ", \t");
-        for (const std::string& word : words) {
-            int64_t n = 0;
-            if (parseNumber(word, 10, n) && n >= 0) mask |= 1u << (n % 32);
+        case C::AsIs:
+        case C::Text:
+        case C::Integer: break;
+        case C::Hex:
+        case C::HexOrZero:
+        case C::Decimal: {
+            int64_t v = 0;
+            const bool ok = isText && operand.text && parseNumber(operand.text, how == C::Decimal ? 10 : 16, v);
+            arg.number = isText ? (ok ? v : (how == C::HexOrZero ? 0 : -1)) : operand.number;
+            break;
         }
-        arg.number = isText && operand.text && *operand.text ? static_cast<int64_t>(mask) : -1;
-        break;
-    }
-    case C::EventFirst: arg.text = replaceDisable(arg.text, "000"); break;
-    case C::EventOther: arg.text = replaceDisable(arg.text, "00"); break;
-    case C::OtpIncrement: arg.number = operand.number >= 1 && operand.number <= 3 ? operand.number - 1 : -1; break;
-    case C::Pad: {
-        int64_t v = 0;
-        const bool ok = isText && operand.text && parseNumber(operand.text, 16, v);
-        arg.number = ok ? (v > 256 ? 256 : v) : -1;
-        break;
-    }
+        case C::BitList: {
+            uint32_t mask = 0;
+            std::vector<std::string> words;
+            XuString::tokenize(arg.text, words, ", \t");
+            for (const std::string& word : words) {
+                int64_t n = 0;
+                if (parseNumber(word, 10, n) && n >= 0) mask |= 1u << (n % 32);
+            }
+            arg.number = isText && operand.text && *operand.text ? static_cast<int64_t>(mask) : -1;
+            break;
+        }
+        case C::EventFirst: arg.text = replaceDisable(arg.text, "000"); break;
+        case C::EventOther: arg.text = replaceDisable(arg.text, "00"); break;
+        case C::OtpIncrement: arg.number = operand.number >= 1 && operand.number <= 3 ? operand.number - 1 : -1; break;
+        case C::Pad: {
+            int64_t v = 0;
+            const bool ok = isText && operand.text && parseNumber(operand.text, 16, v);
+            arg.number = ok ? (v > 256 ? 256 : v) : -1;
+            break;
+        }
     }
     return true;
 }
@@ -136,10 +136,8 @@ int goToFunction(ExecutorArgs& a) {
 
 int showCycles(ExecutorArgs&) {
     uint32_t count = 0;
-    if (cmdGetClockCycles(count))
-        commandPrintf(COMMAND_OUTPUT, "cycles=%ld", static_cast<long>(count));
-    else
-        commandPrintf(COMMAND_OUTPUT, "%s", "Unable to retrieve clock cycles");
+    if (cmdGetClockCycles(count)) commandPrintf(COMMAND_OUTPUT, "cycles=%ld", static_cast<long>(count));
+    else commandPrintf(COMMAND_OUTPUT, "%s", "Unable to retrieve clock cycles");
     return 1;
 }
 
@@ -175,10 +173,8 @@ int showRegisterFile(ExecutorArgs& a) {
     // The Vexa has one bank per register file: the file picks the group.
     std::string text;
     (void)value16(1);
-    if (cmdReadRegisterGroupText(text, value16(0)))
-        commandPrintf(COMMAND_OUTPUT, "%s", text.c_str());
-    else
-        post("Unable to read the registers", COMMAND_ERROR);
+    if (cmdReadRegisterGroupText(text, value16(0))) commandPrintf(COMMAND_OUTPUT, "%s", text.c_str());
+    else post("Unable to read the registers", COMMAND_ERROR);
     return 1;
 }
 
@@ -260,10 +256,8 @@ int showRegisterGroup(ExecutorArgs& a) {
         return 1;
     }
     std::string text;
-    if (cmdFormatRegisterGroup(name, text))
-        commandPrintf(COMMAND_OUTPUT, "%s = %s\r", name.c_str(), text.c_str());
-    else
-        commandPrintf(COMMAND_ERROR, "Unable to read register group %s", name.c_str());
+    if (cmdFormatRegisterGroup(name, text)) commandPrintf(COMMAND_OUTPUT, "%s = %s\r", name.c_str(), text.c_str());
+    else commandPrintf(COMMAND_ERROR, "Unable to read register group %s", name.c_str());
     return 1;
 }
 
@@ -286,7 +280,8 @@ int ok(void (*action)()) {
 std::vector<ExecutorEntry> makeTable() {
     const std::vector<C> none;
     std::vector<ExecutorEntry> t = {
-        {CMDCODE_UPLOAD, {C::Text},
+        {CMDCODE_UPLOAD,
+         {C::Text},
          [](ExecutorArgs& a) {
              cmdLoadExecutable(textAt(a, 0), 0);
              return ok(cmdStartDebugSession);
@@ -309,19 +304,22 @@ std::vector<ExecutorEntry> makeTable() {
         {CMDCODE_SHOW_WATCH_LOCALS, none, [](ExecutorArgs&) { return post("SHOW_WATCH_LOCAL", COMMAND_ERROR), 1; }},
         {CMDCODE_SHOW_WATCH_ALL, none, [](ExecutorArgs&) { return 1; }},
         {CMDCODE_CANCEL_ALL, none, [](ExecutorArgs&) { return ok(cmdDeleteAllBreakpoints); }},
-        {CMDCODE_CANCEL_LINE, {C::AsIs, C::Integer},
+        {CMDCODE_CANCEL_LINE,
+         {C::AsIs, C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              deleteBreakpointAtLine(at(a, 1).integer(), breakpointPath(at(a, 0)));
              return 1;
          }},
-        {CMDCODE_CANCEL_SYMBOL, {C::Text},
+        {CMDCODE_CANCEL_SYMBOL,
+         {C::Text},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              deleteBreakpointAtSymbol(textAt(a, 0), nullptr);
              return 1;
          }},
-        {CMDCODE_CANCEL_BREAKPOINT, {C::Integer},
+        {CMDCODE_CANCEL_BREAKPOINT,
+         {C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              deleteBreakpoint(static_cast<int16_t>(at(a, 0).number));
@@ -333,7 +331,8 @@ std::vector<ExecutorEntry> makeTable() {
              disableAllBreakpoints();
              return 1;
          }},
-        {CMDCODE_DISABLE_BREAKPOINT, {C::Integer},
+        {CMDCODE_DISABLE_BREAKPOINT,
+         {C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              disableBreakpoint(at(a, 0).integer());
@@ -345,14 +344,18 @@ std::vector<ExecutorEntry> makeTable() {
              enableAllBreakpoints();
              return 1;
          }},
-        {CMDCODE_ENABLE_BREAKPOINT, {C::Integer},
+        {CMDCODE_ENABLE_BREAKPOINT,
+         {C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              enableBreakpoint(at(a, 0).integer());
              return 1;
          }},
-        {CMDCODE_BREAKPOINT_AT_LINE, {C::AsIs, C::Integer, C::Integer, C::Text, C::Text, C::Integer}, toggleLineBreakpoint},
-        {CMDCODE_BREAKPOINT_AT_SYMBOL, {C::Text, C::Integer, C::Text, C::Text, C::Integer},
+        {CMDCODE_BREAKPOINT_AT_LINE,
+         {C::AsIs, C::Integer, C::Integer, C::Text, C::Text, C::Integer},
+         toggleLineBreakpoint},
+        {CMDCODE_BREAKPOINT_AT_SYMBOL,
+         {C::Text, C::Integer, C::Text, C::Text, C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              const std::string* symbol = textPointer(a, 0);
@@ -360,14 +363,16 @@ std::vector<ExecutorEntry> makeTable() {
                                    textPointer(a, 3), false);
              return 1;
          }},
-        {CMDCODE_BREAKPOINT_AT_ADDRESS, {C::Integer, C::Integer, C::Text, C::Text, C::Integer},
+        {CMDCODE_BREAKPOINT_AT_ADDRESS,
+         {C::Integer, C::Integer, C::Text, C::Text, C::Integer},
          [](ExecutorArgs& a) {
              CommandsRunningGuard guard;
              setBreakpointAtAddress(static_cast<uint32_t>(at(a, 0).number), at(a, 4).integer(), at(a, 1).integer(),
                                     textPointer(a, 2), textPointer(a, 3), false);
              return 1;
          }},
-        {CMDCODE_BREAKPOINT_WHEN, {C::Integer, C::Integer, C::Integer, C::Integer},
+        {CMDCODE_BREAKPOINT_WHEN,
+         {C::Integer, C::Integer, C::Integer, C::Integer},
          [](ExecutorArgs& a) {
              const uint32_t mask = static_cast<uint32_t>(at(a, 3).number);
              cmdSetBreakpoint(at(a, 0).integer(), static_cast<uint32_t>(at(a, 2).number), &mask);
@@ -376,15 +381,19 @@ std::vector<ExecutorEntry> makeTable() {
         {CMDCODE_LIST_WATCH, none, [](ExecutorArgs&) { return 1; }},
         {CMDCODE_STOP, none, [](ExecutorArgs&) { return ok(cmdStop); }},
         {CMDCODE_STEP_OUT, {C::Integer}, [](ExecutorArgs&) { return ok(cmdStepOut); }},
-        {CMDCODE_CANCEL_BREAKPOINT_WHEN, {C::Integer, C::Integer},
+        {CMDCODE_CANCEL_BREAKPOINT_WHEN,
+         {C::Integer, C::Integer},
          [](ExecutorArgs& a) { return cmdClearBreakpoint(static_cast<uint32_t>(at(a, 1).number)), 1; }},
-        {CMDCODE_SYMBOL_LOCATION, {C::AsIs},
+        {CMDCODE_SYMBOL_LOCATION,
+         {C::AsIs},
          [](ExecutorArgs& a) { return a.empty() ? 0 : symbolLocationValue(a[0].operand.record); }},
         {CMDCODE_WDIPUT, none, [](ExecutorArgs& a) { return unsupportedValue(a, false); }},
         {CMDCODE_UNSUPPORTED_VALUE, none, [](ExecutorArgs& a) { return unsupportedValue(a, true); }},
         {CMDCODE_CONNECT, none, [](ExecutorArgs&) { return ok(cmdStartDebugSession); }},
         {CMDCODE_DOWNLOAD, none, [](ExecutorArgs&) { return ok(cmdLoadProgram); }},
-        {CMDCODE_SHELL_COMMAND, {C::Text, C::Integer}, [](ExecutorArgs& a) { return cmdNotSupported(at(a, 0).textOrNull()), 1; }},
+        {CMDCODE_SHELL_COMMAND,
+         {C::Text, C::Integer},
+         [](ExecutorArgs& a) { return cmdNotSupported(at(a, 0).textOrNull()), 1; }},
         {CMDCODE_SET_REGISTER, {C::Text, C::Text}, setRegister},
         {CMDCODE_SHOW_REGISTER_GROUP, {C::Text}, showRegisterGroup},
         {CMDCODE_UPDATE_DEBUG_WINDOWS, none,
@@ -403,25 +412,32 @@ std::vector<ExecutorEntry> makeTable() {
         {CMDCODE_EVENTS_DISABLE, none, [](ExecutorArgs&) { return cmdEventsEnable(false), 1; }},
         {CMDCODE_EVENTS_ENABLE, none, [](ExecutorArgs&) { return cmdEventsEnable(true), 1; }},
         {CMDCODE_EVENTS_RESET, none, [](ExecutorArgs&) { return ok(cmdEventsReset); }},
-        {CMDCODE_EVENT_PORT_FORM, {C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
-               C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::Integer, C::AsIs},
+        {CMDCODE_EVENT_PORT_FORM,
+         {C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
+          C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::Integer, C::AsIs},
          nullptr},
-        {CMDCODE_EVENT_REGISTER_FORM, {C::Integer, C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
-               C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
-               C::EventOther, C::EventOther},
+        {CMDCODE_EVENT_REGISTER_FORM,
+         {C::Integer, C::EventFirst, C::EventFirst, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
+          C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther, C::EventOther,
+          C::EventOther, C::EventOther},
          nullptr},
         {CMDCODE_TRACE_SET, {C::Text, C::Text}, nullptr},
         {CMDCODE_TRACE_GET, {C::Decimal, C::Text, C::Text, C::Integer}, nullptr},
         {CMDCODE_TRACE_CLEAR, none, nullptr},
-        {CMDCODE_EVENTS_RESET_NUMBER, {C::Integer}, [](ExecutorArgs& a) { return cmdEventReset(at(a, 0).integer()), 1; }},
+        {CMDCODE_EVENTS_RESET_NUMBER,
+         {C::Integer},
+         [](ExecutorArgs& a) { return cmdEventReset(at(a, 0).integer()), 1; }},
         {CMDCODE_CRC, {C::Hex, C::Hex}, nullptr},
         {CMDCODE_CHECKSUM, {C::Text}, nullptr},
         {CMDCODE_SHOW_FBDS_SIZE, none, nullptr},
         {CMDCODE_SET_FBDS_SIZE, {C::Integer}, nullptr},
-        {CMDCODE_OTP, {C::Integer, C::Text, C::BitList, C::Hex, C::Hex, C::Hex, C::OtpIncrement, C::Pad, C::Integer}, nullptr},
+        {CMDCODE_OTP,
+         {C::Integer, C::Text, C::BitList, C::Hex, C::Hex, C::Hex, C::OtpIncrement, C::Pad, C::Integer},
+         nullptr},
         {CMDCODE_OTP_SETUP, none, nullptr},
-        {CMDCODE_FLASH_OPTIONS, {C::Text, C::Text, C::Integer, C::Text, C::Integer, C::Text, C::Text, C::Integer, C::Integer,
-               C::Integer, C::Text, C::Text, C::Integer, C::Text, C::Integer, C::Integer, C::Integer, C::Integer},
+        {CMDCODE_FLASH_OPTIONS,
+         {C::Text, C::Text, C::Integer, C::Text, C::Integer, C::Text, C::Text, C::Integer, C::Integer, C::Integer,
+          C::Text, C::Text, C::Integer, C::Text, C::Integer, C::Integer, C::Integer, C::Integer},
          nullptr},
         {CMDCODE_FLASH_HELP, none, nullptr},
         {CMDCODE_LOAD_MEMORY, {C::Text, C::Integer, C::Text, C::HexOrZero}, nullptr},

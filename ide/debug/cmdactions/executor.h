@@ -30,17 +30,17 @@ namespace velmora::cmdactions {
 
 // How an operand reaches the operation.
 enum class Convert : uint8_t {
-    AsIs,         // the operand as the form passed it
-    Text,         // a text; null stays absent
-    Integer,      // a number, or a record's integer (a symbol read first)
-    Hex,          // a hexadecimal text; absent or empty -1
-    HexOrZero,    // the same, absent or empty 0 (the memory commands)
-    Decimal,      // a decimal text; absent or empty -1
-    BitList,      // comma-separated bit numbers: each sets bit n mod 32
-    EventFirst,   // "DISABLE" becomes "000"
-    EventOther,   // "DISABLE" becomes "00"
-    OtpIncrement, // NONE 0, PSEUDORANDOM 1, SEQUENTIAL 2; absent -1
-    Pad,          // a hexadecimal text of at most 256; absent -1
+    AsIs,          // the operand as the form passed it
+    Text,          // a text; null stays absent
+    Integer,       // a number, or a record's integer (a symbol read first)
+    Hex,           // a hexadecimal text; absent or empty -1
+    HexOrZero,     // the same, absent or empty 0 (the memory commands)
+    Decimal,       // a decimal text; absent or empty -1
+    BitList,       // comma-separated bit numbers: each sets bit n mod 32
+    EventFirst,    // "DISABLE" becomes "000"
+    EventOther,    // "DISABLE" becomes "00"
+    OtpIncrement,  // NONE 0, PSEUDORANDOM 1, SEQUENTIAL 2; absent -1
+    Pad,           // a hexadecimal text of at most 256; absent -1
 };
 
 // One converted operand: the text (present unless the form passed none),

@@ -105,8 +105,7 @@ void HeadlessCommandUi::run(Item& item) {
 bool HeadlessCommandUi::runPending(std::chrono::milliseconds timeout) {
     {
         std::unique_lock<std::mutex> lock(m_queueMutex);
-        if (!m_queued.wait_for(lock, timeout, [&] { return !m_queue.empty() || m_stopped; }) || m_stopped)
-            return false;
+        if (!m_queued.wait_for(lock, timeout, [&] { return !m_queue.empty() || m_stopped; }) || m_stopped) return false;
     }
     bool ran = false;
     for (;;) {

@@ -92,9 +92,7 @@ Configuration* fbdsConfiguration(CoreRef& core) {
     return configuration;
 }
 
-uint32_t unsignedAt(ExecutorArgs& a, std::size_t i) {
-    return i < a.size() ? static_cast<uint32_t>(a[i].number) : 0;
-}
+uint32_t unsignedAt(ExecutorArgs& a, std::size_t i) { return i < a.size() ? static_cast<uint32_t>(a[i].number) : 0; }
 std::string textAt(ExecutorArgs& a, std::size_t i) { return i < a.size() ? a[i].text : std::string(); }
 int intAt(ExecutorArgs& a, std::size_t i) { return i < a.size() ? a[i].integer() : 0; }
 
@@ -148,11 +146,11 @@ void cmdLoadMemory(const std::string& group, int format, const std::string& file
     if (address < low || address > high) return post(kInvalidRange, kError);
     bool done = true;
     switch (format) {
-    // The records of an Intel hex file carry their own addresses.
-    case 0: done = Debugger::loadMemoryHex(space, file, low, high); break;
-    case 1: done = Debugger::loadMemoryBinary(space, file, address, high); break;
-    case 2: done = Debugger::loadMemoryText(space, file, address, high); break;
-    default: break;
+        // The records of an Intel hex file carry their own addresses.
+        case 0: done = Debugger::loadMemoryHex(space, file, low, high); break;
+        case 1: done = Debugger::loadMemoryBinary(space, file, address, high); break;
+        case 2: done = Debugger::loadMemoryText(space, file, address, high); break;
+        default: break;
     }
     if (!done) post("Could not load memory from " + file + ".", kError);
     refreshViews();
@@ -166,10 +164,10 @@ void cmdSaveMemory(const std::string& group, int format, const std::string& file
     if (!checkRange(low, high, start, end)) return;
     bool done = true;
     switch (format) {
-    case 0: done = Debugger::saveMemoryHex(space, file, start, end); break;
-    case 1: done = Debugger::saveMemoryBinary(space, file, start, end); break;
-    case 2: done = Debugger::saveMemoryText(space, file, 0, 16, start, end); break;
-    default: break;
+        case 0: done = Debugger::saveMemoryHex(space, file, start, end); break;
+        case 1: done = Debugger::saveMemoryBinary(space, file, start, end); break;
+        case 2: done = Debugger::saveMemoryText(space, file, 0, 16, start, end); break;
+        default: break;
     }
     if (!done) post("Could not save memory to " + file + ".", kError);
     refreshViews();
@@ -181,8 +179,7 @@ void cmdFillMemory(const std::string& group, const std::string& pattern, uint32_
     uint32_t low = 0, high = 0;
     if (!resolveMemorySpaceGroup(group, space, low, high)) return post("Invalid Memory space", kError);
     if (!checkRange(low, high, start, end)) return;
-    if (!Debugger::fillMemory(space, pattern, start, end))
-        post("Could not fill memory with " + pattern + ".", kError);
+    if (!Debugger::fillMemory(space, pattern, start, end)) post("Could not fill memory with " + pattern + ".", kError);
     Debugger::instance().postToUi(Debugger::WM_DEBUG_TARGETSTOPPED, 0, 0);
 }
 
@@ -209,10 +206,8 @@ void cmdCrc(uint32_t start, uint32_t end) {
     // that a script sees that no value came.
     const char* const kNoCrc = "Could not read the CRC from the target.";
     if (block == -1) {
-        if (debugger.calculateCrc(crc, start, 0))
-            post(XuString::format("CRC = %X", crc), kOutput);
-        else
-            post(kNoCrc, kError);
+        if (debugger.calculateCrc(crc, start, 0)) post(XuString::format("CRC = %X", crc), kOutput);
+        else post(kNoCrc, kError);
     } else {
         uint32_t top = 0;
         {
@@ -225,8 +220,7 @@ void cmdCrc(uint32_t start, uint32_t end) {
         if (start % size != 0) {
             post(XuString::format("Start Address should be on %dK boundary", block / 1024), kError);
         } else if (end > top) {
-            post(XuString::format("0x%X is an invalid end address. Address should be within 0x%X - 0x%X", end, 0u,
-                                  top),
+            post(XuString::format("0x%X is an invalid end address. Address should be within 0x%X - 0x%X", end, 0u, top),
                  kError);
         } else {
             // Whole blocks, cut at the end of the flash.
@@ -236,8 +230,7 @@ void cmdCrc(uint32_t start, uint32_t end) {
             const uint32_t len = static_cast<uint32_t>(length);
             if (debugger.calculateCrc(crc, start, len))
                 post(XuString::format("CRC (0x%X-0x%X) = 0x%X", start, start + len - 1, crc), kOutput);
-            else
-                post(kNoCrc, kError);
+            else post(kNoCrc, kError);
         }
     }
     if (!sessionActive()) {
@@ -264,12 +257,9 @@ void cmdShowFbdsSize() {
     if (!configuration) return;
     NorbData norb;
     norb.readConfiguration(configuration);
-    if (!norb.isFbdsSupported())
-        post("Norb FBDS not available for the selected CPU", kOutput);
-    else if (norb.isFbdsActive())
-        post("Norb FBDS size (bytes): " + std::to_string(norb.getFbdsSize()), kOutput);
-    else
-        post("Norb FBDS disabled.", kOutput);
+    if (!norb.isFbdsSupported()) post("Norb FBDS not available for the selected CPU", kOutput);
+    else if (norb.isFbdsActive()) post("Norb FBDS size (bytes): " + std::to_string(norb.getFbdsSize()), kOutput);
+    else post("Norb FBDS disabled.", kOutput);
 }
 
 void cmdSetFbdsSize(int32_t size) {
@@ -296,9 +286,8 @@ void cmdSetFbdsSize(int32_t size) {
 
 void installMemoryCommandActions() {
     setExecutorOperation(CMDCODE_CRC, [](ExecutorArgs& a) { return cmdCrc(unsignedAt(a, 0), unsignedAt(a, 1)), 1; });
-    setExecutorOperation(CMDCODE_CHECKSUM, [](ExecutorArgs& a) {
-        return cmdFileChecksum(a.empty() ? nullptr : a[0].textOrNull()), 1;
-    });
+    setExecutorOperation(CMDCODE_CHECKSUM,
+                         [](ExecutorArgs& a) { return cmdFileChecksum(a.empty() ? nullptr : a[0].textOrNull()), 1; });
     setExecutorOperation(CMDCODE_SHOW_FBDS_SIZE, [](ExecutorArgs&) { return cmdShowFbdsSize(), 1; });
     setExecutorOperation(CMDCODE_SET_FBDS_SIZE, [](ExecutorArgs& a) { return cmdSetFbdsSize(intAt(a, 0)), 1; });
     setExecutorOperation(CMDCODE_LOAD_MEMORY, [](ExecutorArgs& a) {

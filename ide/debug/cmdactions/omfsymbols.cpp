@@ -38,24 +38,23 @@ constexpr int kLetterC = 0xC3;
 // The type-sequence states: -1 is an error, -2 the end.
 constexpr int E = -1, D = -2;
 constexpr int kTypeStates[10][7] = {
-    {1, E, 6, 5, E, E, E}, {E, 2, E, E, E, E, E}, {E, E, E, E, E, 3, E}, {4, E, E, E, E, E, E},
-    {E, 8, 6, 5, 8, E, E}, {E, E, 6, 5, 8, E, E}, {E, E, E, E, E, 7, E}, {E, E, 6, 5, 8, E, E},
-    {4, E, E, E, E, 9, D}, {4, E, E, E, E, 9, D},
+    {1, E, 6, 5, E, E, E}, {E, 2, E, E, E, E, E}, {E, E, E, E, E, 3, E}, {4, E, E, E, E, E, E}, {E, 8, 6, 5, 8, E, E},
+    {E, E, 6, 5, 8, E, E}, {E, E, E, E, E, 7, E}, {E, E, 6, 5, 8, E, E}, {4, E, E, E, E, 9, D}, {4, E, E, E, E, 9, D},
 };
 
 int typeClass(uint32_t code) {
     switch (code) {
-    case 0: return 6;
-    case 8:
-    case 9: return 1;
-    case 96: return 2;
-    case 32:
-    case 64:
-    case 128:
-    case 160:
-    case 192:
-    case 224: return 3;
-    default: return 4;
+        case 0: return 6;
+        case 8:
+        case 9: return 1;
+        case 96: return 2;
+        case 32:
+        case 64:
+        case 128:
+        case 160:
+        case 192:
+        case 224: return 3;
+        default: return 4;
     }
 }
 
@@ -97,8 +96,7 @@ public:
         // The linker may add the byte order after the two numbers.
         if (peek() == 0xCC || peek() == 0xCD) take();
         for (int i = 0; i < 8; ++i)
-            if (!expectByte(ol::om::AS) || !expectByte(0xD7) || !expectByte(i) || !readNumber(m_parts[i]))
-                return false;
+            if (!expectByte(ol::om::AS) || !expectByte(0xD7) || !expectByte(i) || !readNumber(m_parts[i])) return false;
         return true;
     }
 
@@ -188,7 +186,9 @@ private:
             if (!readNumber(unused)) return false;
         return true;
     }
-    bool checkIndex(uint32_t index, uint32_t current) { return index == 0 || index == current || fail(kBadSymbolIndex); }
+    bool checkIndex(uint32_t index, uint32_t current) {
+        return index == 0 || index == current || fail(kBadSymbolIndex);
+    }
 
     // Reads a part from its offset to the next part's; a part at 0 is
     // missing.
@@ -218,13 +218,13 @@ private:
         int record = 0;
         if (!readByte(record)) return false;
         switch (record) {
-        case ol::om::ST: return sectionType();
-        case ol::om::AS:
-        case ol::om::SA:
-        case ol::om::SPACE:
-        case ol::om::COPY:
-        case ol::om::GROUP: return skipFields();
-        default: return fail(kBadRecord);
+            case ol::om::ST: return sectionType();
+            case ol::om::AS:
+            case ol::om::SA:
+            case ol::om::SPACE:
+            case ol::om::COPY:
+            case ol::om::GROUP: return skipFields();
+            default: return fail(kBadRecord);
         }
     }
     // Letters, then numbers and names until a byte that starts neither.
@@ -276,17 +276,17 @@ private:
         int record = 0;
         if (!readByte(record)) return false;
         switch (record) {
-        case ol::om::BB: return blockBegin();
-        case ol::om::BE: return blockEnd();
-        case ol::om::NN: return nameRecord();
-        case ol::om::AT: return attributeRecord();
-        case ol::om::AS: return valueRecord();
-        case ol::om::TY: return typeSequence();
-        case ol::om::CS: {
-            uint32_t unused = 0;
-            return readNumber(unused) && expectByte(ol::om::CR);
-        }
-        default: return fail(kBadRecord);
+            case ol::om::BB: return blockBegin();
+            case ol::om::BE: return blockEnd();
+            case ol::om::NN: return nameRecord();
+            case ol::om::AT: return attributeRecord();
+            case ol::om::AS: return valueRecord();
+            case ol::om::TY: return typeSequence();
+            case ol::om::CS: {
+                uint32_t unused = 0;
+                return readNumber(unused) && expectByte(ol::om::CR);
+            }
+            default: return fail(kBadRecord);
         }
     }
 
@@ -301,46 +301,46 @@ private:
         std::string name, second;
         int8_t byte = 0;
         switch (type) {
-        case 1:
-        case 2: return readNumber(unused) && readName(name);
-        case 3:
-            if (!readNumber(unused) || !readName(name)) return false;
-            m_moduleFile = name;
-            m_procedure.clear();
-            return true;
-        case 10:
-            if (!readNumber(unused) || !readName(name) || !readName(second) || !readNumber(unused)) return false;
-            // The linker writes the optional name only in a long form, so
-            // that it cannot be taken for one of the numbers after it.
-            if ((peek() == ieee::kLongName1 || peek() == ieee::kLongName2) && !readName(second)) return false;
-            if (!skipOptionalNumbers(6)) return false;
-            m_moduleFile = name;
-            m_procedure.clear();
-            return true;
-        case 4:
-        case 6:
-            if (!readNumber(unused) || !readName(name) || !skipNumbers(3) || !readOptionalByteNumber(byte))
-                return false;
-            m_procedure = name + (type == 4 ? "G" : "(L) ");
-            return true;
-        case 5:
-            if (!readNumber(unused) || !readName(name) || !skipOptionalNumbers(6)) return false;
-            m_inLineBlock = true;
-            return true;
-        case 11: {
-            // The linker writes the section's name before its numbers.
-            if (!readNumber(unused) || !readName(name) || !skipNumbers(3) || !readOptionalByteNumber(byte))
-                return false;
-            m_moduleSection = 0;
-            for (int i = kSectionSlots - 1; i >= 0; --i)
-                if (m_report.m_sections[static_cast<std::size_t>(i)].used &&
-                    m_report.m_sections[static_cast<std::size_t>(i)].number == byte) {
-                    m_moduleSection = static_cast<int16_t>(i);
-                    break;
-                }
-            return true;
-        }
-        default: return fail(kBadRecord);
+            case 1:
+            case 2: return readNumber(unused) && readName(name);
+            case 3:
+                if (!readNumber(unused) || !readName(name)) return false;
+                m_moduleFile = name;
+                m_procedure.clear();
+                return true;
+            case 10:
+                if (!readNumber(unused) || !readName(name) || !readName(second) || !readNumber(unused)) return false;
+                // The linker writes the optional name only in a long form, so
+                // that it cannot be taken for one of the numbers after it.
+                if ((peek() == ieee::kLongName1 || peek() == ieee::kLongName2) && !readName(second)) return false;
+                if (!skipOptionalNumbers(6)) return false;
+                m_moduleFile = name;
+                m_procedure.clear();
+                return true;
+            case 4:
+            case 6:
+                if (!readNumber(unused) || !readName(name) || !skipNumbers(3) || !readOptionalByteNumber(byte))
+                    return false;
+                m_procedure = name + (type == 4 ? "G" : "(L) ");
+                return true;
+            case 5:
+                if (!readNumber(unused) || !readName(name) || !skipOptionalNumbers(6)) return false;
+                m_inLineBlock = true;
+                return true;
+            case 11: {
+                // The linker writes the section's name before its numbers.
+                if (!readNumber(unused) || !readName(name) || !skipNumbers(3) || !readOptionalByteNumber(byte))
+                    return false;
+                m_moduleSection = 0;
+                for (int i = kSectionSlots - 1; i >= 0; --i)
+                    if (m_report.m_sections[static_cast<std::size_t>(i)].used &&
+                        m_report.m_sections[static_cast<std::size_t>(i)].number == byte) {
+                        m_moduleSection = static_cast<int16_t>(i);
+                        break;
+                    }
+                return true;
+            }
+            default: return fail(kBadRecord);
         }
     }
 
@@ -396,54 +396,54 @@ private:
         int8_t byte = 0;
         std::string name;
         switch (attribute) {
-        case 1:
-        case 13:
-            if (!readNumber(n)) return false;
-            entry.frameOrRegister = static_cast<int32_t>(n);
-            entry.group = kFrameGroup;
-            break;
-        case 2:
-        case 14:
-            if (!readNumber(n)) return false;
-            entry.frameOrRegister = static_cast<int32_t>(n);
-            entry.group = kRegisterGroup;
-            break;
-        case 3:
-        case 4:
-        case 8: break;
-        case 5: entry.value = 0; break;
-        case 6:
-            if (!readOptionalByteNumber(byte)) return false;
-            break;
-        case 7:
-            if (!skipNumbers(2) || !readOptionalByteNumber(byte) || !skipOptionalNumbers(1)) return false;
-            break;
-        case 12: {
-            uint32_t form = 0;
-            if (!readNumber(n) || !readNumber(form) || !readNumber(n) || !readOptionalByteNumber(byte) ||
-                !skipOptionalNumbers(1))
-                return false;
-            if (form != 0 && form != 3 && form != 5) return fail(kBadRecord);
-            m_pendingSection = byte;
-            break;
-        }
-        case 16:
-            if (!readNumber(n) || !skipOptionalNumbers(2)) return false;
-            if (isNameNext() && !readName(name)) return false;
-            break;
-        case 19:
-            entry.group = m_moduleSection;
-            if (!readNumber(n) || !skipOptionalNumbers(1)) return false;
-            break;
-        case 9:
-        case 10:
-        case 11:
-        case 36:
-        case 62:
-        case 63:
-        case 64:
-        case 65: break;
-        default: return fail(kBadRecord);
+            case 1:
+            case 13:
+                if (!readNumber(n)) return false;
+                entry.frameOrRegister = static_cast<int32_t>(n);
+                entry.group = kFrameGroup;
+                break;
+            case 2:
+            case 14:
+                if (!readNumber(n)) return false;
+                entry.frameOrRegister = static_cast<int32_t>(n);
+                entry.group = kRegisterGroup;
+                break;
+            case 3:
+            case 4:
+            case 8: break;
+            case 5: entry.value = 0; break;
+            case 6:
+                if (!readOptionalByteNumber(byte)) return false;
+                break;
+            case 7:
+                if (!skipNumbers(2) || !readOptionalByteNumber(byte) || !skipOptionalNumbers(1)) return false;
+                break;
+            case 12: {
+                uint32_t form = 0;
+                if (!readNumber(n) || !readNumber(form) || !readNumber(n) || !readOptionalByteNumber(byte) ||
+                    !skipOptionalNumbers(1))
+                    return false;
+                if (form != 0 && form != 3 && form != 5) return fail(kBadRecord);
+                m_pendingSection = byte;
+                break;
+            }
+            case 16:
+                if (!readNumber(n) || !skipOptionalNumbers(2)) return false;
+                if (isNameNext() && !readName(name)) return false;
+                break;
+            case 19:
+                entry.group = m_moduleSection;
+                if (!readNumber(n) || !skipOptionalNumbers(1)) return false;
+                break;
+            case 9:
+            case 10:
+            case 11:
+            case 36:
+            case 62:
+            case 63:
+            case 64:
+            case 65: break;
+            default: return fail(kBadRecord);
         }
         entry.kind = attribute == 19 ? -19 : static_cast<int32_t>(attribute);
         return true;
@@ -525,18 +525,14 @@ void OmfSymbolReport::emit(const std::string& line, bool error) {
     CommandInterpreter& interp = CommandInterpreter::current();
     if (interp.isCommandCaptured()) {
         for (char c : line) {
-            if (c == '\n')
-                interp.resultText() += "\r\n";
-            else
-                interp.resultText() += c;
+            if (c == '\n') interp.resultText() += "\r\n";
+            else interp.resultText() += c;
         }
         interp.resultText() += "\r\n";
         return;
     }
-    if (error)
-        commandPrintf(COMMAND_ERROR, "%s", line.c_str());
-    else
-        commandPrintf(COMMAND_OUTPUT, "%s\n", line.c_str());
+    if (error) commandPrintf(COMMAND_ERROR, "%s", line.c_str());
+    else commandPrintf(COMMAND_OUTPUT, "%s\n", line.c_str());
 }
 
 std::string OmfSymbolReport::sectionName(int index) const {
@@ -615,7 +611,8 @@ std::string OmfSymbolReport::headingOf(int16_t group, int line) const {
         return line == 1 ? "VARIABLE LOCATION                        FILE               PROCEDURE" : kUnderline;
     }
     const char* lines[] = {"\n======== PROCEDURES ====================================================",
-                           "VARIABLE LOCATION                        FILE", "======== ========                        ===="};
+                           "VARIABLE LOCATION                        FILE",
+                           "======== ========                        ===="};
     return lines[line];
 }
 
@@ -626,13 +623,12 @@ std::string OmfSymbolReport::lineOf(const Entry& e) const {
         if (e.frameOrRegister < 0)
             std::snprintf(buffer, sizeof buffer, "-%07lx ",
                           static_cast<unsigned long>(-static_cast<int64_t>(e.frameOrRegister)));
-        else
-            std::snprintf(buffer, sizeof buffer, "%08lx ", static_cast<unsigned long>(e.frameOrRegister));
+        else std::snprintf(buffer, sizeof buffer, "%08lx ", static_cast<unsigned long>(e.frameOrRegister));
         line += buffer;
     } else if (e.group == kRegisterGroup) {
         const DebugRegister* reg = nullptr;
         line += findDebugRegisterByNumber(e.frameOrRegister, &reg) && reg ? formatted("%-8s ", reg->name)
-                                                                         : std::string("UNKNOWN ");
+                                                                          : std::string("UNKNOWN ");
     } else {
         std::snprintf(buffer, sizeof buffer, "%08lx ", static_cast<unsigned long>(e.value));
         line += buffer;

@@ -47,12 +47,12 @@ bool isFloatKind(int32_t k) { return k == CMDVALUE_FLOAT || k == CMDVALUE_FLOAT_
 // The kind without its constant mark (0/2, 1/3, 6/7, 14/15, 16/17 pair up).
 int32_t family(int32_t k) {
     switch (k) {
-    case CMDVALUE_INTEGER_CONSTANT: return CMDVALUE_INTEGER;
-    case CMDVALUE_FLOAT_CONSTANT: return CMDVALUE_FLOAT;
-    case CMDVALUE_STRING_CONSTANT: return CMDVALUE_STRING;
-    case CMDVALUE_FRACT_CONSTANT: return CMDVALUE_FRACT;
-    case CMDVALUE_UFRACT_CONSTANT: return CMDVALUE_UFRACT;
-    default: return k;
+        case CMDVALUE_INTEGER_CONSTANT: return CMDVALUE_INTEGER;
+        case CMDVALUE_FLOAT_CONSTANT: return CMDVALUE_FLOAT;
+        case CMDVALUE_STRING_CONSTANT: return CMDVALUE_STRING;
+        case CMDVALUE_FRACT_CONSTANT: return CMDVALUE_FRACT;
+        case CMDVALUE_UFRACT_CONSTANT: return CMDVALUE_UFRACT;
+        default: return k;
     }
 }
 
@@ -136,10 +136,8 @@ void lookupIdentifier(CmdValue& result, const char* name) {
         return;
     }
     result.kind = CMDVALUE_NONE;
-    if (outputCaptured())
-        CommandInterpreter::current().resultText() = "Symbol not defined";
-    else
-        commandPrintf(COMMAND_ERROR, "Identifier \"%s\" not defined within current scope", wanted.c_str());
+    if (outputCaptured()) CommandInterpreter::current().resultText() = "Symbol not defined";
+    else commandPrintf(COMMAND_ERROR, "Identifier \"%s\" not defined within current scope", wanted.c_str());
     endLine();
 }
 
@@ -191,10 +189,8 @@ void formatAddressOperand(CmdValue& result, const CmdValue& space, const CmdValu
     char number[40];
     std::snprintf(number, sizeof number, "#%X", offset.word[0]);
     std::string text;
-    if (isIntegerKind(space.kind))
-        text = std::to_string(long(space.intValue()));
-    else
-        text = space.text ? space.text : "";
+    if (isIntegerKind(space.kind)) text = std::to_string(long(space.intValue()));
+    else text = space.text ? space.text : "";
     text += number;
     uint32_t address = offset.word[0];
     cmdParseAddress(text, address);

@@ -135,10 +135,8 @@ void applyOptionSideEffects(const char* toolText, const char* keyText) {
         NorbData norb;
         norb.setCpu(cpu);
         norb.readConfiguration(configuration);
-        if (norb.isUsable())
-            norb.addProjectFiles(project, configuration);
-        else
-            norb.removeProjectFiles(project, configuration);
+        if (norb.isUsable()) norb.addProjectFiles(project, configuration);
+        else norb.removeProjectFiles(project, configuration);
         norb.writeConfiguration(configuration);
         updateNorbDefines(configuration, cpu);
     }
@@ -170,9 +168,9 @@ void cmdOptionSetText(const char* toolText, const char* keyText, const char* val
     if (!findCommandOption(toolText, keyText, option)) return;
     const std::string before = option->getValue();
     switch (option->getType()) {
-    case OPTION_INTEGER: return reportOptionTypeMismatch(toolText, keyText, OPTION_INTEGER);
-    case OPTION_BOOLEAN: option->setBoolValue(XuString::equalsNoCase(text, "true")); break;
-    default: option->setValue(text); break;
+        case OPTION_INTEGER: return reportOptionTypeMismatch(toolText, keyText, OPTION_INTEGER);
+        case OPTION_BOOLEAN: option->setBoolValue(XuString::equalsNoCase(text, "true")); break;
+        default: option->setValue(text); break;
     }
     changed(toolText, keyText, before, option->getValue());
 }
@@ -183,23 +181,20 @@ void cmdOptionSetNumber(const char* toolText, const char* keyText, int32_t value
     if (!findCommandOption(toolText, keyText, option)) return;
     CoreRef core;
     switch (option->getType()) {
-    case OPTION_BOOLEAN:
-    case OPTION_INTEGER:
-    {
-        const std::string before = option->getValue();
-        if (option->getType() == OPTION_BOOLEAN)
-            option->setBoolValue(value != 0);
-        else
-            option->setIntValue(value);
-        changed(toolText, keyText, before, option->getValue());
-        return;
-    }
-    default:
-        // The Pella family's link configuration is a number kept as text.
-        if (same(textOf(keyText), "linkconfig") && core->getCpuRegistry()->getFamilyNumber() == 2)
-            option->setValue(std::to_string(value));
-        reportOptionTypeMismatch(toolText, keyText, OPTION_STRING);
-        return;
+        case OPTION_BOOLEAN:
+        case OPTION_INTEGER: {
+            const std::string before = option->getValue();
+            if (option->getType() == OPTION_BOOLEAN) option->setBoolValue(value != 0);
+            else option->setIntValue(value);
+            changed(toolText, keyText, before, option->getValue());
+            return;
+        }
+        default:
+            // The Pella family's link configuration is a number kept as text.
+            if (same(textOf(keyText), "linkconfig") && core->getCpuRegistry()->getFamilyNumber() == 2)
+                option->setValue(std::to_string(value));
+            reportOptionTypeMismatch(toolText, keyText, OPTION_STRING);
+            return;
     }
 }
 
@@ -209,10 +204,10 @@ void cmdOptionShow(const char* toolText, const char* keyText) {
     if (!findCommandOption(toolText, keyText, option)) return;
     std::string value;
     switch (option->getType()) {
-    case OPTION_STRING: value = option->getValue(); break;
-    case OPTION_INTEGER: value = std::to_string(option->getIntValue()); break;
-    case OPTION_BOOLEAN: value = option->getBoolValue() ? "true" : "false"; break;
-    default: break;
+        case OPTION_STRING: value = option->getValue(); break;
+        case OPTION_INTEGER: value = std::to_string(option->getIntValue()); break;
+        case OPTION_BOOLEAN: value = option->getBoolValue() ? "true" : "false"; break;
+        default: break;
     }
     post("Tool: " + textOf(toolText) + "    Option: " + textOf(keyText) + "    Value: " + value, 1);
 }

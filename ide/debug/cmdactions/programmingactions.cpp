@@ -106,27 +106,25 @@ void cmdFlashOptions(const FlashOptionsRecord& r) {
     const bool infoPage = internal && flash->hasInfoPage();
     if (!r.file.empty()) flash->setFlashFiles(r.file);
     if (r.units != -1) {
-        if (r.units < 1 || r.units > 8)
-            post("Number of Flash devices out of range (1 - 8)", kError);
-        else
-            flash->setExtFlashUnits(static_cast<int>(r.units));
+        if (r.units < 1 || r.units > 8) post("Number of Flash devices out of range (1 - 8)", kError);
+        else flash->setExtFlashUnits(static_cast<int>(r.units));
     }
     if (!r.base.empty()) flash->setExtFlashAddress(hexValue(r.base));
     if (!r.offset.empty()) flash->setOffset(static_cast<int32_t>(hexValue(r.offset)));
     switch (r.memory) {
-    case 0:
-        flash->setUsingInternalFlash(internal);
-        flash->setUsingExternalFlash(false);
-        break;
-    case 1:
-        flash->setUsingInternalFlash(false);
-        flash->setUsingExternalFlash(external);
-        break;
-    case 2:
-        flash->setUsingInternalFlash(internal);
-        flash->setUsingExternalFlash(external);
-        break;
-    default: break;
+        case 0:
+            flash->setUsingInternalFlash(internal);
+            flash->setUsingExternalFlash(false);
+            break;
+        case 1:
+            flash->setUsingInternalFlash(false);
+            flash->setUsingExternalFlash(external);
+            break;
+        case 2:
+            flash->setUsingInternalFlash(internal);
+            flash->setUsingExternalFlash(external);
+            break;
+        default: break;
     }
     if (external && !r.manufacturer.empty() && !r.device.empty()) {
         flash->setExtFlashManufacturer(r.manufacturer);
@@ -140,10 +138,8 @@ void cmdFlashOptions(const FlashOptionsRecord& r) {
     if (!r.serialAddress.empty()) flash->setSnAddress(static_cast<int32_t>(hexValue(r.serialAddress)));
     if (!r.serialNumber.empty()) {
         int32_t size = 0;
-        if (r.serialSize != -1)
-            size = static_cast<int32_t>(r.serialSize);
-        else
-            flash->getSnSize(size);
+        if (r.serialSize != -1) size = static_cast<int32_t>(r.serialSize);
+        else flash->getSnSize(size);
         const std::size_t digits = size > 0 ? static_cast<std::size_t>(size) * 2 : r.serialNumber.size();
         XuInt96 value;
         value.parseHex(r.serialNumber.substr(0, std::min(digits, r.serialNumber.size())));
@@ -193,13 +189,13 @@ void cmdFlashOperation(int operation, bool repeat) {
     for (;;) {
         bool done = false;
         switch (operation) {
-        case 1: done = loader.erase(true); break;
-        case 2: done = loader.programFlash(false); break;
-        case 3: done = loader.programFlash(true); break;
-        case 4: done = loader.verifyFiles(); break;
-        case 5: done = loader.readSerialNumber(); break;
-        case 6: done = loader.burnSerialNumber(true); break;
-        default: return;
+            case 1: done = loader.erase(true); break;
+            case 2: done = loader.programFlash(false); break;
+            case 3: done = loader.programFlash(true); break;
+            case 4: done = loader.verifyFiles(); break;
+            case 5: done = loader.readSerialNumber(); break;
+            case 6: done = loader.burnSerialNumber(true); break;
+            default: return;
         }
         {
             // A failed operation's messages are errors, so that a script
@@ -244,7 +240,8 @@ void cmdFlashSetup() {
         t += XuString::format("Flash Manufacture::      %s  ", flash->getExtFlashManufacturer().c_str());
         t += XuString::format("Device::      %s\n", flash->getExtFlashDevice().c_str());
         bool autoSelect = false;
-        if (flash->getExtFlashAutoSelect(autoSelect)) t += std::string("Device Auto Select::     ") + trueFalse(autoSelect);
+        if (flash->getExtFlashAutoSelect(autoSelect))
+            t += std::string("Device Auto Select::     ") + trueFalse(autoSelect);
     }
     if (external || flash->hasEraseEnable())
         t += std::string("Erase before Burn::      ") + trueFalse(flash->isEraseBeforeBurn());
@@ -329,9 +326,7 @@ bool otpCpu(CoreRef& core) {
     return cpu && cpu->hasOtpProgramming();
 }
 
-const char* incrementWord(int32_t mode) {
-    return mode == 1 ? "PSEUDO-RANDOM" : mode == 2 ? "SEQUENTIAL" : "NONE";
-}
+const char* incrementWord(int32_t mode) { return mode == 1 ? "PSEUDO-RANDOM" : mode == 2 ? "SEQUENTIAL" : "NONE"; }
 
 }  // namespace
 
@@ -392,20 +387,21 @@ void cmdOtpOperation(int operation, const std::string& file, int64_t optionBits,
             otp->setLoadFileInfo(info);
         }
     }
-    const std::string prompt = "If you want to Burn another target follow these steps\n>> Remove current Processor "
-                               "from OTP burner\n>> Insert new Processor\n>> Hit YES to Continue";
+    const std::string prompt =
+        "If you want to Burn another target follow these steps\n>> Remove current Processor "
+        "from OTP burner\n>> Insert new Processor\n>> Hit YES to Continue";
     for (;;) {
         uint32_t value = 0;
         int result = XOtpOps::Failure;
         switch (operation) {
-        case 1: result = ops->program(value); break;
-        case 2: result = ops->verify(value); break;
-        case 3: result = ops->blankCheck(); break;
-        case 4: result = ops->memoryChecksum(value); break;
-        case 5: result = ops->deviceChecksum(value); break;
-        case 6: result = ops->copyToRam(value); break;
-        case 7: result = ops->readOptionBits(value); break;
-        default: return;
+            case 1: result = ops->program(value); break;
+            case 2: result = ops->verify(value); break;
+            case 3: result = ops->blankCheck(); break;
+            case 4: result = ops->memoryChecksum(value); break;
+            case 5: result = ops->deviceChecksum(value); break;
+            case 6: result = ops->copyToRam(value); break;
+            case 7: result = ops->readOptionBits(value); break;
+            default: return;
         }
         if (result != XOtpOps::Success) {
             post(ops->lastMessage(), kError);
@@ -423,7 +419,9 @@ void cmdOtpOperation(int operation, const std::string& file, int64_t optionBits,
 }
 
 void installProgrammingCommandActions() {
-    setExecutorOperation(CMDCODE_FLASH, [](ExecutorArgs& a) { return cmdFlashOperation(static_cast<int>(numberAt(a, 0)), numberAt(a, 1) == 1), 1; });
+    setExecutorOperation(CMDCODE_FLASH, [](ExecutorArgs& a) {
+        return cmdFlashOperation(static_cast<int>(numberAt(a, 0)), numberAt(a, 1) == 1), 1;
+    });
     setExecutorOperation(CMDCODE_FLASH_SETUP, [](ExecutorArgs&) { return cmdFlashSetup(), 1; });
     setExecutorOperation(CMDCODE_FLASH_HELP, [](ExecutorArgs&) { return cmdFlashHelp(), 1; });
     setExecutorOperation(CMDCODE_OTP_SETUP, [](ExecutorArgs&) { return cmdOtpSetup(), 1; });

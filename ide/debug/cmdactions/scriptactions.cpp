@@ -173,13 +173,15 @@ void cmdProjectNew(const char* name, const char*, const char* projectType, const
     if (!projects(core)->createProject(path, cpu ? cpu : "", true, replace, false, &params)) return;
     if (build != "Executable") return;
     if (core->getTargetRegistry()->getCurrentTarget())
-        post("The project created is using the default target and debug tools.  These may not be optimal for your "
-             "application.\n\rPlease select the appropriate target and debug tool for your new project.\n\r",
-             1);
+        post(
+            "The project created is using the default target and debug tools.  These may not be optimal for your "
+            "application.\n\rPlease select the appropriate target and debug tool for your new project.\n\r",
+            1);
     else
-        post("The project created does not currently have a target selected.\n\rPlease select the appropriate "
-             "target for your new project.\n\r",
-             1);
+        post(
+            "The project created does not currently have a target selected.\n\rPlease select the appropriate "
+            "target for your new project.\n\r",
+            1);
 }
 
 void cmdProjectOpen(const char* file) {
@@ -228,9 +230,10 @@ void cmdFileAdd(const char* path) {
     if (!project) return reportNoProjectOpen();
     const std::string text = path ? path : "";
     if (!isValidProjectFilePath(text)) {
-        showError(XuString::format("Velmora was unable to add the file to the project. The file name contains "
-                                   "unsupported characters -- %s.",
-                                   Project::INVALID_NAME_CHARACTERS_TEXT));
+        showError(
+            XuString::format("Velmora was unable to add the file to the project. The file name contains "
+                             "unsupported characters -- %s.",
+                             Project::INVALID_NAME_CHARACTERS_TEXT));
         return;
     }
     File file(absoluteOf(text));
@@ -244,9 +247,10 @@ void cmdFileRemove(const char* path) {
     if (!project) return reportNoProjectOpen();
     const std::string text = path ? path : "";
     if (!isValidProjectFilePath(text)) {
-        showError(XuString::format("Velmora was unable to Remove the file from the project. The file name contains "
-                                   "unsupported characters -- %s.",
-                                   Project::INVALID_NAME_CHARACTERS_TEXT));
+        showError(
+            XuString::format("Velmora was unable to Remove the file from the project. The file name contains "
+                             "unsupported characters -- %s.",
+                             Project::INVALID_NAME_CHARACTERS_TEXT));
         return;
     }
     FileRegistry* registry = project->getFileRegistry();

@@ -43,8 +43,8 @@ struct FlashOptionsRecord {
     std::string file, base, offset, manufacturer, device, serialAddress, serialNumber, increment;
     int64_t units = -1;
     int64_t memory = -1;  // 0 internal, 1 external, 2 both
-    int64_t eraseBeforeBurn = -1, eraseInfoPage = -1, includeSerial = -1, serialSize = -1, infoPage = -1,
-            nvds = -1, pageErase = -1, autoSelect = -1;
+    int64_t eraseBeforeBurn = -1, eraseInfoPage = -1, includeSerial = -1, serialSize = -1, infoPage = -1, nvds = -1,
+            pageErase = -1, autoSelect = -1;
 };
 void cmdFlashOptions(const FlashOptionsRecord& record);
 // operation 1 erase, 2 burn, 3 burn and verify, 4 verify, 5 read serial,

@@ -104,8 +104,7 @@ const HelpRow kTargetHelp[] = {
     {Line::Described, "Target List CPU=\"<cpu name>\"", "List available targets for a CPU"},
     {Line::Described, "Target List FAMILY=\"<family name>\"", "List available targets for a CPU family"},
     {Line::Empty, "", ""},
-    {Line::Heading2,
-     "** Set the Active Target to be used, Create a new Target, Copying a Target, and Saving **", ""},
+    {Line::Heading2, "** Set the Active Target to be used, Create a new Target, Copying a Target, and Saving **", ""},
     {Line::Described, "Target Set \"<Target Name>\"", "Select Target "},
     {Line::Form, "Target Copy NAME=\"<New Target Name>\" SOURCE=\"\"<Existing Target Name>\"", ""},
     {Line::Description, "", "Copy a Target"},
@@ -130,8 +129,7 @@ const HelpRow kDebugToolHelp[] = {
     {Line::Described, "DebugTool List", "List Available Debug Tools"},
     {Line::Described, "DebugTool List COMMTYPE=\"<comm type>\"", "List Available Debug Tools for the comm. type"},
     {Line::Empty, "", ""},
-    {Line::Heading2,
-     "** Set the Active Debug Tool to be used. Create New, Copying, and Saving Debug Tools **", ""},
+    {Line::Heading2, "** Set the Active Debug Tool to be used. Create New, Copying, and Saving Debug Tools **", ""},
     {Line::Described, "DebugTool Set \"<Debug Tool Name>\"", "Select Debug Tool"},
     {Line::Form, "DebugTool Copy NAME=\"<New Debug Tool Name>\" SOURCE=\"\"<Existing Debug Tool Name>\"", ""},
     {Line::Description, "", "Copy a Debug Tool"},
@@ -148,15 +146,15 @@ std::string helpText(const std::string& title, const HelpRow (&rows)[N], std::si
     for (const HelpRow& row : rows) {
         std::string form = row.form;
         switch (row.kind) {
-        case Line::Described:
-        case Line::Description:
-            if (form.size() < width) form.append(width - form.size(), ' ');
-            out += form + "--" + row.description + "\n";
-            break;
-        case Line::Form:
-        case Line::Heading: out += form + "\n"; break;
-        case Line::Heading2: out += form + "\n\n"; break;
-        case Line::Empty: out += "\n"; break;
+            case Line::Described:
+            case Line::Description:
+                if (form.size() < width) form.append(width - form.size(), ' ');
+                out += form + "--" + row.description + "\n";
+                break;
+            case Line::Form:
+            case Line::Heading: out += form + "\n"; break;
+            case Line::Heading2: out += form + "\n\n"; break;
+            case Line::Empty: out += "\n"; break;
         }
     }
     return out + kFrame;
@@ -196,20 +194,20 @@ void cmdTargetSet(const char* nameText, const char* valueText) {
         }
         bool done = false;
         switch (type) {
-        case XCPU_INTEGER:
-        case XCPU_HEX: {
-            const long n = std::strtol(value.c_str(), nullptr, type == XCPU_HEX ? 16 : 10);
-            done = target->setUnsignedValue(id, static_cast<unsigned>(n), true);
-            break;
-        }
-        case XCPU_STRING:
-            // The flash database reads these as steps of its element paths.
-            if ((id == XVAL_FLASH_MANUFACTURER || id == XVAL_FLASH_DEVICE) && selectsAnotherElement(value))
-                throw notEditable;
-            done = target->setStringValue(id, value, true);
-            break;
-        case XCPU_BOOLEAN: done = target->setBoolValue(id, flagOf(value), true); break;
-        default: break;
+            case XCPU_INTEGER:
+            case XCPU_HEX: {
+                const long n = std::strtol(value.c_str(), nullptr, type == XCPU_HEX ? 16 : 10);
+                done = target->setUnsignedValue(id, static_cast<unsigned>(n), true);
+                break;
+            }
+            case XCPU_STRING:
+                // The flash database reads these as steps of its element paths.
+                if ((id == XVAL_FLASH_MANUFACTURER || id == XVAL_FLASH_DEVICE) && selectsAnotherElement(value))
+                    throw notEditable;
+                done = target->setStringValue(id, value, true);
+                break;
+            case XCPU_BOOLEAN: done = target->setBoolValue(id, flagOf(value), true); break;
+            default: break;
         }
         if (!done) throw notEditable;
         result(name + " = " + value);
@@ -231,30 +229,27 @@ void cmdTargetGet(const char* nameText) {
     std::string text;
     bool ok = false;
     switch (type) {
-    case XCPU_STRING: ok = target->getStringValue(id, text); break;
-    case XCPU_BOOLEAN: {
-        bool b = false;
-        ok = target->getBoolValue(id, b);
-        text = b ? "true" : "false";
-        break;
-    }
-    case XCPU_LIST: {
-        std::vector<std::string> items;
-        ok = target->getListValue(id, items);
-        text = joined(items);
-        break;
-    }
-    default: {
-        int n = 0;
-        ok = target->getIntValue(id, n);
-        if (id == XVAL_CLOCK_TYPE)
-            ok = ok && clockTypeName(n, text);
-        else if (id == XVAL_EXTERNAL_BUS_SELECT)
-            text = busName(n);
-        else
-            text = type == XCPU_HEX ? upperHex(n) : std::to_string(n);
-        break;
-    }
+        case XCPU_STRING: ok = target->getStringValue(id, text); break;
+        case XCPU_BOOLEAN: {
+            bool b = false;
+            ok = target->getBoolValue(id, b);
+            text = b ? "true" : "false";
+            break;
+        }
+        case XCPU_LIST: {
+            std::vector<std::string> items;
+            ok = target->getListValue(id, items);
+            text = joined(items);
+            break;
+        }
+        default: {
+            int n = 0;
+            ok = target->getIntValue(id, n);
+            if (id == XVAL_CLOCK_TYPE) ok = ok && clockTypeName(n, text);
+            else if (id == XVAL_EXTERNAL_BUS_SELECT) text = busName(n);
+            else text = type == XCPU_HEX ? upperHex(n) : std::to_string(n);
+            break;
+        }
     }
     if (!ok) return refuse("Value not defined for the active target");
     result(name + " = " + text);
@@ -455,14 +450,14 @@ void cmdDebugToolSetValue(const char* nameText, const char* valueText) {
     if (!tool) return refuse("No active debug tool found");
     bool done = false;
     switch (type) {
-    case XCPU_INTEGER:
-    case XCPU_HEX:
-        done = tool->setUnsignedValue(
-            id, static_cast<unsigned>(std::strtol(value.c_str(), nullptr, type == XCPU_HEX ? 16 : 10)), false);
-        break;
-    case XCPU_STRING: done = tool->setStringValue(id, value, false); break;
-    case XCPU_BOOLEAN: done = tool->setBoolValue(id, flagOf(value), false); break;
-    default: break;
+        case XCPU_INTEGER:
+        case XCPU_HEX:
+            done = tool->setUnsignedValue(
+                id, static_cast<unsigned>(std::strtol(value.c_str(), nullptr, type == XCPU_HEX ? 16 : 10)), false);
+            break;
+        case XCPU_STRING: done = tool->setStringValue(id, value, false); break;
+        case XCPU_BOOLEAN: done = tool->setBoolValue(id, flagOf(value), false); break;
+        default: break;
     }
     if (!done) return refuse("Value not defined for the active debug tool");
     result(name + " = " + value);
@@ -481,29 +476,27 @@ void cmdDebugToolGetValue(const char* nameText) {
     std::string text;
     bool ok = false;
     switch (type) {
-    case XCPU_INTEGER:
-    case XCPU_HEX: {
-        int n = 0;
-        ok = tool->getIntValue(id, n);
-        if (id == XTOOLVAL_COMM_TYPE)
-            ok = ok && debugToolKindName(n, text);
-        else
-            text = type == XCPU_HEX ? upperHex(n) : std::to_string(n);
-        break;
-    }
-    case XCPU_STRING: ok = tool->getStringValue(id, text); break;
-    case XCPU_BOOLEAN: {
-        bool b = false;
-        ok = tool->getBoolValue(id, b);
-        text = b ? "true" : "false";
-        break;
-    }
-    case XCPU_LIST: {
-        std::vector<std::string> items;
-        ok = tool->getListValue(id, items);
-        text = joined(items);
-        break;
-    }
+        case XCPU_INTEGER:
+        case XCPU_HEX: {
+            int n = 0;
+            ok = tool->getIntValue(id, n);
+            if (id == XTOOLVAL_COMM_TYPE) ok = ok && debugToolKindName(n, text);
+            else text = type == XCPU_HEX ? upperHex(n) : std::to_string(n);
+            break;
+        }
+        case XCPU_STRING: ok = tool->getStringValue(id, text); break;
+        case XCPU_BOOLEAN: {
+            bool b = false;
+            ok = tool->getBoolValue(id, b);
+            text = b ? "true" : "false";
+            break;
+        }
+        case XCPU_LIST: {
+            std::vector<std::string> items;
+            ok = tool->getListValue(id, items);
+            text = joined(items);
+            break;
+        }
     }
     if (!ok) return refuse("Value not defined for the active debug tool");
     result(name + " = " + text);

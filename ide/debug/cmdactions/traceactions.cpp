@@ -95,9 +95,7 @@ void sendEvents(IceEvents& events) {
     debugger.downloadIceEvents();
 }
 
-int16_t hexWord(const std::string& text) {
-    return static_cast<int16_t>(XuString::parseInt(text, 16));
-}
+int16_t hexWord(const std::string& text) { return static_cast<int16_t>(XuString::parseInt(text, 16)); }
 
 std::string textAt(ExecutorArgs& a, std::size_t i) { return i < a.size() ? a[i].text : std::string(); }
 
@@ -203,10 +201,8 @@ void cmdSetTirraEvent(int number, const std::vector<std::string>& t) {
     for (const auto& c : kConditions) {
         const std::string value = text(c.operand);
         if (value.empty()) continue;
-        if (c.mask)
-            event->setMaskField(c.field, value);
-        else
-            event->setDataField(c.field, value);
+        if (c.mask) event->setMaskField(c.field, value);
+        else event->setDataField(c.field, value);
     }
     // A register read or write takes part only when asked for.
     for (const auto& [operand, field] : {std::pair<std::size_t, int16_t>{6, 3}, {7, 4}}) {
@@ -244,10 +240,8 @@ void cmdSetPellaEvent(const std::vector<std::string>& t, int triggerIn, int acti
     for (std::size_t i = 0; i < 12 && i < t.size(); ++i) {
         if (t[i].empty()) continue;
         const int16_t field = kFields[i / 2];
-        if (i % 2)
-            event->setMaskField(field, t[i]);
-        else
-            event->setDataField(field, t[i]);
+        if (i % 2) event->setMaskField(field, t[i]);
+        else event->setDataField(field, t[i]);
     }
     if (triggerIn == -2) {
         event->setMaskField(5, "0");
@@ -271,7 +265,8 @@ void cmdSetPellaEvent(const std::vector<std::string>& t, int triggerIn, int acti
 
 void installTraceCommandActions() {
     setExecutorOperation(CMDCODE_TRACE_SETUP, [](ExecutorArgs&) { return cmdShowTraceConfig(), 1; });
-    setExecutorOperation(CMDCODE_TRACE_SET, [](ExecutorArgs& a) { return cmdSetTraceOptions(textAt(a, 1), textAt(a, 0)), 1; });
+    setExecutorOperation(CMDCODE_TRACE_SET,
+                         [](ExecutorArgs& a) { return cmdSetTraceOptions(textAt(a, 1), textAt(a, 0)), 1; });
     setExecutorOperation(CMDCODE_TRACE_GET, [](ExecutorArgs& a) {
         const int frames = a.empty() ? -1 : static_cast<int>(a[0].number);
         return cmdSaveTrace(textAt(a, 2), frames, textAt(a, 1), a.size() < 4 || a[3].number != 0), 1;

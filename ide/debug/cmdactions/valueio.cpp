@@ -89,33 +89,33 @@ bool doubleIsSingle(const BasicTypeSizes& sizes) { return sizes.doubleSize <= 32
 // value text.
 bool readItem(int kind, const std::string& address, std::string& text) {
     switch (kind) {
-    case kTypeChar: return cmdReadChars(address, text, 1);
-    case kTypeShort: return cmdReadShorts(address, text, 1);
-    case kTypeInt: return cmdReadInts(address, text, 1);
-    case kTypeLong: return cmdReadLongs(address, text, 1);
-    case kTypeFloat: return cmdReadFloats(address, text, 1);
-    case kTypeDouble: return cmdReadDoubles(address, text, 1);
-    case kTypeConstPointer: return cmdReadConstPointer(address, text);
-    case kTypeNearPointer: return cmdReadNearPointer(address, text);
-    case kTypeFarPointer: return cmdReadFarPointer(address, text);
-    case kTypePointer: return cmdReadPointer(address, text);
-    case kTypeIoPointer: return cmdReadIoPointer(address, text);
-    default: return cmdReadUnsupported();
+        case kTypeChar: return cmdReadChars(address, text, 1);
+        case kTypeShort: return cmdReadShorts(address, text, 1);
+        case kTypeInt: return cmdReadInts(address, text, 1);
+        case kTypeLong: return cmdReadLongs(address, text, 1);
+        case kTypeFloat: return cmdReadFloats(address, text, 1);
+        case kTypeDouble: return cmdReadDoubles(address, text, 1);
+        case kTypeConstPointer: return cmdReadConstPointer(address, text);
+        case kTypeNearPointer: return cmdReadNearPointer(address, text);
+        case kTypeFarPointer: return cmdReadFarPointer(address, text);
+        case kTypePointer: return cmdReadPointer(address, text);
+        case kTypeIoPointer: return cmdReadIoPointer(address, text);
+        default: return cmdReadUnsupported();
     }
 }
 
 bool writeItem(int kind, const std::string& address, const std::string& text) {
     switch (kind) {
-    case kTypeChar: return cmdWriteChars(address, text, 1);
-    case kTypeShort: return cmdWriteShorts(address, text, 1);
-    case kTypeInt: return cmdWriteInts(address, text, 1);
-    case kTypeLong: return cmdWriteLongs(address, text, 1);
-    case kTypeFloat: return cmdWriteFloats(address, text, 1);
-    case kTypeDouble: return cmdWriteDouble(address, text, 1);
-    case kTypeConstPointer: return cmdWriteConstPointer(address, text);
-    case kTypeNearPointer: return cmdWriteNearPointer(address, text);
-    case kTypeFarPointer: return cmdWriteFarPointer(address, text);
-    default: return cmdReadUnsupported();
+        case kTypeChar: return cmdWriteChars(address, text, 1);
+        case kTypeShort: return cmdWriteShorts(address, text, 1);
+        case kTypeInt: return cmdWriteInts(address, text, 1);
+        case kTypeLong: return cmdWriteLongs(address, text, 1);
+        case kTypeFloat: return cmdWriteFloats(address, text, 1);
+        case kTypeDouble: return cmdWriteDouble(address, text, 1);
+        case kTypeConstPointer: return cmdWriteConstPointer(address, text);
+        case kTypeNearPointer: return cmdWriteNearPointer(address, text);
+        case kTypeFarPointer: return cmdWriteFarPointer(address, text);
+        default: return cmdReadUnsupported();
     }
 }
 
@@ -291,10 +291,8 @@ bool readTypedValue(uint32_t type, CmdValue& value, bool fetch, const uint8_t* i
         if (!readInteger(bits, raw)) return false;
         const uint32_t word = bits > 0 && bits < 32 ? raw << (32 - bits) : raw;
         SoftDouble f;
-        if (isSignedFractBasic(basic))
-            fractToSoftDouble(word, &f);
-        else
-            ufractToSoftDouble(word, &f);
+        if (isSignedFractBasic(basic)) fractToSoftDouble(word, &f);
+        else ufractToSoftDouble(word, &f);
         setSoft(value, f);
         return true;
     }
@@ -317,12 +315,9 @@ bool readTypedValue(uint32_t type, CmdValue& value, bool fetch, const uint8_t* i
         if (!readInteger(bits, raw)) return false;
         // Signed values are held sign-extended, so that they compare and
         // compute as the program sees them.
-        if (basic == kBasicShort && sizes.shortSize == 8)
-            raw = signExtend(raw, 8);
-        else if (isSignedIntegerBasic(basic))
-            raw = signExtend(raw, bits);
-        else
-            raw = lowBits(raw, bits);
+        if (basic == kBasicShort && sizes.shortSize == 8) raw = signExtend(raw, 8);
+        else if (isSignedIntegerBasic(basic)) raw = signExtend(raw, bits);
+        else raw = lowBits(raw, bits);
         value.word[0] = raw;
         value.word[1] = 0;
         return true;
@@ -364,66 +359,64 @@ void loadOperandValue(CmdValue& value, int fetch) {
         return;
     }
     switch (symbol->kind) {
-    case kSymFrameOffset:
-    case kSymParameter: {
-        const std::string frame = DebugContextRef()->getFramePointerText();
-        uint32_t address = 0;
-        if (frame.empty() || !cmdFrameSlotAddress(frame, location, address)) {
-            value.kind = CMDVALUE_NONE;
-            value.text = "Debugger not active.";
+        case kSymFrameOffset:
+        case kSymParameter: {
+            const std::string frame = DebugContextRef()->getFramePointerText();
+            uint32_t address = 0;
+            if (frame.empty() || !cmdFrameSlotAddress(frame, location, address)) {
+                value.kind = CMDVALUE_NONE;
+                value.text = "Debugger not active.";
+                return;
+            }
+            value.address = address;
+            readTypedValue(value.type, value, fetch != 0);
             return;
         }
-        value.address = address;
-        readTypedValue(value.type, value, fetch != 0);
-        return;
-    }
-    case kSymKind2:
-    case kSymAddress:
-        value.address = location;
-        if (symbol->kind == kSymAddress && basicType(value.type) == 0 && outermostDerivation(value.type) == 0) {
-            value.kind = CMDVALUE_REGISTER_VARIABLE;
+        case kSymKind2:
+        case kSymAddress:
+            value.address = location;
+            if (symbol->kind == kSymAddress && basicType(value.type) == 0 && outermostDerivation(value.type) == 0) {
+                value.kind = CMDVALUE_REGISTER_VARIABLE;
+                value.work[0] = kFromObject;
+                return;
+            }
+            readTypedValue(value.type, value, fetch != 0);
+            return;
+        case kSymStatic:
+        case kSymGlobal:
+        case 14:
+        case 19:
+        case 20:
+        case 22:
+        case kSymKind23:
+            value.address = location;
+            readTypedValue(value.type, value, fetch != 0);
+            return;
+        case kSymRegister:
+        case kSymKind17: {
+            if (static_cast<int32_t>(location) == kNoLocation) {
+                static const char* const kOptimizedOut = "Variable has been optimized out.";
+                if (outputCaptured()) CommandInterpreter::current().resultText() = kOptimizedOut;
+                else commandPrintf(COMMAND_ERROR, "%s", kOptimizedOut);
+                value.kind = CMDVALUE_NONE;
+                value.text = kOptimizedOut;
+                endLine();
+                return;
+            }
+            value.registerFlag = 1;
+            value.address = 0;
             value.work[0] = kFromObject;
+            value.kind = valueKindOfType(value.type);
+            if (value.kind == CMDVALUE_FRACT || value.kind == CMDVALUE_UFRACT) value.kind = CMDVALUE_FLOAT;
+            if (fetch) readRegisterValue(value);
             return;
         }
-        readTypedValue(value.type, value, fetch != 0);
-        return;
-    case kSymStatic:
-    case kSymGlobal:
-    case 14:
-    case 19:
-    case 20:
-    case 22:
-    case kSymKind23:
-        value.address = location;
-        readTypedValue(value.type, value, fetch != 0);
-        return;
-    case kSymRegister:
-    case kSymKind17: {
-        if (static_cast<int32_t>(location) == kNoLocation) {
-            static const char* const kOptimizedOut = "Variable has been optimized out.";
-            if (outputCaptured())
-                CommandInterpreter::current().resultText() = kOptimizedOut;
-            else
-                commandPrintf(COMMAND_ERROR, "%s", kOptimizedOut);
+        default:
+            commandPrintf(COMMAND_ERROR, "***** value: Unexpected Storage Class: %d *****", int(symbol->kind));
             value.kind = CMDVALUE_NONE;
-            value.text = kOptimizedOut;
+            value.text = "Unexpected Storage Class";
             endLine();
             return;
-        }
-        value.registerFlag = 1;
-        value.address = 0;
-        value.work[0] = kFromObject;
-        value.kind = valueKindOfType(value.type);
-        if (value.kind == CMDVALUE_FRACT || value.kind == CMDVALUE_UFRACT) value.kind = CMDVALUE_FLOAT;
-        if (fetch) readRegisterValue(value);
-        return;
-    }
-    default:
-        commandPrintf(COMMAND_ERROR, "***** value: Unexpected Storage Class: %d *****", int(symbol->kind));
-        value.kind = CMDVALUE_NONE;
-        value.text = "Unexpected Storage Class";
-        endLine();
-        return;
     }
 }
 
@@ -458,7 +451,8 @@ bool storeOperandValue(uint32_t type, CmdValue& value) {
                 SoftFloat32 single = 0;
                 softDoubleToFloat32(f, single);
                 char buffer[16];
-                std::snprintf(buffer, sizeof buffer, "%08lX", static_cast<unsigned long>(ieeeSingleOfSoftFloat32(single)));
+                std::snprintf(buffer, sizeof buffer, "%08lX",
+                              static_cast<unsigned long>(ieeeSingleOfSoftFloat32(single)));
                 text = buffer;
             }
         } else {
@@ -485,17 +479,15 @@ bool storeOperandValue(uint32_t type, CmdValue& value) {
     }
     if (isFloatingBasic(basic)) {
         const std::string text = decimalText(softOf(value));
-        const bool ok = basic == 6 || doubleIsSingle(sizes) ? cmdWriteFloats(address, text, 1)
-                                                            : cmdWriteDouble(address, text, 1);
+        const bool ok =
+            basic == 6 || doubleIsSingle(sizes) ? cmdWriteFloats(address, text, 1) : cmdWriteDouble(address, text, 1);
         return ok || writeFailed("memory at " + address);
     }
     if (isSignedFractBasic(basic) || isUnsignedFractBasic(basic)) {
         const int32_t bits = basicTypeSize(basic, sizes);
         uint32_t word = 0;
-        if (isSignedFractBasic(basic))
-            softDoubleToFract(softOf(value), &word);
-        else
-            softDoubleToUfract(softOf(value), &word);
+        if (isSignedFractBasic(basic)) softDoubleToFract(softOf(value), &word);
+        else softDoubleToUfract(softOf(value), &word);
         const uint32_t raw = bits > 0 && bits < 32 ? word >> (32 - bits) : word;
         if (!writeItem(integerKindOfBits(bits, sizes), address, hexText(lowBits(raw, bits))))
             return writeFailed("memory at " + address);

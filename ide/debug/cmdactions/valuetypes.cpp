@@ -10,7 +10,9 @@
 
 namespace velmora::cmdactions {
 
-bool isIntegerBasic(uint32_t basic) { return (basic >= 2 && basic <= 5) || (basic >= 12 && basic <= 16) || basic == 25; }
+bool isIntegerBasic(uint32_t basic) {
+    return (basic >= 2 && basic <= 5) || (basic >= 12 && basic <= 16) || basic == 25;
+}
 
 int typeDerivationLevel(uint32_t type) {
     for (int level = 1; level <= int(kMostDerivations); ++level)
@@ -66,12 +68,21 @@ BasicTypeSizes typeSizes() {
 
 int32_t basicTypeSize(uint32_t basic, const BasicTypeSizes& s) {
     switch (basic) {
-    case 2: case 12: case 17: case 18: return s.charSize;
-    case 3: case 13: case 19: case 20: return s.shortSize;
-    case 5: case 15: case 23: case 24: return s.longSize;
-    case 6: return s.floatSize;
-    case 7: return s.doubleSize;
-    default: return s.intSize;
+        case 2:
+        case 12:
+        case 17:
+        case 18: return s.charSize;
+        case 3:
+        case 13:
+        case 19:
+        case 20: return s.shortSize;
+        case 5:
+        case 15:
+        case 23:
+        case 24: return s.longSize;
+        case 6: return s.floatSize;
+        case 7: return s.doubleSize;
+        default: return s.intSize;
     }
 }
 
@@ -79,33 +90,44 @@ int32_t basicTypeSize(uint32_t basic) { return basicTypeSize(basic, typeSizes())
 
 int32_t pointerTypeSize(uint32_t derivation, const BasicTypeSizes& s) {
     switch (derivation) {
-    case 4: return s.nearPointerSize;
-    case 5: case 6: return s.farPointerSize;
-    case 7: return s.ioPointerSize;
-    default: return s.pointerSize;
+        case 4: return s.nearPointerSize;
+        case 5:
+        case 6: return s.farPointerSize;
+        case 7: return s.ioPointerSize;
+        default: return s.pointerSize;
     }
 }
 
 int pointerAccessKind(uint32_t derivation) {
     switch (derivation) {
-    case 1: return kTypePointer;
-    case 4: return kTypeNearPointer;
-    case 5: return kTypeFarPointer;
-    case 6: return kTypeConstPointer;
-    case 7: return kTypeIoPointer;
-    default: return -1;
+        case 1: return kTypePointer;
+        case 4: return kTypeNearPointer;
+        case 5: return kTypeFarPointer;
+        case 6: return kTypeConstPointer;
+        case 7: return kTypeIoPointer;
+        default: return -1;
     }
 }
 
 int basicAccessKind(uint32_t basic, const BasicTypeSizes& s) {
     switch (basic) {
-    case 2: case 12: case 17: case 18: return kTypeChar;
-    case 3: case 13: case 19: case 20: return kTypeShort;
-    case 5: case 15: case 23: case 24: return kTypeLong;
-    case 6: return kTypeFloat;
-    case 7: return kTypeDouble;
-    case 16: case 25: return kTypeChar;  // a bit-sized item: the smallest unit
-    default: return s.intSize > 0 ? kTypeInt : kTypeLong;
+        case 2:
+        case 12:
+        case 17:
+        case 18: return kTypeChar;
+        case 3:
+        case 13:
+        case 19:
+        case 20: return kTypeShort;
+        case 5:
+        case 15:
+        case 23:
+        case 24: return kTypeLong;
+        case 6: return kTypeFloat;
+        case 7: return kTypeDouble;
+        case 16:
+        case 25: return kTypeChar;  // a bit-sized item: the smallest unit
+        default: return s.intSize > 0 ? kTypeInt : kTypeLong;
     }
 }
 
@@ -194,7 +216,8 @@ std::string hexItem(uint32_t value, unsigned digits) {
 // significant first.
 std::string formatItems(const uint8_t* bytes, std::size_t count, unsigned n, bool bigEndian) {
     std::vector<std::string> items;
-    for (std::size_t i = 0; i < count; ++i) items.push_back(hexItem(readBytesAsInteger(bytes + i * n, n, bigEndian), 2 * n));
+    for (std::size_t i = 0; i < count; ++i)
+        items.push_back(hexItem(readBytesAsInteger(bytes + i * n, n, bigEndian), 2 * n));
     return joinItems(items);
 }
 
@@ -212,10 +235,11 @@ std::string formatDataItems32(const uint8_t* bytes, std::size_t count, bool bigE
 
 std::string formatDataItemsN(const uint8_t* bytes, std::size_t count, int family) {
     switch (family) {
-    case 0: case 2: return formatItems(bytes, count, 2, true);  // as stored
-    case 1: return formatItems(bytes, count, 3, false);
-    case 3: return formatItems(bytes, count, 4, true);
-    default: return std::string();
+        case 0:
+        case 2: return formatItems(bytes, count, 2, true);  // as stored
+        case 1: return formatItems(bytes, count, 3, false);
+        case 3: return formatItems(bytes, count, 4, true);
+        default: return std::string();
     }
 }
 
@@ -236,41 +260,43 @@ bool parseHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
     }
 }
 
-std::string formatPointerItems(uint32_t derivation, const uint8_t* bytes, std::size_t count, int family,
-                               bool bigEndian, const BasicTypeSizes& sizes) {
+std::string formatPointerItems(uint32_t derivation, const uint8_t* bytes, std::size_t count, int family, bool bigEndian,
+                               const BasicTypeSizes& sizes) {
     const bool one = count == 1;
     auto prefixed = [&](const char* prefix, const std::string& items) {
         return one ? std::string(prefix) + items : items;
     };
     switch (family) {
-    case 0: case 2:
-        switch (derivation) {
+        case 0:
+        case 2:
+            switch (derivation) {
+                case 1:
+                    return "R#" + (sizes.pointerSize == 8 ? formatDataItems8(bytes, count)
+                                                          : formatDataItems16(bytes, count, bigEndian));
+                case 4: return "R#" + formatDataItems8(bytes, count);
+                case 5: return "R#" + formatDataItems16(bytes, count, bigEndian);
+                case 6: return "C#" + formatDataItems16(bytes, count, bigEndian);
+                case 7: return family == 2 ? "P#" + formatDataItems16(bytes, count, bigEndian) : std::string();
+                default: return std::string();
+            }
+        case 3:
+            switch (derivation) {
+                case 1:
+                case 5: return "E#" + formatDataItems32(bytes, count, bigEndian);
+                case 4: return "R#" + formatDataItems16(bytes, count, bigEndian);
+                case 6: return "C#" + formatDataItems16(bytes, count, bigEndian);
+                default: return std::string();
+            }
         case 1:
-            return "R#" + (sizes.pointerSize == 8 ? formatDataItems8(bytes, count)
-                                                   : formatDataItems16(bytes, count, bigEndian));
-        case 4: return "R#" + formatDataItems8(bytes, count);
-        case 5: return "R#" + formatDataItems16(bytes, count, bigEndian);
-        case 6: return "C#" + formatDataItems16(bytes, count, bigEndian);
-        case 7: return family == 2 ? "P#" + formatDataItems16(bytes, count, bigEndian) : std::string();
+            switch (derivation) {
+                case 1:
+                    return one ? "C#" + formatDataItemsN(bytes, count, 1) : formatDataItems32(bytes, count, bigEndian);
+                case 4: return prefixed("I#", formatDataItems8(bytes, count));
+                case 5: return prefixed("E#", formatDataItems16(bytes, count, bigEndian));
+                case 6: return prefixed("C#", formatDataItems32(bytes, count, bigEndian));
+                default: return std::string();
+            }
         default: return std::string();
-        }
-    case 3:
-        switch (derivation) {
-        case 1: case 5: return "E#" + formatDataItems32(bytes, count, bigEndian);
-        case 4: return "R#" + formatDataItems16(bytes, count, bigEndian);
-        case 6: return "C#" + formatDataItems16(bytes, count, bigEndian);
-        default: return std::string();
-        }
-    case 1:
-        switch (derivation) {
-        case 1: return one ? "C#" + formatDataItemsN(bytes, count, 1) : formatDataItems32(bytes, count, bigEndian);
-        case 4: return prefixed("I#", formatDataItems8(bytes, count));
-        case 5: return prefixed("E#", formatDataItems16(bytes, count, bigEndian));
-        case 6: return prefixed("C#", formatDataItems32(bytes, count, bigEndian));
-        default: return std::string();
-        }
-    default:
-        return std::string();
     }
 }
 

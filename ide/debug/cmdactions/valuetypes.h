@@ -105,8 +105,8 @@ std::string formatDataItemsN(const uint8_t* bytes, std::size_t count, int family
 bool parseHexBytes(const std::string& text, std::vector<uint8_t>& bytes);
 // The text of pointers of a derivation held in the bytes, by family (empty
 // where the family has no form for it).
-std::string formatPointerItems(uint32_t derivation, const uint8_t* bytes, std::size_t count, int family,
-                               bool bigEndian, const BasicTypeSizes& sizes);
+std::string formatPointerItems(uint32_t derivation, const uint8_t* bytes, std::size_t count, int family, bool bigEndian,
+                               const BasicTypeSizes& sizes);
 // An unsigned integer of n bytes in the CPU's byte order.
 uint32_t integerOfBytes(const uint8_t* bytes, unsigned n, bool bigEndian);
 

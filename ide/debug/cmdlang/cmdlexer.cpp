@@ -107,36 +107,64 @@ std::string decodeEscapes(const std::string& text) {
         }
         const char c = text[i];
         switch (c) {
-        case '"': case '\'': case '?': case '\\': out += c; ++i; break;
-        case 'a': out += '\a'; ++i; break;
-        case 'b': out += '\b'; ++i; break;
-        case 'f': out += '\f'; ++i; break;
-        case 'n': out += '\n'; ++i; break;
-        case 'r': out += '\r'; ++i; break;
-        case 't': out += '\t'; ++i; break;
-        case 'v': out += '\v'; ++i; break;
-        case 'x':
-            if (i + 1 < n && isHexDigit(text[i + 1])) {
-                int value = 0;
-                std::size_t k = i + 1;
-                for (int d = 0; d < 3 && k < n && isHexDigit(text[k]); ++d, ++k) value = value * 16 + hexValue(text[k]);
-                out += static_cast<char>(value & 0xFF);
-                i = k;
-            } else {
-                out += '\\';  // "\x" without a digit stays as written
-            }
-            break;
-        default:
-            if (c >= '0' && c <= '7') {
-                int value = 0;
-                std::size_t k = i;
-                for (int d = 0; d < 3 && k < n && text[k] >= '0' && text[k] <= '7'; ++d, ++k)
-                    value = value * 8 + (text[k] - '0');
-                out += static_cast<char>(value & 0xFF);
-                i = k;
-            } else {
-                out += '\\';  // any other character keeps the backslash
-            }
+            case '"':
+            case '\'':
+            case '?':
+            case '\\':
+                out += c;
+                ++i;
+                break;
+            case 'a':
+                out += '\a';
+                ++i;
+                break;
+            case 'b':
+                out += '\b';
+                ++i;
+                break;
+            case 'f':
+                out += '\f';
+                ++i;
+                break;
+            case 'n':
+                out += '\n';
+                ++i;
+                break;
+            case 'r':
+                out += '\r';
+                ++i;
+                break;
+            case 't':
+                out += '\t';
+                ++i;
+                break;
+            case 'v':
+                out += '\v';
+                ++i;
+                break;
+            case 'x':
+                if (i + 1 < n && isHexDigit(text[i + 1])) {
+                    int value = 0;
+                    std::size_t k = i + 1;
+                    for (int d = 0; d < 3 && k < n && isHexDigit(text[k]); ++d, ++k)
+                        value = value * 16 + hexValue(text[k]);
+                    out += static_cast<char>(value & 0xFF);
+                    i = k;
+                } else {
+                    out += '\\';  // "\x" without a digit stays as written
+                }
+                break;
+            default:
+                if (c >= '0' && c <= '7') {
+                    int value = 0;
+                    std::size_t k = i;
+                    for (int d = 0; d < 3 && k < n && text[k] >= '0' && text[k] <= '7'; ++d, ++k)
+                        value = value * 8 + (text[k] - '0');
+                    out += static_cast<char>(value & 0xFF);
+                    i = k;
+                } else {
+                    out += '\\';  // any other character keeps the backslash
+                }
         }
     }
     return out;
@@ -175,35 +203,63 @@ bool convertIntegerText(const std::string& text, uint32_t& value, uint32_t& type
         const char c = upper(raw);
         const bool suffix = c == 'U' || c == 'L';
         switch (state) {
-        case START:
-            if (c == '0') state = ZERO;
-            else if (c >= '1' && c <= '9') { v = static_cast<uint32_t>(c - '0'); state = DECIMAL; }
-            else return false;
-            continue;
-        case ZERO:
-        case OCTAL:
-            if (c >= '0' && c <= '7') { v = v * 8 + static_cast<uint32_t>(c - '0'); state = OCTAL; continue; }
-            if (c == 'X' && state == ZERO) { state = HEX_START; continue; }
-            break;
-        case DECIMAL:
-            if (isDigit(c)) { v = v * 10 + static_cast<uint32_t>(c - '0'); continue; }
-            break;
-        case HEX_START:
-        case HEX:
-            if (isHexDigit(c)) { v = v * 16 + static_cast<uint32_t>(hexValue(c)); state = HEX; continue; }
-            break;
-        case AFTER_U:
-            if (c == 'L') { longSuffix = true; state = AFTER_BOTH; continue; }
-            return false;
-        case AFTER_L:
-            if (c == 'U') { unsignedSuffix = true; state = AFTER_BOTH; continue; }
-            return false;
-        case AFTER_BOTH:
-            return false;
+            case START:
+                if (c == '0') state = ZERO;
+                else if (c >= '1' && c <= '9') {
+                    v = static_cast<uint32_t>(c - '0');
+                    state = DECIMAL;
+                } else return false;
+                continue;
+            case ZERO:
+            case OCTAL:
+                if (c >= '0' && c <= '7') {
+                    v = v * 8 + static_cast<uint32_t>(c - '0');
+                    state = OCTAL;
+                    continue;
+                }
+                if (c == 'X' && state == ZERO) {
+                    state = HEX_START;
+                    continue;
+                }
+                break;
+            case DECIMAL:
+                if (isDigit(c)) {
+                    v = v * 10 + static_cast<uint32_t>(c - '0');
+                    continue;
+                }
+                break;
+            case HEX_START:
+            case HEX:
+                if (isHexDigit(c)) {
+                    v = v * 16 + static_cast<uint32_t>(hexValue(c));
+                    state = HEX;
+                    continue;
+                }
+                break;
+            case AFTER_U:
+                if (c == 'L') {
+                    longSuffix = true;
+                    state = AFTER_BOTH;
+                    continue;
+                }
+                return false;
+            case AFTER_L:
+                if (c == 'U') {
+                    unsignedSuffix = true;
+                    state = AFTER_BOTH;
+                    continue;
+                }
+                return false;
+            case AFTER_BOTH: return false;
         }
         if (!suffix) return false;
-        if (c == 'U') { unsignedSuffix = true; state = AFTER_U; }
-        else { longSuffix = true; state = AFTER_L; }
+        if (c == 'U') {
+            unsignedSuffix = true;
+            state = AFTER_U;
+        } else {
+            longSuffix = true;
+            state = AFTER_L;
+        }
     }
     if (state == START) return false;
     value = v;
@@ -350,17 +406,17 @@ int LineParse::nextToken() {
         m_scan = end;
         m_tokenText = b.substr(start, std::min(end - start, kTokenTextLimit));
         switch (cls) {
-        case SKIP: continue;
-        case EOL: m_token = TOKEN_EOL; break;
-        case BATCH: m_token = TOKEN_BATCH; break;
-        case PUNCT: m_token = punctToken; break;
-        case IDENT: makeIdentifier(false); break;
-        case PAGE_IDENT: makeIdentifier(true); break;
-        case INTEGER: makeInteger(); break;
-        case FLOAT: makeFloat(); break;
-        case CHARACTER: makeCharacter(); break;
-        case STRING: makeString(); break;
-        case NONE: break;
+            case SKIP: continue;
+            case EOL: m_token = TOKEN_EOL; break;
+            case BATCH: m_token = TOKEN_BATCH; break;
+            case PUNCT: m_token = punctToken; break;
+            case IDENT: makeIdentifier(false); break;
+            case PAGE_IDENT: makeIdentifier(true); break;
+            case INTEGER: makeInteger(); break;
+            case FLOAT: makeFloat(); break;
+            case CHARACTER: makeCharacter(); break;
+            case STRING: makeString(); break;
+            case NONE: break;
         }
         return 1;
     }

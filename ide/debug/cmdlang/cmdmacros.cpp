@@ -55,21 +55,20 @@ LineClass classify(const std::string& line, std::size_t& wordStart) {
 bool CommandMacros::processMacroLine(std::string& line) {
     std::size_t start = 0;
     switch (classify(line, start)) {
-    case DEFINITION: {
-        std::size_t i = start + 5;
-        while (i < line.size() && isAny(line[i], " \t")) ++i;
-        defineMacro(line, i);
-        return true;
-    }
-    case NAME: {
-        std::string expansion = line;
-        if (!expandMacroCall(expansion)) return false;
-        if (expansion.empty()) return true;  // the call was refused and reported
-        line = expansion;  // (one beyond the line buffer is refused by the interpreter)
-        return false;
-    }
-    default:
-        return false;
+        case DEFINITION: {
+            std::size_t i = start + 5;
+            while (i < line.size() && isAny(line[i], " \t")) ++i;
+            defineMacro(line, i);
+            return true;
+        }
+        case NAME: {
+            std::string expansion = line;
+            if (!expandMacroCall(expansion)) return false;
+            if (expansion.empty()) return true;  // the call was refused and reported
+            line = expansion;                    // (one beyond the line buffer is refused by the interpreter)
+            return false;
+        }
+        default: return false;
     }
 }
 

@@ -44,7 +44,7 @@ struct CommandOperations {
     // The debugger command executor: a code and the form's operands in
     // order.
     std::function<void(int code, std::span<const CmdOperand> operands)> executeDebugCommand;
-    std::function<void()> endDebugSessionCommand;  // QUIT
+    std::function<void()> endDebugSessionCommand;   // QUIT
     std::function<bool()> cmdIsDebugSessionActive;  // PRINT with items
     // IF: the condition and the lines to run (else text null when absent).
     std::function<void(CmdValue& condition, const char* thenText, const char* elseText)> runChosenCommand;
@@ -69,8 +69,8 @@ struct CommandOperations {
     std::function<void()> cmdExit;
     std::function<void()> cmdPrintWorkingDirectory;
     std::function<void(const char* directory)> cmdChangeDirectory;
-    std::function<void(int32_t milliseconds)> cmdWait;          // -1 already made 300000
-    std::function<void(int32_t milliseconds)> cmdWaitForStop;   // WAIT BP
+    std::function<void(int32_t milliseconds)> cmdWait;         // -1 already made 300000
+    std::function<void(int32_t milliseconds)> cmdWaitForStop;  // WAIT BP
 
     // --- Options, configurations and defines --------------------------------
     std::function<void(const char* tool, const char* key, const char* value)> cmdOptionSetText;

@@ -36,8 +36,8 @@ const char* LineParse::keepText(std::string text) {
 
 int LineParse::parse(const std::string& line) {
     std::string buffer = line;
-    while (!buffer.empty() && (buffer.back() == '\t' || buffer.back() == '\n' || buffer.back() == '\r' ||
-                               buffer.back() == ' '))
+    while (!buffer.empty() &&
+           (buffer.back() == '\t' || buffer.back() == '\n' || buffer.back() == '\r' || buffer.back() == ' '))
         buffer.pop_back();
     buffer += "\r\n ";
     setBuffer(buffer);
@@ -63,45 +63,42 @@ int LineParse::performAction(uint32_t entry) {
     using namespace velmora::lalr;
     const uint32_t target = velmora::lalr::target(entry);
     switch (kind(entry)) {
-    case kError:
-        m_interpreter.reportParseError("Syntax Error");
-        return 0;
-    case kReduce: {
-        if (m_interpreter.isCommandAbortRequested()) return 1;
-        const int rule = static_cast<int>(target);
-        const int length = tables().rule_length(rule);
-        if (length > m_depth) {
-            m_interpreter.reportParseError("Stack underflow");
-            return 0;
+        case kError: m_interpreter.reportParseError("Syntax Error"); return 0;
+        case kReduce: {
+            if (m_interpreter.isCommandAbortRequested()) return 1;
+            const int rule = static_cast<int>(target);
+            const int length = tables().rule_length(rule);
+            if (length > m_depth) {
+                m_interpreter.reportParseError("Stack underflow");
+                return 0;
+            }
+            RuleFrame frame{*this, rule, grammar::kRuleArgs[rule], length, m_stack.data() + (m_depth - length + 1),
+                            {},    false};
+            if (CmdRuleAction action = grammar::kRuleActions[rule]) action(frame);
+            m_depth -= length;
+            const int lhs = tables().rule_lhs(rule);
+            const int next = tables().goto_state(m_stack[m_depth].state, lhs);
+            if (next < 0) {
+                m_interpreter.reportParseError("Syntax Error");
+                return 0;
+            }
+            m_state = next;
+            return push(next, StackEntry::kNonterminalBase + lhs, frame.hasResult ? &frame.result : nullptr) == 0;
         }
-        RuleFrame frame{*this, rule, grammar::kRuleArgs[rule], length, m_stack.data() + (m_depth - length + 1), {}, false};
-        if (CmdRuleAction action = grammar::kRuleActions[rule]) action(frame);
-        m_depth -= length;
-        const int lhs = tables().rule_lhs(rule);
-        const int next = tables().goto_state(m_stack[m_depth].state, lhs);
-        if (next < 0) {
-            m_interpreter.reportParseError("Syntax Error");
-            return 0;
+        case kShift:
+        case kShiftNoValue: {
+            m_state = static_cast<int>(target);
+            const StackEntry token = m_tokenEntry;
+            if (push(m_state, m_token, kind(entry) == kShift ? &token : nullptr) != 0) return 0;
+            // A constant that failed to convert was reported when it was scanned.
+            if (kind(entry) == kShift && token.value.kind == CMDVALUE_NONE) return 0;
+            return nextToken();
         }
-        m_state = next;
-        return push(next, StackEntry::kNonterminalBase + lhs, frame.hasResult ? &frame.result : nullptr) == 0;
-    }
-    case kShift:
-    case kShiftNoValue: {
-        m_state = static_cast<int>(target);
-        const StackEntry token = m_tokenEntry;
-        if (push(m_state, m_token, kind(entry) == kShift ? &token : nullptr) != 0) return 0;
-        // A constant that failed to convert was reported when it was scanned.
-        if (kind(entry) == kShift && token.value.kind == CMDVALUE_NONE) return 0;
-        return nextToken();
-    }
-    case kAccept:
-        m_interpreter.acceptParse();
-        m_stop = true;
-        return 1;
-    default:
-        commandPrintf(COMMAND_ERROR, "Invalid case defined");
-        return 0;
+        case kAccept:
+            m_interpreter.acceptParse();
+            m_stop = true;
+            return 1;
+        default: commandPrintf(COMMAND_ERROR, "Invalid case defined"); return 0;
     }
 }
 
@@ -128,22 +125,20 @@ bool LineParse::takesKeyword(int token) const {
     for (int steps = 0; steps < 10000; ++steps) {
         const uint32_t entry = tables().action(state, token);
         switch (velmora::lalr::kind(entry)) {
-        case velmora::lalr::kShift:
-        case velmora::lalr::kShiftNoValue:
-        case velmora::lalr::kAccept:
-            return true;
-        case velmora::lalr::kReduce: {
-            const int rule = static_cast<int>(velmora::lalr::target(entry));
-            const std::size_t length = static_cast<std::size_t>(tables().rule_length(rule));
-            if (length >= states.size()) return false;
-            states.resize(states.size() - length);
-            state = tables().goto_state(states.back(), tables().rule_lhs(rule));
-            if (state < 0) return false;
-            states.push_back(state);
-            break;
-        }
-        default:
-            return false;
+            case velmora::lalr::kShift:
+            case velmora::lalr::kShiftNoValue:
+            case velmora::lalr::kAccept: return true;
+            case velmora::lalr::kReduce: {
+                const int rule = static_cast<int>(velmora::lalr::target(entry));
+                const std::size_t length = static_cast<std::size_t>(tables().rule_length(rule));
+                if (length >= states.size()) return false;
+                states.resize(states.size() - length);
+                state = tables().goto_state(states.back(), tables().rule_lhs(rule));
+                if (state < 0) return false;
+                states.push_back(state);
+                break;
+            }
+            default: return false;
         }
     }
     return false;
@@ -176,13 +171,13 @@ CmdOperand LineParse::operandOf(const StackEntry& entry) {
     CmdOperand operand;
     operand.form = entry.form;
     switch (entry.form) {
-    case CmdOperand::TEXT: operand.text = entry.value.text; break;
-    case CmdOperand::RECORD:
-        operand.record = entry.value;
-        operand.number = entry.value.intValue();
-        break;
-    case CmdOperand::NUMBER:
-    case CmdOperand::NO_RECORD: operand.number = entry.value.intValue(); break;
+        case CmdOperand::TEXT: operand.text = entry.value.text; break;
+        case CmdOperand::RECORD:
+            operand.record = entry.value;
+            operand.number = entry.value.intValue();
+            break;
+        case CmdOperand::NUMBER:
+        case CmdOperand::NO_RECORD: operand.number = entry.value.intValue(); break;
     }
     return operand;
 }

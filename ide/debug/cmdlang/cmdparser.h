@@ -100,7 +100,7 @@ public:
     // Calls the executor with a code and operands.
     void execute(int code, const std::vector<CmdOperand>& operands);
 
-    bool noDisplay = false;  // the WATCH mark
+    bool noDisplay = false;         // the WATCH mark
     bool exWatchCapturing = false;  // the EX_WATCH mark switched output to capture
 
     struct OptionNode {

@@ -62,9 +62,9 @@ struct CmdValue {
     // The debug information's symbol or type record the value stands for.
     const void* symbol = nullptr;
     uint32_t work[6] = {0, 0, 0, 0, 0, 0};  // for the loader and the value printer
-    uint32_t address = 0;  // memory-space id in bits 28-31
-    uint32_t size = 0;     // in bytes
-    uint32_t type = 0;     // DebugTypeWord
+    uint32_t address = 0;                   // memory-space id in bits 28-31
+    uint32_t size = 0;                      // in bytes
+    uint32_t type = 0;                      // DebugTypeWord
     uint16_t scope = 0;
     uint16_t dimensionCount = 0;  // indices already applied
     uint16_t indices[kMaxIndices] = {};

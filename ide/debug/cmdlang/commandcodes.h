@@ -14,42 +14,42 @@
 
 enum CmdCode : int32_t {
     // Loading, run control and the session.
-    CMDCODE_UPLOAD = 3,            // UPLOAD: load the executable, then connect
-    CMDCODE_VERIFY = 4,            // VERIFY
-    CMDCODE_RESET = 5,             // RESET
-    CMDCODE_GO = 6,                // GO
-    CMDCODE_GO_TO_FUNCTION = 7,    // GO function
-    CMDCODE_STEP = 9,              // STEP [count]
-    CMDCODE_STEP_IN = 10,          // STEPIN [count]
-    CMDCODE_STOP = 84,             // STOP, BREAK
-    CMDCODE_STEP_OUT = 85,         // STEPOUT [count]
-    CMDCODE_CONNECT = 98,          // CONNECT
-    CMDCODE_DOWNLOAD = 99,         // DOWNLOAD
+    CMDCODE_UPLOAD = 3,                  // UPLOAD: load the executable, then connect
+    CMDCODE_VERIFY = 4,                  // VERIFY
+    CMDCODE_RESET = 5,                   // RESET
+    CMDCODE_GO = 6,                      // GO
+    CMDCODE_GO_TO_FUNCTION = 7,          // GO function
+    CMDCODE_STEP = 9,                    // STEP [count]
+    CMDCODE_STEP_IN = 10,                // STEPIN [count]
+    CMDCODE_STOP = 84,                   // STOP, BREAK
+    CMDCODE_STEP_OUT = 85,               // STEPOUT [count]
+    CMDCODE_CONNECT = 98,                // CONNECT
+    CMDCODE_DOWNLOAD = 99,               // DOWNLOAD
     CMDCODE_UPDATE_DEBUG_WINDOWS = 130,  // UPDATE DEBUGWIN
 
     // History (no executor row).
     CMDCODE_DELETE_HISTORY = 13,
     CMDCODE_DISABLE_HISTORY = 14,
     CMDCODE_ENABLE_HISTORY = 15,
-    CMDCODE_HISTORY = 16,          // HISTORY text start [TO end] count
+    CMDCODE_HISTORY = 16,  // HISTORY text start [TO end] count
     CMDCODE_LIST_HISTORY = 19,
     CMDCODE_SHOW_HISTORY = 25,
 
     // Breakpoints.
-    CMDCODE_LIST_BREAKPOINTS = 17,       // LIST BP
-    CMDCODE_CANCEL_ALL = 37,             // CANCEL ALL, CLEAR ALL
-    CMDCODE_CANCEL_LINE = 38,            // CANCEL [MOD] LINE n
-    CMDCODE_CANCEL_SYMBOL = 39,          // CANCEL symbol
-    CMDCODE_CANCEL_BREAKPOINT = 40,      // CANCEL BP n
+    CMDCODE_LIST_BREAKPOINTS = 17,   // LIST BP
+    CMDCODE_CANCEL_ALL = 37,         // CANCEL ALL, CLEAR ALL
+    CMDCODE_CANCEL_LINE = 38,        // CANCEL [MOD] LINE n
+    CMDCODE_CANCEL_SYMBOL = 39,      // CANCEL symbol
+    CMDCODE_CANCEL_BREAKPOINT = 40,  // CANCEL BP n
     CMDCODE_DISABLE_ALL_BREAKPOINTS = 41,
     CMDCODE_DISABLE_BREAKPOINT = 42,
     CMDCODE_ENABLE_ALL_BREAKPOINTS = 43,
     CMDCODE_ENABLE_BREAKPOINT = 44,
-    CMDCODE_BREAKPOINT_AT_LINE = 48,     // BP [TEMP] [MOD] LINE n ...
-    CMDCODE_BREAKPOINT_AT_SYMBOL = 49,   // BP [TEMP] symbol ...
-    CMDCODE_BREAKPOINT_AT_ADDRESS = 50,  // BP [TEMP] AT address ...
-    CMDCODE_BREAKPOINT_WHEN = 51,        // BP WHEN access [REG] address [MASK m]
-    CMDCODE_CANCEL_BREAKPOINT_WHEN = 94, // CANCEL BP WHEN [REG] address
+    CMDCODE_BREAKPOINT_AT_LINE = 48,      // BP [TEMP] [MOD] LINE n ...
+    CMDCODE_BREAKPOINT_AT_SYMBOL = 49,    // BP [TEMP] symbol ...
+    CMDCODE_BREAKPOINT_AT_ADDRESS = 50,   // BP [TEMP] AT address ...
+    CMDCODE_BREAKPOINT_WHEN = 51,         // BP WHEN access [REG] address [MASK m]
+    CMDCODE_CANCEL_BREAKPOINT_WHEN = 94,  // CANCEL BP WHEN [REG] address
 
     // Code, memory, modules, files and calls (no executor row).
     CMDCODE_LIST_CALLS = 18,
@@ -60,8 +60,8 @@ enum CmdCode : int32_t {
 
     // Registers, symbols, cycles and watches.
     CMDCODE_SHOW_CYCLES = 24,
-    CMDCODE_SHOW_REGISTER = 29,          // SHOW REG "name"
-    CMDCODE_SHOW_REGISTER_FILE = 30,     // SHOW REG [file] [: bank]
+    CMDCODE_SHOW_REGISTER = 29,       // SHOW REG "name"
+    CMDCODE_SHOW_REGISTER_FILE = 30,  // SHOW REG [file] [: bank]
     CMDCODE_LIST_SYMBOL = 31,
     CMDCODE_LIST_SYMBOLS = 32,
     CMDCODE_SHOW_WATCH = 33,
@@ -69,8 +69,8 @@ enum CmdCode : int32_t {
     CMDCODE_SHOW_WATCH_LOCALS = 35,
     CMDCODE_SHOW_WATCH_ALL = 36,
     CMDCODE_LIST_WATCH = 82,
-    CMDCODE_SET_REGISTER = 128,          // SET REG "name" "value"
-    CMDCODE_SHOW_REGISTER_GROUP = 129,   // SHOW REGGROUP "name"
+    CMDCODE_SET_REGISTER = 128,         // SET REG "name" "value"
+    CMDCODE_SHOW_REGISTER_GROUP = 129,  // SHOW REGGROUP "name"
 
     // Profiling (no executor row).
     CMDCODE_DEFINE_PROFILE_RANGE = 58,
@@ -100,13 +100,13 @@ enum CmdCode : int32_t {
     CMDCODE_DISABLE_OUTPUT_WINDOW = 81,
 
     // The evaluator's codes and the refused forms.
-    CMDCODE_SYMBOL_LOCATION = 95,        // a static symbol's location as its value
-    CMDCODE_WDIPUT = 96,                 // WDIPUT: not supported
-    CMDCODE_UNSUPPORTED_VALUE = 97,      // not supported, the result 0 stored
-    CMDCODE_SHELL_COMMAND = 102,         // SHELLCMD [WAIT] "text": not supported
+    CMDCODE_SYMBOL_LOCATION = 95,    // a static symbol's location as its value
+    CMDCODE_WDIPUT = 96,             // WDIPUT: not supported
+    CMDCODE_UNSUPPORTED_VALUE = 97,  // not supported, the result 0 stored
+    CMDCODE_SHELL_COMMAND = 102,     // SHELLCMD [WAIT] "text": not supported
 
     // Flash and OTP programming.
-    CMDCODE_FLASH = 100,                 // FLASH operation [REPEAT]
+    CMDCODE_FLASH = 100,  // FLASH operation [REPEAT]
     CMDCODE_FLASH_SETUP = 101,
     CMDCODE_OTP = 120,
     CMDCODE_OTP_SETUP = 121,
@@ -119,19 +119,19 @@ enum CmdCode : int32_t {
     CMDCODE_EVENTS_DISABLE = 105,
     CMDCODE_EVENTS_ENABLE = 106,
     CMDCODE_EVENTS_RESET = 107,
-    CMDCODE_EVENT_PORT_FORM = 108,       // EVENT ... WHEN ... THEN ...: the port form
-    CMDCODE_EVENT_REGISTER_FORM = 109,   // the same: the register form
+    CMDCODE_EVENT_PORT_FORM = 108,      // EVENT ... WHEN ... THEN ...: the port form
+    CMDCODE_EVENT_REGISTER_FORM = 109,  // the same: the register form
     CMDCODE_TRACE_SET = 110,
     CMDCODE_TRACE_GET = 111,
     CMDCODE_TRACE_CLEAR = 112,
-    CMDCODE_EVENTS_RESET_NUMBER = 113,   // EVENTS RESET : n
+    CMDCODE_EVENTS_RESET_NUMBER = 113,  // EVENTS RESET : n
 
     // Checksums, the FBDS size and memory files.
     CMDCODE_CRC = 114,
     CMDCODE_CHECKSUM = 115,
     CMDCODE_SHOW_FBDS_SIZE = 116,
     CMDCODE_SET_FBDS_SIZE = 117,
-    CMDCODE_LOAD_MEMORY = 125,           // LOADMEM
-    CMDCODE_SAVE_MEMORY = 126,           // SAVEMEM
-    CMDCODE_FILL_MEMORY = 127,           // FILLMEM
+    CMDCODE_LOAD_MEMORY = 125,  // LOADMEM
+    CMDCODE_SAVE_MEMORY = 126,  // SAVEMEM
+    CMDCODE_FILL_MEMORY = 127,  // FILLMEM
 };

@@ -44,19 +44,17 @@ constexpr int kDone = -2;  // the number ends
 // Rows: the state; columns: digit, sign, point, exponent letter, suffix,
 // blank, end.
 constexpr int kNext[8][7] = {
-    {2, 1, 3, kFail, kFail, 0, kFail},                        // 0 start
-    {2, kFail, kFail, kFail, kFail, kFail, kFail},            // 1 after sign
-    {2, kFail, 3, 4, kFail, kDone, kDone},                    // 2 integer digits
-    {3, kFail, kFail, 4, 7, kDone, kDone},                    // 3 fraction digits
-    {6, 5, kFail, kFail, kFail, kFail, kFail},                // 4 after E
-    {6, kFail, kFail, kFail, kFail, kFail, kFail},            // 5 exponent sign
-    {6, kFail, kFail, kFail, 7, kDone, kDone},                // 6 exponent digits
-    {kDone, kDone, kDone, kDone, kDone, kDone, kDone},        // 7 after suffix
+    {2, 1, 3, kFail, kFail, 0, kFail},                  // 0 start
+    {2, kFail, kFail, kFail, kFail, kFail, kFail},      // 1 after sign
+    {2, kFail, 3, 4, kFail, kDone, kDone},              // 2 integer digits
+    {3, kFail, kFail, 4, 7, kDone, kDone},              // 3 fraction digits
+    {6, 5, kFail, kFail, kFail, kFail, kFail},          // 4 after E
+    {6, kFail, kFail, kFail, kFail, kFail, kFail},      // 5 exponent sign
+    {6, kFail, kFail, kFail, 7, kDone, kDone},          // 6 exponent digits
+    {kDone, kDone, kDone, kDone, kDone, kDone, kDone},  // 7 after suffix
 };
 
-bool accumulatorIsZero(const DecimalAccumulator& a) {
-    return (a.piece[0] | a.piece[1] | a.piece[2] | a.piece[3]) == 0;
-}
+bool accumulatorIsZero(const DecimalAccumulator& a) { return (a.piece[0] | a.piece[1] | a.piece[2] | a.piece[3]) == 0; }
 
 // Adds `add` at the lowest piece, carrying upwards.
 void addToAccumulator(DecimalAccumulator& a, uint32_t add) {
@@ -146,33 +144,30 @@ int parseDecimalNumber(const char* text, SoftDouble& result) {
         if (next == kDone) break;
         const int digit = *p - '0';
         switch (next) {
-        case 1:
-            if (*p == '-') result.word[0] |= 1;
-            break;
-        case 2:
-            if (!accumulateDecimalDigit(digit, accumulator, code)) ++scale;
-            break;
-        case 3:
-            if (state == 3 && accumulateDecimalDigit(digit, accumulator, code)) --scale;
-            break;
-        case 4:
-            softDoubleFromMantissa(result, accumulator);
-            converted = true;
-            break;
-        case 5:
-            if (*p == '-') exponentNegative = true;
-            break;
-        case 6:
-            accumulateDecimalDigit(digit, accumulator, code);
-            break;
-        case 7:
-            if (!converted) {
+            case 1:
+                if (*p == '-') result.word[0] |= 1;
+                break;
+            case 2:
+                if (!accumulateDecimalDigit(digit, accumulator, code)) ++scale;
+                break;
+            case 3:
+                if (state == 3 && accumulateDecimalDigit(digit, accumulator, code)) --scale;
+                break;
+            case 4:
                 softDoubleFromMantissa(result, accumulator);
                 converted = true;
-            }
-            break;
-        default:
-            break;
+                break;
+            case 5:
+                if (*p == '-') exponentNegative = true;
+                break;
+            case 6: accumulateDecimalDigit(digit, accumulator, code); break;
+            case 7:
+                if (!converted) {
+                    softDoubleFromMantissa(result, accumulator);
+                    converted = true;
+                }
+                break;
+            default: break;
         }
         state = next;
     }
@@ -203,10 +198,8 @@ int parseDecimalNumber(const char* text, SoftDouble& result) {
         for (int i = 0; i < 9; ++i) {
             if (!((magnitude >> i) & 1)) continue;
             const SoftDouble power = powerOfTen(i);
-            if (scale < 0)
-                softDoubleDiv(result, power, result);
-            else
-                softDoubleMul(result, power, result);
+            if (scale < 0) softDoubleDiv(result, power, result);
+            else softDoubleMul(result, power, result);
         }
         if (result == kSoftDoubleMinusInfinity) return kDecimalUnderflow;
         if (result == kSoftDoublePlusInfinity) return kDecimalOverflow;

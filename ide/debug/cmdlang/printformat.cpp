@@ -57,7 +57,8 @@ std::string formatPrintText(const std::string& format, std::span<const int32_t> 
         const int32_t item = items[next++];
         char buffer[2 * kMostDigits + 64];
         if (conversion == 'd' || conversion == 'i') std::snprintf(buffer, sizeof buffer, spec.c_str(), item);
-        else if (conversion == 'c') std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned char>(item));
+        else if (conversion == 'c')
+            std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned char>(item));
         else std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<uint32_t>(item));
         out += buffer;
         i = j + 1;

@@ -17,7 +17,7 @@ namespace {
 // Texts the grammar gives fixed clauses, by the rule's number.
 const char* const kFixedTexts[] = {
     "ASSEMBLER", "COMPILER", "ON", "OFF", "RAW", "DISASM", "UNFILTERED", "DISABLE",
-    "000", "2", "4", "8", "00", "40", "60",
+    "000",       "2",        "4",  "8",   "00",  "40",     "60",
 };
 
 // The trigger-event parts' mark: which emulator's form the part belongs to.
@@ -76,12 +76,18 @@ bool evaluate(RuleFrame& f, int op, CmdValue* first, CmdValue* second, CmdValue*
 // constants and computed values need none.
 bool needsLoading(const CmdValue& v) {
     switch (v.kind) {
-    case CMDVALUE_INTEGER: case CMDVALUE_FLOAT: case CMDVALUE_INTEGER_CONSTANT: case CMDVALUE_FLOAT_CONSTANT:
-    case CMDVALUE_STRING: case CMDVALUE_STRING_CONSTANT: case CMDVALUE_PARSER_MADE: case CMDVALUE_FRACT:
-    case CMDVALUE_FRACT_CONSTANT: case CMDVALUE_UFRACT: case CMDVALUE_UFRACT_CONSTANT:
-        return false;
-    default:
-        return true;
+        case CMDVALUE_INTEGER:
+        case CMDVALUE_FLOAT:
+        case CMDVALUE_INTEGER_CONSTANT:
+        case CMDVALUE_FLOAT_CONSTANT:
+        case CMDVALUE_STRING:
+        case CMDVALUE_STRING_CONSTANT:
+        case CMDVALUE_PARSER_MADE:
+        case CMDVALUE_FRACT:
+        case CMDVALUE_FRACT_CONSTANT:
+        case CMDVALUE_UFRACT:
+        case CMDVALUE_UFRACT_CONSTANT: return false;
+        default: return true;
     }
 }
 
@@ -95,11 +101,11 @@ struct ExamineParts {
 };
 ExamineParts examineParts(int layout) {
     switch (layout) {
-    case 1: return {1, 2, 3, 4};
-    case 2: return {2, 1, 3, 4};
-    case 3: return {1, 0, 2, 3};
-    case 4: return {0, 1, 2, 3};
-    default: return {0, 0, 1, 2};
+        case 1: return {1, 2, 3, 4};
+        case 2: return {2, 1, 3, 4};
+        case 3: return {1, 0, 2, 3};
+        case 4: return {0, 1, 2, 3};
+        default: return {0, 0, 1, 2};
     }
 }
 
@@ -295,15 +301,15 @@ void if_command(RuleFrame& f) {
 
 // ----------------------------------------------------- projects and options
 
-#define VELMORA_FORWARD0(action, entry)                    \
-    void action(RuleFrame& f) {                            \
-        if (!ops(f).entry) return f.line.unsupported();   \
-        ops(f).entry();                                    \
+#define VELMORA_FORWARD0(action, entry)                 \
+    void action(RuleFrame& f) {                         \
+        if (!ops(f).entry) return f.line.unsupported(); \
+        ops(f).entry();                                 \
     }
-#define VELMORA_FORWARD_TEXT(action, entry, position)      \
-    void action(RuleFrame& f) {                            \
-        if (!ops(f).entry) return f.line.unsupported();   \
-        ops(f).entry(textOf(f.at(position)));              \
+#define VELMORA_FORWARD_TEXT(action, entry, position)   \
+    void action(RuleFrame& f) {                         \
+        if (!ops(f).entry) return f.line.unsupported(); \
+        ops(f).entry(textOf(f.at(position)));           \
     }
 
 VELMORA_FORWARD_TEXT(project_open, cmdProjectOpen, 3)
@@ -342,9 +348,9 @@ void project_new(RuleFrame& f) {
     for (int i = 0; i < f.arg; ++i) s[i] = f.text(4 + i);
     const bool replace = f.value(f.length).intValue() != 0;
     switch (f.arg) {
-    case 2: ops(f).cmdProjectNew(file, s[0], nullptr, s[1], nullptr, replace); break;
-    case 3: ops(f).cmdProjectNew(file, s[0], nullptr, s[1], s[2], replace); break;
-    default: ops(f).cmdProjectNew(file, s[0], s[1], s[2], s[3], replace); break;
+        case 2: ops(f).cmdProjectNew(file, s[0], nullptr, s[1], nullptr, replace); break;
+        case 3: ops(f).cmdProjectNew(file, s[0], nullptr, s[1], s[2], replace); break;
+        default: ops(f).cmdProjectNew(file, s[0], s[1], s[2], s[3], replace); break;
     }
 }
 
@@ -521,19 +527,19 @@ void event_trigger_in(RuleFrame& f) {
 // BREAKONLIMIT (3) and BREAKONLIMIT ":" n (4) of the port form.
 void event_break(RuleFrame& f) {
     switch (f.arg) {
-    case 1: return resultText(f, "ON", EVENT_TIRRA);
-    case 0: return resultText(f, "OFF", EVENT_TIRRA);
-    case 2: return f.setResult(CmdValue::integerConstant(-2), CmdOperand::NUMBER, EVENT_PELLA);
-    case 3: return f.setResult(CmdValue::integerConstant(-3), CmdOperand::NUMBER, EVENT_PELLA);
-    default: {
-        CmdValue limit = f.value(3);
-        int32_t n = 0;
-        StackEntry copy = f.at(3);
-        if (!f.line.integerOf(copy, n)) return;
-        limit = copy.value;
-        if (n < 0) limit.word[0] = 0;
-        f.setResult(limit, CmdOperand::RECORD, EVENT_PELLA);
-    }
+        case 1: return resultText(f, "ON", EVENT_TIRRA);
+        case 0: return resultText(f, "OFF", EVENT_TIRRA);
+        case 2: return f.setResult(CmdValue::integerConstant(-2), CmdOperand::NUMBER, EVENT_PELLA);
+        case 3: return f.setResult(CmdValue::integerConstant(-3), CmdOperand::NUMBER, EVENT_PELLA);
+        default: {
+            CmdValue limit = f.value(3);
+            int32_t n = 0;
+            StackEntry copy = f.at(3);
+            if (!f.line.integerOf(copy, n)) return;
+            limit = copy.value;
+            if (n < 0) limit.word[0] = 0;
+            f.setResult(limit, CmdOperand::RECORD, EVENT_PELLA);
+        }
     }
 }
 
@@ -561,7 +567,9 @@ void event_command(RuleFrame& f) {
         return;
     }
     std::vector<CmdOperand> operands;
-    auto text = [](const StackEntry& e) { return textOperand(e.form == CmdOperand::TEXT && e.value.text ? e.value.text : ""); };
+    auto text = [](const StackEntry& e) {
+        return textOperand(e.form == CmdOperand::TEXT && e.value.text ? e.value.text : "");
+    };
     if (tirra) {
         operands.push_back(LineParse::operandOf(f.at(2)));
         for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20}) operands.push_back(text(c[static_cast<std::size_t>(i)]));
@@ -569,9 +577,10 @@ void event_command(RuleFrame& f) {
         executeWith(f, CMDCODE_EVENT_REGISTER_FORM, operands);
         return;
     }
-    for (int i : {0, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) operands.push_back(text(c[static_cast<std::size_t>(i)]));
+    for (int i : {0, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19})
+        operands.push_back(text(c[static_cast<std::size_t>(i)]));
     const StackEntry& trigger = c[20];
-    operands.push_back(numberOperand(trigger.tag == EVENT_ABSENT ? -1
+    operands.push_back(numberOperand(trigger.tag == EVENT_ABSENT        ? -1
                                      : trigger.tag == EVENT_TRIGGER_OFF ? -2
                                                                         : trigger.value.intValue()));
     const StackEntry& action = a[1];

@@ -21,9 +21,12 @@ struct TabName {
 };
 // In the order the names are tried.
 const TabName kTabNames[] = {
-    {"build", LOGTAB_BUILD},       {"debug", LOGTAB_DEBUG},
-    {"command", LOGTAB_COMMAND},   {"messages", LOGTAB_MESSAGES},
-    {"find in files", LOGTAB_FIND_IN_FILES}, {"find in files 2", LOGTAB_FIND_IN_FILES_2},
+    {"build", LOGTAB_BUILD},
+    {"debug", LOGTAB_DEBUG},
+    {"command", LOGTAB_COMMAND},
+    {"messages", LOGTAB_MESSAGES},
+    {"find in files", LOGTAB_FIND_IN_FILES},
+    {"find in files 2", LOGTAB_FIND_IN_FILES_2},
 };
 
 void postCommand(const std::string& text, int kind) {

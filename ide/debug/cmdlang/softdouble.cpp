@@ -28,7 +28,8 @@ void unpack(const SoftDouble& a, Wide m) {
 
 SoftDouble pack(uint32_t sign, int exponent, const Wide m) {
     SoftDouble r;
-    r.word[0] = (sign & 1) | (static_cast<uint32_t>(exponent) & 0x7FF) << 1 | (m[0] & 0xF) << 12 | (m[1] & 0xFFFF) << 16;
+    r.word[0] =
+        (sign & 1) | (static_cast<uint32_t>(exponent) & 0x7FF) << 1 | (m[0] & 0xF) << 12 | (m[1] & 0xFFFF) << 16;
     r.word[1] = (m[2] & 0xFFFF) | (m[3] & 0xFFFF) << 16;
     return r;
 }
@@ -96,7 +97,7 @@ void subtractWide(Wide x, const Wide y) {
 // The sum of two values before the exponent's limits are applied.
 struct RawSum {
     enum Form { kValue, kComputed } form = kValue;
-    SoftDouble value;  // kValue: the answer as it stands
+    SoftDouble value;   // kValue: the answer as it stands
     uint32_t sign = 0;  // kComputed
     int exponent = 0;
     Wide m = {0, 0, 0, 0, 0};
@@ -175,12 +176,9 @@ bool softDoubleIsInfinite(const SoftDouble& a) {
 
 void softDoubleAdd(const SoftDouble& a, const SoftDouble& b, SoftDouble& result) {
     const RawSum s = addRaw(a, b);
-    if (s.form == RawSum::kValue)
-        result = s.value;
-    else if (s.zero)
-        result = kSoftDoubleZero;
-    else
-        result = packInRange(s.sign, s.exponent, s.m);  // the guard word is dropped: no rounding
+    if (s.form == RawSum::kValue) result = s.value;
+    else if (s.zero) result = kSoftDoubleZero;
+    else result = packInRange(s.sign, s.exponent, s.m);  // the guard word is dropped: no rounding
 }
 
 void softDoubleSub(const SoftDouble& a, const SoftDouble& b, SoftDouble& result) {

@@ -85,8 +85,8 @@ SoftDouble softDoubleOfIeeeDouble(uint32_t high, uint32_t low);
 enum DecimalTextCode : int {
     kDecimalExact = 0,
     kDecimalNotANumber = 1,
-    kDecimalRounded = 2,  // digits beyond the fifteenth were dropped
-    kDecimalOverflow = 3,  // the value is plus infinity
+    kDecimalRounded = 2,    // digits beyond the fifteenth were dropped
+    kDecimalOverflow = 3,   // the value is plus infinity
     kDecimalUnderflow = 4,  // the value is minus infinity
 };
 

@@ -97,10 +97,10 @@ TEST_F(Texts, AddressTextsOfTheVexaSpaces) {
 
     EXPECT_EQ(format(0x1234, 6), "C#001234");
     EXPECT_EQ(format(0x1234, -1), "1234");
-    EXPECT_EQ(format(0xF0001234, 6), "C#001234");  // the space bits are cut
-    EXPECT_EQ(format(0x1234, 7), "E#1234");  // ExtIO: 16 bits
-    EXPECT_EQ(format(0x12345678, 6), "C#2345678");   // longer than the space: more digits
-    EXPECT_EQ(format(0x1234, 33), "untouched");      // no such space
+    EXPECT_EQ(format(0xF0001234, 6), "C#001234");   // the space bits are cut
+    EXPECT_EQ(format(0x1234, 7), "E#1234");         // ExtIO: 16 bits
+    EXPECT_EQ(format(0x12345678, 6), "C#2345678");  // longer than the space: more digits
+    EXPECT_EQ(format(0x1234, 33), "untouched");     // no such space
 }
 
 TEST_F(Texts, ValueTextsOnALittleEndianCpu) {

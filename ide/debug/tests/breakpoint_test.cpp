@@ -131,11 +131,11 @@ TEST_F(Breakpoints, TheListOutsideASession) {
     std::snprintf(first, sizeof first, "%03d", line);
     std::snprintf(second, sizeof second, "%03d", address);
     std::snprintf(third, sizeof third, "%03d", function);
-    EXPECT_EQ(commandLines(), (std::vector<std::string>{
-                                  std::string("[") + first + "] File:\"" + path + "\"  Line: 7  Enabled",
-                                  // Never placed: the address in decimal, four digits at least.
-                                  std::string("[") + second + "] Address:0027  Disabled",
-                                  std::string("[") + third + "] File:\"" + path + "\"  Symbol:main  Enabled"}));
+    EXPECT_EQ(commandLines(),
+              (std::vector<std::string>{std::string("[") + first + "] File:\"" + path + "\"  Line: 7  Enabled",
+                                        // Never placed: the address in decimal, four digits at least.
+                                        std::string("[") + second + "] Address:0027  Disabled",
+                                        std::string("[") + third + "] File:\"" + path + "\"  Symbol:main  Enabled"}));
     EXPECT_FALSE(symbol.valid);
 }
 
@@ -178,9 +178,10 @@ TEST_F(Breakpoints, TheProjectFileElement) {
     // Written without escaping, as older projects hold them; child names
     // in any case; the address as a signed number.
     Breakpoint old;
-    ASSERT_TRUE(old.readXml("<breakpoint temporary=\"FALSE\" enabled=\"True\" >\n<LINE-NUMBER>7</LINE-NUMBER>\n"
-                            "<PathName>/p/a&b.asm</PathName>\n<address>-2</address>\n<command></command>\n"
-                            "<preserve-type>1</preserve-type>\n<other>x</other>\n</breakpoint>\n"));
+    ASSERT_TRUE(
+        old.readXml("<breakpoint temporary=\"FALSE\" enabled=\"True\" >\n<LINE-NUMBER>7</LINE-NUMBER>\n"
+                    "<PathName>/p/a&b.asm</PathName>\n<address>-2</address>\n<command></command>\n"
+                    "<preserve-type>1</preserve-type>\n<other>x</other>\n</breakpoint>\n"));
     EXPECT_EQ(old.pathName, "/p/a&b.asm");
     EXPECT_EQ(old.lineNumber, 7);
     EXPECT_EQ(old.address, 0xFFFFFFFEu);
@@ -192,15 +193,17 @@ TEST_F(Breakpoints, TheProjectFileElement) {
 
     // The manager: a third element without "temporary" keeps two and fails.
     std::string list = "<breakpoints>\n";
-    for (int line : {3, 4}) list += "<breakpoint temporary=\"false\" enabled=\"true\" >\n<line-number>" +
-                                    std::to_string(line) + "</line-number>\n</breakpoint>\n";
+    for (int line : {3, 4})
+        list += "<breakpoint temporary=\"false\" enabled=\"true\" >\n<line-number>" + std::to_string(line) +
+                "</line-number>\n</breakpoint>\n";
     list += "<breakpoint enabled=\"true\" >\n<line-number>5</line-number>\n</breakpoint>\n</breakpoints>\n";
     EXPECT_FALSE(manager()->readXml(list));
     EXPECT_EQ(manager()->getAll().size(), 2u);
     // A child of the name in other letter case is taken, and refused by
     // the breakpoint's reader.
-    EXPECT_FALSE(manager()->readXml("<breakpoints>\n<BREAKPOINT temporary=\"false\" enabled=\"true\" >\n"
-                                    "</BREAKPOINT>\n</breakpoints>\n"));
+    EXPECT_FALSE(
+        manager()->readXml("<breakpoints>\n<BREAKPOINT temporary=\"false\" enabled=\"true\" >\n"
+                           "</BREAKPOINT>\n</breakpoints>\n"));
     EXPECT_TRUE(manager()->getAll().empty());
     // Written and read again.
     manager()->addBreakpoint(b);
@@ -338,7 +341,8 @@ TEST_F(Breakpoints, AFullTable) {
     ASSERT_TRUE(d().startSession(Debugger::kConnectOnly));
     const std::string path = (work / "demo.asm").string();
     std::vector<int> numbers;
-    for (int line : {7, 8, 9, 10, 11, 12, 13, 14, 15}) numbers.push_back(manager()->addBreakpoint(Breakpoint(path, line)));
+    for (int line : {7, 8, 9, 10, 11, 12, 13, 14, 15})
+        numbers.push_back(manager()->addBreakpoint(Breakpoint(path, line)));
     int active = 0, refused = 0;
     for (int n : numbers) {
         Breakpoint* b = manager()->getBreakpoint(n);

@@ -321,8 +321,8 @@ TEST_F(CallStackEndToEnd, ACompiledCProgram) {
 
 TEST_F(CallStackEndToEnd, TheCodeGeneratorsDialectAndAChosenFrame) {
     ASSERT_NO_FATAL_FAILURE(newProject("sum", "Assembly Only", "sumc.asm", sumSource(true)));
-    RunResult r = projtool({"debug", "sum.velmoraproj", "break", "sum.c:5", "go", "wait", "stack", "frame", "2",
-                            "read", "D#FFBFEE", "2", "1"});
+    RunResult r = projtool({"debug", "sum.velmoraproj", "break", "sum.c:5", "go", "wait", "stack", "frame", "2", "read",
+                            "D#FFBFEE", "2", "1"});
     ASSERT_EQ(r.status.code, 0) << r.output;
     const std::vector<std::string> got = stackLines(r);
     ASSERT_EQ(got.size(), 6u) << r.output;

@@ -56,7 +56,7 @@ TEST_F(Runner, HistoryMovesToTheFrontAndKeepsItsLimit) {
     ASSERT_EQ(runner.getHistory().size(), 15u);
     EXPECT_EQ(runner.getHistory().front(), "new");
     EXPECT_EQ(runner.getHistory().back(), "line 1");  // line 0 went
-    EXPECT_EQ(history->refreshes, 1);  // adding broadcasts nothing
+    EXPECT_EQ(history->refreshes, 1);                 // adding broadcasts nothing
 }
 
 TEST_F(Runner, TheLimitsOfTheHistoryLimit) {

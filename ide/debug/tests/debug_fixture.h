@@ -88,10 +88,8 @@ protected:
         fs::create_directories(install / "config");
         for (const auto& entry : fs::directory_iterator(source / "config")) {
             const fs::path to = install / "config" / entry.path().filename();
-            if (entry.path().filename() == "beregs.ini")
-                fs::copy_file(entry.path(), to);
-            else
-                fs::create_symlink(entry.path(), to);
+            if (entry.path().filename() == "beregs.ini") fs::copy_file(entry.path(), to);
+            else fs::create_symlink(entry.path(), to);
         }
         for (const char* tool : {"vexaasm", "vexalink", "vexacc", "vexafe", "vexaopt", "vexacg", "vexalib"})
             if (fs::exists(source / "bin" / tool)) fs::create_symlink(source / "bin" / tool, install / "bin" / tool);
@@ -121,10 +119,8 @@ protected:
         // The next test of this program finds the environment as it was,
         // not this test's installation and settings folder (both are gone).
         for (size_t n = 0; n < std::size(kSavedVariables); ++n) {
-            if (savedEnvironment[n])
-                ::setenv(kSavedVariables[n], savedEnvironment[n]->c_str(), 1);
-            else
-                ::unsetenv(kSavedVariables[n]);
+            if (savedEnvironment[n]) ::setenv(kSavedVariables[n], savedEnvironment[n]->c_str(), 1);
+            else ::unsetenv(kSavedVariables[n]);
         }
         XuPath::changeDirectory(VELMORA_BUILD_DIR);
     }
@@ -149,7 +145,7 @@ protected:
     }
     // A program of the build tree run in the work folder.
     velmora::platform::RunResult run(const std::string& program, const std::vector<std::string>& args,
-                                    const fs::path& in = fs::path()) {
+                                     const fs::path& in = fs::path()) {
         velmora::platform::SpawnOptions options;
         options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/" + program};
         options.argv.insert(options.argv.end(), args.begin(), args.end());
@@ -159,9 +155,7 @@ protected:
         return velmora::platform::runProcess(options, 120000);
     }
     // Reads a file's debug information as a session does.
-    void load(const std::string& path) {
-        loadDebugInfoFile(path);
-    }
+    void load(const std::string& path) { loadDebugInfoFile(path); }
     std::vector<std::string> debuggerLines() { return broker.texts("Debugger"); }
 
     coretest::FileDir dir;

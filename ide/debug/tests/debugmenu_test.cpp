@@ -11,7 +11,6 @@ using velmora::platform::RunResult;
 
 namespace {
 
-
 class DebugMenu : public SessionTest {
 protected:
     RunResult debug(const std::string& project, const std::vector<std::string>& actions) {
@@ -41,8 +40,8 @@ TEST_F(DebugMenu, TheDemoAsANewUserDebugsIt) {
     EXPECT_EQ(r.status.code, 0) << r.output;
     EXPECT_TRUE(holds(r, "Starting debug session [project:demo, configuration:Debug]...")) << r.output;
     EXPECT_TRUE(holds(r, "Checksum(NOT including pad bytes): 0x0008FE")) << r.output;
-    EXPECT_EQ(linesOf(r, "stop "), (std::vector<std::string>{"stop C#00000E " + source + ":10",
-                                                              "stop C#000016 " + source + ":12"}))
+    EXPECT_EQ(linesOf(r, "stop "),
+              (std::vector<std::string>{"stop C#00000E " + source + ":10", "stop C#000016 " + source + ":12"}))
         << r.output;
     const std::vector<std::string> regs = linesOf(r, "A=");
     ASSERT_EQ(regs.size(), 1u) << r.output;
@@ -61,14 +60,15 @@ TEST_F(DebugMenu, TheDemoAsANewUserDebugsIt) {
     // number 1 of this run, the moved one number 2.
     r = debug("demo.velmoraproj", {"reset", "break", "demo.asm:6", "breaks"});
     EXPECT_EQ(r.status.code, 0) << r.output;
-    EXPECT_TRUE(holds(r, "Breakpoint moved from line [6] to valid code line [7] in file [" + source + "].")) << r.output;
+    EXPECT_TRUE(holds(r, "Breakpoint moved from line [6] to valid code line [7] in file [" + source + "]."))
+        << r.output;
     EXPECT_TRUE(holds(r, "[001] File:\"" + source + "\"  Line:12  Enabled")) << r.output;
     EXPECT_TRUE(holds(r, "[002] File:\"" + source + "\"  Line: 7  Enabled")) << r.output;
 
     // Typed reads and writes, an address and a deleted breakpoint.
-    r = debug("demo.velmoraproj", {"delete", "1", "delete", "2", "break", "C#00001B", "reset", "go", "wait",
-                                   "write", "D#FFA000", "int", "1", "123456", "read", "D#FFA000", "char", "3",
-                                   "regs", "nosuch"});
+    r = debug("demo.velmoraproj",
+              {"delete",   "1",   "delete", "2",      "break", "C#00001B", "reset", "go", "wait", "write",
+               "D#FFA000", "int", "1",      "123456", "read",  "D#FFA000", "char",  "3",  "regs", "nosuch"});
     EXPECT_EQ(r.status.code, 1) << r.output;
     EXPECT_EQ(linesOf(r, "stop ").back(), "stop C#00001B " + source + ":14") << r.output;
     EXPECT_TRUE(holds(r, "56 34 12 ")) << r.output;
@@ -89,8 +89,8 @@ TEST_F(DebugMenu, ACompiledProject) {
     EXPECT_EQ(lineOf(stops[3]), "10");
     for (const std::string& stop : stops) EXPECT_NE(stop.find(" " + source + ":"), std::string::npos) << stop;
 
-    r = debug("sum.velmoraproj", {"reset", "break", "sum.c:5", "go", "wait", "step-over", "step-over", "step-over",
-                                  "step-over"});
+    r = debug("sum.velmoraproj",
+              {"reset", "break", "sum.c:5", "go", "wait", "step-over", "step-over", "step-over", "step-over"});
     EXPECT_EQ(r.status.code, 0) << r.output;
     const std::vector<std::string> more = linesOf(r, "stop ");
     ASSERT_EQ(more.size(), 6u) << r.output;

@@ -13,8 +13,6 @@ using velmora::platform::RunResult;
 
 namespace {
 
-
-
 class DebugEndToEnd : public DebugTest {
 protected:
     RunResult projtool(const std::vector<std::string>& args) { return run("projtool", args); }
@@ -60,15 +58,15 @@ protected:
 TEST_F(DebugEndToEnd, TheDemoProjectAsANewUserDebugsIt) {
     newProject("demo", "Assembly Only", "demo.asm", kDemoAsm);
     build("demo");
-    RunResult r = projtool({"debug", "demo.velmoraproj", "line", "demo.asm:12", "line", "demo.asm:6", "addr",
-                            "C#00001B", "addr", "c#1b", "addr", "Q#1B", "symbol", "_main", "symbol", "nothere",
-                            "codelines", "demo.asm"});
+    RunResult r =
+        projtool({"debug", "demo.velmoraproj", "line", "demo.asm:12", "line", "demo.asm:6", "addr", "C#00001B", "addr",
+                  "c#1b", "addr", "Q#1B", "symbol", "_main", "symbol", "nothere", "codelines", "demo.asm"});
     EXPECT_EQ(r.status.code, 0) << r.output;
     const std::string path = (work / "demo.asm").string();
-    EXPECT_EQ(answers(r), (std::vector<std::string>{"demo.asm:12 C#000016", "demo.asm:6 no code",
-                                                     "C#00001B " + path + ":14", "c#1b " + path + ":14",
-                                                     "Q#1B invalid", "_main C#00000E", "nothere undefined",
-                                                     "demo.asm: 5 7 8 9 10 11 12 13 14 15 17"}))
+    EXPECT_EQ(answers(r),
+              (std::vector<std::string>{"demo.asm:12 C#000016", "demo.asm:6 no code", "C#00001B " + path + ":14",
+                                        "c#1b " + path + ":14", "Q#1B invalid", "_main C#00000E", "nothere undefined",
+                                        "demo.asm: 5 7 8 9 10 11 12 13 14 15 17"}))
         << r.output;
     noReaderMessage(r);
 
@@ -159,8 +157,7 @@ TEST_F(DebugEndToEnd, TheLinesOfTheListingAndTheSymbolsOfTheMap) {
     const std::string definitions = map.substr(from, to - from);
     const std::regex symbol(R"(\n(\w+)\s+([A-Z]):([0-9A-F]{6}) )");
     int symbols = 0;
-    for (std::sregex_iterator it(definitions.begin(), definitions.end(), symbol), end; it != end;
-         ++it, ++symbols) {
+    for (std::sregex_iterator it(definitions.begin(), definitions.end(), symbol), end; it != end; ++it, ++symbols) {
         args.insert(args.end(), {"symbol", (*it)[1]});
         expected.push_back((*it)[1].str() + " " + (*it)[2].str() + "#" + (*it)[3].str());
     }
@@ -180,8 +177,8 @@ TEST_F(DebugEndToEnd, ACodeGeneratorSourceOfSumC) {
     newProject("sum", "Assembly Only", "sumc.asm", sumSource(false));
     write("sum.c", kSumC);
     build("sum");
-    RunResult r = projtool({"debug", "sum.velmoraproj", "symbol", "_sum", "line", "sum.c:2", "symbol", "sum",
-                            "symbol", "result", "codelines", "sum.c"});
+    RunResult r = projtool({"debug", "sum.velmoraproj", "symbol", "_sum", "line", "sum.c:2", "symbol", "sum", "symbol",
+                            "result", "codelines", "sum.c"});
     EXPECT_EQ(r.status.code, 0) << r.output;
     const std::vector<std::string> a = answers(r);
     ASSERT_EQ(a.size(), 5u) << r.output;
@@ -219,8 +216,8 @@ TEST_F(DebugEndToEnd, ACodeGeneratorSourceOfSumC) {
 TEST_F(DebugEndToEnd, ACompiledCProject) {
     newProject("sum", "Standard", "sum.c", kSumC);
     build("sum");
-    RunResult r = projtool({"debug", "sum.velmoraproj", "symbol", "_sum", "line", "sum.c:2", "symbol", "_main",
-                            "line", "sum.c:8", "codelines", "sum.c", "symbol", "_result"});
+    RunResult r = projtool({"debug", "sum.velmoraproj", "symbol", "_sum", "line", "sum.c:2", "symbol", "_main", "line",
+                            "sum.c:8", "codelines", "sum.c", "symbol", "_result"});
     EXPECT_EQ(r.status.code, 0) << r.output;
     const std::vector<std::string> a = answers(r);
     ASSERT_EQ(a.size(), 6u) << r.output;

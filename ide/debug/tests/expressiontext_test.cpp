@@ -25,7 +25,8 @@ protected:
             if (name == "boom") throw std::runtime_error("target gone");
             if (mode != 5) return;
             auto it = answers.find(name);
-            CommandInterpreter::current().appendCommandOutput(true, "%s", it == answers.end() ? "" : it->second.c_str());
+            CommandInterpreter::current().appendCommandOutput(true, "%s",
+                                                              it == answers.end() ? "" : it->second.c_str());
         };
         CommandInterpreter::process().setOperations(ops);
     }

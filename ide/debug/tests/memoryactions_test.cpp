@@ -54,8 +54,7 @@ TEST_F(MemoryActions, AFilledRangeSavedAsIntelHex) {
     ASSERT_EQ(r.status.code, 0) << r.output;
     std::string sixteen;
     for (int i = 0; i < 16; ++i) sixteen += "5A";
-    EXPECT_EQ(file("m.hex"),
-              ":0200000400FFFB\n:10A00000" + sixteen + "B0\n:10A01000" + sixteen + "A0\n:00000001FF\n");
+    EXPECT_EQ(file("m.hex"), ":0200000400FFFB\n:10A00000" + sixteen + "B0\n:10A01000" + sixteen + "A0\n:00000001FF\n");
 }
 
 TEST_F(MemoryActions, EachFormatLoadsBackWhatItSaved) {
@@ -63,9 +62,32 @@ TEST_F(MemoryActions, EachFormatLoadsBackWhatItSaved) {
     // loaded and read.
     const std::string values = "01 23 45 67 89 AB CD EF 10 32 54 76 98 BA DC FE";
     for (const char* format : {"text", "binary", "hex"}) {
-        RunResult r = debug({"write", "D#FFA100", "char", "16", values, "save", format, "D", std::string("m.") + format,
-                             "FFA100", "FFA10F", "fill", "D", "00", "FFA100", "FFA10F", "load", format, "D",
-                             std::string("m.") + format, "FFA100", "FFA10F", "read", "D#FFA100", "char", "16"});
+        RunResult r = debug({"write",
+                             "D#FFA100",
+                             "char",
+                             "16",
+                             values,
+                             "save",
+                             format,
+                             "D",
+                             std::string("m.") + format,
+                             "FFA100",
+                             "FFA10F",
+                             "fill",
+                             "D",
+                             "00",
+                             "FFA100",
+                             "FFA10F",
+                             "load",
+                             format,
+                             "D",
+                             std::string("m.") + format,
+                             "FFA100",
+                             "FFA10F",
+                             "read",
+                             "D#FFA100",
+                             "char",
+                             "16"});
         ASSERT_EQ(r.status.code, 0) << format << "\n" << r.output;
         EXPECT_NE(r.output.find("\n" + values + " \n"), std::string::npos) << format << "\n" << r.output;
     }

@@ -103,9 +103,7 @@ private:
         const std::size_t hash = text.find('#');
         return static_cast<uint32_t>(std::stoul(text.substr(hash == std::string::npos ? 0 : hash + 1), nullptr, 16));
     }
-    bool failsIn(uint32_t a, unsigned count) const {
-        return failAt >= 0 && failAt >= a && failAt < int64_t{a} + count;
-    }
+    bool failsIn(uint32_t a, unsigned count) const { return failAt >= 0 && failAt >= a && failAt < int64_t{a} + count; }
 };
 
 std::string readAll(const fs::path& path) {
@@ -427,7 +425,7 @@ TEST_F(MemoryFilesTest, FailuresAnswerFalseAndTouchNothingOutside) {
         {":02300000AABB00\n:0G310000CC00\n", false},
         {":02300000AABB00\n\n  \n:00000001FF\n", true},
         {":02300000AABB00\r\n:0100000300\r\n:00000001FF\r\n", true},  // other types skipped
-        {":02300000AABB00\n:01310000CC00\n", true},  // no end record: all of it
+        {":02300000AABB00\n:01310000CC00\n", true},                   // no end record: all of it
     };
     for (const Case& c : cases) {
         memory.units.clear();
@@ -522,9 +520,10 @@ TEST_F(MemoryFilesOnTheSimulator, EachFormatRoundTrips) {
     for (const char* name : {"m.txt", "m.bin", "m.hex"}) {
         ASSERT_TRUE(MemoryFiles::fillMemory(data, "00", start, start + n - 1)) << name;
         const std::string path = file(name);
-        const bool loaded = std::string(name) == "m.txt"   ? MemoryFiles::loadMemoryText(data, path, start, start + n - 1)
-                            : std::string(name) == "m.bin" ? MemoryFiles::loadMemoryBinary(data, path, start, 0xFFFFFFFFu)
-                                                           : MemoryFiles::loadMemoryHex(data, path, start, start + n - 1);
+        const bool loaded = std::string(name) == "m.txt" ? MemoryFiles::loadMemoryText(data, path, start, start + n - 1)
+                            : std::string(name) == "m.bin"
+                                ? MemoryFiles::loadMemoryBinary(data, path, start, 0xFFFFFFFFu)
+                                : MemoryFiles::loadMemoryHex(data, path, start, start + n - 1);
         ASSERT_TRUE(loaded) << name;
         EXPECT_EQ(target(start, n), pattern) << name;
     }

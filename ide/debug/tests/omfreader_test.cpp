@@ -427,7 +427,10 @@ TEST_F(Reader, OtherBadRecordsAndIndices) {
         {"unknown block type", [](OmfFile& f) { f.bb(7).name("x"); }, "INTERNAL ERROR (1)"},
         {"unknown attribute", [&](OmfFile& f) { f.module10(asmPath).nn(0x30, "v").atn(0x30, 0, 99); },
          "INTERNAL ERROR (1)"},
-        {"attribute 12 of form 2", [&](OmfFile& f) { f.module3(cPath).nn(0x30, "v").atn(0x30, 0, 12, {0, 2, 0, 'C', 0}); },
+        {"attribute 12 of form 2",
+         [&](OmfFile& f) {
+             f.module3(cPath).nn(0x30, "v").atn(0x30, 0, 12, {0, 2, 0, 'C', 0});
+         },
          "INTERNAL ERROR (1)"},
         {"a value for another name", [&](OmfFile& f) { f.module10(asmPath).nn(0x30, "v").asn(0x31, 5); },
          "INTERNAL ERROR (6) - Bad symbol index encountered."},
@@ -527,7 +530,8 @@ TEST_F(Reader, TheSeedsOfTheFuzzTargetAndTheirCorruptions) {
         const std::string whole = coretest::readFile((corpus / name).string());
         for (int round = 0; round < 60; ++round) {
             std::string bytes = whole;
-            for (int k = 0; k < 1 + round % 4; ++k) bytes[(next() >> 8) % bytes.size()] = static_cast<char>(next() >> 16);
+            for (int k = 0; k < 1 + round % 4; ++k)
+                bytes[(next() >> 8) % bytes.size()] = static_cast<char>(next() >> 16);
             coretest::writeFile(lod, bytes);
             load(lod);
             for (DebugModule* m : debugInfoModel().pathOrder)

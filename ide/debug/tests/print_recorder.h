@@ -35,14 +35,14 @@ public:
             };
             std::string left = text(a), joined;
             switch (op) {
-            case 0: joined = left + "[" + text(b) + "]"; break;
-            case 2:
-            case 3:
-                if (!left.empty() && left[0] == '*') left = "(" + left + ")";
-                joined = left + (op == 2 ? "." : "->") + text(b);
-                break;
-            case 4: joined = "*" + left; break;
-            default: joined = left + "?" + std::to_string(op); break;
+                case 0: joined = left + "[" + text(b) + "]"; break;
+                case 2:
+                case 3:
+                    if (!left.empty() && left[0] == '*') left = "(" + left + ")";
+                    joined = left + (op == 2 ? "." : "->") + text(b);
+                    break;
+                case 4: joined = "*" + left; break;
+                default: joined = left + "?" + std::to_string(op); break;
             }
             result.kind = CMDVALUE_SYMBOL;
             result.text = trackTempString(joined);
@@ -58,10 +58,8 @@ public:
             radixes.push_back(radix);
             if (mode != 5) return;
             std::string answer = "Symbol not defined";
-            if (answerFor)
-                answer = answerFor(asked);
-            else if (auto it = answers.find(expression); it != answers.end())
-                answer = it->second;
+            if (answerFor) answer = answerFor(asked);
+            else if (auto it = answers.find(expression); it != answers.end()) answer = it->second;
             CommandInterpreter::current().appendCommandOutput(true, "%s", answer.c_str());
         };
         CommandInterpreter::process().setOperations(ops);

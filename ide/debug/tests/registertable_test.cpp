@@ -74,5 +74,5 @@ TEST_F(Registers, RegisterGroupsAndAddressUnits) {
     EXPECT_EQ(getAddressMauSize("Q#1"), 8u);
     EXPECT_EQ(getAddressMauSize("100"), 8u);
     EXPECT_EQ(debuggerLines(), (std::vector<std::string>{"Could not interpret address string input: #100",
-                                                          "Illegal address prefix: q"}));
+                                                         "Illegal address prefix: q"}));
 }

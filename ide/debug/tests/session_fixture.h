@@ -24,7 +24,6 @@
 
 namespace debugtest {
 
-
 // Records what the router is asked and answers every question alike.
 struct Prompts : XIPromptRouterHandler {
     std::mutex mutex;

@@ -248,7 +248,8 @@ TEST_F(Session, RunControlAndTheStepWorker) {
     stops();
     ASSERT_TRUE(step(Debugger::kStepOver));
     ASSERT_TRUE(step(Debugger::kStepInto));
-    EXPECT_EQ(stops(), (std::vector<std::string>{"stop C#000012 " + source + ":11", "stop C#00001B " + source + ":14"}));
+    EXPECT_EQ(stops(),
+              (std::vector<std::string>{"stop C#000012 " + source + ":11", "stop C#00001B " + source + ":14"}));
     // No functions in assembler modules: no end address.
     EXPECT_FALSE(step(Debugger::kStepOut));
     EXPECT_TRUE(has("Unable to determine end address"));

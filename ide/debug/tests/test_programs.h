@@ -46,9 +46,10 @@ inline const char* const kSumC =
 // the stack at FFC000h (else the project's start-up module runs first);
 // mainLocals goes into main's function block.
 inline std::string sumSource(bool ownStart, const std::string& mainLocals = std::string()) {
-    return std::string("\tFILE\t\"../sum.c\"\n"
-                       "\t.assume ADL=1\n"
-                       ".DEBUG \"C\"\n") +
+    return std::string(
+               "\tFILE\t\"../sum.c\"\n"
+               "\t.assume ADL=1\n"
+               ".DEBUG \"C\"\n") +
            (ownStart ? "\tSEGMENT CODE\n"
                        "\t.ASSUME ADL=0\n"
                        "\tJP.LIL\tstart\n"

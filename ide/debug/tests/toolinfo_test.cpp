@@ -41,10 +41,12 @@ TEST_F(ToolInfo, TheSiliconRevisionAgainstTheCpuData) {
     const std::string newer = std::string("The project is configured to build for the AA revision ") +
                               "of the silicon though the connected silicon is a newer revision.  Your code may "
                               "benefit from additional features available.  Project will be rebuilt appropriately.";
-    const std::string aa = "The connected silicon revision (AA) requires that code be built for that specific "
-                           "revision.  Project will be rebuilt appropriately.";
-    const std::string older = "The silicon [BA] on the target board is not the latest revision [CA] supported by "
-                              "this release of Velmora.";
+    const std::string aa =
+        "The connected silicon revision (AA) requires that code be built for that specific "
+        "revision.  Project will be rebuilt appropriately.";
+    const std::string older =
+        "The silicon [BA] on the target board is not the latest revision [CA] supported by "
+        "this release of Velmora.";
 
     // Revision AA (the high half of the version word on the Vexa family)
     // with "revaa" off: switched on, said and rebuilt.
@@ -54,8 +56,9 @@ TEST_F(ToolInfo, TheSiliconRevisionAgainstTheCpuData) {
     EXPECT_TRUE(has(aa, "Notice"));
     // The AA part is also older than the newest: said once as well.
     EXPECT_EQ(prompts.messageTexts(),
-              (std::vector<std::string>{aa, "The silicon [AA] on the target board is not the latest revision [CA] "
-                                            "supported by this release of Velmora."}));
+              (std::vector<std::string>{aa,
+                                        "The silicon [AA] on the target board is not the latest revision [CA] "
+                                        "supported by this release of Velmora."}));
     EXPECT_TRUE(has("Building project..."));
     d().endSession();
     // The newest part with "revaa" on: switched off; no warning of age.
@@ -84,8 +87,9 @@ TEST_F(ToolInfo, TheSiliconRevisionAgainstTheCpuData) {
     prompts.questions.clear();
     d().startSession(Debugger::kConnectOnly);
     ASSERT_EQ(prompts.questions.size(), 1u);
-    EXPECT_EQ(prompts.questions[0], "The CPU configured for the active target and the current project do not match.  "
-                                    "Some debugging features may not work properly.");
+    EXPECT_EQ(prompts.questions[0],
+              "The CPU configured for the active target and the current project do not match.  "
+              "Some debugging features may not work properly.");
     EXPECT_FALSE(d().sessionActive);
     // The simulator passes without looking at the part.
     ASSERT_TRUE(ide->config()->getDebugToolRegistry()->setCurrentTool("Simulator"));
@@ -121,9 +125,8 @@ TEST_F(ToolInfo, TheDescriptionOfTheConnectedTool) {
     text.clear();
     d().describeDebugTool("1.2", hardware, text);
     EXPECT_EQ(hardware, "0003");
-    EXPECT_EQ(text.rfind("Cpu VexaR26 Rev BA, Hollin II Firmware Version is 1.2, SN #1234\nConnected to IP address: ",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("Cpu VexaR26 Rev BA, Hollin II Firmware Version is 1.2, SN #1234\nConnected to IP address: ", 0), 0u)
         << text;
     EXPECT_NE(text.find(", TCP port: "), std::string::npos);
     // The simulator is described by nothing.
@@ -191,14 +194,19 @@ TEST_F(ToolInfo, TheDisassemblySavedToAFile) {
 // description names its serial number and network address.
 TEST_F(ToolInfo, TheDemoOnTheEthernetCable) {
     ASSERT_NE(makeDemo(), nullptr);
-    fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "obVexaEthernet.so", install / "bin" / "obVexaEthernet.so");
+    fs::create_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "obVexaEthernet.so",
+                       install / "bin" / "obVexaEthernet.so");
     velmora::platform::SpawnOptions options;
     options.argv = {std::string(VELMORA_BUILD_DIR) + "/tests/fakecable", "--tcp", "0"};
     velmora::platform::ChildProcess cable;
     ASSERT_TRUE(cable.start(options)) << cable.error();
     std::string output;
     for (int i = 0; i < 100 && output.find('\n') == std::string::npos; ++i)
-        cable.readOutput([&](const char* data, size_t n, bool error) { if (!error) output.append(data, n); }, 100);
+        cable.readOutput(
+            [&](const char* data, size_t n, bool error) {
+                if (!error) output.append(data, n);
+            },
+            100);
     ASSERT_NE(output.find('\n'), std::string::npos) << output;
     const std::string where = output.substr(0, output.find('\n'));
     const int port = std::stoi(where.substr(where.rfind(':') + 1));

@@ -218,9 +218,8 @@ TEST_F(Watches, ConstructionCopiesAndEquality) {
 
 TEST_F(Watches, EvaluationThroughThePrintCommand) {
     PrintRecorder print;
-    print.answers = {{"n", "&D#FFA000 *000002 "},
-                     {"s", "&D#FFA010 { .a=*01 .b={ .c=*02 } } "},
-                     {"s.b.c", "&D#FFA013 *02 "}};
+    print.answers = {
+        {"n", "&D#FFA000 *000002 "}, {"s", "&D#FFA010 { .a=*01 .b={ .c=*02 } } "}, {"s.b.c", "&D#FFA013 *02 "}};
     list.append(WatchElement("n", ""));
     list.append(WatchElement("s", ""));
     list.append(WatchElement("missing", ""));
@@ -413,10 +412,12 @@ TEST_F(Watches, XmlThatIsRefused) {
     } cases[] = {
         {"<watch-elements>\n<watch-element expression=\"a\" />\n<watch-element />\n"
          "<watch-element expression=\"c\" />\n</watch-elements>\n",
-         false, {"a"}},
+         false,
+         {"a"}},
         {"<Watch-Elements></Watch-Elements>", false, {}},
         {"no element", false, {}},
-        {"<watch-elements><other expression=\"x\" />text<WATCH-ELEMENT expression=\"y\" /></watch-elements>", false,
+        {"<watch-elements><other expression=\"x\" />text<WATCH-ELEMENT expression=\"y\" /></watch-elements>",
+         false,
          {}},
         {"<watch-elements><other expression=\"x\" />text</watch-elements>", true, {}},
         {"<watch-elements></watch-elements>", true, {}},

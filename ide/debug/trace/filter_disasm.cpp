@@ -31,8 +31,8 @@ constexpr std::uint32_t kNoClock = 0xFFFFFFFFu;
 // Fills the address, opcode and instruction cells; false (cells left
 // empty) when the address cannot be formatted or disassembled into at least
 // an address, the bytes and a mnemonic.
-bool fillInstruction(TraceRow& row, const std::vector<TraceColumn>& columns, std::uint32_t address,
-                     const char* pcName, const char* opcodeName, const char* instructionName) {
+bool fillInstruction(TraceRow& row, const std::vector<TraceColumn>& columns, std::uint32_t address, const char* pcName,
+                     const char* opcodeName, const char* instructionName) {
     row.assign(columns.size(), std::string());
     ITraceDebugger& debugger = traceDebugger();
     std::string addressText;
@@ -69,7 +69,9 @@ PellaIceFilterDisasm::PellaIceFilterDisasm()
 
 std::string PellaIceFilterDisasm::getName() const { return kTraceFilterDisasm; }
 
-int PellaIceFilterDisasm::getSortColumn() const { return indexOrZero(tracefilter::columnIndex(m_columns, kPellaClock)); }
+int PellaIceFilterDisasm::getSortColumn() const {
+    return indexOrZero(tracefilter::columnIndex(m_columns, kPellaClock));
+}
 
 int PellaIceFilterDisasm::getPcColumn() const { return tracefilter::columnIndex(m_columns, kPellaPc); }
 
@@ -148,7 +150,9 @@ TirraIceFilterDisasm::TirraIceFilterDisasm()
 
 std::string TirraIceFilterDisasm::getName() const { return kTraceFilterDisasm; }
 
-int TirraIceFilterDisasm::getSortColumn() const { return indexOrZero(tracefilter::columnIndex(m_columns, kTirraClock)); }
+int TirraIceFilterDisasm::getSortColumn() const {
+    return indexOrZero(tracefilter::columnIndex(m_columns, kTirraClock));
+}
 
 int TirraIceFilterDisasm::getPcColumn() const { return tracefilter::columnIndex(m_columns, kTirraPc); }
 

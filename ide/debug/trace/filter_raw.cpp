@@ -45,10 +45,10 @@ const struct {
                    {"port4", {"Port4", 5, 112, 8}}};
 const ColumnSpec kPellaTiming[] = {{"Clock Cyles", 10, 64, 32}, {"Time(uS)", 16, 64, 32}};
 
-const char* const kPellaCoreStateTexts[] = {"PC not valid", "1st opcode fetch", "CodeMem read",  "CodeMem write",
-                                            "ExtMem read",  "ExtMem write",     "Interrupt",     "Access upper 64K"};
+const char* const kPellaCoreStateTexts[] = {"PC not valid", "1st opcode fetch", "CodeMem read", "CodeMem write",
+                                            "ExtMem read",  "ExtMem write",     "Interrupt",    "Access upper 64K"};
 
-const ColumnSpec kTirraColumns[] = {{"Core State", 0, 16, 2}, {"RR", 4, 18, 1},      {"RW", 4, 19, 1},
+const ColumnSpec kTirraColumns[] = {{"Core State", 0, 16, 2}, {"RR", 4, 18, 1},       {"RW", 4, 19, 1},
                                     {"Reg Addr", 0, 20, 12},  {"Reg Data", 0, 32, 8}, {"Flags", 0, 40, 8},
                                     {"PC", 7, 48, 16},        {"SP", 5, 0, 16},       {"Clocks", 8, 32, 32}};
 const char* const kTirraCoreStateTexts[] = {"Idle", "Instruction", "Interrupt", "DMA"};
@@ -168,38 +168,34 @@ bool PellaIceFilterRaw::getRows(TraceRows& rows, const TraceBytes& buffer, const
                 const std::uint32_t value =
                     TraceUtils::GetFrameBits(frame, m_columns[c].bitOffset, m_columns[c].bitWidth);
                 switch (kinds[c]) {
-                case kPcCell:
-                    row.push_back(addressText(value));
-                    break;
-                case kCoreStateCell:
-                    row.push_back(textOf(m_coreStateTexts, value));
-                    if (value == 1 && reference < 0) {
-                        reference = i;
-                        time = 0.0;
-                    }
-                    if (value == 7) upperAccess = true;
-                    break;
-                case kAddressCell:
-                    row.push_back(upperAccess ? tracefilter::hexText(value | 0x10000u, 4)
-                                              : tracefilter::hexText(value, digits[c]));
-                    break;
-                case kStampCell:
-                    stamps[i] = value;
-                    row.push_back(std::to_string(static_cast<std::int32_t>(value)));
-                    break;
-                case kTimeCell:
-                    if (reference < 0) {
-                        row.emplace_back();
-                    } else {
-                        if (previousStamp != 0)
-                            time += tracefilter::stampMicroseconds(previousStamp - value, frequency);
-                        previousStamp = value;
-                        row.push_back(fixed("%10.5f", time));
-                    }
-                    break;
-                default:
-                    row.push_back(tracefilter::hexText(value, digits[c]));
-                    break;
+                    case kPcCell: row.push_back(addressText(value)); break;
+                    case kCoreStateCell:
+                        row.push_back(textOf(m_coreStateTexts, value));
+                        if (value == 1 && reference < 0) {
+                            reference = i;
+                            time = 0.0;
+                        }
+                        if (value == 7) upperAccess = true;
+                        break;
+                    case kAddressCell:
+                        row.push_back(upperAccess ? tracefilter::hexText(value | 0x10000u, 4)
+                                                  : tracefilter::hexText(value, digits[c]));
+                        break;
+                    case kStampCell:
+                        stamps[i] = value;
+                        row.push_back(std::to_string(static_cast<std::int32_t>(value)));
+                        break;
+                    case kTimeCell:
+                        if (reference < 0) {
+                            row.emplace_back();
+                        } else {
+                            if (previousStamp != 0)
+                                time += tracefilter::stampMicroseconds(previousStamp - value, frequency);
+                            previousStamp = value;
+                            row.push_back(fixed("%10.5f", time));
+                        }
+                        break;
+                    default: row.push_back(tracefilter::hexText(value, digits[c])); break;
                 }
             }
         }

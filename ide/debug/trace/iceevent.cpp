@@ -35,8 +35,8 @@ bool IIceEvent::readChildren(const std::string& xml, std::vector<Child>& childre
     for (const XuXmlTextEntry& e : entries) {
         if (e.name == XuXmlText::kTextEntryName) continue;
         const XuXmlRange text = XuXmlText::findTextContent(xml, e.position);
-        children.push_back({e.name, text.isEmpty() ? std::string() : xml.substr(text.position, text.length),
-                            !text.isEmpty()});
+        children.push_back(
+            {e.name, text.isEmpty() ? std::string() : xml.substr(text.position, text.length), !text.isEmpty()});
     }
     return true;
 }
@@ -52,10 +52,10 @@ void IIceEvent::storedBytes(const std::string& hex, IceEventBytes& into) const {
 namespace {
 
 // Ids 1 to 14: frame fields of the Tirra layout.
-const char* const kTirraFieldNames[] = {nullptr,         "stackpointer", "corestate",       "registerread",
-                                        "registerwrite", "registeraddress", "registerdata", "programcounter",
-                                        "flags",         "flagbitcarry", "flagbitzero",     "flagbitsign",
-                                        "flagbitoverflow", "flagbitd",   "flagbithalfcarry"};
+const char* const kTirraFieldNames[] = {nullptr,           "stackpointer",    "corestate",       "registerread",
+                                        "registerwrite",   "registeraddress", "registerdata",    "programcounter",
+                                        "flags",           "flagbitcarry",    "flagbitzero",     "flagbitsign",
+                                        "flagbitoverflow", "flagbitd",        "flagbithalfcarry"};
 
 const TirraIceTraceFrame& tirraLayout() {
     static const TirraIceTraceFrame layout;

@@ -8,10 +8,9 @@ namespace {
 
 // Ids 1 to 16: frame fields of the Pella layout. Texts call id 9, the
 // address bus, "PC".
-const char* const kPellaFieldNames[] = {nullptr,   "status",        "corestates", "regrd",  "regwr",
-                                        "triggerin", "tracerestated", "tracedetected", "data", "address",
-                                        "port3",   "port2",         "port1",      "port0",  "timestamp",
-                                        "programcounter", "port4"};
+const char* const kPellaFieldNames[] = {
+    nullptr,   "status", "corestates", "regrd", "regwr", "triggerin", "tracerestated",  "tracedetected", "data",
+    "address", "port3",  "port2",      "port1", "port0", "timestamp", "programcounter", "port4"};
 
 const PellaIceTraceFrame& pellaLayout() {
     static const PellaIceTraceFrame layout;
@@ -100,10 +99,8 @@ bool PellaIceEvent::readXml(const std::string& xml, const std::string&, const st
     std::vector<Child> children;
     if (!readChildren(xml, children)) return false;
     for (const Child& c : children) {
-        if (XuString::equalsNoCase(c.name, "data"))
-            storedBytes(c.text, m_data);
-        else if (XuString::equalsNoCase(c.name, "mask"))
-            storedBytes(c.text, m_mask);
+        if (XuString::equalsNoCase(c.name, "data")) storedBytes(c.text, m_data);
+        else if (XuString::equalsNoCase(c.name, "mask")) storedBytes(c.text, m_mask);
         else if (XuString::equalsNoCase(c.name, "action"))
             m_action = static_cast<std::int16_t>(XuString::parseInt(c.text, 16) & 0xFFFF);
         else if (XuString::equalsNoCase(c.name, "buffer-limit"))

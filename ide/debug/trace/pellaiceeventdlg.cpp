@@ -104,7 +104,8 @@ void PellaIceEventCopy::loadFrom(const IIceEvent& event, const std::vector<std::
     if (const ITraceFrame* layout = frameLayout()) {
         IceFieldBits f;
         eachOnItsOwn([&] {
-            if (fieldOf(*layout, "address", f)) conditions.set(0, TraceUtils::GetFrameBits(mask, f.first, f.second) != 0);
+            if (fieldOf(*layout, "address", f))
+                conditions.set(0, TraceUtils::GetFrameBits(mask, f.first, f.second) != 0);
         });
         for (std::size_t n = 0; n < ports.size() && n < 5; ++n)
             eachOnItsOwn([&] {
@@ -112,7 +113,8 @@ void PellaIceEventCopy::loadFrom(const IIceEvent& event, const std::vector<std::
                     conditions.set(n + 1, TraceUtils::GetFrameBits(mask, f.first, f.second) != 0);
             });
         eachOnItsOwn([&] {
-            if (fieldOf(*layout, "triggerin", f)) conditions.set(6, TraceUtils::GetFrameBits(mask, f.first, f.second) == 1);
+            if (fieldOf(*layout, "triggerin", f))
+                conditions.set(6, TraceUtils::GetFrameBits(mask, f.first, f.second) == 1);
         });
     }
     std::int16_t word = 0;
@@ -144,10 +146,8 @@ void PellaIceEventDlg::OnInitDialog() {
     for (std::string& name : m_ports)
         if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     for (int n = 0; n < 5; ++n) {
-        if (n < portCount())
-            m_view.setText(kPortChecks[n], m_ports[static_cast<std::size_t>(n)]);
-        else
-            m_view.showFrame(kPortOuterFrames[n], false, -1);
+        if (n < portCount()) m_view.setText(kPortChecks[n], m_ports[static_cast<std::size_t>(n)]);
+        else m_view.showFrame(kPortOuterFrames[n], false, -1);
     }
     // The trigger-input row takes the place of the first group without a port.
     if (portCount() < 5) m_view.moveFrameTo(kTriggerFrame, m_view.frameTop(kPortOuterFrames[portCount()]));
@@ -271,8 +271,10 @@ void PellaIceEventDlg::showEventCopy() {
         if (!fieldOf(*layout, "address", f)) return;
         const std::string format = hexFormat(f.second / 4);
         m_view.setChecked(kPcCheck, copy.conditions.test(0));
-        m_view.setText(kPcData, XuString::format(format.c_str(), TraceUtils::GetFrameBits(copy.data, f.first, f.second)));
-        m_view.setText(kPcMask, XuString::format(format.c_str(), TraceUtils::GetFrameBits(copy.mask, f.first, f.second)));
+        m_view.setText(kPcData,
+                       XuString::format(format.c_str(), TraceUtils::GetFrameBits(copy.data, f.first, f.second)));
+        m_view.setText(kPcMask,
+                       XuString::format(format.c_str(), TraceUtils::GetFrameBits(copy.mask, f.first, f.second)));
     });
     for (int n = 0; n < portCount(); ++n)
         eachOnItsOwn([&] {
@@ -338,8 +340,8 @@ void PellaIceEventDlg::isChanged() {
     std::int16_t action = 0;
     std::uint16_t limit = 0;
     event->getActionAndLimit(action, limit);
-    if (event->getData() != m_copy->data || event->getMask() != m_copy->mask ||
-        action != (m_copy->isBreak() ? 1 : 2) || limit != m_copy->bufferLimit)
+    if (event->getData() != m_copy->data || event->getMask() != m_copy->mask || action != (m_copy->isBreak() ? 1 : 2) ||
+        limit != m_copy->bufferLimit)
         m_changed = true;
 }
 

@@ -22,9 +22,9 @@
 namespace PellaIceEventIds {
 constexpr int kOk = 1;
 constexpr int kCancel = 2;
-constexpr int kEnable = 1366;          // check box "Enable event system"
-constexpr int kArea = 1368;            // frame of the condition and action area
-constexpr int kPcCheck = 1278;         // "Program Counter:"
+constexpr int kEnable = 1366;   // check box "Enable event system"
+constexpr int kArea = 1368;     // frame of the condition and action area
+constexpr int kPcCheck = 1278;  // "Program Counter:"
 constexpr int kPcFrame = 1302;
 constexpr int kPcData = 1248;
 constexpr int kPcMask = 1249;
@@ -34,17 +34,17 @@ constexpr int kPortInnerFrames[5] = {1391, 1392, 1397, 1408, 1414};
 constexpr int kPortData[5] = {1393, 1395, 1398, 1409, 1415};
 constexpr int kPortMasks[5] = {1394, 1396, 1406, 1410, 1416};
 constexpr int kPortAnds[5] = {1402, 1403, 1404, 1407, 1413};
-constexpr int kTriggerCheck = 1277;    // "Trigger In"
+constexpr int kTriggerCheck = 1277;  // "Trigger In"
 constexpr int kTriggerAnd = 1350;
-constexpr int kTriggerFrame = 1010;    // the trigger-input row
+constexpr int kTriggerFrame = 1010;  // the trigger-input row
 constexpr int kTriggerValueFrame = 1312;
 constexpr int kTrigger0 = 1411;
 constexpr int kTrigger1 = 1412;
 constexpr int kBreak = 1289;           // "Break"
 constexpr int kBufferPosition = 1399;  // "Event Position in Buffer"
 constexpr int kLimitFrame = 1012;
-constexpr int kSlider = 1400;          // buffer limit, 0 to 64, tick every 4
-constexpr int kSizeLabel = 1011;       // "%dK", moves with the thumb
+constexpr int kSlider = 1400;     // buffer limit, 0 to 64, tick every 4
+constexpr int kSizeLabel = 1011;  // "%dK", moves with the thumb
 constexpr int kResetEvent = 1385;
 }  // namespace PellaIceEventIds
 

@@ -83,9 +83,7 @@ bool TraceData::removeListener(ITraceDataListener* listener) {
     return true;
 }
 
-unsigned TraceData::frameCount() const {
-    return TraceUtils::frameCount(m_frames, static_cast<unsigned>(m_frameSize));
-}
+unsigned TraceData::frameCount() const { return TraceUtils::frameCount(m_frames, static_cast<unsigned>(m_frameSize)); }
 
 void TraceData::notifyListeners() {
     // A listener may remove itself while it is told.

@@ -21,8 +21,7 @@ bool readBlock(int frameSize, int start, int count, std::vector<std::uint8_t>& f
         return false;
     }
     std::uint16_t status = 0;
-    traceDebugger().readTraceFrames(scratch.data(), received, frameSize, n, static_cast<std::uint16_t>(start),
-                                    status);
+    traceDebugger().readTraceFrames(scratch.data(), received, frameSize, n, static_cast<std::uint16_t>(start), status);
     if (status != 0 && received != 0) {
         const std::size_t bytes = static_cast<std::size_t>(std::min(received, n)) * static_cast<std::size_t>(frameSize);
         frames.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(bytes));
@@ -40,8 +39,7 @@ bool mayFetch() {
 // ---------------------------------------------------------------------------
 // Pella
 
-bool PellaIceDataUpdater::readFrames(int start, int count, std::vector<std::uint8_t>& frames,
-                                     std::uint16_t& received) {
+bool PellaIceDataUpdater::readFrames(int start, int count, std::vector<std::uint8_t>& frames, std::uint16_t& received) {
     return readBlock(kFrameSize, start, count, frames, received);
 }
 
@@ -78,8 +76,7 @@ bool PellaIceDataUpdater::upload(std::vector<std::uint8_t>& buffer, int requeste
 // ---------------------------------------------------------------------------
 // Tirra
 
-bool TirraIceDataUpdater::readFrames(int start, int count, std::vector<std::uint8_t>& frames,
-                                     std::uint16_t& received) {
+bool TirraIceDataUpdater::readFrames(int start, int count, std::vector<std::uint8_t>& frames, std::uint16_t& received) {
     return readBlock(kFrameSize, start, count, frames, received);
 }
 

@@ -9,12 +9,9 @@ namespace {
 void check(const char* function, std::size_t bytes, int bitOffset, int width) {
     const long long bits = 8LL * static_cast<long long>(bytes);
     int code = 0;
-    if (width < 1 || width > 32)
-        code = -1;
-    else if (bitOffset < 0 || bitOffset >= bits)
-        code = -2;
-    else if (static_cast<long long>(bitOffset) + width - 1 >= bits)
-        code = -3;
+    if (width < 1 || width > 32) code = -1;
+    else if (bitOffset < 0 || bitOffset >= bits) code = -2;
+    else if (static_cast<long long>(bitOffset) + width - 1 >= bits) code = -3;
     if (code != 0) throw Except{function, code, bitOffset, width};
 }
 
@@ -88,8 +85,7 @@ unsigned frameCount(const std::vector<std::uint8_t>& buffer, unsigned frameSize)
     return static_cast<unsigned>(buffer.size() / frameSize);
 }
 
-bool getFrame(const std::vector<std::uint8_t>& buffer, unsigned frameSize, int index,
-              std::vector<std::uint8_t>& out) {
+bool getFrame(const std::vector<std::uint8_t>& buffer, unsigned frameSize, int index, std::vector<std::uint8_t>& out) {
     if (buffer.empty() || index < 0) return false;
     const std::size_t start = static_cast<std::size_t>(frameSize) * static_cast<std::size_t>(index);
     if (start >= buffer.size() || buffer.size() - start < frameSize) return false;

@@ -31,8 +31,7 @@ void SetFrameBits(std::vector<std::uint8_t>& frame, int bitOffset, int width, st
 unsigned frameCount(const std::vector<std::uint8_t>& buffer, unsigned frameSize);
 // Frame index of the buffer into out (replacing what it held); false, out
 // unchanged, when the frame does not lie wholly inside the buffer.
-bool getFrame(const std::vector<std::uint8_t>& buffer, unsigned frameSize, int index,
-              std::vector<std::uint8_t>& out);
+bool getFrame(const std::vector<std::uint8_t>& buffer, unsigned frameSize, int index, std::vector<std::uint8_t>& out);
 
 // Two upper-case digits per byte, no separators.
 std::string bytesToHex(const std::vector<std::uint8_t>& bytes);

@@ -38,7 +38,7 @@ struct Lexer {
     std::vector<int> keywordLists;  // index: our set - 1
     bool lowerCaseWords;            // the component compares lower-case words
     const char* lineComment;
-    bool cComments;                 // the language knows "/*" ... "*/"
+    bool cComments;  // the language knows "/*" ... "*/"
 };
 
 const std::vector<Lexer>& lexers() {
@@ -96,7 +96,8 @@ class EditHostWindow : public wxStyledTextCtrl {
 public:
     EditHostWindow(wxWindow* parent, int id, EditHostNotifyFn notify, void* context)
         : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, EDITHOST_CLASS_NAME),
-          m_notify(notify), m_context(context) {
+          m_notify(notify),
+          m_context(context) {
         SetCodePage(wxSTC_CP_UTF8);
         UsePopUp(wxSTC_POPUP_NEVER);
         // The mouse resting half a second over a word asks for a data tip.
@@ -185,8 +186,8 @@ void EditHostWindow::defineFoldMarkers(int style) {
          wxSTC_MARK_BOXMINUSCONNECTED, wxSTC_MARK_TCORNER},
         {wxSTC_MARK_CIRCLEMINUS, wxSTC_MARK_CIRCLEPLUS, wxSTC_MARK_VLINE, wxSTC_MARK_LCORNERCURVE,
          wxSTC_MARK_CIRCLEPLUSCONNECTED, wxSTC_MARK_CIRCLEMINUSCONNECTED, wxSTC_MARK_TCORNERCURVE},
-        {wxSTC_MARK_ARROWDOWN, wxSTC_MARK_ARROW, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY,
-         wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY},
+        {wxSTC_MARK_ARROWDOWN, wxSTC_MARK_ARROW, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY,
+         wxSTC_MARK_EMPTY},
         {wxSTC_MARK_MINUS, wxSTC_MARK_PLUS, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY, wxSTC_MARK_EMPTY,
          wxSTC_MARK_EMPTY},
     };
@@ -247,12 +248,23 @@ void EditHostWindow::reportCommand(int code, const std::string& path) {
 
 void EditHostWindow::bindNotifications() {
     const std::pair<wxEventTypeTag<wxStyledTextEvent>, int> codes[] = {
-        {wxEVT_STC_STYLENEEDED, 2000},      {wxEVT_STC_SAVEPOINTREACHED, 2002}, {wxEVT_STC_SAVEPOINTLEFT, 2003},
-        {wxEVT_STC_ROMODIFYATTEMPT, 2004},  {wxEVT_STC_DOUBLECLICK, 2006},      {wxEVT_STC_UPDATEUI, 2007},
-        {wxEVT_STC_MACRORECORD, 2009},      {wxEVT_STC_NEEDSHOWN, 2011},        {wxEVT_STC_PAINTED, 2013},
-        {wxEVT_STC_USERLISTSELECTION, 2014}, {wxEVT_STC_DWELLSTART, 2016},      {wxEVT_STC_DWELLEND, 2017},
-        {wxEVT_STC_ZOOM, 2018},             {wxEVT_STC_HOTSPOT_CLICK, 2019},    {wxEVT_STC_HOTSPOT_DCLICK, 2020},
-        {wxEVT_STC_CALLTIP_CLICK, 2021},    {wxEVT_STC_AUTOCOMP_SELECTION, 2022},
+        {wxEVT_STC_STYLENEEDED, 2000},
+        {wxEVT_STC_SAVEPOINTREACHED, 2002},
+        {wxEVT_STC_SAVEPOINTLEFT, 2003},
+        {wxEVT_STC_ROMODIFYATTEMPT, 2004},
+        {wxEVT_STC_DOUBLECLICK, 2006},
+        {wxEVT_STC_UPDATEUI, 2007},
+        {wxEVT_STC_MACRORECORD, 2009},
+        {wxEVT_STC_NEEDSHOWN, 2011},
+        {wxEVT_STC_PAINTED, 2013},
+        {wxEVT_STC_USERLISTSELECTION, 2014},
+        {wxEVT_STC_DWELLSTART, 2016},
+        {wxEVT_STC_DWELLEND, 2017},
+        {wxEVT_STC_ZOOM, 2018},
+        {wxEVT_STC_HOTSPOT_CLICK, 2019},
+        {wxEVT_STC_HOTSPOT_DCLICK, 2020},
+        {wxEVT_STC_CALLTIP_CLICK, 2021},
+        {wxEVT_STC_AUTOCOMP_SELECTION, 2022},
     };
     for (const auto& [type, code] : codes) {
         const int c = code;
@@ -269,14 +281,11 @@ void EditHostWindow::bindNotifications() {
         }
         report(e, 2008);
     });
-    Bind(wxEVT_STC_MARGINCLICK, [this](wxStyledTextEvent& e) {
-        report(e, e.GetMargin() == EDITHOST_MARGIN_FOLD ? 2010 : 2026);
-    });
+    Bind(wxEVT_STC_MARGINCLICK,
+         [this](wxStyledTextEvent& e) { report(e, e.GetMargin() == EDITHOST_MARGIN_FOLD ? 2010 : 2026); });
 }
 
-std::string EditHostWindow::lineText(int line) {
-    return utf8(GetLine(line));
-}
+std::string EditHostWindow::lineText(int line) { return utf8(GetLine(line)); }
 
 std::string EditHostWindow::wordBefore(int position, int& start) {
     start = WordStartPosition(position, true);
@@ -351,11 +360,11 @@ void EditHostWindow::indentNewLine(int line) {
             const std::string& last = found.back().first;
             if (last.back() == m_blockStart.words.front()[0]) opens = true;
         }
-        const bool statement = m_statementStart.matches(found.front().first, found.front().second) &&
-                               !m_statementEnd.matches(found.back().first, found.back().second) &&
-                               !(found.back().first.size() >= 1 && !m_statementEnd.words.empty() &&
-                                 m_statementEnd.words.front().size() == 1 &&
-                                 found.back().first.back() == m_statementEnd.words.front()[0]);
+        const bool statement =
+            m_statementStart.matches(found.front().first, found.front().second) &&
+            !m_statementEnd.matches(found.back().first, found.back().second) &&
+            !(found.back().first.size() >= 1 && !m_statementEnd.words.empty() &&
+              m_statementEnd.words.front().size() == 1 && found.back().first.back() == m_statementEnd.words.front()[0]);
         if (opens || statement) indent += GetIndent() > 0 ? GetIndent() : GetTabWidth();
     }
     // A line broken in two keeps the indentation its second half has.
@@ -386,7 +395,8 @@ void EditHostWindow::closeBlock(int line) {
         const int caretColumn = GetColumn(GetCurrentPos());
         const int before = GetLineIndentation(line);
         SetLineIndentation(line, indent);
-        if (LineFromPosition(GetCurrentPos()) == line) GotoPos(FindColumn(line, std::max(0, caretColumn - (before - indent))));
+        if (LineFromPosition(GetCurrentPos()) == line)
+            GotoPos(FindColumn(line, std::max(0, caretColumn - (before - indent))));
     }
 }
 
@@ -566,91 +576,96 @@ void EditHostWindow::updateFile(const char* path) {
 intptr_t EditHostWindow::handle(unsigned message, uintptr_t wParam, intptr_t lParam) {
     const auto text = [](uintptr_t p) { return reinterpret_cast<const char*>(p); };
     switch (message) {
-    case 1099: return SendMsg(2162, 0, lParam);
-    case 1901: Undo(); return 0;
-    case 1902: Redo(); return 0;
-    case 1903: Cut(); return 0;
-    case 1904: Copy(); return 0;
-    case 1905: Paste(); return 0;
-    case 1906:
-        if (GetSelectionStart() != GetSelectionEnd()) ReplaceSelection(wxString());
-        return 0;
-    case 1917: gotoBookmark(true, false); return 0;
-    case 1918: toggleBookmark(); return 0;
-    case 1919: gotoBookmark(false, false); return 0;
-    case 1921: gotoBookmark(true, true); return 0;
-    case 1922: gotoBookmark(false, true); return 0;
-    case 1925:
-        if (wParam) ReplaceSelection(wxString::FromUTF8(text(wParam)));
-        return 0;
-    case 1926: setLanguage(static_cast<int>(wParam)); return 0;
-    case 1927: m_callTips = wParam != 0; return 0;
-    case 1930: return incrementalSearch(text(wParam), lParam != 0);
-    case 1931: addFiles(text(wParam)); return 0;
-    case 1932: return wParam && IdentifierIndex::instance().isCandidate(text(wParam)) ? 1 : 0;
-    case 1933: updateFile(reinterpret_cast<const char*>(lParam)); return 0;
-    case 1934: addFiles(text(wParam)); return 0;
-    case 1935: IdentifierIndex::instance().clear(); return 0;
-    case 1937: m_autoBraces = wParam != 0; return 0;
-    case 1940:
-        m_numberMargin = wParam != 0;
-        fitNumberMargin();
-        return 0;
-    case 1941: {
-        const auto* fold = reinterpret_cast<const EditHostFoldRecord*>(wParam);
-        if (!fold) return 0;
-        SetProperty("fold", fold->foldMargin ? "1" : "0");
-        SetProperty("fold.compact", "0");
-        SetProperty("fold.comment", fold->foldComments ? "1" : "0");
-        SetProperty("fold.preprocessor", fold->foldPreprocessor ? "1" : "0");
-        SetProperty("fold.html", lParam ? "1" : "0");
-        defineFoldMarkers(fold->foldStyle);
-        SetFoldFlags(16);
-        SetMarginWidth(EDITHOST_MARGIN_FOLD, fold->foldMargin ? 14 : 0);
-        return 0;
-    }
-    case 1942: m_autoIndent = wParam != 0; return 0;
-    case 1943: SetIndentationGuides(wParam ? wxSTC_IV_LOOKBOTH : wxSTC_IV_NONE); return 0;
-    case 1944: return m_indexWork ? 1 : 0;
-    case 1945: m_autoCompletion = wParam != 0; return 0;
-    case 1947: case 1948: case 1949: case 1950: {
-        Rule& rule = message == 1947 ? m_statementStart : message == 1948 ? m_statementEnd
-                   : message == 1949 ? m_blockStart : m_blockEnd;
-        rule.style = static_cast<int>(wParam);
-        rule.words = lParam ? words(reinterpret_cast<const char*>(lParam)) : std::vector<std::string>();
-        return 0;
-    }
-    case 1951: m_lookBack = static_cast<int>(wParam); return 0;
-    case 1952: return PointFromPosition(GetCurrentPos()).x;
-    case 1953: return PointFromPosition(GetCurrentPos()).y;
-    case 1954: return PositionFromPoint(wxPoint(static_cast<int>(wParam), static_cast<int>(lParam)));
-    case 1955: m_kernelCompletion = wParam != 0; return 0;
-    case 1957: {
-        auto* record = reinterpret_cast<EditHostDefinitionRecord*>(lParam);
-        return record && findDefinition(*record) ? 1 : 0;
-    }
-    case 1958: blockComment(true); return 0;
-    case 1959: blockComment(false); return 0;
-    case 1960: toggleLineComment(); return 0;
-    // The text must stay UTF-8: the window library converts it as such.
-    case 2037: return 0;
-    case 2358: {
-        const intptr_t result = SendMsg(2358, wParam, lParam);
-        EditHostNotification n{};
-        n.kind = EDITHOST_NOTIFY;
-        n.code = 2027;
-        if (m_notify) m_notify(m_context, &n);
-        return result;
-    }
-    case 4005: setKeyWords(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam)); return 0;
-    default: return SendMsg(static_cast<int>(message), wParam, lParam);
+        case 1099: return SendMsg(2162, 0, lParam);
+        case 1901: Undo(); return 0;
+        case 1902: Redo(); return 0;
+        case 1903: Cut(); return 0;
+        case 1904: Copy(); return 0;
+        case 1905: Paste(); return 0;
+        case 1906:
+            if (GetSelectionStart() != GetSelectionEnd()) ReplaceSelection(wxString());
+            return 0;
+        case 1917: gotoBookmark(true, false); return 0;
+        case 1918: toggleBookmark(); return 0;
+        case 1919: gotoBookmark(false, false); return 0;
+        case 1921: gotoBookmark(true, true); return 0;
+        case 1922: gotoBookmark(false, true); return 0;
+        case 1925:
+            if (wParam) ReplaceSelection(wxString::FromUTF8(text(wParam)));
+            return 0;
+        case 1926: setLanguage(static_cast<int>(wParam)); return 0;
+        case 1927: m_callTips = wParam != 0; return 0;
+        case 1930: return incrementalSearch(text(wParam), lParam != 0);
+        case 1931: addFiles(text(wParam)); return 0;
+        case 1932: return wParam && IdentifierIndex::instance().isCandidate(text(wParam)) ? 1 : 0;
+        case 1933: updateFile(reinterpret_cast<const char*>(lParam)); return 0;
+        case 1934: addFiles(text(wParam)); return 0;
+        case 1935: IdentifierIndex::instance().clear(); return 0;
+        case 1937: m_autoBraces = wParam != 0; return 0;
+        case 1940:
+            m_numberMargin = wParam != 0;
+            fitNumberMargin();
+            return 0;
+        case 1941: {
+            const auto* fold = reinterpret_cast<const EditHostFoldRecord*>(wParam);
+            if (!fold) return 0;
+            SetProperty("fold", fold->foldMargin ? "1" : "0");
+            SetProperty("fold.compact", "0");
+            SetProperty("fold.comment", fold->foldComments ? "1" : "0");
+            SetProperty("fold.preprocessor", fold->foldPreprocessor ? "1" : "0");
+            SetProperty("fold.html", lParam ? "1" : "0");
+            defineFoldMarkers(fold->foldStyle);
+            SetFoldFlags(16);
+            SetMarginWidth(EDITHOST_MARGIN_FOLD, fold->foldMargin ? 14 : 0);
+            return 0;
+        }
+        case 1942: m_autoIndent = wParam != 0; return 0;
+        case 1943: SetIndentationGuides(wParam ? wxSTC_IV_LOOKBOTH : wxSTC_IV_NONE); return 0;
+        case 1944: return m_indexWork ? 1 : 0;
+        case 1945: m_autoCompletion = wParam != 0; return 0;
+        case 1947:
+        case 1948:
+        case 1949:
+        case 1950: {
+            Rule& rule = message == 1947   ? m_statementStart
+                         : message == 1948 ? m_statementEnd
+                         : message == 1949 ? m_blockStart
+                                           : m_blockEnd;
+            rule.style = static_cast<int>(wParam);
+            rule.words = lParam ? words(reinterpret_cast<const char*>(lParam)) : std::vector<std::string>();
+            return 0;
+        }
+        case 1951: m_lookBack = static_cast<int>(wParam); return 0;
+        case 1952: return PointFromPosition(GetCurrentPos()).x;
+        case 1953: return PointFromPosition(GetCurrentPos()).y;
+        case 1954: return PositionFromPoint(wxPoint(static_cast<int>(wParam), static_cast<int>(lParam)));
+        case 1955: m_kernelCompletion = wParam != 0; return 0;
+        case 1957: {
+            auto* record = reinterpret_cast<EditHostDefinitionRecord*>(lParam);
+            return record && findDefinition(*record) ? 1 : 0;
+        }
+        case 1958: blockComment(true); return 0;
+        case 1959: blockComment(false); return 0;
+        case 1960: toggleLineComment(); return 0;
+        // The text must stay UTF-8: the window library converts it as such.
+        case 2037: return 0;
+        case 2358: {
+            const intptr_t result = SendMsg(2358, wParam, lParam);
+            EditHostNotification n{};
+            n.kind = EDITHOST_NOTIFY;
+            n.code = 2027;
+            if (m_notify) m_notify(m_context, &n);
+            return result;
+        }
+        case 4005: setKeyWords(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam)); return 0;
+        default: return SendMsg(static_cast<int>(message), wParam, lParam);
     }
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void* EditHostCreate(void* parent, int id, EditHostNotifyFn notify,
-                                                                      void* context) {
+                                                                       void* context) {
     auto* window = static_cast<wxWindow*>(parent);
     if (!window) return nullptr;
     wxWindow* control = new EditHostWindow(window, id, notify, context);
@@ -658,7 +673,7 @@ extern "C" __attribute__((visibility("default"))) void* EditHostCreate(void* par
 }
 
 extern "C" __attribute__((visibility("default"))) intptr_t EditHostSend(void* control, unsigned message,
-                                                                       uintptr_t wParam, intptr_t lParam) {
+                                                                        uintptr_t wParam, intptr_t lParam) {
     auto* window = dynamic_cast<EditHostWindow*>(static_cast<wxWindow*>(control));
     return window ? window->handle(message, wParam, lParam) : 0;
 }

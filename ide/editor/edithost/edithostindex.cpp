@@ -39,26 +39,26 @@ std::string blankedC(const std::string& text) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char c = text[i], next = i + 1 < text.size() ? text[i + 1] : '\0';
         switch (state) {
-        case CODE:
-            if (c == '/' && next == '/') state = LINE, out[i] = ' ';
-            else if (c == '/' && next == '*') state = BLOCK, out[i] = ' ', out[++i] = ' ';
-            else if (c == '"') state = STRING;
-            else if (c == '\'') state = CHAR;
-            break;
-        case LINE:
-            if (c == '\n') state = CODE;
-            else out[i] = ' ';
-            break;
-        case BLOCK:
-            if (c == '*' && next == '/') state = CODE, out[i] = ' ', out[++i] = ' ';
-            else if (c != '\n') out[i] = ' ';
-            break;
-        case STRING:
-        case CHAR:
-            if (c == '\\' && next != '\0' && next != '\n') out[i] = ' ', out[++i] = ' ';
-            else if (c == (state == STRING ? '"' : '\'') || c == '\n') state = CODE;
-            else out[i] = ' ';
-            break;
+            case CODE:
+                if (c == '/' && next == '/') state = LINE, out[i] = ' ';
+                else if (c == '/' && next == '*') state = BLOCK, out[i] = ' ', out[++i] = ' ';
+                else if (c == '"') state = STRING;
+                else if (c == '\'') state = CHAR;
+                break;
+            case LINE:
+                if (c == '\n') state = CODE;
+                else out[i] = ' ';
+                break;
+            case BLOCK:
+                if (c == '*' && next == '/') state = CODE, out[i] = ' ', out[++i] = ' ';
+                else if (c != '\n') out[i] = ' ';
+                break;
+            case STRING:
+            case CHAR:
+                if (c == '\\' && next != '\0' && next != '\n') out[i] = ' ', out[++i] = ' ';
+                else if (c == (state == STRING ? '"' : '\'') || c == '\n') state = CODE;
+                else out[i] = ' ';
+                break;
         }
     }
     return out;
@@ -66,9 +66,10 @@ std::string blankedC(const std::string& text) {
 
 const std::set<std::string>& cKeywords() {
     static const std::set<std::string> words = {
-        "if", "else", "for", "while", "do", "switch", "case", "default", "return", "goto", "break", "continue",
-        "sizeof", "typedef", "struct", "union", "enum", "static", "extern", "const", "volatile", "register",
-        "auto", "inline", "void", "char", "short", "int", "long", "float", "double", "signed", "unsigned"};
+        "if",     "else",  "for",      "while",    "do",      "switch",  "case",  "default", "return",
+        "goto",   "break", "continue", "sizeof",   "typedef", "struct",  "union", "enum",    "static",
+        "extern", "const", "volatile", "register", "auto",    "inline",  "void",  "char",    "short",
+        "int",    "long",  "float",    "double",   "signed",  "unsigned"};
     return words;
 }
 
@@ -160,8 +161,8 @@ void scanC(const std::string& original, const std::string& path, std::vector<Ind
         const char follow = after < text.size() ? text[after] : '\0';
         // Only the last name before "(", "=", ";", "[" or "," of a
         // declaration is defined; a type's name is followed by another name.
-        if (cKeywords().count(name) || (follow != '(' && follow != '=' && follow != ';' && follow != '[' &&
-                                        follow != ',' && follow != '{')) {
+        if (cKeywords().count(name) ||
+            (follow != '(' && follow != '=' && follow != ';' && follow != '[' && follow != ',' && follow != '{')) {
             i = end - 1;
             continue;
         }
@@ -206,8 +207,8 @@ void scanAsm(const std::string& text, const std::string& path, std::vector<Index
                 std::size_t r = q;
                 while (r < end && asmWordChar(text[r])) ++r;
                 const std::string word = lower(text.substr(q, r - q));
-                defines = word == "equ" || word == ".equ" || word == "set" || word == ".set" ||
-                          (q < end && text[q] == '=');
+                defines =
+                    word == "equ" || word == ".equ" || word == "set" || word == ".set" || (q < end && text[q] == '=');
             }
             if (defines) out.push_back({name, path, static_cast<long>(start), {}});
         }

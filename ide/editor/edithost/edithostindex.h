@@ -16,7 +16,7 @@
 struct IndexedDefinition {
     std::string name;
     std::string path;
-    long position = 0;     // byte offset of the name in the file
+    long position = 0;      // byte offset of the name in the file
     std::string signature;  // a C function's header line; empty for others
 };
 

@@ -171,10 +171,10 @@ TEST_F(EditorLangConfigTest, ProfileOverridesAndSavesBack) {
     const EditorColorGroup& d = lang.colorGroups[0];
     EXPECT_EQ(d.foreground, 0x123456u);
     EXPECT_EQ(d.background, 0xFFFFFFu);
-    EXPECT_EQ(d.fontSize, 14);        // the language's font size
+    EXPECT_EQ(d.fontSize, 14);  // the language's font size
     EXPECT_EQ(d.fontFace, "Serif");
-    EXPECT_TRUE(d.fontBold);          // language "Bold" unset: the INI value
-    EXPECT_FALSE(d.fontAutomatic);    // set at creation, cleared by the missing key
+    EXPECT_TRUE(d.fontBold);                                     // language "Bold" unset: the INI value
+    EXPECT_FALSE(d.fontAutomatic);                               // set at creation, cleared by the missing key
     EXPECT_EQ(d.styleNumbers, (std::vector<int32_t>{1, 2, 3}));  // empty profile list keeps the INI's
     config->saveAll();
     EXPECT_EQ(profile.getString("Small\\Color Groups\\Default", "StyleNumbers", "?"), "1,2,3");
@@ -209,8 +209,8 @@ TEST(EditorNumberLists, ParseAndFormat) {
     EXPECT_EQ(formatNumberList(list), "1,2,3,-4");
     EXPECT_EQ(formatNumberList({}), "");
     EXPECT_EQ(parseColorText("255,0,0"), 0xFFu);
-    EXPECT_EQ(parseColorText("0,0,256"), 0u);        // modulo 256
-    EXPECT_EQ(parseColorText("1,2"), 0x0201u);       // a missing number is 0
+    EXPECT_EQ(parseColorText("0,0,256"), 0u);   // modulo 256
+    EXPECT_EQ(parseColorText("1,2"), 0x0201u);  // a missing number is 0
 }
 
 // The general settings' defaults depend on whether the installation has a

@@ -76,8 +76,8 @@ TEST_F(SourceDocTest, TheExtensionChoosesTheLanguageIgnoringCase) {
         const char* name;
         int lexer;
     };
-    for (const Case& c : {Case{"a.H", 2}, Case{"b.c", 2}, Case{"c.asm", 3}, Case{"d.Inc", 3}, Case{"e.txt", 1},
-                          Case{"makefile", 1}}) {
+    for (const Case& c :
+         {Case{"a.H", 2}, Case{"b.c", 2}, Case{"c.asm", 3}, Case{"d.Inc", 3}, Case{"e.txt", 1}, Case{"makefile", 1}}) {
         SourceWindow w;
         ASSERT_TRUE(w.open(file(c.name, "x\n"))) << c.name;
         EXPECT_EQ(w.host.lexer(), c.lexer) << c.name;
@@ -430,8 +430,7 @@ TEST_F(SourceDocTest, TheIndexReportsGoToTheStatusLine) {
     w.view->onIndexReport(EDITHOST_INDEXES_CREATED, "");
     w.view->onIndexReport(EDITHOST_INDEXES_UPDATED, "");
     EXPECT_EQ(frame.statuses, std::vector<std::string>({"Indexing the file 'main.c' for Auto Completion",
-                                                        "Creating the Indexes - Done",
-                                                        "Updating the Indexes - Done"}));
+                                                        "Creating the Indexes - Done", "Updating the Indexes - Done"}));
 }
 
 TEST_F(SourceDocTest, HintsRefreshTitleLanguageWhitespaceAndReload) {

@@ -116,9 +116,9 @@ TEST(EthernetDiscovery, FakeCableOnLoopback) {
         socklen_t len = sizeof from;
         ssize_t n = recvfrom(responder, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n != 4 || std::string(buf, 4) != "scan") return;
-        for (const char* answer : {"100,Bench cable,00-11-22-33-44-55,4041", "200,ignored", "100",
-                                   "100,Crlf cable,00-11-22-33-44-66,4042\r\n", "100,Bad\x01name,aa,1",
-                                   "100,Portless,aa,notaport"})
+        for (const char* answer :
+             {"100,Bench cable,00-11-22-33-44-55,4041", "200,ignored", "100",
+              "100,Crlf cable,00-11-22-33-44-66,4042\r\n", "100,Bad\x01name,aa,1", "100,Portless,aa,notaport"})
             sendto(responder, answer, strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
         // A cable that sends its text's terminator with it.
         const char nul[] = "100,Nul cable,00-11-22-33-44-77,4043";

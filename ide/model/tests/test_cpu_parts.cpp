@@ -30,8 +30,8 @@ protected:
         std::ofstream(dir.path + "testmode.xml")
             << "<T><Manufacture name=\"Nesk\"><Memory><MemorySpaces><Space name=\"Testmode\"><prefix>O</prefix>"
                "</Space></MemorySpaces></Memory></Manufacture></T>";
-        std::ofstream(dir.path + "Chip.tcpu") << "<Cpu name=\"Chip\"><cpuFamily>Q</cpuFamily>" + cpuBody +
-                                                     "<Registers/></Cpu>";
+        std::ofstream(dir.path + "Chip.tcpu")
+            << "<Cpu name=\"Chip\"><cpuFamily>Q</cpuFamily>" + cpuBody + "<Registers/></Cpu>";
         registry = std::make_unique<XCpuRegistry>();
         XModelServices::get().cpuRegistry = registry.get();
         registry->addSearchPath(dir.path, "", true);
@@ -118,8 +118,9 @@ TEST_F(FixtureCpu, MemorySpacesLoadByCountedChildren) {
 }
 
 TEST_F(FixtureCpu, TargetTakesMissingValuesFromItsCpu) {
-    write("<Clock><frequency>7000</frequency><clockType>xtal</clockType><External/></Clock>"
-          "<Memory><Internal><useFlashRam>true</useFlashRam></Internal><romSize>65536</romSize></Memory>");
+    write(
+        "<Clock><frequency>7000</frequency><clockType>xtal</clockType><External/></Clock>"
+        "<Memory><Internal><useFlashRam>true</useFlashRam></Internal><romSize>65536</romSize></Memory>");
     XCpu* cpu = registry->getCpu("Chip");
     ASSERT_NE(cpu, nullptr);
     std::ofstream(dir.path + "T.ttgt") << "<Target><cpu>Chip</cpu><Clock><clockType>xtal</clockType></Clock>"

@@ -58,10 +58,8 @@ protected:
     }
     void TearDown() override {
         targets.reset();
-        if (hadHome)
-            setenv("VELMORA_HOME", savedHome.c_str(), 1);
-        else
-            unsetenv("VELMORA_HOME");
+        if (hadHome) setenv("VELMORA_HOME", savedHome.c_str(), 1);
+        else unsetenv("VELMORA_HOME");
     }
     // Reads a value the file lacks; the target then holds it and is changed.
     void readCpuValue(const std::string& name) {

@@ -194,11 +194,12 @@ TEST_F(Registries, CreateCopyMoveDelete) {
 
 TEST_F(Registries, OlderTargetFilesAreConverted) {
     targets->addSearchPath(a.path, "", false, true);
-    std::string old = "<TargetFile><cpu>VexaP53</cpu>"
-                      "<Category name=\"TargetInterface\"><CommType>simulator</CommType><Tvcc>3.0</Tvcc></Category>"
-                      "<Category name=\"TargetClock\"><systemClockFrequency>0</systemClockFrequency>"
-                      "<extFrequency>20000000</extFrequency><clockSource>External</clockSource></Category>"
-                      "<Category name=\"ControlReg\"><DRVR_PC>100</DRVR_PC></Category></TargetFile>";
+    std::string old =
+        "<TargetFile><cpu>VexaP53</cpu>"
+        "<Category name=\"TargetInterface\"><CommType>simulator</CommType><Tvcc>3.0</Tvcc></Category>"
+        "<Category name=\"TargetClock\"><systemClockFrequency>0</systemClockFrequency>"
+        "<extFrequency>20000000</extFrequency><clockSource>External</clockSource></Category>"
+        "<Category name=\"ControlReg\"><DRVR_PC>100</DRVR_PC></Category></TargetFile>";
     std::ofstream(b.path + "Simulator.xml") << old;
     XtConverter converter(targets.get());
     int kind = -1;

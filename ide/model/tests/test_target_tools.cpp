@@ -238,8 +238,10 @@ TEST_F(ShippedData, TypeCheckSwitchReportsRefusedAccesses) {
     EXPECT_FALSE(tool.setStringValue(4001, "x", true));
     modelTypeCheckSwitch() = false;
     EXPECT_TRUE(env.saw("CPU Data Type Discrepency Detected : Invalid data type (string) requested for value 8"));
-    EXPECT_TRUE(env.saw("Target Data Type Discrepency Detected : Set Value Failed -- Attempt to set read-only data. for value 2001"));
-    EXPECT_TRUE(env.saw("Target Data Type Discrepency Detected : Set Value Failed -- Attempt to set read only data for value 4001"));
+    EXPECT_TRUE(env.saw(
+        "Target Data Type Discrepency Detected : Set Value Failed -- Attempt to set read-only data. for value 2001"));
+    EXPECT_TRUE(env.saw(
+        "Target Data Type Discrepency Detected : Set Value Failed -- Attempt to set read only data for value 4001"));
 }
 
 TEST_F(ShippedData, EquivalenceTreatsTruthTextsAlike) {

@@ -31,7 +31,8 @@ TEST_F(ToolRegistry, FoldersListingAndOrder) {
     std::ofstream(b.path + "Alpha.xdt") << toolFile("simulator");
     std::ofstream(b.path + "MyTool.xdt") << toolFile("simulator");
     std::ofstream(b.path + "mytool2.xdt") << toolFile("simulator");
-    std::ofstream(b.path + "Late.xdt") << "<DebugTool><pad>" + std::string(9000, 'x') + "</pad><commType>usb</commType></DebugTool>";
+    std::ofstream(b.path + "Late.xdt") << "<DebugTool><pad>" + std::string(9000, 'x') +
+                                              "</pad><commType>usb</commType></DebugTool>";
     tools.addSearchPath(a.path, true, true);
     tools.addSearchPath(b.path, true, false);
     std::vector<std::string> names;

@@ -41,7 +41,8 @@ protected:
         std::ofstream(dir.path + "X1.tcpu") << "<Cpu name=\"X1\"><cpuFamily>X</cpuFamily><Registers/></Cpu>";
         for (const char* c : {"P1", "P2"})
             std::ofstream(dir.path + c + ".tcpu")
-                << "<Cpu name=\"" << c << "\"><cpuFamily>P</cpuFamily><TargetInterface><commTypesAvailable>"
+                << "<Cpu name=\"" << c
+                << "\"><cpuFamily>P</cpuFamily><TargetInterface><commTypesAvailable>"
                    "ethernetOtpProgrammer, usbEmulator</commTypesAvailable></TargetInterface><Registers/></Cpu>";
         cpus = std::make_unique<XCpuRegistry>();
         XModelServices::get().cpuRegistry = cpus.get();
@@ -120,7 +121,8 @@ TEST_F(TwoGroups, ConversionChoosesTheDebugToolKind) {
     cpus->setCurrentFamilyGroup("Pella");
     auto old = [&](const std::string& file, const std::string& commType) {
         std::ofstream(targetsB.path + file) << "<TargetFile><cpu>P1</cpu><Category name=\"TargetInterface\">"
-                                               "<CommType>" + commType + "</CommType></Category></TargetFile>";
+                                               "<CommType>" +
+                                                   commType + "</CommType></Category></TargetFile>";
         return targetsB.path + file;
     };
     struct Case {
@@ -129,12 +131,10 @@ TEST_F(TwoGroups, ConversionChoosesTheDebugToolKind) {
         const char* cpu;
         int kind;
     } cases[] = {
-        {"BoardOTP.xml", "tcpip", "P1", 8},     // the CPU lists the Ethernet OTP programmer
-        {"Board2OTP.xml", "usb", "P1", 8},      // a USB OTP file gives the Ethernet programmer too
-        {"Emu.xml", "usb", "P1", 7},
-        {"EmuEth.xml", "tcpip", "P1", 3},       // kind 6 is not listed
-        {"NoCpu.xml", "usb", "", 3},
-        {"Ser.xml", "serial", "P1", 0},
+        {"BoardOTP.xml", "tcpip", "P1", 8},  // the CPU lists the Ethernet OTP programmer
+        {"Board2OTP.xml", "usb", "P1", 8},   // a USB OTP file gives the Ethernet programmer too
+        {"Emu.xml", "usb", "P1", 7},        {"EmuEth.xml", "tcpip", "P1", 3},  // kind 6 is not listed
+        {"NoCpu.xml", "usb", "", 3},        {"Ser.xml", "serial", "P1", 0},
     };
     for (const auto& c : cases) {
         XtConverter converter(targets.get());

@@ -33,13 +33,16 @@ inline std::string chipDatabase() {
         "<Sequence name=\"Write\"><Address>555</Address><Data>AA</Data><Address>2AA</Address><Data>55</Data>"
         "<Address>555</Address><Data>A0</Data></Sequence>";
     return "<FlashDevices>"
-           "<Manufacture name=\"Zeta\"><Flash_Device name=\"Z8\"><deviceSize>7FFFF</deviceSize>" + pages + sequences +
+           "<Manufacture name=\"Zeta\"><Flash_Device name=\"Z8\"><deviceSize>7FFFF</deviceSize>" +
+           pages + sequences +
            "<Sequence name=\"Manufacturer ID\"><Address>0</Address><Data>1F</Data></Sequence>"
            "<Sequence name=\"Device ID\"><Address>1</Address><Data>22</Data></Sequence></Flash_Device></Manufacture>"
-           "<Manufacture name=\"Acme\"><Flash_Device name=\"AX29\"><deviceSize>7FFFF</deviceSize>" + pages + sequences +
+           "<Manufacture name=\"Acme\"><Flash_Device name=\"AX29\"><deviceSize>7FFFF</deviceSize>" +
+           pages + sequences +
            "<Sequence name=\"Manufacturer ID\"><Address>0</Address><Data>01</Data></Sequence>"
            "<Sequence name=\"Device ID\"><Address>1</Address><Data>A4</Data></Sequence></Flash_Device>"
-           "<Flash_Device name=\"AX29J\"><deviceSize>7FFFF</deviceSize>" + pages + sequences +
+           "<Flash_Device name=\"AX29J\"><deviceSize>7FFFF</deviceSize>" +
+           pages + sequences +
            "<interruptJumpTableBase>100</interruptJumpTableBase>"
            "<interruptJumpDestination>40000</interruptJumpDestination></Flash_Device></Manufacture>"
            "</FlashDevices>";

@@ -45,10 +45,9 @@ TEST_F(ExternalFlash, InspectedProgrammedAndVerified) {
 
     ASSERT_TRUE(loader.programFlash(false));
     // The block across the boundary goes to each chip in one write.
-    EXPECT_EQ(chipCalls("program"),
-              (std::vector<std::string>{"program 400000 256 addresses entries 3 verify 80/80",
-                                        "program 47FF80 128 addresses entries 3 verify 80/80",
-                                        "program 480000 128 addresses entries 3 verify 80/80"}));
+    EXPECT_EQ(chipCalls("program"), (std::vector<std::string>{"program 400000 256 addresses entries 3 verify 80/80",
+                                                              "program 47FF80 128 addresses entries 3 verify 80/80",
+                                                              "program 480000 128 addresses entries 3 verify 80/80"}));
     EXPECT_EQ(chip(0x400000, 256), a);
     EXPECT_EQ(chip(0x47FF80, 256), b);
     EXPECT_TRUE(hasMessage("Flashing complete."));
@@ -179,8 +178,8 @@ TEST_F(ExternalFlash, ErasesGoInBatches) {
 TEST_F(ExternalFlash, SerialNumbersInAChip) {
     writeHex(install.root / "ext.hex", {{0x400000, std::vector<uint8_t>(16, 0x11)}});
     settings.files = {(install.root / "ext.hex").string()};
-    settings.values = {{"snenable", XuInt96(1u)}, {"includeserial", XuInt96(1u)}, {"sn", XuInt96(0x1234u)},
-                       {"snaddress", XuInt96(0x400100u)}, {"snsize", XuInt96(3u)}, {"snstep", XuInt96(1u)}};
+    settings.values = {{"snenable", XuInt96(1u)},         {"includeserial", XuInt96(1u)}, {"sn", XuInt96(0x1234u)},
+                       {"snaddress", XuInt96(0x400100u)}, {"snsize", XuInt96(3u)},        {"snstep", XuInt96(1u)}};
     XFlashLoader loader;
     ASSERT_TRUE(loader.burnSerialNumber(true));
     EXPECT_EQ(chip(0x400100, 3), (std::vector<uint8_t>{0x00, 0x12, 0x34}));

@@ -281,9 +281,10 @@ TEST_F(Families, FileChecksumsInTheCodeSpacesWidth) {
 }
 
 TEST_F(Families, TheFifthFamilysPath) {
-    startFamily("Quarn", "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
-                         "<Memory><romSize readOnly=\"true\">32768</romSize><MemorySpaces readOnly=\"true\">" +
-                             space("ROM", "C", 16) + "</MemorySpaces></Memory>",
+    startFamily("Quarn",
+                "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
+                "<Memory><romSize readOnly=\"true\">32768</romSize><MemorySpaces readOnly=\"true\">" +
+                    space("ROM", "C", 16) + "</MemorySpaces></Memory>",
                 "<size>7FFF</size>");
     flash()->setPageSelected(0, true);  // as the dialog selects the internal flash
     const fs::path a = install.root / "a.hex", b = install.root / "b.hex";

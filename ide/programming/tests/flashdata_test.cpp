@@ -62,13 +62,13 @@ TEST_F(FlashDb, ProcessorKeysFallBackToTheFamilyKeyByKey) {
                   "<Processor name=\"VexaP53\"><size>1FFFF</size><infoPageSize>200</infoPageSize></Processor>"
                   "</Family></Db>");
     start("VexaP53_Eval", "Simulator");
-    EXPECT_EQ(flash()->getFlashSize(), 0x1FFFFu);      // the processor's own
-    EXPECT_EQ(flash()->getFlashPageSize(), 0x1FFu);    // the family's
+    EXPECT_EQ(flash()->getFlashSize(), 0x1FFFFu);    // the processor's own
+    EXPECT_EQ(flash()->getFlashPageSize(), 0x1FFu);  // the family's
     EXPECT_EQ(flash()->getInfoPageSize(), 0x200u);
     EXPECT_TRUE(flash()->hasInfoPage());
-    EXPECT_FALSE(flash()->isBurnVerifyEnabled());     // an empty element says so
+    EXPECT_FALSE(flash()->isBurnVerifyEnabled());  // an empty element says so
     EXPECT_TRUE(flash()->hasEraseEnable());
-    EXPECT_FALSE(flash()->hasMassErase());            // family 1 asks the file
+    EXPECT_FALSE(flash()->hasMassErase());  // family 1 asks the file
     EXPECT_EQ(flash()->cpuPath(true), "/Family[@name=Vexa]/Processor[@name=VexaP53]/");
     install.select("VexaR26_Eval", "Simulator");
     EXPECT_EQ(flash()->getFlashSize(), 0xFFFFu);
@@ -219,8 +219,8 @@ TEST_F(FlashDb, FlashFileBlocksAndRanges) {
     const struct {
         uint32_t low, high;
         bool data;
-    } cases[] = {{0x400, 0x7FF, false}, {0x3FF, 0x400, true}, {0x7F00, 0x8000, true},
-                 {0x8100, 0xFFFF, false}, {0, 0, true}};
+    } cases[] = {
+        {0x400, 0x7FF, false}, {0x3FF, 0x400, true}, {0x7F00, 0x8000, true}, {0x8100, 0xFFFF, false}, {0, 0, true}};
     for (const auto& c : cases)
         EXPECT_EQ(f->rangeHasFileData(c.low, c.high), c.data) << std::hex << c.low << "-" << c.high;
     // The offset moves the files.

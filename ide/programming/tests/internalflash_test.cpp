@@ -52,9 +52,12 @@ TEST_F(InternalFlash, TheDividerAndTheUnlock) {
         int clock;
         const char* limit;
         uint8_t divider;
-    } cases[] = {{1000, "", 250}, {1001, "", 251}, {2000, "", 255},
+    } cases[] = {{1000, "", 250},
+                 {1001, "", 251},
+                 {2000, "", 255},
                  // A limit of 500 is no limit to 500: its low byte is written.
-                 {2000, "<flashFqMax>1F4</flashFqMax>", 0xF4}, {2000, "<flashFqMax>C8</flashFqMax>", 200}};
+                 {2000, "<flashFqMax>1F4</flashFqMax>", 0xF4},
+                 {2000, "<flashFqMax>C8</flashFqMax>", 200}};
     for (const auto& c : cases) {
         install.stop();
         install.write("config/CpuFlashDevice.xml",
@@ -159,8 +162,7 @@ TEST_F(InternalFlash, ErasingTheWholeArray) {
     chipClear();
     codeSpace(1);
     ASSERT_TRUE(loader.erase(false));
-    EXPECT_EQ(chipCalls("eraseInternal"),
-              (std::vector<std::string>{"eraseInternal 0 -1 0", "eraseInternal 128 1 0"}));
+    EXPECT_EQ(chipCalls("eraseInternal"), (std::vector<std::string>{"eraseInternal 0 -1 0", "eraseInternal 128 1 0"}));
     // The information page's own erase; a refused register write fails it.
     ASSERT_TRUE(loader.eraseInfoPage());
     EXPECT_EQ(chipCalls("register").back(), "register FF=2");
@@ -205,8 +207,8 @@ TEST_F(InternalFlash, ProgrammingAndVerifyingFiles) {
     big[4500] = 0;
     flash()->clearMessages();
     EXPECT_FALSE(loader.verifyBlock(0x8000, big.data(), 5000));
-    EXPECT_EQ(messages(), (std::vector<std::string>{"Failed at address = 0x009194",
-                                                    "Expected Data=0x00, Read Data=0x77"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"Failed at address = 0x009194", "Expected Data=0x00, Read Data=0x77"}));
 
     // The second file's third block refused: the first file's lines stand.
     chipClear();
@@ -280,8 +282,8 @@ TEST_F(InternalFlash, VerifyingFiles) {
 
 TEST_F(InternalFlash, SerialNumbers) {
     settings.files = {fileWithPages("a.hex", {0})};
-    settings.values = {{"snenable", XuInt96(1u)}, {"includeserial", XuInt96(1u)}, {"sn", XuInt96(0x1234u)},
-                       {"snaddress", XuInt96(0x1FF00u)}, {"snsize", XuInt96(3u)}, {"snstep", XuInt96(0x100u)}};
+    settings.values = {{"snenable", XuInt96(1u)},        {"includeserial", XuInt96(1u)}, {"sn", XuInt96(0x1234u)},
+                       {"snaddress", XuInt96(0x1FF00u)}, {"snsize", XuInt96(3u)},        {"snstep", XuInt96(0x100u)}};
     XFlashLoader loader;
     ASSERT_TRUE(loader.programFlash(false));
     uint8_t bytes[3] = {};
@@ -313,8 +315,11 @@ TEST_F(InternalFlash, SerialNumbers) {
 
 TEST_F(InternalFlash, TheInformationPage) {
     // The register road: the row by the processor's shift.
-    settings.values = {{"useinfopage", XuInt96(1u)}, {"sn", XuInt96(0xABu)}, {"snaddress", XuInt96(0x180u)},
-                       {"snsize", XuInt96(1u)}, {"snstep", XuInt96(1u)}};
+    settings.values = {{"useinfopage", XuInt96(1u)},
+                       {"sn", XuInt96(0xABu)},
+                       {"snaddress", XuInt96(0x180u)},
+                       {"snsize", XuInt96(1u)},
+                       {"snstep", XuInt96(1u)}};
     for (const auto& [target, row] : {std::pair{"VexaP53_Eval", "2"}, {"VexaR17_Eval", "1"}}) {
         install.stop();
         startVexa(target);
@@ -374,13 +379,14 @@ TEST_F(InternalFlash, ConnectionAndRefusals) {
     // The driver's error texts.
     flash()->clearMessages();
     for (int code : {1, 2, 3, 4, 5, 160, 255, 7}) EXPECT_FALSE(guest.errorText(code));
-    EXPECT_EQ(messages(), (std::vector<std::string>{
-                              "[ERROR] Code (1) : Target is running", "[ERROR] Code (2) : Target is in a halt state",
-                              "[ERROR] Code (3) : Chip Select or RAM is setup Incorrectly.\n 1) Check RAM range\n 2) "
-                              "Check chip select configuration for Flash/RAM\n",
-                              "[ERROR] Code (4) : Target failed self test",
-                              "[ERROR] Code (5) : Flash burn and verify failed", "[ERROR] Code (160) : Flash is protected.",
-                              "[ERROR] Code (255) : Communication error", "[ERROR] Code (7) : Unknown error occurred."}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "[ERROR] Code (1) : Target is running", "[ERROR] Code (2) : Target is in a halt state",
+                  "[ERROR] Code (3) : Chip Select or RAM is setup Incorrectly.\n 1) Check RAM range\n 2) "
+                  "Check chip select configuration for Flash/RAM\n",
+                  "[ERROR] Code (4) : Target failed self test", "[ERROR] Code (5) : Flash burn and verify failed",
+                  "[ERROR] Code (160) : Flash is protected.", "[ERROR] Code (255) : Communication error",
+                  "[ERROR] Code (7) : Unknown error occurred."}));
 
     // No flash in use; no target at all.
     ASSERT_TRUE(flash()->setUsingInternalFlash(false));

@@ -146,8 +146,8 @@ TEST_F(OtpDb, AnySpellingOfTheNames) {
         for (const std::string& name : l.emulators) {
             OptionBitsSpec spec;
             db->getDeviceInfo(name, spec, "");
-            l.algorithms.push_back(name + ": " + spec.algorithm + " " + spec.algorithmHighVcc + " " + spec.alias +
-                                   " " + std::to_string(spec.romSize));
+            l.algorithms.push_back(name + ": " + spec.algorithm + " " + spec.algorithmHighVcc + " " + spec.alias + " " +
+                                   std::to_string(spec.romSize));
         }
         EXPECT_TRUE(db->findDeviceFamily("p8a", l.family));
         useTool(9);
@@ -162,8 +162,9 @@ TEST_F(OtpDb, AnySpellingOfTheNames) {
     const Listing expected = list(canonical);
     EXPECT_EQ(expected.emulators, (std::vector<std::string>{"P8", "P8A", "P9R"}));
     EXPECT_EQ(expected.programmer, std::vector<std::string>{"U1"});
-    EXPECT_EQ(expected.algorithms, (std::vector<std::string>{"P8: p8.hex p8hv.hex  4096", "P8A: pf.hex pfhv.hex P8 4096",
-                                                             "P9R: pf.hex pfhv.hex  0", "U1: u1.hex P8 4096"}));
+    EXPECT_EQ(expected.algorithms,
+              (std::vector<std::string>{"P8: p8.hex p8hv.hex  4096", "P8A: pf.hex pfhv.hex P8 4096",
+                                        "P9R: pf.hex pfhv.hex  0", "U1: u1.hex P8 4096"}));
     EXPECT_EQ(expected.family, "PellaFamily");
     const Listing other = list(capitals);
     EXPECT_EQ(other.emulators, expected.emulators);
@@ -237,8 +238,8 @@ TEST_F(OtpDb, SettingsChangesAndSerialSteps) {
     const struct {
         int mode, size;
         uint32_t value, next;
-    } steps[] = {{1, 1, 0, 0x83}, {1, 4, 0, 0x36183}, {1, 2, 0xFFFF, (0xFFFFu * 1909 + 221571) & 0xFFFF},
-                 {2, 1, 0xFF, 0x100}, {0, 1, 7, 7}, {2, 4, 0xFFFFFFFF, 0}};
+    } steps[] = {{1, 1, 0, 0x83},     {1, 4, 0, 0x36183}, {1, 2, 0xFFFF, (0xFFFFu * 1909 + 221571) & 0xFFFF},
+                 {2, 1, 0xFF, 0x100}, {0, 1, 7, 7},       {2, 4, 0xFFFFFFFF, 0}};
     for (const auto& s : steps) {
         OtpSerial serial;
         serial.mode = s.mode;

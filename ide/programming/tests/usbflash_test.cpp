@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         ProjectProgrammingTest::SetUp();
         cable = std::make_shared<velmora::fakecable::FakeCable>(velmora::fakecable::Identity{},
-                                                               buildPath("bin/vexasim.so"));
+                                                                buildPath("bin/vexasim.so"));
         std::string error;
         ASSERT_TRUE(cable->start(&error)) << error;
         socket = (install.root / "usb.sock").string();

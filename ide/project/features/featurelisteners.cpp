@@ -39,7 +39,7 @@ void withOwner(Call call) {
 // that it can be taken off again however the project was closed.
 template <class Listener>
 Project* moveProjectListener(std::unique_ptr<Listener>& listener, std::string& listened, const char* failure,
-                         const std::string& oldPath, const std::string& newPath) {
+                             const std::string& oldPath, const std::string& newPath) {
     if (!listener) {
         try {
             listener = std::make_unique<Listener>();
@@ -167,8 +167,7 @@ NorbDataListener::~NorbDataListener() {
     if (XCoreConfig::exists()) {
         CoreRef core;
         if (projectRegistryListener) core->getProjectRegistry()->removeListener(projectRegistryListener.get());
-        if (debugToolRegistryListener)
-            core->getDebugToolRegistry()->removeListener(debugToolRegistryListener.get());
+        if (debugToolRegistryListener) core->getDebugToolRegistry()->removeListener(debugToolRegistryListener.get());
     }
 }
 
@@ -191,10 +190,8 @@ void NorbDataListener::updateProject(Project* project) {
     if (!cfg) return;
     NorbData norb(project->getCpu());
     norb.readConfiguration(cfg);
-    if (norb.isUsable())
-        norb.addProjectFiles(project, cfg);
-    else
-        norb.removeProjectFiles(project, cfg);
+    if (norb.isUsable()) norb.addProjectFiles(project, cfg);
+    else norb.removeProjectFiles(project, cfg);
 }
 
 void NorbDataListener::updateSimulateDefine() {

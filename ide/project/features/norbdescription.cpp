@@ -183,8 +183,8 @@ std::string NorbDataImpl::getSchemeNames(const std::string& cpu) {
 bool NorbDataImpl::readScheme(const XuXmlElement& scheme) {
     const XuXmlElement defines = scheme.getChild("defines");
     const std::pair<const char*, std::string*> defineNames[] = {
-        {"norbdevinit", &devInitDefine},     {"port-used", &portUsedDefine},     {"uart-used", &uartUsedDefine},
-        {"fbds-size", &fbdsSizeDefine},      {"fbds-start", &fbdsStartDefine},   {"fbds-end", &fbdsEndDefine}};
+        {"norbdevinit", &devInitDefine}, {"port-used", &portUsedDefine},   {"uart-used", &uartUsedDefine},
+        {"fbds-size", &fbdsSizeDefine},  {"fbds-start", &fbdsStartDefine}, {"fbds-end", &fbdsEndDefine}};
     for (const auto& [element, member] : defineNames) {
         const std::string text = defines.getChild(element).getText();
         if (!text.empty()) *member = text;
@@ -223,9 +223,9 @@ bool NorbDataImpl::readScheme(const XuXmlElement& scheme) {
         } else if (name == "source-files") {
             sourceFiles = subpathList(c.getText());
         } else if (name == "fileset") {
-            const std::pair<const char*, std::vector<std::string>*> lists[] = {
-                {"include-subpaths", &includeSubpaths}, {"lib-subpaths", &libSubpaths},
-                {"source-subpaths", &sourceSubpaths}};
+            const std::pair<const char*, std::vector<std::string>*> lists[] = {{"include-subpaths", &includeSubpaths},
+                                                                               {"lib-subpaths", &libSubpaths},
+                                                                               {"source-subpaths", &sourceSubpaths}};
             for (const auto& [element, member] : lists) {
                 std::vector<XuXmlElement> entries;
                 c.getChildrenNamed(element, entries);

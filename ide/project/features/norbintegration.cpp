@@ -42,7 +42,9 @@ const char* modelDefine(const std::string& model) {
     return "";
 }
 
-std::string decimalOfHex(const std::string& text) { return XuString::fromLong(static_cast<unsigned>(XuString::toInt(text, 16))); }
+std::string decimalOfHex(const std::string& text) {
+    return XuString::fromLong(static_cast<unsigned>(XuString::toInt(text, 16)));
+}
 
 // One tool's define rules: the compiler's plain names or the assembler's
 // "=1" forms (which skip empty define names).
@@ -145,8 +147,7 @@ void NorbDataImpl::getIncludePaths(std::vector<std::string>& list) {
         if (std::find(list.begin(), list.end(), sub) == list.end()) list.push_back(sub);
 }
 
-void NorbDataImpl::getLibraries(std::vector<std::string>& folders, std::vector<std::string>& names,
-                                bool simulator) {
+void NorbDataImpl::getLibraries(std::vector<std::string>& folders, std::vector<std::string>& names, bool simulator) {
     folders.clear();
     names.clear();
     if (!load()) return;
@@ -211,8 +212,7 @@ void NorbData::getIncludePaths(std::vector<std::string>& list) const {
     if (impl) impl->getIncludePaths(list);
 }
 
-void NorbData::getLibraries(std::vector<std::string>& folders, std::vector<std::string>& names,
-                            bool simulator) const {
+void NorbData::getLibraries(std::vector<std::string>& folders, std::vector<std::string>& names, bool simulator) const {
     folders.clear();
     names.clear();
     if (impl) impl->getLibraries(folders, names, simulator);

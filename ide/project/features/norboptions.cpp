@@ -139,14 +139,10 @@ bool NorbDataImpl::readConfiguration(const Configuration* cfg) {
     readBool(tools::MIDDLEWARE, "usenorb", enabled, true);
     definesEnabled = enabled;
     std::string text;
-    if (cfg->getOption(tools::MIDDLEWARE, "norbports", text))
-        setPorts(text);
-    else
-        result = false;
-    if (cfg->getOption(tools::MIDDLEWARE, "norbuarts", text))
-        setUarts(text);
-    else
-        result = false;
+    if (cfg->getOption(tools::MIDDLEWARE, "norbports", text)) setPorts(text);
+    else result = false;
+    if (cfg->getOption(tools::MIDDLEWARE, "norbuarts", text)) setUarts(text);
+    else result = false;
     if (!cfg->getOption(tools::GENERAL, "outputdir", outputDir)) result = false;
     readBool(tools::LINKER, "map", linkerMap, true);
     fbdsMapAddress.clear();

@@ -216,23 +216,17 @@ bool NorbData::validateFbdsRange(const std::string& romRange) {
             fail("FBDS address range is invalid.\n");
             reportNow = true;
         } else {
-            if (d.fbdsStart.empty())
-                fail("FBDS start address not specified\n");
-            else if (start < 0x400)
-                fail("FBDS start address must be at least " + XuString::fromInt(0x400, 16) + "\n");
+            if (d.fbdsStart.empty()) fail("FBDS start address not specified\n");
+            else if (start < 0x400) fail("FBDS start address must be at least " + XuString::fromInt(0x400, 16) + "\n");
             else if ((start & 0x1FF) != 0)
                 fail("FBDS start address must be aligned on a 512-byte page boundary (lower 9 bits must be 0).\n");
-            if (start < romLow || start > romHigh)
-                fail("FBDS start address must be within the ROM address range.\n");
-            else
-                d.fbdsStart = upperHex(start);
+            if (start < romLow || start > romHigh) fail("FBDS start address must be within the ROM address range.\n");
+            else d.fbdsStart = upperHex(start);
         }
     }
     if (!reportNow && !autoEnd) {
-        if (d.fbdsEnd.empty())
-            fail("FBDS end address not specified\n");
-        else if (end < minimumEnd)
-            fail("FBDS end address must be at least " + upperHex(minimumEnd) + "\n");
+        if (d.fbdsEnd.empty()) fail("FBDS end address not specified\n");
+        else if (end < minimumEnd) fail("FBDS end address must be at least " + upperHex(minimumEnd) + "\n");
         if ((end & 0x1FF) != 0x1FF)
             fail("FBDS end address must be aligned to the end of a 512-byte page (lower 9 bits must be 1).\n");
         if (end < romLow || end > romHigh) {

@@ -30,10 +30,8 @@ struct ListKind {
 const ListKind kListKinds[] = {
     {"sourcefiles", ";", true, Keep::FileExists},    // copied into the project directory
     {"sourcefilesnc", ";", true, Keep::FileExists},  // used where they are installed
-    {"includepath", ";", true, Keep::FolderExists},
-    {"library", ";", true, Keep::FileExists},
-    {"obj", ";", true, Keep::FileExists},
-    {"defines", ",", false, Keep::Always},
+    {"includepath", ";", true, Keep::FolderExists}, {"library", ";", true, Keep::FileExists},
+    {"obj", ";", true, Keep::FileExists},           {"defines", ",", false, Keep::Always},
     {"asmdefines", ",", false, Keep::Always},
 };
 
@@ -45,13 +43,13 @@ const ListKind* findKind(const std::string& name) {
 
 bool kept(const ListKind& kind, const std::string& entry) {
     switch (kind.keep) {
-    case Keep::FileExists: return XuFile::exists(entry);
-    case Keep::FolderExists: {
-        // The folder itself, not only the folder it lies in.
-        std::string folder = entry;
-        return XuPath::directoryExists(XuPath::addTrailingSeparator(folder));
-    }
-    case Keep::Always: break;
+        case Keep::FileExists: return XuFile::exists(entry);
+        case Keep::FolderExists: {
+            // The folder itself, not only the folder it lies in.
+            std::string folder = entry;
+            return XuPath::directoryExists(XuPath::addTrailingSeparator(folder));
+        }
+        case Keep::Always: break;
     }
     return true;
 }
@@ -147,7 +145,8 @@ void TavikDataImpl::collectOptionValues(const XuXmlElement& scope, std::vector<s
                 if (kept(*kind, entry)) list.push_back(entry);
             }
         } else if (action == "remove") {
-            for (const std::string& entry : entries) list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+            for (const std::string& entry : entries)
+                list.erase(std::remove(list.begin(), list.end(), entry), list.end());
         }
     }
 }
@@ -335,10 +334,8 @@ void TavikData::updateProjectFiles(Project* project, Configuration* cfg) {
     if (!impl || !project) return;
     if (!cfg) cfg = project->getActiveConfiguration();
     if (!cfg) return;
-    if (impl->enabled)
-        impl->addProjectFiles(project);
-    else
-        impl->removeProjectFiles(project);
+    if (impl->enabled) impl->addProjectFiles(project);
+    else impl->removeProjectFiles(project);
 }
 
 void TavikDataImpl::addProjectFiles(Project* project) {
@@ -363,12 +360,9 @@ void TavikDataImpl::addProjectFiles(Project* project) {
             if (XuString::equalsNoCase(fileNameOf(path), name) && features::isMember(registry, path)) named = true;
         if (named) continue;
         const std::string local = directory + name;
-        if (XuFile::exists(local))
-            features::addMember(registry, local);
-        else if (XuFile::exists(source))
-            features::addMember(registry, source);
-        else
-            failures.emplace_back(source, ENOENT);
+        if (XuFile::exists(local)) features::addMember(registry, local);
+        else if (XuFile::exists(source)) features::addMember(registry, source);
+        else failures.emplace_back(source, ENOENT);
     }
     features::reportCopyFailures(failures);
     if (!wasModified) project->setModified(false);

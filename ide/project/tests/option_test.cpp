@@ -92,15 +92,17 @@ TEST(OptionTest, ElementForm) {
 
 TEST(OptionTest, ListsKeepTheFirstOfOneNameAndFailOnABadMember) {
     OptionList list;
-    ASSERT_TRUE(list.readXml("<options>\n<option name=\"a\" type=\"string\" change-action=\"none\">1</option>\n"
-                             "<junk/>\n<option name=\"A\" type=\"string\" change-action=\"none\">2</option>\n"
-                             "</options>",
-                             "", ""));
+    ASSERT_TRUE(
+        list.readXml("<options>\n<option name=\"a\" type=\"string\" change-action=\"none\">1</option>\n"
+                     "<junk/>\n<option name=\"A\" type=\"string\" change-action=\"none\">2</option>\n"
+                     "</options>",
+                     "", ""));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list.find("A")->getValue(), "1");
-    EXPECT_FALSE(list.readXml("<options><option name=\"a\" type=\"string\" change-action=\"none\">1</option>"
-                              "<OPTION name=\"b\" type=\"string\" change-action=\"none\">2</OPTION></options>",
-                              "", ""));
+    EXPECT_FALSE(
+        list.readXml("<options><option name=\"a\" type=\"string\" change-action=\"none\">1</option>"
+                     "<OPTION name=\"b\" type=\"string\" change-action=\"none\">2</OPTION></options>",
+                     "", ""));
     EXPECT_EQ(list.size(), 1u);  // what was read before stays
 
     // Overrides only reach options that exist.
@@ -168,9 +170,10 @@ TEST(ConfigurationTest, ElementsOutputPathsAndCopies) {
     EXPECT_EQ(c.optionText("General", "outputdir"), "./Output/");
 
     ConfigurationList list;
-    ASSERT_TRUE(list.readXml("<configurations><configuration name=\"A\" ><tools></tools></configuration>"
-                             "<configuration name=\"a\" ></configuration></configurations>",
-                             "", ""));
+    ASSERT_TRUE(
+        list.readXml("<configurations><configuration name=\"A\" ><tools></tools></configuration>"
+                     "<configuration name=\"a\" ></configuration></configurations>",
+                     "", ""));
     EXPECT_EQ(list.size(), 1u);
 }
 
@@ -182,12 +185,9 @@ TEST(DefineListTest, ReplaceAndAppend) {
         bool found;
         const char* after;
     } cases[] = {
-        {"A,B,A", "a", "C", true, "C,B,C"},
-        {"A,B", "X", "C", false, "A,B"},
-        {"X=1,Y", "x=", "", true, "Y"},
-        {"_DEBUG=2,Z", "_DEBUG=", "_DEBUG=1", true, "_DEBUG=1,Z"},
-        {"A, B", "B", "C", false, "A, B"},
-        {"A,,B", "", "C", true, "A,,B"},
+        {"A,B,A", "a", "C", true, "C,B,C"}, {"A,B", "X", "C", false, "A,B"},
+        {"X=1,Y", "x=", "", true, "Y"},     {"_DEBUG=2,Z", "_DEBUG=", "_DEBUG=1", true, "_DEBUG=1,Z"},
+        {"A, B", "B", "C", false, "A, B"},  {"A,,B", "", "C", true, "A,,B"},
     };
     for (const auto& c : cases) {
         std::string list = c.list;

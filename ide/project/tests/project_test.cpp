@@ -280,8 +280,9 @@ TEST_F(ProjectTest, TargetAndDebugToolSelection) {
     cfg->setOption("Debugger", "debugtool", "Vanished");
     p->setModified(false);
     p->activateDebugTool();
-    EXPECT_TRUE(lines.saw("The debug tool selected, Vanished, is no longer available.  Selecting the default "
-                          "debug tool Simulator"));
+    EXPECT_TRUE(
+        lines.saw("The debug tool selected, Vanished, is no longer available.  Selecting the default "
+                  "debug tool Simulator"));
     EXPECT_EQ(cfg->optionText("Debugger", "debugtool"), "Simulator");
     EXPECT_EQ(tools->getCurrentToolName(), "Simulator");
     EXPECT_TRUE(p->isModified());

@@ -60,8 +60,8 @@ TEST_F(ProjectTest, HandlesShareOneEntryAndFailAfterItsRemoval) {
     r->addFile(ext, false);
     File member(dir / "x.h");
     ASSERT_TRUE(r->addFile(member, true));
-    EXPECT_EQ(seen.events, (std::vector<std::string>{"removed " + dir / "x.h", "path " + dir / "x.h",
-                                                     "added " + dir / "x.h"}));
+    EXPECT_EQ(seen.events,
+              (std::vector<std::string>{"removed " + dir / "x.h", "path " + dir / "x.h", "added " + dir / "x.h"}));
     File ext2(dir / "x.h");
     ext2.setExternal(true);
     EXPECT_TRUE(r->addFile(ext2, true));
@@ -178,8 +178,7 @@ TEST(DepParserTest, CAndAssemblyDirectives) {
     EXPECT_EQ(scanAll(a, " include \"a.inc\"\n .INCLUDE \"b.inc\"\n .copy \"c.inc\"\n"),
               (std::vector<std::string>{"100:a.inc", "100:b.inc", "100:c.inc"}));
     EXPECT_TRUE(scanAll(a, " include a.inc\n ; include \"x.inc\"\n").empty());
-    EXPECT_EQ(scanAll(a, " comment ~ include \"h.inc\" ~ include \"v.inc\"\n"),
-              std::vector<std::string>{"100:v.inc"});
+    EXPECT_EQ(scanAll(a, " comment ~ include \"h.inc\" ~ include \"v.inc\"\n"), std::vector<std::string>{"100:v.inc"});
     // A block comment opened in one block hides the includes of the next.
     std::size_t pos = 0;
     std::string name;

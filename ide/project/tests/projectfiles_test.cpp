@@ -23,10 +23,10 @@ TEST(VersionStampTest, ParsingAndComparing) {
         int result, level;
         char kind;
     } cases[] = {
-        {"d:5.3.0:23020901", 0, 0, 'd'},   {"04010101", -1, 0, 'b'},          {"c:4.10.0:04100503", -1, 0, 'c'},
-        {"e:1.0:00000000", 1, 0, 'e'},     {"d:5.10.0:23020901", 1, 1, 'd'},   {"d:5.3.0:23020902", 1, 2, 'd'},
-        {"d:5.3.0:23020900", -1, 2, 'd'},  {"d:5.3.0:2302", -100, 0, 'a'},      {"d:5.3.0:23020901_7", 0, 2, 'd'},
-        {"d::5.3.0:23020901", 0, 0, 'd'},  {"d:5.3.0", -100, 0, 'a'},           {"d:5.3:23020901", 0, 0, 'd'},
+        {"d:5.3.0:23020901", 0, 0, 'd'},  {"04010101", -1, 0, 'b'},         {"c:4.10.0:04100503", -1, 0, 'c'},
+        {"e:1.0:00000000", 1, 0, 'e'},    {"d:5.10.0:23020901", 1, 1, 'd'}, {"d:5.3.0:23020902", 1, 2, 'd'},
+        {"d:5.3.0:23020900", -1, 2, 'd'}, {"d:5.3.0:2302", -100, 0, 'a'},   {"d:5.3.0:23020901_7", 0, 2, 'd'},
+        {"d::5.3.0:23020901", 0, 0, 'd'}, {"d:5.3.0", -100, 0, 'a'},        {"d:5.3:23020901", 0, 0, 'd'},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compareVersionStamp(c.stamp), std::make_pair(c.result, c.level)) << c.stamp;
@@ -252,8 +252,9 @@ TEST_F(ProjectTest, LegacyWatchListsAreBoundedByTheFile) {
     // elements of their expressions.
     std::string xml;
     ASSERT_TRUE(list->writeXml(xml));
-    EXPECT_EQ(xml, "<watch-elements>\n<watch-element expression=\"outer\" />\n"
-                   "<watch-element expression=\"second\" />\n</watch-elements>\n");
+    EXPECT_EQ(xml,
+              "<watch-elements>\n<watch-element expression=\"outer\" />\n"
+              "<watch-element expression=\"second\" />\n</watch-elements>\n");
 
     // A count the rest of the file cannot hold is refused before anything
     // is made for it.

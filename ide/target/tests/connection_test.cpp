@@ -262,15 +262,17 @@ TEST_F(Connection, UsbCableResolution) {
     usb->serials = {"VEYL0001", "VEYL0002"};
     tool->setStringValue(6060, "000000", true);
     EXPECT_EQ(link.connect(true), 1);
-    EXPECT_TRUE(install.output.has("No USB Veyl serial number has been specified.\nPlease select a USB Veyl serial "
-                                   "number for your debug tool and try again.",
-                                   3));
+    EXPECT_TRUE(
+        install.output.has("No USB Veyl serial number has been specified.\nPlease select a USB Veyl serial "
+                           "number for your debug tool and try again.",
+                           3));
     tool->setStringValue(6060, "VEYL0009", true);
     EXPECT_EQ(link.connect(true), 1);
-    EXPECT_TRUE(install.output.has("The USB Veyl serial number specified does not match any device connected to "
-                                   "this computer.\nPlease select a different USB Veyl serial number for your debug "
-                                   "tool and try again.",
-                                   3));
+    EXPECT_TRUE(
+        install.output.has("The USB Veyl serial number specified does not match any device connected to "
+                           "this computer.\nPlease select a different USB Veyl serial number for your debug "
+                           "tool and try again.",
+                           3));
     tool->setStringValue(6060, "VEYL0002", true);
     EXPECT_EQ(link.connect(true), 0);
 }
@@ -343,8 +345,7 @@ TEST_F(Connection, ReadProtectionOnAPartThatMustBePowerCycled) {
     // The session's version word ends in 5678h (22136): a part of that
     // device id whose first "A" revision is 6000h needs a power cycle after
     // the mass erase.
-    replaceIn(install.root / "config/DefaultCpuConfigs.xml",
-              "<checkOnDebug>false</checkOnDebug>",
+    replaceIn(install.root / "config/DefaultCpuConfigs.xml", "<checkOnDebug>false</checkOnDebug>",
               "<checkOnDebug>true</checkOnDebug><deviceId>22136</deviceId>"
               "<Rev><id>10</id><version>B0</version></Rev><Rev><id>6000</id><version>A1</version></Rev>");
     start();

@@ -59,7 +59,8 @@ TEST_F(Disassembler, ListsTargetCodeAtItsAddresses) {
     EXPECT_EQ(second, 0xFFE003u);
     const size_t cr = listing.find('\r');
     ASSERT_NE(cr, std::string::npos);
-    const std::string line1 = listing.substr(0, cr), line2 = listing.substr(cr + 1, listing.find('\r', cr + 1) - cr - 1);
+    const std::string line1 = listing.substr(0, cr),
+                      line2 = listing.substr(cr + 1, listing.find('\r', cr + 1) - cr - 1);
     EXPECT_EQ(line1.substr(0, 9), "C#FFE000 ");
     EXPECT_NE(line1.find("| LD"), std::string::npos) << line1;
     EXPECT_EQ(line2.substr(0, 9), "C#FFE002 ");

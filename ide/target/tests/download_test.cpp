@@ -67,8 +67,8 @@ protected:
         return (files / name).string();
     }
     std::string write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(files / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(files / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return (files / name).string();
     }
     // Program writes (263) as (address, count).
@@ -187,9 +187,9 @@ TEST_F(Download, IeeeFlashByPagesAndChunks) {
               "<flashPageSize>1FF</flashPageSize>");  // 511: pages of 512
     Link& link = connect();
     link.usePageErase = true;
-    const std::string path =
-        write("flash.lod", image(section(0, 'C'), cat({asp(0, 0x300), ld({1, 2, 3, 4}), asp(0, 0x5FC),
-                                                        ld({5, 6, 7, 8}), asp(0, 0xFFA000)})));
+    const std::string path = write(
+        "flash.lod", image(section(0, 'C'),
+                           cat({asp(0, 0x300), ld({1, 2, 3, 4}), asp(0, 0x5FC), ld({5, 6, 7, 8}), asp(0, 0xFFA000)})));
     ASSERT_TRUE(link.downloadFile(path, 0, false));
     const auto erases = fake.controls(262);
     ASSERT_EQ(erases.size(), 1u);
@@ -224,9 +224,9 @@ TEST_F(Download, TwoRangesOneMassEraseAndABlockBeforeARange) {
     replaceIn(install.root / "config/VexaP53.tcpu", "<Space name=\"RAM\">",
               space("Code", "P", 24, "0", "1FFFF") + "<Space name=\"RAM\">");
     Link& link = connect();
-    const std::string path = write(
-        "two.lod", image(cat({section(0, 'C'), section(1, 'P')}),
-                         cat({asp(0, 0x100), ld({1, 2, 3, 4}), asp(1, 0x8000), ld({5, 6, 7, 8})})));
+    const std::string path =
+        write("two.lod", image(cat({section(0, 'C'), section(1, 'P')}),
+                               cat({asp(0, 0x100), ld({1, 2, 3, 4}), asp(1, 0x8000), ld({5, 6, 7, 8})})));
     ASSERT_TRUE(link.downloadFile(path, 0, false));
     EXPECT_EQ(fake.controls(262).size(), 2u);  // one mass erase (two commands on this family)
     EXPECT_EQ(programs(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x100, 4}, {0x8000, 4}}));
@@ -283,17 +283,17 @@ TEST_F(Download, ExternalFlashInPortions) {
     EXPECT_TRUE(install.output.has("Could not determine external flash selection.", 2));
     ASSERT_EQ(log.erases.size(), 1u);
     EXPECT_EQ(log.erases[0].first.size(), 1u);
-    EXPECT_TRUE(install.output.has("Failed to erase external flash at address 0x400000. Please check the external "
-                                   "flash base address in the Target Flash Settings.",
-                                   3));
+    EXPECT_TRUE(
+        install.output.has("Failed to erase external flash at address 0x400000. Please check the external "
+                           "flash base address in the Target Flash Settings.",
+                           3));
     EXPECT_TRUE(log.writes.empty());
     EXPECT_EQ(fake.calls("write").size(), 1u);
 }
 
 TEST_F(Download, VerifyStopsWhenTheBudgetIsSpent) {
     Link& link = connect(true);
-    const std::string path =
-        write("v.hex", ":0410000001020304E2\n:0410100001020304D2\n:00000001FF\n");
+    const std::string path = write("v.hex", ":0410000001020304E2\n:0410100001020304D2\n:00000001FF\n");
     ASSERT_TRUE(link.downloadFile(path, 0, false));
     const Bytes wrong{9, 9, 9, 9};
     fake.poke(1, 0x1000, wrong.data(), 4);

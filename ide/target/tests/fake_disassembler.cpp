@@ -48,57 +48,57 @@ FAKE_EXPORT void DoCommand(SimCommand* record) {
     Reader r{record};
     char line[256];
     switch (record->code) {
-    case 0: {
-        for (int i = 0; i < 5; ++i) r.w16();
-        auto* result = tokenTarget<uint16_t>(r.d32());
-        const char* mode = r.text();
-        // This library cannot work without the long addresses.
-        if (result && mode && std::string(mode) == "ADL=0") *result = 0;
-        std::snprintf(line, sizeof line, "0 %s\n", mode ? mode : "-");
-        break;
-    }
-    case 71: {
-        const char* where = r.text();
-        const char* hex = r.text();
-        const uint32_t count = r.w16();
-        loaded.clear();
-        for (uint32_t i = 0; hex && i < count && std::strlen(hex) >= 3 * i + 2; ++i) {
-            unsigned b = 0;
-            std::sscanf(hex + 3 * i, "%2x", &b);
-            loaded.push_back(static_cast<uint8_t>(b));
+        case 0: {
+            for (int i = 0; i < 5; ++i) r.w16();
+            auto* result = tokenTarget<uint16_t>(r.d32());
+            const char* mode = r.text();
+            // This library cannot work without the long addresses.
+            if (result && mode && std::string(mode) == "ADL=0") *result = 0;
+            std::snprintf(line, sizeof line, "0 %s\n", mode ? mode : "-");
+            break;
         }
-        std::snprintf(line, sizeof line, "71 %s %u\n", where ? where : "-", count);
-        break;
-    }
-    case 79: {
-        const char* name = r.text();
-        const char* value = r.text();
-        r.w16();
-        r.w16();
-        std::snprintf(line, sizeof line, "79 %s %s\n", name ? name : "-", value ? value : "-");
-        break;
-    }
-    case 17: {
-        const char* where = r.text();
-        char* out = tokenTarget<char>(r.d32());
-        const uint32_t count = r.w16();
-        auto* first = tokenTarget<uint32_t>(r.d32());
-        auto* second = tokenTarget<uint32_t>(r.d32());
-        const uint32_t address = r.d32();
-        if (record->errorFlag) return;
-        std::string text;
-        for (uint32_t i = 0; i < count && i < loaded.size(); ++i) {
-            char l[128];
-            std::snprintf(l, sizeof l, "C#%06X %02X           | DB      %02XH\r", i, loaded[i], loaded[i]);
-            text += l;
+        case 71: {
+            const char* where = r.text();
+            const char* hex = r.text();
+            const uint32_t count = r.w16();
+            loaded.clear();
+            for (uint32_t i = 0; hex && i < count && std::strlen(hex) >= 3 * i + 2; ++i) {
+                unsigned b = 0;
+                std::sscanf(hex + 3 * i, "%2x", &b);
+                loaded.push_back(static_cast<uint8_t>(b));
+            }
+            std::snprintf(line, sizeof line, "71 %s %u\n", where ? where : "-", count);
+            break;
         }
-        if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-        if (first) *first = 0;
-        if (second) *second = count;
-        std::snprintf(line, sizeof line, "17 %s %u %X\n", where ? where : "-", count, address);
-        break;
-    }
-    default: std::snprintf(line, sizeof line, "%u\n", record->code); break;
+        case 79: {
+            const char* name = r.text();
+            const char* value = r.text();
+            r.w16();
+            r.w16();
+            std::snprintf(line, sizeof line, "79 %s %s\n", name ? name : "-", value ? value : "-");
+            break;
+        }
+        case 17: {
+            const char* where = r.text();
+            char* out = tokenTarget<char>(r.d32());
+            const uint32_t count = r.w16();
+            auto* first = tokenTarget<uint32_t>(r.d32());
+            auto* second = tokenTarget<uint32_t>(r.d32());
+            const uint32_t address = r.d32();
+            if (record->errorFlag) return;
+            std::string text;
+            for (uint32_t i = 0; i < count && i < loaded.size(); ++i) {
+                char l[128];
+                std::snprintf(l, sizeof l, "C#%06X %02X           | DB      %02XH\r", i, loaded[i], loaded[i]);
+                text += l;
+            }
+            if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+            if (first) *first = 0;
+            if (second) *second = count;
+            std::snprintf(line, sizeof line, "17 %s %u %X\n", where ? where : "-", count, address);
+            break;
+        }
+        default: std::snprintf(line, sizeof line, "%u\n", record->code); break;
     }
     log += line;
 }

@@ -221,15 +221,15 @@ FAKE_EXPORT int ob_Control(ObHandle* handle, ObControlBlock block) {
     const uint32_t* p = block.params;
     std::vector<uint8_t> payload;
     switch (block.code) {
-    case 263: payload = bytesAt(p[2], p[3]); break;
-    case 264: payload = bytesAt(p[1], 4 * p[2]); break;
-    case 265: payload = bytesAt(p[2], p[3]); break;
-    case 266: payload = bytesAt(p[0], p[1]); break;
-    case 274:
-        if (p[0] == 19) payload = bytesAt(p[3], p[2]);
-        break;
-    case 287: payload = bytesAt(p[4], p[3]); break;
-    default: break;
+        case 263: payload = bytesAt(p[2], p[3]); break;
+        case 264: payload = bytesAt(p[1], 4 * p[2]); break;
+        case 265: payload = bytesAt(p[2], p[3]); break;
+        case 266: payload = bytesAt(p[0], p[1]); break;
+        case 274:
+            if (p[0] == 19) payload = bytesAt(p[3], p[2]);
+            break;
+        case 287: payload = bytesAt(p[4], p[3]); break;
+        default: break;
     }
     record(s, "control", &block, sizeof block, payload);
     if (block.code == 270) {
@@ -244,54 +244,51 @@ FAKE_EXPORT int ob_Control(ObHandle* handle, ObControlBlock block) {
     const int result = block.code == 274 ? resultOf(s, 0x30000 + p[0], resultOf(s, 274)) : resultOf(s, block.code);
     if (result != 0) return result;
     switch (block.code) {
-    case 257:
-        if (p[0] == 0)
-            s.registers[p[1]] = p[2];
-        else
-            s.bytes[p[0]][p[1]] = static_cast<uint8_t>(p[2]);
-        break;
-    case 258:
-        if (auto* out = tokenTarget<uint32_t>(p[2]))
-            *out = p[0] == 0 ? (s.registers.count(p[1]) ? s.registers[p[1]] : *out) : s.bytes[p[0]][p[1]];
-        break;
-    case 259:
-        if (auto* out = tokenTarget<uint8_t>(p[0])) std::memcpy(out, s.image, sizeof s.image);
-        break;
-    case 260: handle->targetId = s.targetId; break;
-    case 261:
-        if (auto* out = tokenTarget<int32_t>(p[0])) *out = s.status;
-        break;
-    case 267:
-        if (auto* out = tokenTarget<uint32_t>(p[3])) *out = s.traceFrames;
-        break;
-    case 272:
-        if (p[0] == 4) {
-            if (auto* out = tokenTarget<uint32_t>(p[1])) *out = s.optionWord;
-        } else if (p[0] <= 3) {
-            if (p[0] == 1)
-                for (uint32_t a = 0; a < s.otpFillCount; ++a) s.memory[0][a] = s.otpFillValue;
-            for (const ObDriverStatus& st : s.otpScript) {
-                s.statuses.push_back(std::make_unique<ObDriverStatus>(st));
-                queueEvent(s, 263, eventDataFor(s, s.statuses.back().get()));
-            }
-        }
-        break;
-    case 273:
-        if (auto* out = tokenTarget<uint32_t>(p[2])) *out = s.crc;
-        break;
-    case 274:
-        if (p[0] == 18) s.firmwareSum = velmora::target::kFirmwareChecksumStart;
-        if (p[0] == 19) {
-            s.firmwareWritten = true;
-            s.firmwareSum = p[1] == 0xFFFB
-                                ? velmora::target::addPlainBytes(s.firmwareSum, payload.data(), p[2])
-                                : velmora::target::addImageBytes(s.firmwareSum, payload.data(), p[2]);
-        }
-        if (p[0] == 20)
+        case 257:
+            if (p[0] == 0) s.registers[p[1]] = p[2];
+            else s.bytes[p[0]][p[1]] = static_cast<uint8_t>(p[2]);
+            break;
+        case 258:
             if (auto* out = tokenTarget<uint32_t>(p[2]))
-                *out = s.programmerChecksumSet ? s.programmerChecksum : s.firmwareSum & 0xFFFF;
-        break;
-    default: break;
+                *out = p[0] == 0 ? (s.registers.count(p[1]) ? s.registers[p[1]] : *out) : s.bytes[p[0]][p[1]];
+            break;
+        case 259:
+            if (auto* out = tokenTarget<uint8_t>(p[0])) std::memcpy(out, s.image, sizeof s.image);
+            break;
+        case 260: handle->targetId = s.targetId; break;
+        case 261:
+            if (auto* out = tokenTarget<int32_t>(p[0])) *out = s.status;
+            break;
+        case 267:
+            if (auto* out = tokenTarget<uint32_t>(p[3])) *out = s.traceFrames;
+            break;
+        case 272:
+            if (p[0] == 4) {
+                if (auto* out = tokenTarget<uint32_t>(p[1])) *out = s.optionWord;
+            } else if (p[0] <= 3) {
+                if (p[0] == 1)
+                    for (uint32_t a = 0; a < s.otpFillCount; ++a) s.memory[0][a] = s.otpFillValue;
+                for (const ObDriverStatus& st : s.otpScript) {
+                    s.statuses.push_back(std::make_unique<ObDriverStatus>(st));
+                    queueEvent(s, 263, eventDataFor(s, s.statuses.back().get()));
+                }
+            }
+            break;
+        case 273:
+            if (auto* out = tokenTarget<uint32_t>(p[2])) *out = s.crc;
+            break;
+        case 274:
+            if (p[0] == 18) s.firmwareSum = velmora::target::kFirmwareChecksumStart;
+            if (p[0] == 19) {
+                s.firmwareWritten = true;
+                s.firmwareSum = p[1] == 0xFFFB ? velmora::target::addPlainBytes(s.firmwareSum, payload.data(), p[2])
+                                               : velmora::target::addImageBytes(s.firmwareSum, payload.data(), p[2]);
+            }
+            if (p[0] == 20)
+                if (auto* out = tokenTarget<uint32_t>(p[2]))
+                    *out = s.programmerChecksumSet ? s.programmerChecksum : s.firmwareSum & 0xFFFF;
+            break;
+        default: break;
     }
     return 0;
 }
@@ -309,8 +306,7 @@ FAKE_EXPORT int ob_WriteMem(ObHandle* handle, int space, int, unsigned address, 
     return 0;
 }
 
-FAKE_EXPORT int ob_ReadMem(ObHandle* handle, int space, int, unsigned address, unsigned count, int,
-                           void** bufferRef) {
+FAKE_EXPORT int ob_ReadMem(ObHandle* handle, int space, int, unsigned address, unsigned count, int, void** bufferRef) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.guard);
     record(s, "read", nullptr, 0, {}, {static_cast<uint32_t>(space), address, count});

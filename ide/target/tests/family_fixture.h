@@ -14,20 +14,22 @@ namespace targettest {
 
 // One register description of a register file.
 inline std::string reg(const std::string& name, int address, int index, int bits, const std::string& type) {
-    return "<Reg name=\"" + name + "\"><address>" + std::to_string(address) + "</address><readWrite>rw</readWrite>"
-           "<index>" + std::to_string(index) + "</index><addressSize>16</addressSize><dataSize>" +
-           std::to_string(bits) + "</dataSize><regType>" + type + "</regType></Reg>";
+    return "<Reg name=\"" + name + "\"><address>" + std::to_string(address) +
+           "</address><readWrite>rw</readWrite>"
+           "<index>" +
+           std::to_string(index) + "</index><addressSize>16</addressSize><dataSize>" + std::to_string(bits) +
+           "</dataSize><regType>" + type + "</regType></Reg>";
 }
 
 struct FamilySpec {
-    std::string group;   // "Tirra", "Pella", "Morva", "Quarn"
+    std::string group;  // "Tirra", "Pella", "Morva", "Quarn"
     std::string family = "TestFamily";
     std::string cpu = "TestCpu";
     std::string familyXml;  // more elements of the family entry
     std::string cpuXml;     // the CPU file's elements
     std::string targetXml;  // the target file's elements
-    std::string registers = "<Group name=\"standard\">" + reg("A", 0, 0, 8, "standard") + reg("PC", 0, 1, 16, "standard") +
-                            "</Group>";
+    std::string registers =
+        "<Group name=\"standard\">" + reg("A", 0, 0, 8, "standard") + reg("PC", 0, 1, 16, "standard") + "</Group>";
     std::string flashXml;  // the family entry of CpuFlashDevice.xml
     std::string drivers;   // more driver files of the family
 };
@@ -62,23 +64,24 @@ inline void addFamily(Installation& install, const FamilySpec& f) {
     insertBefore(config / "DefaultCpuConfigs.xml", "</CpuConfigs>",
                  "<CpuFamilyGroup name=\"" + f.group + "\"><cpuFamily>" + f.family +
                      "</cpuFamily><Memory><flashSupported readOnly=\"true\">true</flashSupported></Memory>"
-                     "</CpuFamilyGroup>\n<CpuFamily name=\"" + f.family + "\"><cpu>" + f.cpu + "</cpu><familyGroup>" +
-                     f.group +
+                     "</CpuFamilyGroup>\n<CpuFamily name=\"" +
+                     f.family + "\"><cpu>" + f.cpu + "</cpu><familyGroup>" + f.group +
                      "</familyGroup><algorithm readOnly=\"true\">Test.ini</algorithm>"
                      "<Drivers readOnly=\"true\"><serial>obVexaSerial.so</serial><usb>obVexaUsb.so</usb>"
                      "<simulator>obVexaSim.so</simulator><usbEmulator>obVexaUsb.so</usbEmulator>"
-                     "<QuarnFlashIsp>obVexaUsb.so</QuarnFlashIsp>" + f.drivers + "</Drivers>"
+                     "<QuarnFlashIsp>obVexaUsb.so</QuarnFlashIsp>" +
+                     f.drivers +
+                     "</Drivers>"
                      "<Tools readOnly=\"true\"><Simulator><simCore>vexasim.so</simCore><simUart>Tuart.so</simUart>"
                      "<simTimer>Ttimer.so</simTimer></Simulator></Tools>" +
                      f.familyXml + "</CpuFamily>\n");
-    install.write("config/" + f.cpu + ".tcpu",
-                  "<Cpu name=\"" + f.cpu + "\"><cpuFamily>" + f.family + "</cpuFamily>" + f.cpuXml +
-                      "<Registers readOnly=\"true\"/></Cpu>\n");
+    install.write("config/" + f.cpu + ".tcpu", "<Cpu name=\"" + f.cpu + "\"><cpuFamily>" + f.family + "</cpuFamily>" +
+                                                   f.cpuXml + "<Registers readOnly=\"true\"/></Cpu>\n");
     install.write("config/" + f.family + ".treg", "<Registers>" + f.registers + "</Registers>\n");
     install.write("config/Test.ini", "[GO_FROM_PC]\n1=GO;\n");
     install.write("targets/" + f.cpu + "_Eval.ttgt",
-                  "<Target name=\"" + f.cpu + "_Eval\"><cpuFamily>" + f.family + "</cpuFamily><familyGroup>" +
-                      f.group + "</familyGroup><cpu>" + f.cpu + "</cpu>" + f.targetXml +
+                  "<Target name=\"" + f.cpu + "_Eval\"><cpuFamily>" + f.family + "</cpuFamily><familyGroup>" + f.group +
+                      "</familyGroup><cpu>" + f.cpu + "</cpu>" + f.targetXml +
                       (f.targetXml.find("<Clock>") == std::string::npos
                            ? "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
                            : "") +

@@ -156,8 +156,9 @@ TEST_F(Flash, CancelGoesPastTheLinkMutex) {
 }
 
 TEST_F(Flash, OptionBitsOfTirraAskBeforeTheyAreProgrammed) {
-    Link& link = connectFamily("Tirra", "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency>"
-                                        "</Clock>");
+    Link& link = connectFamily("Tirra",
+                               "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency>"
+                               "</Clock>");
     link.sessionOptionBitWarning = true;
     const uint8_t data[] = {0xFF, 0x7F, 0xFF, 0xFF};
     install.prompt.answer = XPROMPT_ANSWER_NO;
@@ -375,8 +376,7 @@ TEST_F(Flash, InCircuitProgrammerFirmware) {
     EXPECT_EQ(blocks[3].payload, (std::vector<uint8_t>{0x0A, 0x1B, 0x2C, 0x3D, 0x4E}));
     const uint8_t image[] = {1, 0xFF, 3, 4, 0xAA, 0xBB};
     const uint8_t serial[] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
-    const uint32_t sum =
-        vt::addPlainBytes(vt::addImageBytes(vt::kFirmwareChecksumStart, image, 6), serial, 5) & 0xFFFF;
+    const uint32_t sum = vt::addPlainBytes(vt::addImageBytes(vt::kFirmwareChecksumStart, image, 6), serial, 5) & 0xFFFF;
     EXPECT_EQ(blocks[4].param(1), sum);
 
     // A new version after the upgrade.

@@ -30,7 +30,8 @@ protected:
         return link;
     }
     Link& connectFamily(FamilySpec f) {
-        if (f.cpuXml.empty()) f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>";
+        if (f.cpuXml.empty())
+            f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>";
         addFamily(install, f);
         install.start("TestCpu_Eval", "Simulator", f.group);
         install.makeTool("Com", 0);
@@ -183,8 +184,9 @@ TEST_F(Memory, PageSizeZeroMeansTheFamilysDefault) {
 TEST_F(Memory, TirraPagesOf512) {
     FamilySpec f;
     f.group = "Tirra";
-    f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
-               "<Memory><romSize readOnly=\"true\">4096</romSize></Memory>";
+    f.cpuXml =
+        "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
+        "<Memory><romSize readOnly=\"true\">4096</romSize></Memory>";
     f.targetXml = "<ExtFlash><usingInternal>true</usingInternal></ExtFlash>";
     f.flashXml = "<flashPageSize>0</flashPageSize>";
     Link& link = connectFamily(f);
@@ -231,9 +233,10 @@ TEST_F(Memory, WriteIntoTheRamWindowIsSplit) {
 TEST_F(Memory, MorvaIoDataAddresses) {
     FamilySpec f;
     f.group = "Morva";
-    f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
-               "<Memory><romSize readOnly=\"true\">4096</romSize><MemorySpaces readOnly=\"true\">" +
-               space("ROM", "C", 16) + space("IOData", "R", 8, "0", "FF") + "</MemorySpaces></Memory>";
+    f.cpuXml =
+        "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
+        "<Memory><romSize readOnly=\"true\">4096</romSize><MemorySpaces readOnly=\"true\">" +
+        space("ROM", "C", 16) + space("IOData", "R", 8, "0", "FF") + "</MemorySpaces></Memory>";
     Link& link = connectFamily(f);
     uint8_t b = 0;
     ASSERT_TRUE(link.readMemory(14, 0x12, 1, &b));
@@ -243,9 +246,11 @@ TEST_F(Memory, MorvaIoDataAddresses) {
 
 TEST_F(Memory, RegistersByKind) {
     insertBefore(install.root / "config/Vexa.treg", "</Registers>",
-                 "<Group name=\"test\">" + reg("P16", 0x40, 0x40, 16, "peripheral") + "</Group>"
-                 "<Group name=\"gap\">" + reg("G0", 0x60, 0, 8, "peripheral") + reg("G1", 0x61, 0, 8, "peripheral") +
-                 reg("G3", 0x63, 0, 8, "peripheral") + "</Group>");
+                 "<Group name=\"test\">" + reg("P16", 0x40, 0x40, 16, "peripheral") +
+                     "</Group>"
+                     "<Group name=\"gap\">" +
+                     reg("G0", 0x60, 0, 8, "peripheral") + reg("G1", 0x61, 0, 8, "peripheral") +
+                     reg("G3", 0x63, 0, 8, "peripheral") + "</Group>");
     Link& link = connect();
     // A 16-bit peripheral register: two byte controls, the lower address
     // the more significant.

@@ -179,8 +179,7 @@ TEST_F(RunControl, ResetAndTheDebugClock) {
     // of the tool's value 6001 as flag.
     replaceIn(install.root / "targets/VexaP53_Eval.ttgt", "<clockType>oscillator</clockType>",
               "<clockType>pll</clockType>");
-    replaceIn(install.root / "targets/VexaP53_Eval.ttgt",
-              "<changeFrequencyOnReset>false</changeFrequencyOnReset>",
+    replaceIn(install.root / "targets/VexaP53_Eval.ttgt", "<changeFrequencyOnReset>false</changeFrequencyOnReset>",
               "<changeFrequencyOnReset>true</changeFrequencyOnReset>");
     Link& link = connect();
     ASSERT_TRUE(link.reset(1));
@@ -330,9 +329,10 @@ TEST_F(RunControl, NoticesOfTheDriver) {
     ASSERT_TRUE(install.output.waitFor("last"));
     EXPECT_TRUE(install.output.has("free text from the driver", 1));
     EXPECT_TRUE(install.output.has("Target is in HALT/SLEEP mode!", 1));
-    EXPECT_TRUE(install.output.has("Target reset detected. Debugger may be out of synchronization with the "
-                                   "target.\nTo resynchronize, please stop and restart the debug session",
-                                   1));
+    EXPECT_TRUE(
+        install.output.has("Target reset detected. Debugger may be out of synchronization with the "
+                           "target.\nTo resynchronize, please stop and restart the debug session",
+                           1));
     EXPECT_TRUE(install.output.has("Target power loss detected.  Please restart the debugging session.", 1));
     EXPECT_EQ(link.runState(), vt::kStopped);
     EXPECT_TRUE(link.hasEventThread());

@@ -59,9 +59,9 @@ TEST_F(SettingsRecord, VexaTarget) {
     EXPECT_EQ(u32(r, 56), 0u);
     EXPECT_EQ(u32(r, 60), 0xFFC000u);
     EXPECT_EQ(u32(r, 64), 0xFFFFu);
-    EXPECT_EQ(u32(r, 68), 1u);          // value 6001 of this tool reads false
-    EXPECT_EQ(u32(r, 72), 0xFFA000u);   // external RAM lower bound
-    EXPECT_EQ(u32(r, 76), 0x1FFFu);     // upper minus lower
+    EXPECT_EQ(u32(r, 68), 1u);         // value 6001 of this tool reads false
+    EXPECT_EQ(u32(r, 72), 0xFFA000u);  // external RAM lower bound
+    EXPECT_EQ(u32(r, 76), 0x1FFFu);    // upper minus lower
     EXPECT_EQ(r[80], 1);
     EXPECT_EQ(r[81], 0);
     EXPECT_EQ(r[82], 0xFF);
@@ -108,10 +108,12 @@ TEST_F(SettingsRecord, TirraFrequencyList) {
     FamilySpec f;
     f.group = "Tirra";
     f.familyXml = "<ControlReg readOnly=\"true\"><hasTargetConfig>true</hasTargetConfig></ControlReg>";
-    f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency>"
-               "<frequencies>1</frequencies></Clock><Memory><romSize readOnly=\"true\">4096</romSize></Memory>";
-    f.targetXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency>"
-                  "<frequencies>8000000,16000000, 20000000</frequencies></Clock>";
+    f.cpuXml =
+        "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency>"
+        "<frequencies>1</frequencies></Clock><Memory><romSize readOnly=\"true\">4096</romSize></Memory>";
+    f.targetXml =
+        "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency>"
+        "<frequencies>8000000,16000000, 20000000</frequencies></Clock>";
     addFamily(install, f);
     auto r = connectAndRead("TestCpu_Eval", "Tirra");
     ASSERT_EQ(r.size(), 1136u);
@@ -135,16 +137,19 @@ TEST_F(SettingsRecord, TirraFrequencyList) {
 TEST_F(SettingsRecord, PellaVoltageOptionBitsAndFlags) {
     FamilySpec f;
     f.group = "Pella";
-    f.familyXml = "<hasOtpProgramming readOnly=\"true\">true</hasOtpProgramming><fpgaImage>7</fpgaImage>"
-                  "<Memory readOnly=\"true\"><hasLinearAddress>true</hasLinearAddress></Memory>";
+    f.familyXml =
+        "<hasOtpProgramming readOnly=\"true\">true</hasOtpProgramming><fpgaImage>7</fpgaImage>"
+        "<Memory readOnly=\"true\"><hasLinearAddress>true</hasLinearAddress></Memory>";
     f.drivers = "<ethernetEmulator>obVexaHollin.so</ethernetEmulator>";
-    f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
-               "<UserOptions readOnly=\"true\"><hasReadOption>true</hasReadOption><optionSize>4</optionSize>"
-               "<OptionBit name=\"0\"><description>first</description><bitPosition>3</bitPosition></OptionBit>"
-               "<OptionBit name=\"1\"><description>second</description><bitPosition>5</bitPosition></OptionBit>"
-               "</UserOptions>";
-    f.targetXml = "<Voltages><tvcc>standalone</tvcc></Voltages><UserOptions><optionBitsMask>1</optionBitsMask>"
-                  "</UserOptions>";
+    f.cpuXml =
+        "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
+        "<UserOptions readOnly=\"true\"><hasReadOption>true</hasReadOption><optionSize>4</optionSize>"
+        "<OptionBit name=\"0\"><description>first</description><bitPosition>3</bitPosition></OptionBit>"
+        "<OptionBit name=\"1\"><description>second</description><bitPosition>5</bitPosition></OptionBit>"
+        "</UserOptions>";
+    f.targetXml =
+        "<Voltages><tvcc>standalone</tvcc></Voltages><UserOptions><optionBitsMask>1</optionBitsMask>"
+        "</UserOptions>";
     addFamily(install, f);
     auto r = connectAndRead("TestCpu_Eval", "Pella", 8);
     ASSERT_EQ(r.size(), 1136u);
@@ -170,15 +175,17 @@ TEST_F(SettingsRecord, PellaVoltageOptionBitsAndFlags) {
 TEST_F(SettingsRecord, MorvaChipSelects) {
     FamilySpec f;
     f.group = "Morva";
-    f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
-               "<Memory><hasExternalBus readOnly=\"true\">true</hasExternalBus><romSize readOnly=\"true\">4096"
-               "</romSize></Memory>";
-    f.targetXml = "<Memory><externalBusSelect>8bit</externalBusSelect><ChipSelects>"
-                  "<CS0><enabled>true</enabled><polarityHigh>true</polarityHigh><isaModeEnabled>false"
-                  "</isaModeEnabled><wordMode>false</wordMode><waitStates>3</waitStates><postReadWaitStates>2"
-                  "</postReadWaitStates><port>B</port></CS0>"
-                  "<CS1><enabled>false</enabled><polarityHigh>true</polarityHigh><waitStates>7</waitStates></CS1>"
-                  "</ChipSelects></Memory>";
+    f.cpuXml =
+        "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
+        "<Memory><hasExternalBus readOnly=\"true\">true</hasExternalBus><romSize readOnly=\"true\">4096"
+        "</romSize></Memory>";
+    f.targetXml =
+        "<Memory><externalBusSelect>8bit</externalBusSelect><ChipSelects>"
+        "<CS0><enabled>true</enabled><polarityHigh>true</polarityHigh><isaModeEnabled>false"
+        "</isaModeEnabled><wordMode>false</wordMode><waitStates>3</waitStates><postReadWaitStates>2"
+        "</postReadWaitStates><port>B</port></CS0>"
+        "<CS1><enabled>false</enabled><polarityHigh>true</polarityHigh><waitStates>7</waitStates></CS1>"
+        "</ChipSelects></Memory>";
     addFamily(install, f);
     const auto r = connectAndRead("TestCpu_Eval", "Morva");
     ASSERT_EQ(r.size(), 1136u);
@@ -194,8 +201,9 @@ TEST_F(SettingsRecord, MorvaChipSelects) {
 TEST_F(SettingsRecord, QuarnVoltageSequenceAndPages) {
     FamilySpec f;
     f.group = "Quarn";
-    f.cpuXml = "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
-               "<Memory><MemorySpaces readOnly=\"true\"><ramPageCount>3</ramPageCount></MemorySpaces></Memory>";
+    f.cpuXml =
+        "<Clock><clockType>oscillator</clockType><frequency>8000000</frequency></Clock>"
+        "<Memory><MemorySpaces readOnly=\"true\"><ramPageCount>3</ramPageCount></MemorySpaces></Memory>";
     f.flashXml = "<runVpp>1A2B</runVpp><initseq>F8=00;F9=0F</initseq>";
     addFamily(install, f);
     const auto r = connectAndRead("TestCpu_Eval", "Quarn");

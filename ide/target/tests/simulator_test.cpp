@@ -108,8 +108,8 @@ TEST_F(Simulator, TheExampleDownloadedAndVerified) {
         const std::string path = (work / name).string();
         install.output.clear();
         ASSERT_TRUE(link.downloadFile(path, 0, false));
-        EXPECT_EQ(install.output.texts(), (std::vector<std::string>{"Loading file " + path + "...",
-                                                                     "Loading file " + path + " successful."}));
+        EXPECT_EQ(install.output.texts(),
+                  (std::vector<std::string>{"Loading file " + path + "...", "Loading file " + path + " successful."}));
         ASSERT_TRUE(link.verifyFile(path, 0, 1));
         EXPECT_TRUE(install.output.has("Verifying file " + path + " successful.", 1));
     }

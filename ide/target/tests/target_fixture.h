@@ -262,8 +262,8 @@ struct FakeDriver {
             Call c;
             char name[32] = {};
             c.record.resize(sizeof(ObControlBlock));
-            const int size = call(i, name, sizeof name, c.record.data(), static_cast<int>(c.record.size()), nullptr,
-                                  0, c.args);
+            const int size =
+                call(i, name, sizeof name, c.record.data(), static_cast<int>(c.record.size()), nullptr, 0, c.args);
             c.what = name;
             if (size > 0) {
                 c.payload.resize(static_cast<size_t>(size));

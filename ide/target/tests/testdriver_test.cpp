@@ -95,8 +95,9 @@ TEST_F(TestDriver, ASessionOnTheDriverCore) {
 
     // Signals of the hardware reach the user.
     postSignal(1);
-    ASSERT_TRUE(install.output.waitFor("Target reset detected. Debugger may be out of synchronization with the "
-                                       "target.\nTo resynchronize, please stop and restart the debug session"));
+    ASSERT_TRUE(
+        install.output.waitFor("Target reset detected. Debugger may be out of synchronization with the "
+                               "target.\nTo resynchronize, please stop and restart the debug session"));
     postSignal(5);
     ASSERT_TRUE(install.output.waitFor("Target power loss detected.  Please restart the debugging session."));
 

@@ -22,7 +22,7 @@ class UsbCable : public ::testing::Test {
 protected:
     void SetUp() override {
         cable = std::make_shared<velmora::fakecable::FakeCable>(velmora::fakecable::Identity{},
-                                                               buildPath("bin/vexasim.so"));
+                                                                buildPath("bin/vexasim.so"));
         std::string error;
         ASSERT_TRUE(cable->start(&error)) << error;
         socket = (install.root / "usb.sock").string();

@@ -22,20 +22,16 @@ std::string BreakpointDlg::rowText(int number, const Breakpoint& b) {
     std::snprintf(buffer, sizeof buffer, "[%03d] ", number);
     std::string text = buffer;
     switch (b.preserveType) {
-    case Breakpoint::kAddress:
-        if (!b.addressText.empty()) {
-            text += b.addressText;
-        } else {
-            std::snprintf(buffer, sizeof buffer, "%04x", b.address);
-            text += buffer;
-        }
-        break;
-    case Breakpoint::kSymbol:
-        text += b.pathName + ":" + b.symbol;
-        break;
-    default:
-        text += b.pathName + ":" + std::to_string(b.lineNumber);
-        break;
+        case Breakpoint::kAddress:
+            if (!b.addressText.empty()) {
+                text += b.addressText;
+            } else {
+                std::snprintf(buffer, sizeof buffer, "%04x", b.address);
+                text += buffer;
+            }
+            break;
+        case Breakpoint::kSymbol: text += b.pathName + ":" + b.symbol; break;
+        default: text += b.pathName + ":" + std::to_string(b.lineNumber); break;
     }
     return text;
 }

@@ -136,17 +136,17 @@ bool DebugAccess::fillMemory(int spaceId, const std::string& value, uint32_t sta
 bool DebugAccess::saveMemory(int format, int spaceId, const std::string& fileName, int firstColumn, int lineWidth,
                              uint32_t start, uint32_t end) {
     switch (format) {
-    case 1: return Debugger::saveMemoryHex(spaceId, fileName, start, end);
-    case 2: return Debugger::saveMemoryBinary(spaceId, fileName, start, end);
-    default: return Debugger::saveMemoryText(spaceId, fileName, firstColumn, lineWidth, start, end);
+        case 1: return Debugger::saveMemoryHex(spaceId, fileName, start, end);
+        case 2: return Debugger::saveMemoryBinary(spaceId, fileName, start, end);
+        default: return Debugger::saveMemoryText(spaceId, fileName, firstColumn, lineWidth, start, end);
     }
 }
 
 bool DebugAccess::loadMemory(int format, int spaceId, const std::string& fileName, uint32_t start, uint32_t end) {
     switch (format) {
-    case 1: return Debugger::loadMemoryHex(spaceId, fileName, start, end);
-    case 2: return Debugger::loadMemoryBinary(spaceId, fileName, start, 0xFFFFFFFFu);
-    default: return Debugger::loadMemoryText(spaceId, fileName, start, end);
+        case 1: return Debugger::loadMemoryHex(spaceId, fileName, start, end);
+        case 2: return Debugger::loadMemoryBinary(spaceId, fileName, start, 0xFFFFFFFFu);
+        default: return Debugger::loadMemoryText(spaceId, fileName, start, end);
     }
 }
 

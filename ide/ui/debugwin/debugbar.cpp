@@ -277,8 +277,8 @@ bool DebugBarManager::createDebugBars(bool) {
             if (entry.first == kind.className) maker = &entry.second;
         if (!maker) continue;
         for (int n = 1; n <= kind.count; ++n) {
-            const std::string title = n == 1 ? std::string(kind.title)
-                                             : std::string(kind.title) + " (" + std::to_string(n) + ")";
+            const std::string title =
+                n == 1 ? std::string(kind.title) : std::string(kind.title) + " (" + std::to_string(n) + ")";
             const int id = kind.barId + n - 1;
             const bool exists = kind.count > 1 ? hasBarId(id) : findBar(title) != nullptr;
             if (exists) continue;

@@ -85,33 +85,29 @@ void registerDebugWindowClasses(DebugBarManager& manager) {
     manager.registerBarClass("CallStackBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<CallStackBar>(m, title);
     });
-    manager.registerBarClass("ClockBar", [](DebugBarManager& m, const std::string& title) {
-        return std::make_unique<ClockBar>(m, title);
-    });
+    manager.registerBarClass(
+        "ClockBar", [](DebugBarManager& m, const std::string& title) { return std::make_unique<ClockBar>(m, title); });
     manager.registerBarClass("RegisterBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<RegisterBar>(m, title);
     });
-    manager.registerBarClass("WatchBar", [](DebugBarManager& m, const std::string& title) {
-        return std::make_unique<WatchBar>(m, title);
-    });
+    manager.registerBarClass(
+        "WatchBar", [](DebugBarManager& m, const std::string& title) { return std::make_unique<WatchBar>(m, title); });
     manager.registerBarClass("MemoryBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<MemoryBar>(m, title);
     });
     manager.registerBarClass("SymbolsBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<SymbolsBar>(m, title);
     });
-    manager.registerBarClass("UartBar", [](DebugBarManager& m, const std::string& title) {
-        return std::make_unique<UartBar>(m, title);
-    });
+    manager.registerBarClass(
+        "UartBar", [](DebugBarManager& m, const std::string& title) { return std::make_unique<UartBar>(m, title); });
     manager.registerBarClass("LocalsBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<LocalsBar>(m, title);
     });
     manager.registerBarClass("SpecialFunctionRegBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<SpecialFunctionRegBar>(m, title);
     });
-    manager.registerBarClass("TraceBar", [](DebugBarManager& m, const std::string& title) {
-        return std::make_unique<TraceBar>(m, title);
-    });
+    manager.registerBarClass(
+        "TraceBar", [](DebugBarManager& m, const std::string& title) { return std::make_unique<TraceBar>(m, title); });
     manager.registerBarClass("DisasmBar", [](DebugBarManager& m, const std::string& title) {
         return std::make_unique<DisasmBar>(m, title);
     });

@@ -197,8 +197,8 @@ void DisasmEditController::loadListing(const std::string& addressText, bool forc
         const uint32_t value = readHex(address);
         if (value > m_top && m_top != 0) break;
         const std::size_t bytesEnd = line.find(' ', blank + 1);
-        const std::string bytes = trim(line.substr(blank + 1, bytesEnd == std::string::npos ? std::string::npos
-                                                                                            : bytesEnd - blank - 1));
+        const std::string bytes =
+            trim(line.substr(blank + 1, bytesEnd == std::string::npos ? std::string::npos : bytesEnd - blank - 1));
         std::string mnemonic, operands;
         const std::size_t bar = line.find('|');
         if (bar != std::string::npos) {
@@ -475,8 +475,8 @@ void DisasmEditController::pageDown() {
     const int b = std::min(m_pane.lastVisible(), m_pane.lineCount() - 1);
     uint32_t a = 0;
     if (m_pane.lineCount() >= b + m_pane.linesPerPage) {
-        m_pane.firstVisible = std::min(m_pane.firstVisible + m_pane.linesPerPage,
-                                       std::max(0, m_pane.lineCount() - m_pane.linesPerPage));
+        m_pane.firstVisible =
+            std::min(m_pane.firstVisible + m_pane.linesPerPage, std::max(0, m_pane.lineCount() - m_pane.linesPerPage));
         m_pane.caretLine = m_pane.firstVisible;
     } else if (lineAddress(b, a) && a < m_top) {
         int d = 0;
@@ -557,7 +557,8 @@ std::vector<DisasmEditController::MenuItem> DisasmEditController::contextMenu() 
     if (line && (line->flags & kDisasmBreakpoint)) {
         bool enabled = false;
         if (t.breakpointEnabled(static_cast<int>(line->data), enabled))
-            menu.push_back({CMD_ENABLE_BREAKPOINT, enabled ? "&Disable Breakpoint" : "&Enable Breakpoint", breakpoints});
+            menu.push_back(
+                {CMD_ENABLE_BREAKPOINT, enabled ? "&Disable Breakpoint" : "&Enable Breakpoint", breakpoints});
         menu.push_back({CMD_TOGGLE_BREAKPOINT, "Remove &Breakpoint", breakpoints});
     } else {
         menu.push_back({CMD_TOGGLE_BREAKPOINT, "Insert &Breakpoint", breakpoints});
@@ -603,97 +604,97 @@ bool DisasmEditController::onCommand(int command) {
     const bool busy = t.sessionStarting() || t.targetRunning();
     uint32_t address = 0;
     switch (command) {
-    case CMD_STEP_INTO:
-        if (!busy) t.requestStep(0);
-        return true;
-    case CMD_STEP_OVER:
-        if (!busy) t.requestStep(1);
-        return true;
-    case CMD_STEP_OUT:
-        if (!busy) t.requestStep(4);
-        return true;
-    case CMD_RUN_TO_CURSOR:
-        if (!busy && caretAddress(address)) t.runToCursor(t.formatAddress(address));
-        return true;
-    case CMD_SET_NEXT_INSTRUCTION:
-        if (t.sessionActive() && !busy && caretAddress(address)) {
-            t.setPC(t.formatAddress(address));
-            // The new program counter moves the arrow.
-            listing().pcText.clear();
-            std::string pc;
-            if (t.readPC(pc)) listing().pcText = pc;
-            markProgramCounter();
-        }
-        return true;
-    case CMD_GO:
-        if (!busy) t.go();
-        return true;
-    case CMD_BREAK: t.halt(); return true;
-    case CMD_RESET: t.reset(); return true;
-    case CMD_STOP_DEBUGGING: t.stopDebugging(); return true;
-    case CMD_TOGGLE_BREAKPOINT:
-    case CMD_PANE_TOGGLE_BREAKPOINT: toggleBreakpointAtCaret(); return true;
-    case CMD_ENABLE_BREAKPOINT:
-        if (t.canUseBreakpoints()) {
-            for (int i = std::max(0, m_pane.caretLine); i < m_pane.lineCount(); ++i) {
-                if (m_pane.lines[i].flags & kDisasmAnnotation) continue;
-                bool enabled = false;
-                if ((m_pane.lines[i].flags & kDisasmBreakpoint) &&
-                    t.breakpointEnabled(static_cast<int>(m_pane.lines[i].data), enabled))
-                    t.toggleBreakpointEnabled(static_cast<int>(m_pane.lines[i].data));
-                break;
+        case CMD_STEP_INTO:
+            if (!busy) t.requestStep(0);
+            return true;
+        case CMD_STEP_OVER:
+            if (!busy) t.requestStep(1);
+            return true;
+        case CMD_STEP_OUT:
+            if (!busy) t.requestStep(4);
+            return true;
+        case CMD_RUN_TO_CURSOR:
+            if (!busy && caretAddress(address)) t.runToCursor(t.formatAddress(address));
+            return true;
+        case CMD_SET_NEXT_INSTRUCTION:
+            if (t.sessionActive() && !busy && caretAddress(address)) {
+                t.setPC(t.formatAddress(address));
+                // The new program counter moves the arrow.
+                listing().pcText.clear();
+                std::string pc;
+                if (t.readPC(pc)) listing().pcText = pc;
+                markProgramCounter();
             }
+            return true;
+        case CMD_GO:
+            if (!busy) t.go();
+            return true;
+        case CMD_BREAK: t.halt(); return true;
+        case CMD_RESET: t.reset(); return true;
+        case CMD_STOP_DEBUGGING: t.stopDebugging(); return true;
+        case CMD_TOGGLE_BREAKPOINT:
+        case CMD_PANE_TOGGLE_BREAKPOINT: toggleBreakpointAtCaret(); return true;
+        case CMD_ENABLE_BREAKPOINT:
+            if (t.canUseBreakpoints()) {
+                for (int i = std::max(0, m_pane.caretLine); i < m_pane.lineCount(); ++i) {
+                    if (m_pane.lines[i].flags & kDisasmAnnotation) continue;
+                    bool enabled = false;
+                    if ((m_pane.lines[i].flags & kDisasmBreakpoint) &&
+                        t.breakpointEnabled(static_cast<int>(m_pane.lines[i].data), enabled))
+                        t.toggleBreakpointEnabled(static_cast<int>(m_pane.lines[i].data));
+                    break;
+                }
+            }
+            return true;
+        case CMD_REMOVE_ALL_BREAKPOINTS:
+            if (t.canUseBreakpoints()) t.clearAllBreakpoints();
+            markBreakpoints();
+            return true;
+        case CMD_COPY:
+            if (copySelection) copySelection();
+            return true;
+        case CMD_EDIT_BREAKPOINTS:
+            if (editBreakpoints) editBreakpoints();
+            markBreakpoints();
+            return true;
+        case CMD_SOURCE_ANNOTATION:
+            t.setAnnotation(!t.annotation());
+            listing().changed = true;
+            fillPane();
+            return true;
+        case CMD_SOURCE_LINE_NUMBERS:
+            t.setLineNumbers(!t.lineNumbers());
+            listing().changed = true;
+            fillPane();
+            return true;
+        case CMD_GO_TO_SOURCE:
+            if (t.sessionActive() && caretAddress(address)) t.showSource(address);
+            return true;
+        case CMD_SHOW_PC:
+            if (t.sessionActive()) {
+                std::string pc;
+                uint32_t pcAddress = 0;
+                if (!t.readPC(pc) || !t.parseAddress(pc, pcAddress)) return true;
+                listing().pcText = pc;
+                if (listing().lines.count(DisasmListing::keyOf(pcAddress))) scrollToProgramCounter();
+                else showAddress(pcAddress);
+            }
+            return true;
+        case CMD_SAVE_TO_FILE: {
+            if (s_saveStart == 0xFFFFFFFF && s_saveEnd == 0xFFFFFFFF) {
+                s_saveStart = 0;
+                s_saveEnd = m_top;
+            }
+            SaveChoice choice{hexText(s_saveStart), hexText(s_saveEnd), s_saveFile, s_saveOpcodes};
+            if (!askSaveRange || !askSaveRange(choice)) return true;
+            s_saveStart = readHex(choice.start);
+            s_saveEnd = readHex(choice.end);
+            s_saveFile = choice.fileName;
+            s_saveOpcodes = choice.opcodes;
+            t.saveDisassembly(s_saveStart, s_saveEnd, s_saveFile, s_saveOpcodes);
+            return true;
         }
-        return true;
-    case CMD_REMOVE_ALL_BREAKPOINTS:
-        if (t.canUseBreakpoints()) t.clearAllBreakpoints();
-        markBreakpoints();
-        return true;
-    case CMD_COPY:
-        if (copySelection) copySelection();
-        return true;
-    case CMD_EDIT_BREAKPOINTS:
-        if (editBreakpoints) editBreakpoints();
-        markBreakpoints();
-        return true;
-    case CMD_SOURCE_ANNOTATION:
-        t.setAnnotation(!t.annotation());
-        listing().changed = true;
-        fillPane();
-        return true;
-    case CMD_SOURCE_LINE_NUMBERS:
-        t.setLineNumbers(!t.lineNumbers());
-        listing().changed = true;
-        fillPane();
-        return true;
-    case CMD_GO_TO_SOURCE:
-        if (t.sessionActive() && caretAddress(address)) t.showSource(address);
-        return true;
-    case CMD_SHOW_PC:
-        if (t.sessionActive()) {
-            std::string pc;
-            uint32_t pcAddress = 0;
-            if (!t.readPC(pc) || !t.parseAddress(pc, pcAddress)) return true;
-            listing().pcText = pc;
-            if (listing().lines.count(DisasmListing::keyOf(pcAddress))) scrollToProgramCounter();
-            else showAddress(pcAddress);
-        }
-        return true;
-    case CMD_SAVE_TO_FILE: {
-        if (s_saveStart == 0xFFFFFFFF && s_saveEnd == 0xFFFFFFFF) {
-            s_saveStart = 0;
-            s_saveEnd = m_top;
-        }
-        SaveChoice choice{hexText(s_saveStart), hexText(s_saveEnd), s_saveFile, s_saveOpcodes};
-        if (!askSaveRange || !askSaveRange(choice)) return true;
-        s_saveStart = readHex(choice.start);
-        s_saveEnd = readHex(choice.end);
-        s_saveFile = choice.fileName;
-        s_saveOpcodes = choice.opcodes;
-        t.saveDisassembly(s_saveStart, s_saveEnd, s_saveFile, s_saveOpcodes);
-        return true;
-    }
-    default: return false;
+        default: return false;
     }
 }
 
@@ -843,7 +844,9 @@ bool DisasmTarget::disassembleAt(const std::string& at, std::string& text, int c
 }
 
 bool DisasmTarget::readPC(std::string& text) { return Debugger::instance().readPC(text); }
-std::string DisasmTarget::stopPcText() { return Debugger::exists() ? Debugger::instance().stopPcText() : std::string(); }
+std::string DisasmTarget::stopPcText() {
+    return Debugger::exists() ? Debugger::instance().stopPcText() : std::string();
+}
 
 bool DisasmTarget::readRegister(const std::string& name, std::string& text) {
     return Debugger::instance().readRegisterText(name, text);

@@ -43,8 +43,8 @@ bool DisasmToFileDlg::onOk() {
     uint32_t start = 0, end = 0;
     const bool startOk = parseHexField(startText, start);
     const bool endOk = parseHexField(endText, end);
-    if (!startOk || !endOk || startText.size() > kMaxAddress || endText.size() > kMaxAddress ||
-        start < lowerAddress || end > upperAddress || start > end) {
+    if (!startOk || !endOk || startText.size() > kMaxAddress || endText.size() > kMaxAddress || start < lowerAddress ||
+        end > upperAddress || start > end) {
         message("Address range selected not valid.", XPROMPT_ERROR);
         return false;
     }

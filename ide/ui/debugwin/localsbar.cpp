@@ -10,8 +10,7 @@
 #include "xappoptions.h"
 #include "xcore.h"
 
-LocalsBar::LocalsBar(DebugBarManager& manager, const std::string& title)
-    : BaseDebugBar(manager, title, "LocalsBar") {
+LocalsBar::LocalsBar(DebugBarManager& manager, const std::string& title) : BaseDebugBar(manager, title, "LocalsBar") {
     m_toolTip = "Locals";
     m_control.afterWrite = [this] { this->manager().fetchVisibleBars(false); };
     m_control.changed = [this] { invalidateWindow(); };

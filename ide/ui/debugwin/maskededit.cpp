@@ -59,23 +59,23 @@ bool MaskedEdit::isValidChar(int pos, char& ch) const {
     if (!isInput(pos)) return false;
     const unsigned char c = static_cast<unsigned char>(ch);
     switch (static_cast<unsigned char>(m_mask[pos]) & 127) {
-    case '#': return std::isdigit(c) != 0;
-    case '&': return true;
-    case '?': return std::isalpha(c) != 0;
-    case 'A': return std::isalnum(c) != 0;
-    case 'B': return ch == '0' || ch == '1';
-    case 'H': return std::isxdigit(c) != 0 || ch == '?';
-    case 'L':
-        if (!std::isalpha(c)) return false;
-        ch = static_cast<char>(std::tolower(c));
-        return true;
-    case 'R': return ch == '\n';
-    case 'S': return ch == ' ';
-    case 'U':
-        if (!std::isalpha(c)) return false;
-        ch = static_cast<char>(std::toupper(c));
-        return true;
-    default: return false;
+        case '#': return std::isdigit(c) != 0;
+        case '&': return true;
+        case '?': return std::isalpha(c) != 0;
+        case 'A': return std::isalnum(c) != 0;
+        case 'B': return ch == '0' || ch == '1';
+        case 'H': return std::isxdigit(c) != 0 || ch == '?';
+        case 'L':
+            if (!std::isalpha(c)) return false;
+            ch = static_cast<char>(std::tolower(c));
+            return true;
+        case 'R': return ch == '\n';
+        case 'S': return ch == ' ';
+        case 'U':
+            if (!std::isalpha(c)) return false;
+            ch = static_cast<char>(std::toupper(c));
+            return true;
+        default: return false;
     }
 }
 
@@ -354,98 +354,98 @@ void MaskedEdit::keyDown(Key key, bool shift) {
     const int n = size();
     m_keyHandled = false;
     switch (key) {
-    case KeyBackspace:
-        if (start != end) {
-            zeroSelection(start, end);
-            refresh();
-            setSelection(start, end);
-        } else {
-            const int p = prevInput(start);
-            if (p != start - 1) notifyOwner(start);
-            if (p >= 0) {
-                if (!isRowBreak(static_cast<unsigned char>(m_mask[p]))) {
-                    m_content[p] = '0';
+        case KeyBackspace:
+            if (start != end) {
+                zeroSelection(start, end);
+                refresh();
+                setSelection(start, end);
+            } else {
+                const int p = prevInput(start);
+                if (p != start - 1) notifyOwner(start);
+                if (p >= 0) {
+                    if (!isRowBreak(static_cast<unsigned char>(m_mask[p]))) {
+                        m_content[p] = '0';
+                        refresh();
+                    }
+                    setSelection(p, p);
+                }
+            }
+            if (notify) notify(1, end);
+            break;
+        case KeyTab:
+            notifyOwner(start);
+            if (start >= 0 && start < n) {
+                int pos = start;
+                if (!isInput(pos) && pos > 0) --pos;
+                while (pos + 1 < n && isInput(pos + 1)) {
+                    const int next = moveToInput(pos, +1, 0);
+                    if (next < 0) break;
+                    pos = next;
+                }
+                if (pos + 1 < n && !isInput(pos + 1)) moveToInput(pos, +1, 0);
+            }
+            break;
+        case KeyEnter:
+            if (notify) notify(0, start);
+            setSelection(start, start);
+            if (afterEnter) afterEnter();
+            break;
+        case KeyPageUp:
+        case KeyPageDown:
+            notifyOwner(start);
+            if (key == KeyPageUp && start < 0) setSelection(nextInput(-1), nextInput(-1));
+            else setSelection(start, start);
+            break;
+        case KeyEnd:
+            notifyOwner(start);
+            if (shift) setSelection(start, n);
+            else {
+                int p = snapToEntered(n);
+                if (p != n && p >= 0 && p < n && !isInput(p)) p = moveToInput(p, +1, 0);
+                if (p >= 0) setSelection(p, p);
+            }
+            break;
+        case KeyHome:
+            notifyOwner(start);
+            if (shift) setSelection(0, start);
+            else moveToInput(-1, +1, 0);
+            break;
+        case KeyLeft:
+            if (shift) {
+                if (start > 0) setSelection(start - 1, end);
+                return;
+            }
+            if (moveToInput(end, -1, 0) != start - 1) notifyOwner(start);
+            break;
+        case KeyRight:
+            if (shift) {
+                if (end < n) setSelection(start, end + 1);
+                return;
+            }
+            if (moveToInput(end, +1, 0) != start + 1) notifyOwner(start);
+            break;
+        case KeyUp:
+        case KeyDown:
+            notifyOwner(start);
+            if (shift) return;
+            moveRow(start != end ? end : start, key == KeyUp ? -1 : +1, 0);
+            break;
+        case KeyInsert: break;
+        case KeyDelete:
+            if (start != end) {
+                zeroSelection(start, end);
+                refresh();
+                setSelection(start, end);
+            } else if (start > 0 && start < n) {
+                if (isInput(start) && !isRowBreak(static_cast<unsigned char>(m_mask[start]))) {
+                    m_content[start] = '0';
                     refresh();
                 }
-                setSelection(p, p);
+                const int p = nextInput(start);
+                if (p != start + 1) notifyOwner(start);
+                if (p >= 0) setSelection(p, p);
             }
-        }
-        if (notify) notify(1, end);
-        break;
-    case KeyTab:
-        notifyOwner(start);
-        if (start >= 0 && start < n) {
-            int pos = start;
-            if (!isInput(pos) && pos > 0) --pos;
-            while (pos + 1 < n && isInput(pos + 1)) {
-                const int next = moveToInput(pos, +1, 0);
-                if (next < 0) break;
-                pos = next;
-            }
-            if (pos + 1 < n && !isInput(pos + 1)) moveToInput(pos, +1, 0);
-        }
-        break;
-    case KeyEnter:
-        if (notify) notify(0, start);
-        setSelection(start, start);
-        if (afterEnter) afterEnter();
-        break;
-    case KeyPageUp:
-    case KeyPageDown:
-        notifyOwner(start);
-        if (key == KeyPageUp && start < 0) setSelection(nextInput(-1), nextInput(-1));
-        else setSelection(start, start);
-        break;
-    case KeyEnd:
-        notifyOwner(start);
-        if (shift) setSelection(start, n);
-        else {
-            int p = snapToEntered(n);
-            if (p != n && p >= 0 && p < n && !isInput(p)) p = moveToInput(p, +1, 0);
-            if (p >= 0) setSelection(p, p);
-        }
-        break;
-    case KeyHome:
-        notifyOwner(start);
-        if (shift) setSelection(0, start);
-        else moveToInput(-1, +1, 0);
-        break;
-    case KeyLeft:
-        if (shift) {
-            if (start > 0) setSelection(start - 1, end);
-            return;
-        }
-        if (moveToInput(end, -1, 0) != start - 1) notifyOwner(start);
-        break;
-    case KeyRight:
-        if (shift) {
-            if (end < n) setSelection(start, end + 1);
-            return;
-        }
-        if (moveToInput(end, +1, 0) != start + 1) notifyOwner(start);
-        break;
-    case KeyUp:
-    case KeyDown:
-        notifyOwner(start);
-        if (shift) return;
-        moveRow(start != end ? end : start, key == KeyUp ? -1 : +1, 0);
-        break;
-    case KeyInsert: break;
-    case KeyDelete:
-        if (start != end) {
-            zeroSelection(start, end);
-            refresh();
-            setSelection(start, end);
-        } else if (start > 0 && start < n) {
-            if (isInput(start) && !isRowBreak(static_cast<unsigned char>(m_mask[start]))) {
-                m_content[start] = '0';
-                refresh();
-            }
-            const int p = nextInput(start);
-            if (p != start + 1) notifyOwner(start);
-            if (p >= 0) setSelection(p, p);
-        }
-        break;
+            break;
     }
     // A view forwards no character for a key it handed here, so nothing
     // is left to drop.

@@ -21,11 +21,24 @@
 
 class MaskedEdit {
 public:
-    enum Key { KeyBackspace, KeyTab, KeyEnter, KeyPageUp, KeyPageDown, KeyEnd, KeyHome,
-               KeyLeft, KeyRight, KeyUp, KeyDown, KeyInsert, KeyDelete };
+    enum Key {
+        KeyBackspace,
+        KeyTab,
+        KeyEnter,
+        KeyPageUp,
+        KeyPageDown,
+        KeyEnd,
+        KeyHome,
+        KeyLeft,
+        KeyRight,
+        KeyUp,
+        KeyDown,
+        KeyInsert,
+        KeyDelete
+    };
     struct ColourRun {
-        int from = 0, to = 0;       // end exclusive
-        uint32_t colour = 0;        // 0xRRGGBB
+        int from = 0, to = 0;  // end exclusive
+        uint32_t colour = 0;   // 0xRRGGBB
         bool operator==(const ColourRun&) const = default;
     };
 
@@ -53,7 +66,10 @@ public:
     // Called whenever the shown text, its colours or the caret changed.
     std::function<void()> changed;
     // The visible size in characters that the view reports.
-    void setVisibleSize(int columns, int rows) { m_columns = columns; m_rows = rows; }
+    void setVisibleSize(int columns, int rows) {
+        m_columns = columns;
+        m_rows = rows;
+    }
     int visibleColumns() const { return m_columns; }
     int visibleRows() const { return m_rows; }
 

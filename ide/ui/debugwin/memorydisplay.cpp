@@ -86,7 +86,8 @@ void MemoryDisplayBase::loadSpacesFromLinker() {
     XCpuRegistry* cpus = core->getCpuRegistry();
     XCpu* cpu = cpus ? cpus->getCpu(m_cpuName) : nullptr;
     XProjectRegistry* projects = core->getProjectRegistry();
-    Project* project = projects ? dynamic_cast<Project*>(projects->getProject(projects->getActiveProjectPath())) : nullptr;
+    Project* project =
+        projects ? dynamic_cast<Project*>(projects->getProject(projects->getActiveProjectPath())) : nullptr;
     Configuration* configuration = project ? project->getActiveConfiguration() : nullptr;
     if (!cpu || !configuration) return;
     const int family = cpus->getFamilyNumber();
@@ -223,8 +224,8 @@ uint32_t scanHex(const std::string& text, int digits) {
     for (; i < text.size() && (digits <= 0 || n < digits); ++i, ++n) {
         const char c = text[i];
         if (!std::isxdigit(static_cast<unsigned char>(c))) break;
-        value = value * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                               : std::toupper(c) - 'A' + 10);
+        value = value * 16 + static_cast<uint32_t>(
+                                 std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10);
     }
     return value;
 }
@@ -334,7 +335,8 @@ void MemoryDisplayBase::fetchRows(uint32_t address) {
     for (std::size_t i = 0; i < total; ++i) {
         MemoryCell& cell = m_cells[i];
         if (static_cast<long long>(i) < count) {
-            const std::string text = digits.size() >= (i + 1) * dpu ? digits.substr(i * dpu, dpu) : std::string(dpu, '-');
+            const std::string text =
+                digits.size() >= (i + 1) * dpu ? digits.substr(i * dpu, dpu) : std::string(dpu, '-');
             cell.changed = cell.text != "?" && cell.text != text;
             cell.text = text;
         } else {
@@ -564,8 +566,7 @@ void MemoryDisplayBase::pageDown() {
 // ---------------------------------------------------------------------------
 // MemoryBar
 
-MemoryBar::MemoryBar(DebugBarManager& manager, const std::string& title)
-    : BaseDebugBar(manager, title, "MemoryBar") {
+MemoryBar::MemoryBar(DebugBarManager& manager, const std::string& title) : BaseDebugBar(manager, title, "MemoryBar") {
     m_toolTip = title;
     m_edit.setAutoAdvance(true);
     m_edit.notify = [this](int kind, int position) {

@@ -124,7 +124,8 @@ std::string RegisterBar::buildMask() {
         escapedLength(entry.name, added);
         MaskedEdit::escapeForMask(name);
         item = name + "=";
-        const int pad = entry.fieldWidth - static_cast<int>(entry.value.size()) - static_cast<int>(entry.name.size()) - 1;
+        const int pad =
+            entry.fieldWidth - static_cast<int>(entry.value.size()) - static_cast<int>(entry.name.size()) - 1;
         if (pad > 0) item.append(pad, ' ');
         const int prefix = static_cast<int>(item.size()) - added;
         item.append(entry.value.size(), 'H');

@@ -213,7 +213,8 @@ void SpecialFunctionRegBar::onSfrEditNotify(int kind, int position) {
     for (const RegisterSpan& span : m_spans) {
         if (position < span.first || position > span.last) continue;
         int address = 0;
-        const bool cpu = registerAddress ? registerAddress(span.name, address) : currentRegisterAddress(span.name, address);
+        const bool cpu =
+            registerAddress ? registerAddress(span.name, address) : currentRegisterAddress(span.name, address);
         if (!cpu) return;  // no CPU: the line stays
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%s 0x%02X", " Address:", static_cast<unsigned>(address));
@@ -264,7 +265,8 @@ void SpecialFunctionRegBar::loadState() {
     Core* core = Core::acquire();
     if (AppOptions* options = core->getAppOptions()) {
         const bool registry = !options->hasIniFile();
-        m_section = (registry ? "Debugger\\SpecialFunctionRegBar-" : "SpecialFunctionRegBar-") + std::to_string(barId());
+        m_section =
+            (registry ? "Debugger\\SpecialFunctionRegBar-" : "SpecialFunctionRegBar-") + std::to_string(barId());
         m_savedGroup = options->getString(m_section, "GroupName", "", registry, std::string());
     }
     Core::release();

@@ -56,8 +56,8 @@ struct Connector {
     int label;
 };
 constexpr Connector kConditionConnectors[8] = {
-    {kPcCheck, -1},    {kAddressCheck, 1345}, {kDataCheck, 1346},      {kReadCheck, 1347},
-    {kWriteCheck, 1348}, {kFlagsCheck, 1349}, {kTriggerInCheck, 1350}, {kTraceFullCheck, -1},
+    {kPcCheck, -1},      {kAddressCheck, 1345}, {kDataCheck, 1346},      {kReadCheck, 1347},
+    {kWriteCheck, 1348}, {kFlagsCheck, 1349},   {kTriggerInCheck, 1350}, {kTraceFullCheck, -1},
 };
 constexpr Connector kActionConnectors[4] = {
     {kTraceCheck, -1}, {kBreakCheck, 1351}, {kTriggerOutCheck, 1352}, {kArmCheck, 1353}};
@@ -217,78 +217,56 @@ void TirraIceEventDlg::onSelectionChange() {
 
 void TirraIceEventDlg::onCommand(int id) {
     switch (id) {
-    case kEnable:
-        m_enable = !m_enable;
-        updateStates();
-        break;
-    case kBreakOnFull:
-        m_breakOnFull = !m_breakOnFull;
-        updateStates();
-        break;
-    case kPcCheck:
-        onValueCondition(0);
-        break;
-    case kAddressCheck:
-        onValueCondition(1);
-        break;
-    case kDataCheck:
-        onValueCondition(2);
-        break;
-    case kFlagsCheck:
-        onFlags();
-        break;
-    case kTriggerInCheck:
-    case kReadCheck:
-    case kWriteCheck:
-        breakAvailability();
-        updateConnectors();
-        break;
-    case kTraceCheck:
-        onTrace();
-        break;
-    case kTriggerOutCheck:
-        onTriggerOut();
-        break;
-    case kBreakCheck:
-    case kArmCheck:
-    case kTraceFullCheck:
-        updateConnectors();
-        break;
-    case kTraceOn:
-    case kTraceOff:
-    case kTraceWhileTrue:
-        setTraceMode(id - kTraceOn);
-        break;
-    case kTriggerToggle:
-    case kTriggerPulse:
-        setTriggerOutMode(id - kTriggerToggle);
-        break;
-    case kRawUpdate:
-        storeEvent(m_current);
-        updateRawView();
-        break;
-    case kResetEvent:
-        if (inRange(m_current)) {
-            m_copies[static_cast<std::size_t>(m_current)].reset();
+        case kEnable:
+            m_enable = !m_enable;
+            updateStates();
+            break;
+        case kBreakOnFull:
+            m_breakOnFull = !m_breakOnFull;
+            updateStates();
+            break;
+        case kPcCheck: onValueCondition(0); break;
+        case kAddressCheck: onValueCondition(1); break;
+        case kDataCheck: onValueCondition(2); break;
+        case kFlagsCheck: onFlags(); break;
+        case kTriggerInCheck:
+        case kReadCheck:
+        case kWriteCheck:
+            breakAvailability();
+            updateConnectors();
+            break;
+        case kTraceCheck: onTrace(); break;
+        case kTriggerOutCheck: onTriggerOut(); break;
+        case kBreakCheck:
+        case kArmCheck:
+        case kTraceFullCheck: updateConnectors(); break;
+        case kTraceOn:
+        case kTraceOff:
+        case kTraceWhileTrue: setTraceMode(id - kTraceOn); break;
+        case kTriggerToggle:
+        case kTriggerPulse: setTriggerOutMode(id - kTriggerToggle); break;
+        case kRawUpdate:
+            storeEvent(m_current);
+            updateRawView();
+            break;
+        case kResetEvent:
+            if (inRange(m_current)) {
+                m_copies[static_cast<std::size_t>(m_current)].reset();
+                showEvent(m_current);
+            }
+            break;
+        case kResetAll:
+            for (TirraIceEventView& copy : m_copies) copy.reset();
             showEvent(m_current);
-        }
-        break;
-    case kResetAll:
-        for (TirraIceEventView& copy : m_copies) copy.reset();
-        showEvent(m_current);
-        break;
-    case kExpand:
-        m_expanded = !m_expanded;
-        applyExpansion();
-        break;
-    case kOk:
-        OnOK();
-        break;
-    case kCancel:
-        OnCancel();
-        break;
-    default:  // the disabled "Binary" among them: no effect
-        break;
+            break;
+        case kExpand:
+            m_expanded = !m_expanded;
+            applyExpansion();
+            break;
+        case kOk: OnOK(); break;
+        case kCancel: OnCancel(); break;
+        default:  // the disabled "Binary" among them: no effect
+            break;
     }
 }
 
@@ -445,7 +423,8 @@ void TirraIceEventDlg::storeEvent(int index) {
             setFieldValue(copy.mask, field, on ? 1 : 0);
         }
         for (int bit = 0; bit < 6; ++bit)
-            setFieldValue(copy.data, kFieldFirstFlagBit + bit, BitEdit::isSet(m_view.getText(kFlagValues[bit])) ? 1 : 0);
+            setFieldValue(copy.data, kFieldFirstFlagBit + bit,
+                          BitEdit::isSet(m_view.getText(kFlagValues[bit])) ? 1 : 0);
         const bool flags = m_view.isChecked(kFlagsCheck);
         copy.conditions.set(TirraIceEventView::kFlags, flags);
         if (flags) {
@@ -469,16 +448,16 @@ void TirraIceEventDlg::storeEvent(int index) {
 void TirraIceEventDlg::computeChangeResult() {
     EventsRef events;
     // Without a project the switches are neither shown nor written.
-    const bool switches = activeProject() != nullptr &&
-                          (events->isEnabled() != m_enable || events->isBreakOnFull() != m_breakOnFull);
+    const bool switches =
+        activeProject() != nullptr && (events->isEnabled() != m_enable || events->isBreakOnFull() != m_breakOnFull);
     bool changed = false;
     const int n = std::min(static_cast<int>(m_copies.size()), events->count());
     for (int i = 0; i < n && !changed; ++i) {
         const TirraIceEvent* event = tirraEvent(events, i);
         if (event == nullptr) continue;
         const TirraIceEventView& copy = m_copies[static_cast<std::size_t>(i)];
-        changed = event->getData() != copy.data || event->getMask() != copy.mask ||
-                  event->getAction() != copy.actionWord();
+        changed =
+            event->getData() != copy.data || event->getMask() != copy.mask || event->getAction() != copy.actionWord();
     }
     m_changeResult = (switches ? 1 : 0) | (changed ? 2 : 0);
 }

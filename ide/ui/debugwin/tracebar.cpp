@@ -367,42 +367,45 @@ std::vector<TraceMenuItem> TraceBar::optionsMenu() const {
 
 void TraceBar::runCommand(int id, const std::string& path) {
     switch (id) {
-    case 33013: chooseView(2); break;
-    case 33014: chooseView(0); break;
-    case 33015: chooseView(1); break;
-    case 33030: m_sortingEnabled = !m_sortingEnabled; break;
-    case 33026:
-        if (!path.empty()) TraceModel::current().saveToFile(path, true);
-        break;
-    case 33018:
-        if (!path.empty()) TraceModel::current().saveToFile(path, false);
-        break;
-    case 33019:
-        if (!path.empty()) {
-            std::lock_guard<std::recursive_mutex> lock(dataLock());
-            TraceModel::current().loadFromFile(path);
-            m_scrollToEnd = true;
-        }
-        break;
-    case 32937: if (message) message("Frame count: " + std::to_string(TraceModel::current().frameCount()), XPROMPT_INFORMATION); break;
-    case 33012:
-    case 32935: {
-        if (!m_hasList) {
-            if (message) message("No trace control!", XPROMPT_WARNING);
+        case 33013: chooseView(2); break;
+        case 33014: chooseView(0); break;
+        case 33015: chooseView(1); break;
+        case 33030: m_sortingEnabled = !m_sortingEnabled; break;
+        case 33026:
+            if (!path.empty()) TraceModel::current().saveToFile(path, true);
+            break;
+        case 33018:
+            if (!path.empty()) TraceModel::current().saveToFile(path, false);
+            break;
+        case 33019:
+            if (!path.empty()) {
+                std::lock_guard<std::recursive_mutex> lock(dataLock());
+                TraceModel::current().loadFromFile(path);
+                m_scrollToEnd = true;
+            }
+            break;
+        case 32937:
+            if (message)
+                message("Frame count: " + std::to_string(TraceModel::current().frameCount()), XPROMPT_INFORMATION);
+            break;
+        case 33012:
+        case 32935: {
+            if (!m_hasList) {
+                if (message) message("No trace control!", XPROMPT_WARNING);
+                break;
+            }
+            if (id == 32935) {
+                if (message) message("Trace list item count: " + std::to_string(itemCount()), XPROMPT_INFORMATION);
+                break;
+            }
+            bool enabled = false;
+            uint32_t status = 0;
+            uint16_t count = 0;
+            TraceModel::current().traceStatus(enabled, status, count);
+            if (message) message(traceStatusText(enabled, status, count), XPROMPT_INFORMATION);
             break;
         }
-        if (id == 32935) {
-            if (message) message("Trace list item count: " + std::to_string(itemCount()), XPROMPT_INFORMATION);
-            break;
-        }
-        bool enabled = false;
-        uint32_t status = 0;
-        uint16_t count = 0;
-        TraceModel::current().traceStatus(enabled, status, count);
-        if (message) message(traceStatusText(enabled, status, count), XPROMPT_INFORMATION);
-        break;
-    }
-    default: break;
+        default: break;
     }
 }
 

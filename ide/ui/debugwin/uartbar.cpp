@@ -16,8 +16,8 @@
 namespace {
 
 struct Channel {
-    std::string text;     // the last kUartKeepBytes characters at most
-    uint64_t total = 0;   // characters received since the last empty
+    std::string text;    // the last kUartKeepBytes characters at most
+    uint64_t total = 0;  // characters received since the last empty
 };
 
 // Shared by every UART window: what each channel received this session.

@@ -155,7 +155,8 @@ void WatchCtrl::endEdit(int row, int column, const std::string& text, bool hex) 
                 std::string value = text;
                 const std::size_t hash = value.find('#');
                 if (hash != std::string::npos) value = value.substr(hash + 1);
-                if (isPlainValueText(value) && !element->showDecimal() && (hex || element->isPointer() || hash != std::string::npos)) {
+                if (isPlainValueText(value) && !element->showDecimal() &&
+                    (hex || element->isPointer() || hash != std::string::npos)) {
                     std::string digits;
                     for (char c : value)
                         if (c != 'x' && c != 'X') digits += c;
@@ -247,7 +248,8 @@ std::vector<int> WatchCtrl::fitColumns(int total, const std::vector<int>& wanted
     for (int c = 0; c < 3; ++c) sum += c < static_cast<int>(wanted.size()) ? std::max(0, wanted[c]) : 0;
     if (sum <= total) {
         const int share = (total - sum) / 3;
-        for (int c = 0; c < 3; ++c) widths[c] = (c < static_cast<int>(wanted.size()) ? std::max(0, wanted[c]) : 0) + share;
+        for (int c = 0; c < 3; ++c)
+            widths[c] = (c < static_cast<int>(wanted.size()) ? std::max(0, wanted[c]) : 0) + share;
         widths[2] += total - sum - 3 * share;
         return widths;
     }

@@ -60,10 +60,13 @@ public:
         }
         SetSizerAndFit(sizer);
         read->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onRead(); });
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            m_d.close();
-            EndModal(wxID_CANCEL);
-        }, wxID_CANCEL);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                m_d.close();
+                EndModal(wxID_CANCEL);
+            },
+            wxID_CANCEL);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
             m_d.close();
             EndModal(wxID_CANCEL);

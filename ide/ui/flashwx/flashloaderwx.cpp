@@ -89,8 +89,8 @@ public:
         auto* middle = new wxBoxSizer(wxHORIZONTAL);
         auto* flashBox = new wxStaticBoxSizer(wxVERTICAL, this, "Flash Configuration");
         const wxString internalItem[] = {"Internal Flash"};
-        m_internal = new wxCheckListBox(flashBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(180, 34), 1,
-                                        internalItem);
+        m_internal =
+            new wxCheckListBox(flashBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(180, 34), 1, internalItem);
         m_crc = new wxButton(flashBox->GetStaticBox(), wxID_ANY, "CRC");
         flashBox->Add(m_internal, 0, wxEXPAND | wxALL, 4);
         flashBox->Add(m_crc, 0, wxALL, 4);
@@ -145,7 +145,8 @@ public:
         m_infoPage = new wxCheckBox(sb, wxID_ANY, "Place in Info Page");
         m_nvds = new wxCheckBox(sb, wxID_ANY, "Place in NVDS");
         m_includeSerial = new wxCheckBox(sb, wxID_ANY, "Include Serial in Programming");
-        for (wxCheckBox* box : {m_serialEnable, m_infoPage, m_nvds, m_includeSerial}) placeRow->Add(box, 0, wxRIGHT, 12);
+        for (wxCheckBox* box : {m_serialEnable, m_infoPage, m_nvds, m_includeSerial})
+            placeRow->Add(box, 0, wxRIGHT, 12);
         serialBox->Add(placeRow, 0, wxALL, 4);
         auto* fieldRow = new wxBoxSizer(wxHORIZONTAL);
         auto* valueBox = new wxStaticBoxSizer(wxHORIZONTAL, sb, "Serial Value");
@@ -153,8 +154,8 @@ public:
                                   wxTE_PROCESS_ENTER);
         m_serial->SetMaxLength(20);
         keepUpperCase(m_serial);
-        m_decimal = new wxRadioButton(valueBox->GetStaticBox(), wxID_ANY, "Dec", wxDefaultPosition, wxDefaultSize,
-                                      wxRB_GROUP);
+        m_decimal =
+            new wxRadioButton(valueBox->GetStaticBox(), wxID_ANY, "Dec", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         m_hex = new wxRadioButton(valueBox->GetStaticBox(), wxID_ANY, "Hex");
         valueBox->Add(m_serial, 0, wxALL, 2);
         valueBox->Add(m_decimal, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
@@ -188,10 +189,12 @@ public:
         auto* controls = new wxStaticBoxSizer(wxVERTICAL, this, "Flash File Controls");
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
         // Mnemonics, so that the keyboard reaches every operation.
-        const std::pair<int, const char*> operations[] = {
-            {FlashOperations::Erase, "&Erase"},   {FlashOperations::Program, "&Program"},
-            {FlashOperations::ProgramVerify, "Program and &Verify"}, {FlashOperations::Verify, "Ver&ify"},
-            {FlashOperations::Checksum, "Chec&ksum"}, {FlashOperations::Memory, "&Memory"}};
+        const std::pair<int, const char*> operations[] = {{FlashOperations::Erase, "&Erase"},
+                                                          {FlashOperations::Program, "&Program"},
+                                                          {FlashOperations::ProgramVerify, "Program and &Verify"},
+                                                          {FlashOperations::Verify, "Ver&ify"},
+                                                          {FlashOperations::Checksum, "Chec&ksum"},
+                                                          {FlashOperations::Memory, "&Memory"}};
         for (const auto& [id, text] : operations) {
             auto* button = new wxButton(controls->GetStaticBox(), wxID_ANY, text);
             button->Bind(wxEVT_BUTTON, [this, id = id](wxCommandEvent&) { press(id); });
@@ -253,9 +256,8 @@ public:
             }
         });
         m_crc->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(FlashOperations::Crc); });
-        m_eraseBefore->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-            m_d.eraseBeforeBurn = m_eraseBefore->GetValue();
-        });
+        m_eraseBefore->Bind(wxEVT_CHECKBOX,
+                            [this](wxCommandEvent&) { m_d.eraseBeforeBurn = m_eraseBefore->GetValue(); });
         m_pageErase->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_d.usePageErase = m_pageErase->GetValue(); });
         m_closeWhenComplete->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
             m_d.operations.closeWhenComplete = m_closeWhenComplete->GetValue();
@@ -277,39 +279,30 @@ public:
         m_infoPage->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
             serialChange([this] { m_d.infoPageClicked(m_infoPage->GetValue()); });
         });
-        m_nvds->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-            serialChange([this] { m_d.nvdsClicked(m_nvds->GetValue()); });
-        });
-        m_includeSerial->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-            m_d.includeSerialClicked(m_includeSerial->GetValue());
-        });
-        m_eraseInfoPage->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-            m_d.eraseInfoPage = m_eraseInfoPage->GetValue();
-        });
-        m_decimal->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-            serialChange([this] { m_d.serialFormatClicked(true); });
-        });
-        m_hex->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
-            serialChange([this] { m_d.serialFormatClicked(false); });
-        });
+        m_nvds->Bind(wxEVT_CHECKBOX,
+                     [this](wxCommandEvent&) { serialChange([this] { m_d.nvdsClicked(m_nvds->GetValue()); }); });
+        m_includeSerial->Bind(wxEVT_CHECKBOX,
+                              [this](wxCommandEvent&) { m_d.includeSerialClicked(m_includeSerial->GetValue()); });
+        m_eraseInfoPage->Bind(wxEVT_CHECKBOX,
+                              [this](wxCommandEvent&) { m_d.eraseInfoPage = m_eraseInfoPage->GetValue(); });
+        m_decimal->Bind(wxEVT_RADIOBUTTON,
+                        [this](wxCommandEvent&) { serialChange([this] { m_d.serialFormatClicked(true); }); });
+        m_hex->Bind(wxEVT_RADIOBUTTON,
+                    [this](wxCommandEvent&) { serialChange([this] { m_d.serialFormatClicked(false); }); });
         m_serialSize->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
             serialChange([this] { m_d.serialSizeChosen(m_serialSize->GetSelection() + 1); });
         });
         // Enter commits its field only: the dialog has no default button.
-        m_serial->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-            serialChange([this] { m_d.serialCommitted(); });
-        });
-        m_serialAddress->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-            serialChange([this] { m_d.serialAddressLeft(); });
-        });
+        m_serial->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { serialChange([this] { m_d.serialCommitted(); }); });
+        m_serialAddress->Bind(wxEVT_TEXT_ENTER,
+                              [this](wxCommandEvent&) { serialChange([this] { m_d.serialAddressLeft(); }); });
         m_serialAddress->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
             e.Skip();
             CallAfter([this] { serialChange([this] { m_d.serialAddressLeft(); }); });
         });
         // Enter commits the increment as leaving it does.
-        m_serialStep->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-            serialChange([this] { m_d.serialStepLeft(); });
-        });
+        m_serialStep->Bind(wxEVT_TEXT_ENTER,
+                           [this](wxCommandEvent&) { serialChange([this] { m_d.serialStepLeft(); }); });
         m_serialStep->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
             e.Skip();
             CallAfter([this] { serialChange([this] { m_d.serialStepLeft(); }); });

@@ -45,12 +45,15 @@ public:
             else e.Skip();
         });
         m_address->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { go(); });
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            // What the box holds is the answer, confirmed or not.
-            m_d.view()->setAddressBoxText(m_address->GetValue().utf8_string());
-            m_d.onOk();
-            EndModal(wxID_OK);
-        }, wxID_OK);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                // What the box holds is the answer, confirmed or not.
+                m_d.view()->setAddressBoxText(m_address->GetValue().utf8_string());
+                m_d.onOk();
+                EndModal(wxID_OK);
+            },
+            wxID_OK);
         m_d.view()->setVisibleSize(96, 17);
         refresh();
     }

@@ -67,15 +67,21 @@ public:
             m_sheet.selectPage(e.GetSelection());
             show(e.GetSelection());
         });
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            m_sheet.onOk();
-            m_sheet.onDestroy();
-            EndModal(wxID_OK);
-        }, wxID_OK);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            m_sheet.onDestroy();
-            EndModal(wxID_CANCEL);
-        }, wxID_CANCEL);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                m_sheet.onOk();
+                m_sheet.onDestroy();
+                EndModal(wxID_OK);
+            },
+            wxID_OK);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                m_sheet.onDestroy();
+                EndModal(wxID_CANCEL);
+            },
+            wxID_CANCEL);
     }
 
 private:

@@ -168,11 +168,14 @@ public:
         bottom->Add(statusBox, 1, wxEXPAND | wxRIGHT, 8);
         auto* opsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Operations");
         auto* opsGrid = new wxGridSizer(4, 2, 4, 6);
-        const std::pair<int, const char*> operations[] = {
-            {OtpDlg::BlankCheck, "Blank Check"}, {OtpDlg::OtpChecksum, "OTP Checksum"},
-            {OtpDlg::Burn, "&Burn"},             {OtpDlg::RamChecksum, "Ram Checksum"},
-            {OtpDlg::Verify, "Verify"},          {OtpDlg::ReadOptions, "Read Options"},
-            {OtpDlg::Read, "&Read"},             {OtpDlg::LoadFile, "&Load File"}};
+        const std::pair<int, const char*> operations[] = {{OtpDlg::BlankCheck, "Blank Check"},
+                                                          {OtpDlg::OtpChecksum, "OTP Checksum"},
+                                                          {OtpDlg::Burn, "&Burn"},
+                                                          {OtpDlg::RamChecksum, "Ram Checksum"},
+                                                          {OtpDlg::Verify, "Verify"},
+                                                          {OtpDlg::ReadOptions, "Read Options"},
+                                                          {OtpDlg::Read, "&Read"},
+                                                          {OtpDlg::LoadFile, "&Load File"}};
         for (const auto& [id, text] : operations) {
             auto* button = new wxButton(opsBox->GetStaticBox(), wxID_ANY, text);
             button->Bind(wxEVT_BUTTON, [this, id = id](wxCommandEvent&) { run(id); });
@@ -183,9 +186,8 @@ public:
         opsGrid->Add(memory, 0, wxEXPAND);
         // Not an operation: it opens while nothing else runs.
         memory->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            m_s.viewMemory([this](const std::string& cpu, std::string& address) {
-                return runMemoryView(this, cpu, address);
-            });
+            m_s.viewMemory(
+                [this](const std::string& cpu, std::string& address) { return runMemoryView(this, cpu, address); });
         });
         opsBox->Add(opsGrid, 0, wxALL, 4);
         bottom->Add(opsBox, 0, wxEXPAND);
@@ -245,7 +247,8 @@ public:
             m_s.dlg.onAddressFocusLost();
         });
         // Close, Escape and the window's close box all store the settings.
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { closeDialog(); }, wxID_CANCEL);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { closeDialog(); }, wxID_CANCEL);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { closeDialog(); });
         show();
     }

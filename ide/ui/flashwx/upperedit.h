@@ -16,10 +16,8 @@ inline void keepUpperCase(wxTextCtrl* edit) {
             edit->GetSelection(&from, &to);
             const long at = edit->GetInsertionPoint();
             edit->ChangeValue(upper);
-            if (from != to)
-                edit->SetSelection(from, to);
-            else
-                edit->SetInsertionPoint(at);
+            if (from != to) edit->SetSelection(from, to);
+            else edit->SetInsertionPoint(at);
         });
     });
 }

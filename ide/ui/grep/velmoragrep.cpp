@@ -24,13 +24,13 @@ int main(int argc, char** argv) {
     std::string folder = options.folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (!velmora::platform::isDirectory(folder) &&
-        !(folder.size() > 1 && folder.back() == '\\' && velmora::platform::isDirectory(folder.substr(0, folder.size() - 1)))) {
+        !(folder.size() > 1 && folder.back() == '\\' &&
+          velmora::platform::isDirectory(folder.substr(0, folder.size() - 1)))) {
         std::fprintf(stderr, "velmoragrep: folder '%s' does not exist\n", options.folder.c_str());
         return 2;
     }
-    const FileSearchCounts counts = runFileSearch(options, [](std::string_view piece) {
-        std::fwrite(piece.data(), 1, piece.size(), stdout);
-    });
+    const FileSearchCounts counts =
+        runFileSearch(options, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
     std::fflush(stdout);
     return counts.matches > 0 ? 0 : 1;
 }

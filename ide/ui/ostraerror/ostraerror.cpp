@@ -7,8 +7,8 @@
 #include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int OstraErrorFormat(char* out, const char* file, int line,
-                                                                       int /*zero*/, const char* severity,
-                                                                       int number, const char* text) {
+                                                                       int /*zero*/, const char* severity, int number,
+                                                                       const char* text) {
     if (!out) return -1;
     const char* const name = file ? file : "";
     const char* const kind = severity ? severity : "";

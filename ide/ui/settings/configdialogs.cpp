@@ -120,8 +120,8 @@ void ConfigurationsDlg::onAdd() {
         settingsMessage(kUnableToAddConfiguration, XPROMPT_ERROR);
         return;
     }
-    Configuration* source = dialog.source.empty() ? project->getActiveConfiguration()
-                                                  : project->findConfiguration(dialog.source);
+    Configuration* source =
+        dialog.source.empty() ? project->getActiveConfiguration() : project->findConfiguration(dialog.source);
     if (!source || !added->copyOptionsKeepOutputs(*source)) {
         // A half-made configuration would build with the defaults under a
         // name the lists do not show: take it out again.

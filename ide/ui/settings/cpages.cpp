@@ -248,31 +248,31 @@ void CodeGenPage::applyPreset() {
     gather();
     const bool before = reduceOpt;
     // The option frame and everything inside it.
-    const int framed[] = {IDC_CG_OPTION_FRAME, IDC_CG_OPTSPEED_LABEL, IDC_CG_OPTSPEED, IDC_CG_REDUCEOPT,
-                          IDC_CG_RUNTIME_LABEL, IDC_CG_RUNTIME, IDC_CG_MODEL_LABEL, IDC_CG_MODEL,
-                          IDC_CG_FRAMES_LABEL, IDC_CG_FRAMES, IDC_CG_PARAMS_LABEL, IDC_CG_PARAMS};
+    const int framed[] = {IDC_CG_OPTION_FRAME,  IDC_CG_OPTSPEED_LABEL, IDC_CG_OPTSPEED,     IDC_CG_REDUCEOPT,
+                          IDC_CG_RUNTIME_LABEL, IDC_CG_RUNTIME,        IDC_CG_MODEL_LABEL,  IDC_CG_MODEL,
+                          IDC_CG_FRAMES_LABEL,  IDC_CG_FRAMES,         IDC_CG_PARAMS_LABEL, IDC_CG_PARAMS};
     const bool user = preset == USER_DEFINED;
     for (int id : framed) enableControl(id, user);
     switch (preset) {
-    case SAFEST:
-        reduceOpt = true;
-        if (hasModel) models.selectIfPresent("Large");
-        frames.selectIfPresent("Dynamic");
-        parameters.selectIfPresent("Memory");
-        break;
-    case SMALL_DEBUG:
-        reduceOpt = true;
-        if (hasModel) models.selectIfPresent("Small");
-        frames.selectIfPresent("Static");
-        parameters.selectIfPresent("Memory");
-        break;
-    case SMALLEST:
-        reduceOpt = false;
-        if (hasModel) models.selectIfPresent("Small");
-        frames.selectIfPresent("Static");
-        parameters.selectIfPresent("Register");
-        break;
-    case USER_DEFINED: break;
+        case SAFEST:
+            reduceOpt = true;
+            if (hasModel) models.selectIfPresent("Large");
+            frames.selectIfPresent("Dynamic");
+            parameters.selectIfPresent("Memory");
+            break;
+        case SMALL_DEBUG:
+            reduceOpt = true;
+            if (hasModel) models.selectIfPresent("Small");
+            frames.selectIfPresent("Static");
+            parameters.selectIfPresent("Memory");
+            break;
+        case SMALLEST:
+            reduceOpt = false;
+            if (hasModel) models.selectIfPresent("Small");
+            frames.selectIfPresent("Static");
+            parameters.selectIfPresent("Register");
+            break;
+        case USER_DEFINED: break;
     }
     show();
     if (reduceOpt != before) onReduceOptClicked();
@@ -383,7 +383,8 @@ bool CodeGenPage::storeOptions(Configuration* c) {
         // as it is: rewriting it would count as a change that asks for a
         // rebuild although nothing was chosen.
         const std::string stored = c->optionText("Compiler", "model");
-        const bool same = !stored.empty() && models.selected >= 0 && models.findPrefix(capitalized(stored)) == models.selected;
+        const bool same =
+            !stored.empty() && models.selected >= 0 && models.findPrefix(capitalized(stored)) == models.selected;
         if (!same) c->setOption("Compiler", "model", models.text());
     }
     if (c->hasOption("Compiler", "optlink"))
@@ -396,10 +397,10 @@ bool CodeGenPage::storeOptions(Configuration* c) {
         c->setOptionBool("Compiler", "multithread", XuString::equalsNoCase(runTime.text(), "Multi Threaded"));
     if (c->hasOption("Compiler", "codegen"))
         c->setOption("Compiler", "codegen",
-                     preset == SAFEST         ? "Safest"
-                     : preset == SMALLEST     ? "Smallest"
-                     : preset == SMALL_DEBUG  ? "SmallDebug"
-                                              : "UserDefined");
+                     preset == SAFEST        ? "Safest"
+                     : preset == SMALLEST    ? "Smallest"
+                     : preset == SMALL_DEBUG ? "SmallDebug"
+                                             : "UserDefined");
     show();
     return true;
 }
@@ -468,9 +469,10 @@ bool CAdvancedPage::loadOptions(Configuration* c) {
     const bool packing = c->hasOption("Compiler", "bfpack");
     if (packing) {
         const std::string text = c->optionText("Compiler", "bfpack");
-        const char* entry = text == "tight" ? "Most Compact" : text == "compatible" ? "Backward Compatible"
-                                                           : text == "normal"       ? "Normal"
-                                                                                    : "";
+        const char* entry = text == "tight"        ? "Most Compact"
+                            : text == "compatible" ? "Backward Compatible"
+                            : text == "normal"     ? "Normal"
+                                                   : "";
         const int at = *entry ? bfPack.findExact(entry) : -1;
         bfPack.selected = at >= 0 ? at : (bfPack.entries.empty() ? -1 : 0);
     }
@@ -577,9 +579,10 @@ bool CAdvancedPage::storeOptions(Configuration* c) {
     if (c->hasOption("Compiler", "chartype")) c->setOption("Compiler", "chartype", charType.text().substr(0, 1));
     if (c->hasOption("Compiler", "bfpack")) {
         const std::string text = bfPack.text();
-        c->setOption("Compiler", "bfpack", XuString::equalsNoCase(text, "Most Compact") ? "tight"
-                                           : XuString::equalsNoCase(text, "Normal")     ? "normal"
-                                                                                        : "compatible");
+        c->setOption("Compiler", "bfpack",
+                     XuString::equalsNoCase(text, "Most Compact") ? "tight"
+                     : XuString::equalsNoCase(text, "Normal")     ? "normal"
+                                                                  : "compatible");
     }
     if (c->hasOption("Compiler", "padbranch"))
         c->setOption("Compiler", "padbranch", padOff ? "Off" : padOn ? "On" : padTied ? "CCODE" : "Off");
@@ -622,9 +625,9 @@ bool LibrarianPage::storeOptions(Configuration* c) {
     Project* project = settingsActiveProject();
     if (outputFile.empty() && project) outputFile = defaultFileName(c->getName(), project->getName());
     std::string text = outputFile;
-    if (project) text = keepEquivalentPath(c->optionText("Librarian", "outfile"),
-                                           XuPath::makeRelative(text, project->getDirectory(true)),
-                                           project->getDirectory(true));
+    if (project)
+        text = keepEquivalentPath(c->optionText("Librarian", "outfile"),
+                                  XuPath::makeRelative(text, project->getDirectory(true)), project->getDirectory(true));
     c->setOption("Librarian", "outfile", text);
     return true;
 }

@@ -13,7 +13,9 @@ namespace {
 bool isAuto(const std::string& text) { return XuString::equalsNoCase(text, "Auto"); }
 }  // namespace
 
-FbdsPage::FbdsPage() : ToolSettingsPage(PAGE_FBDS, "Norb::FBDS") { rangeText = "Current ROM Address Range: 0 - 0xFFFF"; }
+FbdsPage::FbdsPage() : ToolSettingsPage(PAGE_FBDS, "Norb::FBDS") {
+    rangeText = "Current ROM Address Range: 0 - 0xFFFF";
+}
 
 bool FbdsPage::OnInitDialog() {
     ToolSettings* dialog = getToolSettings();
@@ -54,9 +56,9 @@ void FbdsPage::refreshSizes() {
 void FbdsPage::refreshControls() {
     const bool wasBusy = m_busy;
     m_busy = true;
-    const int frame[] = {IDC_FBDS_FRAME,     IDC_FBDS_SIZE_LABEL, IDC_FBDS_SIZE,     IDC_FBDS_START_AUTO,
-                         IDC_FBDS_START_USER, IDC_FBDS_START,     IDC_FBDS_END_AUTO, IDC_FBDS_END_USER,
-                         IDC_FBDS_END,       IDC_FBDS_RANGE};
+    const int frame[] = {IDC_FBDS_FRAME,      IDC_FBDS_SIZE_LABEL, IDC_FBDS_SIZE,     IDC_FBDS_START_AUTO,
+                         IDC_FBDS_START_USER, IDC_FBDS_START,      IDC_FBDS_END_AUTO, IDC_FBDS_END_USER,
+                         IDC_FBDS_END,        IDC_FBDS_RANGE};
     ToolSettings* dialog = getToolSettings();
     const bool scheme = dialog && hasNorbScheme(dialog->cpuName);
     if (!m_data || !scheme || !m_data->isFbdsSupported()) {

@@ -97,15 +97,16 @@ void TavikPage::refreshTreeMarks() {
         auto it = chosen.find(component.name);
         if (it == chosen.end()) continue;
         for (Feature& feature : component.features)
-            if (std::find(it->second.begin(), it->second.end(), feature.name) != it->second.end()) feature.checked = true;
+            if (std::find(it->second.begin(), it->second.end(), feature.name) != it->second.end())
+                feature.checked = true;
     }
 }
 
 void TavikPage::updateControls() {
     {
         Guard busy(m_busy);
-        const int ids[] = {IDC_TAVIK_TREE,  IDC_TAVIK_ENABLE, IDC_TAVIK_MINI,           IDC_TAVIK_PI,
-                           IDC_TAVIK_NPI,   IDC_TAVIK_INNER,  IDC_TAVIK_CONFIG_GROUP,   IDC_TAVIK_COMPONENTS_GROUP,
+        const int ids[] = {IDC_TAVIK_TREE, IDC_TAVIK_ENABLE, IDC_TAVIK_MINI,         IDC_TAVIK_PI,
+                           IDC_TAVIK_NPI,  IDC_TAVIK_INNER,  IDC_TAVIK_CONFIG_GROUP, IDC_TAVIK_COMPONENTS_GROUP,
                            IDC_TAVIK_OUTER};
         if (m_data && m_data->getCreateNewLinkFile()) {
             const bool used = m_data->isEnabled();

@@ -217,8 +217,7 @@ bool GeneralPage::storeOptions(Configuration* configuration) {
     if (Project* project = settingsActiveProject()) {
         XuPath::addTrailingSeparator(text);
         text = keepEquivalentPath(configuration->optionText("General", "outputdir"),
-                                  XuPath::makeRelative(text, project->getDirectory(true)),
-                                  project->getDirectory(true));
+                                  XuPath::makeRelative(text, project->getDirectory(true)), project->getDirectory(true));
     }
     configuration->setOption("General", "outputdir", text);
     return true;

@@ -52,8 +52,8 @@ std::uint32_t readHexAddress(const std::string& text) {
     std::uint32_t value = 0;
     for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
         const char c = text[i];
-        const unsigned digit = std::isdigit(static_cast<unsigned char>(c)) ? unsigned(c - '0')
-                                                                            : unsigned(std::toupper(c) - 'A' + 10);
+        const unsigned digit =
+            std::isdigit(static_cast<unsigned char>(c)) ? unsigned(c - '0') : unsigned(std::toupper(c) - 'A' + 10);
         value = value * 16 + digit;
     }
     return value;
@@ -61,7 +61,8 @@ std::uint32_t readHexAddress(const std::string& text) {
 
 // ---------------------------------------------------------------- spaces
 
-LinkAddressSpacesPage_List::LinkAddressSpacesPage_List() : ToolSettingsPage(PAGE_LINK_SPACES, "Linker::Address Spaces") {}
+LinkAddressSpacesPage_List::LinkAddressSpacesPage_List()
+    : ToolSettingsPage(PAGE_LINK_SPACES, "Linker::Address Spaces") {}
 
 LinkAddressSpacesPage_List::~LinkAddressSpacesPage_List() { *m_alive = false; }
 
@@ -75,13 +76,14 @@ bool LinkAddressSpacesPage_List::checkRangesWithin(const std::string& text, std:
     return true;
 }
 
-bool LinkAddressSpacesPage_List::checkRangesInList(
-    const std::string& text, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
+bool LinkAddressSpacesPage_List::checkRangesInList(const std::string& text,
+                                                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
     const std::vector<std::string> list = splitList(text, ",");
     if (list.empty()) return false;
     for (const std::string& range : list) {
-        const bool fits = std::any_of(ranges.begin(), ranges.end(),
-                                      [&](const auto& pair) { return checkRangesWithin(range, pair.first, pair.second); });
+        const bool fits = std::any_of(ranges.begin(), ranges.end(), [&](const auto& pair) {
+            return checkRangesWithin(range, pair.first, pair.second);
+        });
         if (!fits) return false;
     }
     return true;
@@ -243,14 +245,15 @@ bool LinkAddressSpacesPage_List::validate() {
             std::vector<std::pair<std::uint32_t, std::uint32_t>> list;
             space.getDefaultRangeList(list);
             if (!checkRangesInList(text, list))
-                errors += current + XuString::format("%s , valid range: %s\n", text.c_str(), space.getRangeText().c_str());
+                errors +=
+                    current + XuString::format("%s , valid range: %s\n", text.c_str(), space.getRangeText().c_str());
         } else {
             std::uint32_t lower = 0, upper = 0;
             if (limitedFamily && !assemblyOnly && !space.useRangeValidation()) space.getDefaultRange(lower, upper);
             else space.getRange(lower, upper);
             if (!checkRangesWithin(text, lower, upper))
-                errors += current + XuString::format("%s , valid range: %X-%X\n", text.c_str(), unsigned(lower),
-                                                     unsigned(upper));
+                errors += current +
+                          XuString::format("%s , valid range: %X-%X\n", text.c_str(), unsigned(lower), unsigned(upper));
         }
         recorded.emplace_back(space.getName(), text);
     }
@@ -264,8 +267,9 @@ bool LinkAddressSpacesPage_List::validate() {
     if (family == 3 && !assemblyOnly) {
         const std::string overlaps = rangesOverlap(recorded);
         if (!overlaps.empty()) {
-            settingsMessage("The following memory spaces range values are invalid:\n\n" + overlaps + "\n" + kPleaseCorrect,
-                            XPROMPT_ERROR);
+            settingsMessage(
+                "The following memory spaces range values are invalid:\n\n" + overlaps + "\n" + kPleaseCorrect,
+                XPROMPT_ERROR);
             return false;
         }
     }

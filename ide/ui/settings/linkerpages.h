@@ -136,7 +136,7 @@ public:
     void OnApplyCreateNew(bool on) { announceCreateNewLinkFile(on); }
 
     int useAddDirectives = 0;
-    std::string linkCtlFile;  // absolute while shown
+    std::string linkCtlFile;                         // absolute while shown
     std::map<std::string, std::string> linkConfigs;  // type -> display name
     std::string linkConfig;
     bool hasLinkConfigs = false;

@@ -15,12 +15,12 @@
 namespace {
 
 const char* const kLinker = "Linker";
-const int kOutputFrameControls[] = {IDC_OUT_FRAME,   IDC_OUT_FILE,   IDC_OUT_MAP,          IDC_OUT_SORT_NAME,
+const int kOutputFrameControls[] = {IDC_OUT_FRAME,        IDC_OUT_FILE,   IDC_OUT_MAP,     IDC_OUT_SORT_NAME,
                                     IDC_OUT_SORT_ADDRESS, IDC_OUT_RELIST, IDC_OUT_FORMATS, IDC_OUT_PADHEX,
                                     IDC_OUT_HEXLEN_LABEL, IDC_OUT_HEXLEN};
-const int kObjectsControls[] = {IDC_OBJ_FRAME,        IDC_OBJ_EDIT,      IDC_OBJ_STARTUP_GROUP, IDC_OBJ_STANDARD,
-                                IDC_OBJ_INCLUDED,     IDC_OBJ_STARTUP_CMDS, IDC_OBJ_LIBS_GROUP,  IDC_OBJ_CRUNTIME,
-                                IDC_OBJ_FPLIB,        IDC_OBJ_NORB,      IDC_OBJ_REGION};
+const int kObjectsControls[] = {IDC_OBJ_FRAME,    IDC_OBJ_EDIT,         IDC_OBJ_STARTUP_GROUP, IDC_OBJ_STANDARD,
+                                IDC_OBJ_INCLUDED, IDC_OBJ_STARTUP_CMDS, IDC_OBJ_LIBS_GROUP,    IDC_OBJ_CRUNTIME,
+                                IDC_OBJ_FPLIB,    IDC_OBJ_NORB,         IDC_OBJ_REGION};
 
 }  // namespace
 
@@ -83,7 +83,8 @@ void LinkOutputPage::checkFormatsFromText() {
     gather();
     for (const std::string& token : splitList(formats, ","))
         for (Format& row : formatRows)
-            if (XuString::equalsNoCase(token, row.name) || XuString::equalsNoCase(token, row.keyword)) row.checked = true;
+            if (XuString::equalsNoCase(token, row.name) || XuString::equalsNoCase(token, row.keyword))
+                row.checked = true;
     onFormatsChanged();
 }
 

@@ -12,15 +12,15 @@
 
 std::unique_ptr<ToolSettingsPage> makeOwnSettingsPage(int templateId) {
     switch (templateId) {
-    case PAGE_GENERAL: return std::make_unique<GeneralPage>();
-    case PAGE_ASSEMBLER: return std::make_unique<AssemblerPage>();
-    case PAGE_CODEGEN: return std::make_unique<CodeGenPage>();
-    case PAGE_LISTING: return std::make_unique<ListingPage>();
-    case PAGE_PREPROCESS: return std::make_unique<PreprocessPage>();
-    case PAGE_CADVANCED: return std::make_unique<CAdvancedPage>();
-    case PAGE_CDEPRECATED: return std::make_unique<CDeprecatedPage>();
-    case PAGE_LIBRARIAN: return std::make_unique<LibrarianPage>();
-    default: return nullptr;
+        case PAGE_GENERAL: return std::make_unique<GeneralPage>();
+        case PAGE_ASSEMBLER: return std::make_unique<AssemblerPage>();
+        case PAGE_CODEGEN: return std::make_unique<CodeGenPage>();
+        case PAGE_LISTING: return std::make_unique<ListingPage>();
+        case PAGE_PREPROCESS: return std::make_unique<PreprocessPage>();
+        case PAGE_CADVANCED: return std::make_unique<CAdvancedPage>();
+        case PAGE_CDEPRECATED: return std::make_unique<CDeprecatedPage>();
+        case PAGE_LIBRARIAN: return std::make_unique<LibrarianPage>();
+        default: return nullptr;
     }
 }
 

@@ -282,8 +282,8 @@ public:
     // State shown by the view.
     std::vector<std::string> combo;  // sorted, letter case ignored
     int comboSelection = -1;
-    std::string shownMessage;        // the message area's text
-    int activePage = 0;              // the template id of the page in front
+    std::string shownMessage;  // the message area's text
+    int activePage = 0;        // the template id of the page in front
     std::set<int> disabledPages;
     int result = SETTINGS_RUNNING;
     std::string cpuName;

@@ -20,8 +20,7 @@ std::vector<std::string> presetTexts(const std::vector<std::string>& hertz, cons
 }
 
 // Validates the free entry; a refusal is shown and moves the focus there.
-bool acceptEntry(const std::string& text, const std::function<void(const std::string&)>& sink,
-                 bool& focus) {
+bool acceptEntry(const std::string& text, const std::function<void(const std::string&)>& sink, bool& focus) {
     std::string refusal = checkMegahertzEntry(text);
     if (refusal.empty()) return true;
     (sink ? sink : routerError)(refusal);
@@ -158,10 +157,8 @@ void ConfigureIceWInternalFreq::updateControls() {
     }
     const auto& list = activePresets();
     for (int i = 0; i < kPresets; ++i) {
-        if (i < static_cast<int>(list.size()))
-            radios[i] = {list[i], true, true, false};
-        else
-            radios[i] = {radios[i].caption, false, false, false};
+        if (i < static_cast<int>(list.size())) radios[i] = {list[i], true, true, false};
+        else radios[i] = {radios[i].caption, false, false, false};
     }
     int match = -1;
     if (!other)

@@ -22,9 +22,7 @@ int selectEntry(const std::vector<std::string>& entries, const std::string& text
     return entries.empty() ? -1 : 0;
 }
 
-unsigned readDecimal(const std::string& text) {
-    return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
-}
+unsigned readDecimal(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10)); }
 
 }  // namespace
 

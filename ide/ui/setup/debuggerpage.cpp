@@ -61,10 +61,8 @@ DebuggerPage::DebuggerPage() : ToolSettingsPage(PAGE_DEBUGGER, "Debugger") {
 
 void DebuggerPage::postSelectTarget(std::string name) {
     auto call = [this, name = std::move(name)] { onSelectTarget(name); };
-    if (post)
-        post(call);
-    else
-        call();
+    if (post) post(call);
+    else call();
 }
 
 void DebuggerPage::onInitDialog() {
@@ -304,10 +302,8 @@ void DebuggerPage::onSetupDebugTool() {
             XDebugToolRegistry* registry = core->getDebugToolRegistry();
             if (registry->hasTool(debugToolName)) tool = registry->getTool(debugToolName);
         }
-        if (!tool)
-            error("Could not locate the debug tool in the registry");
-        else
-            setupDebugToolComm(this, tool);
+        if (!tool) error("Could not locate the debug tool in the registry");
+        else setupDebugToolComm(this, tool);
     }
     updateButtons();
     show();
@@ -317,8 +313,9 @@ void DebuggerPage::onTargetSetup() {
     gather();
     Project* project = settingsActiveProject();
     if (!project) return;
-    const std::string cpu =
-        !cpuOverride.empty() ? cpuOverride : getToolSettings() ? getToolSettings()->cpuName : std::string();
+    const std::string cpu = !cpuOverride.empty() ? cpuOverride
+                            : getToolSettings()  ? getToolSettings()->cpuName
+                                                 : std::string();
     XtTarget* target = nullptr;
     {
         CoreRef core;
@@ -361,13 +358,11 @@ void DebuggerPage::onAddTarget() {
             naming.markNameValid(true);
             continue;
         }
-        const std::string folder = naming.placeInProjectDir && project ? project->getDirectory(true)
-                                                                        : installFolder(XFOLDER_TARGETS);
+        const std::string folder =
+            naming.placeInProjectDir && project ? project->getDirectory(true) : installFolder(XFOLDER_TARGETS);
         XtTarget* made = targets->createTargetIn(name, cpu, folder, false);
-        if (made && made->isValid())
-            fillTargetList();
-        else
-            error("Unable to Create Target");
+        if (made && made->isValid()) fillTargetList();
+        else error("Unable to Create Target");
         break;
     }
     updateButtons();
@@ -393,10 +388,8 @@ void DebuggerPage::onDeleteTarget() {
     if (name.empty()) return;
     const int row = selectedRow >= 0 ? selectedRow : findTargetRow(name);
     if (row >= 0 && row < static_cast<int>(rows.size()) && rows[row].location == kVelmoraDefaultLocation) {
-        if (const auto& box = setupDialogHost().exclamation)
-            box(kDefaultTargetReadOnly, owner);
-        else
-            settingsMessage(kDefaultTargetReadOnly, XPROMPT_WARNING);
+        if (const auto& box = setupDialogHost().exclamation) box(kDefaultTargetReadOnly, owner);
+        else settingsMessage(kDefaultTargetReadOnly, XPROMPT_WARNING);
         return;
     }
     char question[512];

@@ -99,16 +99,12 @@ DriverInitializationDlg::DriverInitializationDlg(XtTarget* target) : m_target(ta
 }
 
 void DriverInitializationDlg::show(int id, bool on) {
-    if (on)
-        m_hidden.erase(id);
-    else
-        m_hidden.insert(id);
+    if (on) m_hidden.erase(id);
+    else m_hidden.insert(id);
 }
 void DriverInitializationDlg::enable(int id, bool on) {
-    if (on)
-        m_disabled.erase(id);
-    else
-        m_disabled.insert(id);
+    if (on) m_disabled.erase(id);
+    else m_disabled.insert(id);
 }
 
 void DriverInitializationDlg::onInitDialog() {
@@ -142,8 +138,8 @@ void DriverInitializationDlg::onInitDialog() {
         readUnsigned(t, XVAL_MAP_FLASH_TO_PAGE, settings.mapFlashToPage);
         flashPageText = hexText(settings.mapFlashToPage);
     } else {
-        for (int id : {IDC_DI_FLASHPAGE, IDC_DI_FLASHPAGE_LABEL, IDC_DI_FLASH, IDC_DI_WAITSTATES,
-                       IDC_DI_WAITSTATES_LABEL})
+        for (int id :
+             {IDC_DI_FLASHPAGE, IDC_DI_FLASHPAGE_LABEL, IDC_DI_FLASH, IDC_DI_WAITSTATES, IDC_DI_WAITSTATES_LABEL})
             showAndEnable(id, false);
     }
 
@@ -184,10 +180,8 @@ void DriverInitializationDlg::onInitDialog() {
     readUnsigned(t, XVAL_FREQUENCY, settings.frequency);
     systemClockText = decimalText(settings.frequency);
     unsigned waits = 0;
-    if (readUnsigned(t, XVAL_WAIT_STATES, waits))
-        settings.waitStates = waits;
-    else
-        settings.waitStates = static_cast<unsigned>(-1);
+    if (readUnsigned(t, XVAL_WAIT_STATES, waits)) settings.waitStates = waits;
+    else settings.waitStates = static_cast<unsigned>(-1);
     fillWaitStates(static_cast<int>(settings.waitStates));
 
     int clockType = 0;
@@ -221,9 +215,9 @@ void DriverInitializationDlg::onInitDialog() {
 
 void DriverInitializationDlg::updateClockControls() {
     const bool pll = pllMode == 1;
-    for (int id : {IDC_DI_OSCFREQ_LABEL, IDC_DI_OSCFREQ, IDC_DI_PUMP_LABEL, IDC_DI_PUMP100, IDC_DI_PUMP500,
-                   IDC_DI_PUMP1000, IDC_DI_PUMP1500, IDC_DI_LOCK_LABEL, IDC_DI_LOCK8, IDC_DI_LOCK16,
-                   IDC_DI_CHANGECLOCK})
+    for (int id :
+         {IDC_DI_OSCFREQ_LABEL, IDC_DI_OSCFREQ, IDC_DI_PUMP_LABEL, IDC_DI_PUMP100, IDC_DI_PUMP500, IDC_DI_PUMP1000,
+          IDC_DI_PUMP1500, IDC_DI_LOCK_LABEL, IDC_DI_LOCK8, IDC_DI_LOCK16, IDC_DI_CHANGECLOCK})
         showAndEnable(id, pll);
     showAndEnable(IDC_DI_OSCNOTE, !pll);
 }
@@ -294,8 +288,7 @@ void DriverInitializationDlg::fillWaitStates(int chosen) {
     if (recommended != rememberedRecommendation) {
         rememberedRecommendation = recommended;
         waitStateEntries.clear();
-        for (int n = 0; n <= 7; ++n)
-            waitStateEntries.push_back(std::to_string(n) + (n == recommended ? "*" : ""));
+        for (int n = 0; n <= 7; ++n) waitStateEntries.push_back(std::to_string(n) + (n == recommended ? "*" : ""));
     }
     auto startsWith = [this](const std::string& prefix) {
         for (std::size_t i = 0; i < waitStateEntries.size(); ++i)
@@ -311,8 +304,7 @@ void DriverInitializationDlg::fillWaitStates(int chosen) {
 void DriverInitializationDlg::onSystemClockKillFocus() {
     if (waitStateSelected >= 0 && waitStateSelected < static_cast<int>(waitStateEntries.size()))
         fillWaitStates(static_cast<int>(readDecimal(waitStateEntries[waitStateSelected])));
-    else
-        fillWaitStates(-1);
+    else fillWaitStates(-1);
 }
 
 void DriverInitializationDlg::onConfigureFlash() {

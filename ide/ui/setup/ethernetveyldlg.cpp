@@ -13,11 +13,10 @@ const char* const kInvalidBroadcastAddress =
     "xxx.xxx.255.255\n\rwhere xxx indicates data relevant to your network.\n\rThis can also be left "
     "blank to use the default broadcast value";
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
-ConfigureEthernetVeylDlg::ConfigureEthernetVeylDlg(std::string title, XDebugTool* tool,
-                                                   XDebugToolRegistry* registry, int familyNumber)
+ConfigureEthernetVeylDlg::ConfigureEthernetVeylDlg(std::string title, XDebugTool* tool, XDebugToolRegistry* registry,
+                                                   int familyNumber)
     : m_title(std::move(title)), m_tool(tool), m_registry(registry), m_family(familyNumber) {}
 
 bool ConfigureEthernetVeylDlg::isValidIpAddress(const std::string& text, bool allowEmpty) {
@@ -49,10 +48,8 @@ void ConfigureEthernetVeylDlg::refreshCableList() {
     }
     std::vector<EthernetDeviceInfo> replies;
     const char* address = broadcastText.empty() ? nullptr : broadcastText.c_str();
-    if (discovery)
-        discovery(replies, address);
-    else if (m_registry)
-        m_registry->discoverEthernetDevices(replies, address);
+    if (discovery) discovery(replies, address);
+    else if (m_registry) m_registry->discoverEthernetDevices(replies, address);
     sortCableReplies(replies);
     rows.clear();
     std::replace(macText.begin(), macText.end(), ':', '-');
@@ -81,10 +78,8 @@ void ConfigureEthernetVeylDlg::selectCableByIp(const std::string& text) {
     m_refreshing = true;
     for (auto& row : rows) row.ticked = false;
     int row = findCableRow(text);
-    if (row >= 0)
-        rows[row].ticked = true;
-    else
-        macText.clear();
+    if (row >= 0) rows[row].ticked = true;
+    else macText.clear();
     ipText = text;
     m_refreshing = was;
 }

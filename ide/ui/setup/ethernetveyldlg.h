@@ -32,8 +32,7 @@ public:
 
     // familyNumber is the CPU registry's family number (1 for Vexa); the
     // alternate-clock box is offered only there.
-    ConfigureEthernetVeylDlg(std::string title, XDebugTool* tool, XDebugToolRegistry* registry,
-                             int familyNumber);
+    ConfigureEthernetVeylDlg(std::string title, XDebugTool* tool, XDebugToolRegistry* registry, int familyNumber);
 
     static bool isValidIpAddress(const std::string& text, bool allowEmpty);
 

@@ -27,13 +27,13 @@ FirmwareUpgradeDlg::FirmwareUpgradeDlg(FirmwareUpgradeView& view, FirmwareLink& 
 
 std::string FirmwareUpgradeDlg::toolName(int kind) {
     switch (kind) {
-    case 0: return "Serial Veyl";
-    case 1: return "Hollin II";
-    case 2: return "USB Veyl";
-    case 5: return "Ethernet Veyl";
-    case 10: return "USB Veyl II";
-    case 12: return "Draxi Veyl";
-    default: return "";
+        case 0: return "Serial Veyl";
+        case 1: return "Hollin II";
+        case 2: return "USB Veyl";
+        case 5: return "Ethernet Veyl";
+        case 10: return "USB Veyl II";
+        case 12: return "Draxi Veyl";
+        default: return "";
     }
 }
 
@@ -74,9 +74,9 @@ XPromptFileFilters FirmwareUpgradeDlg::browseFilters() const {
 
 void FirmwareUpgradeDlg::onOk() {
     switch (m_state) {
-    case Idle: start(); break;
-    case Running: break;
-    default: reportAndClose(); break;
+        case Idle: start(); break;
+        case Running: break;
+        default: reportAndClose(); break;
     }
 }
 
@@ -98,9 +98,9 @@ void FirmwareUpgradeDlg::start() {
     }
     uint16_t version = kUnknownVersion;
     switch (readVersion(path, version)) {
-    case Unopenable: m_view.showError("Unable to open file"); return;
-    case Unreadable: m_view.showError("Unable to read version from file"); return;
-    default: break;
+        case Unopenable: m_view.showError("Unable to open file"); return;
+        case Unreadable: m_view.showError("Unable to read version from file"); return;
+        default: break;
     }
     m_version = version;
     const std::string name = toolName(m_link.toolKind());
@@ -169,10 +169,10 @@ void FirmwareUpgradeDlg::reportAndClose() {
         m_timer = false;
     }
     switch (m_state) {
-    case Succeeded: m_view.postNotice("Firmware upgrade complete.", 1); break;
-    case Cancelled: m_view.postNotice("Firmware uppgrade has been cancelled.", 1); break;
-    case Failed: m_view.postNotice("Firmware uppgrade failed.", 3); break;
-    default: break;
+        case Succeeded: m_view.postNotice("Firmware upgrade complete.", 1); break;
+        case Cancelled: m_view.postNotice("Firmware uppgrade has been cancelled.", 1); break;
+        case Failed: m_view.postNotice("Firmware uppgrade failed.", 3); break;
+        default: break;
     }
     m_state = Idle;
     m_view.close(1);

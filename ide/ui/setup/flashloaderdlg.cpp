@@ -282,11 +282,10 @@ void FlashLoaderDlg::refresh() {
         takeMessages();
         for (size_t i = first + 1; i < messages.size();) {
             if (std::find(messages.begin() + static_cast<std::ptrdiff_t>(first),
-                          messages.begin() + static_cast<std::ptrdiff_t>(i), messages[i]) !=
-                messages.begin() + static_cast<std::ptrdiff_t>(i))
+                          messages.begin() + static_cast<std::ptrdiff_t>(i),
+                          messages[i]) != messages.begin() + static_cast<std::ptrdiff_t>(i))
                 messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
-            else
-                ++i;
+            else ++i;
         }
         if (autoDetect) autoSelectDevice();
         d->setPageListValid(true);
@@ -474,8 +473,8 @@ void FlashLoaderDlg::deviceClicked(int maker, int device) {
 void FlashLoaderDlg::autoSelectDevice() {
     XFlashData* d = data();
     const std::string maker = d->getExtFlashManufacturer(), device = d->getExtFlashDevice();
-    if (chosenMaker >= 0 && deviceTree[static_cast<size_t>(chosenMaker)].devices[static_cast<size_t>(chosenDevice)] ==
-                                device)
+    if (chosenMaker >= 0 &&
+        deviceTree[static_cast<size_t>(chosenMaker)].devices[static_cast<size_t>(chosenDevice)] == device)
         return;
     for (size_t i = 0; i < deviceTree.size(); ++i) {
         if (deviceTree[i].name != maker) continue;
@@ -609,10 +608,10 @@ void FlashLoaderDlg::takeMessages() {
     d->clearMessages();
 }
 
-#define FLASH_CALL(expr)          \
-    if (!m_loader) return false;  \
-    const bool ok = (expr);       \
-    takeMessages();               \
+#define FLASH_CALL(expr)         \
+    if (!m_loader) return false; \
+    const bool ok = (expr);      \
+    takeMessages();              \
     return ok
 
 bool FlashLoaderDlg::programFlash(bool verify) { FLASH_CALL(m_loader->programFlash(verify)); }

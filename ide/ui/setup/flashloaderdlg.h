@@ -95,7 +95,7 @@ public:
     bool externalAvailable = false;
     std::vector<FlashMaker> deviceTree;
     int chosenMaker = -1, chosenDevice = -1;  // the device in use, or -1
-    bool baseControlsEnabled = false;  // "Flash Base:" and "Units:": only with the external flash in use
+    bool baseControlsEnabled = false;         // "Flash Base:" and "Units:": only with the external flash in use
     std::string flashBaseText;
     int units = 1;  // 1 to 8
     bool autoDetectShown = false, autoDetect = false;

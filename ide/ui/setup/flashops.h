@@ -37,8 +37,15 @@ public:
 class FlashOperations {
 public:
     enum Button : int {
-        Erase = 1008, Program = 1011, ProgramVerify = 1009, Verify = 1246, ReadSerial = 1247,
-        BurnSerial = 1455, Crc = 1617, Checksum = 1250, Memory = 1251
+        Erase = 1008,
+        Program = 1011,
+        ProgramVerify = 1009,
+        Verify = 1246,
+        ReadSerial = 1247,
+        BurnSerial = 1455,
+        Crc = 1617,
+        Checksum = 1250,
+        Memory = 1251
     };
 
     explicit FlashOperations(FlashServices& services) : m_services(services) {}

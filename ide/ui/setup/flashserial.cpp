@@ -42,8 +42,8 @@ uint32_t readHexField(const std::string& text, size_t maxChars) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-        i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && i + 2 < s.size() &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2])))
         i += 2;
     uint32_t v = 0;
     for (; i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i])); ++i) {

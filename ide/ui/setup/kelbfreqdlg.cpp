@@ -6,9 +6,7 @@
 #include "xttarget.h"
 
 namespace {
-int readDecimal(const std::string& text) {
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-}
+int readDecimal(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
 }  // namespace
 
 void ConfigureKelbFreqDlg::load(const std::string& listText, int defaultFrequency) {
@@ -72,9 +70,8 @@ bool ConfigureKelbFreqDlg::acceptRowText(const std::string& text) {
     int value = readDecimal(text);
     char buffer[160];
     if (static_cast<unsigned>(value) > kLargestSystemClock) {
-        std::snprintf(buffer, sizeof buffer,
-                      "%i HZ is invalid. System clock should be equal to or less than %i HZ", value,
-                      static_cast<int>(kLargestSystemClock));
+        std::snprintf(buffer, sizeof buffer, "%i HZ is invalid. System clock should be equal to or less than %i HZ",
+                      value, static_cast<int>(kLargestSystemClock));
         messages.emplace_back("Frequency Input Error", buffer);
         return false;
     }
@@ -88,8 +85,7 @@ bool ConfigureKelbFreqDlg::acceptRowText(const std::string& text) {
 }
 
 void ConfigureKelbFreqDlg::addItem() {
-    int at = selected >= 0 && selected < static_cast<int>(rows.size()) ? selected + 1
-                                                                        : static_cast<int>(rows.size());
+    int at = selected >= 0 && selected < static_cast<int>(rows.size()) ? selected + 1 : static_cast<int>(rows.size());
     rows.insert(rows.begin() + at, std::string());
     selected = at;
 }

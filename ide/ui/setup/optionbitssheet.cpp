@@ -37,8 +37,9 @@ void OptionbitsPage::onSetActive(bool otherWasActive) {
     check(bits);
     int status = 0;
     if (m_source.targetStatus(status) && status == kReadProtected)
-        m_note = "In-circuit programming(ICP) is disabled because Flash Read Protect\n is enabled. To enable ICP, "
-                 "mass-erase must be done.";
+        m_note =
+            "In-circuit programming(ICP) is disabled because Flash Read Protect\n is enabled. To enable ICP, "
+            "mass-erase must be done.";
 }
 
 void OptionbitsPage::onOk() {

@@ -44,7 +44,9 @@ int OtpCoreOps::loadHexFile() { return m_ops->loadHexFile(); }
 std::string OtpCoreOps::lastMessage() { return m_ops->lastMessage(); }
 uint32_t OtpCoreOps::currentSerial() { return m_data->serial ? m_data->serial->value : 0; }
 
-OtpSession::OtpSession() { dlg.store = [this] { store(); }; }
+OtpSession::OtpSession() {
+    dlg.store = [this] { store(); };
+}
 
 bool OtpSession::open() {
     XOtpOps* ops = otpOps();
@@ -88,8 +90,7 @@ bool OtpSession::open() {
         } else {
             otpConfig()->getDevices(devices, "");
             std::sort(devices.begin(), devices.end());
-            if (devices.empty() || std::find(devices.begin(), devices.end(), chosen) == devices.end())
-                chosen = cpuName;
+            if (devices.empty() || std::find(devices.begin(), devices.end(), chosen) == devices.end()) chosen = cpuName;
         }
         deviceIndex = devices.empty() ? -1 : 0;
         for (size_t i = 0; i < devices.size(); ++i)

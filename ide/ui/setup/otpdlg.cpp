@@ -112,22 +112,22 @@ void OtpDlg::padSetting(bool& flag, uint8_t& byte) const {
     flag = false;
     byte = 0xFF;
     switch (padChoice) {
-    case PadFF: flag = true; break;
-    case PadZero:
-        flag = true;
-        byte = 0;
-        break;
-    case PadOther: {
-        uint32_t v = 0;
-        // An empty or unreadable text pads nothing rather than a byte the
-        // user did not give.
-        if (!otherText.empty() && parseHex(otherText, v)) {
+        case PadFF: flag = true; break;
+        case PadZero:
             flag = true;
-            byte = static_cast<uint8_t>(v & 0xFF);
+            byte = 0;
+            break;
+        case PadOther: {
+            uint32_t v = 0;
+            // An empty or unreadable text pads nothing rather than a byte the
+            // user did not give.
+            if (!otherText.empty() && parseHex(otherText, v)) {
+                flag = true;
+                byte = static_cast<uint8_t>(v & 0xFF);
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        default: break;
     }
 }
 
@@ -143,49 +143,47 @@ bool OtpDlg::runOperation(int id) {
     uint32_t value = 0;
     const auto reason = [this] { return m_ops.lastMessage(); };
     switch (id) {
-    case BlankCheck:
-        appendLog(m_ops.blankCheck() == 0 ? "[INFO] BlankCheck successful."
-                                          : "[ERROR] BlankCheck failed due to:\r\n  " + reason());
-        break;
-    case Burn:
-        appendLog(m_ops.program(value) == 0 ? "[INFO] Burn successful.\r\n   Device Checksum = 0x" + hex(value)
-                                            : "[ERROR] Burn failed due to:\r\n  " + reason());
-        if (serialMode != SerialNone) {
-            serialNumber = m_ops.currentSerial();
-            serialText = padded(serialNumber, 4);
-        }
-        break;
-    case Verify:
-        appendLog(m_ops.verify(value) == 0 ? "[INFO] Verify successful.\r\n   CheckSum = 0x" + hex(value) + "."
-                                           : "[ERROR] Verify failed due to:\r\n  " + reason());
-        break;
-    case OtpChecksum:
-        appendLog(m_ops.deviceChecksum(value) == 0 ? "[INFO] Device CheckSum = 0x" + hex(value)
-                                                   : "[ERROR] OTP Checksum failed due to:\r\n  " + reason());
-        break;
-    case RamChecksum:
-        appendLog(m_ops.memoryChecksum(value) == 0 ? "[INFO] Ram CheckSum = 0x" + hex(value)
-                                                   : "[ERROR] RamChecksum failed due to:\r\n  " + reason());
-        break;
-    case ReadOptions:
-        if (m_ops.readOptionBits(value) == 0) {
-            if (showOptions) showOptions(value);
-        } else {
-            appendLog("[ERROR] ReadOptions failed due to.\r\n  " + reason());
-        }
-        break;
-    case Read:
-        appendLog(m_ops.copyToRam(value) == 0 ? "[INFO] ReadDevice successful.\r\n  Checksum = 0x" + hex(value)
-                                              : "[ERROR] ReadDevice failed due to:\r\n  " + reason());
-        break;
-    case LoadFile:
-        if (m_ops.loadHexFile() != 0) appendLog("[ERROR] Failed to load hexfile due to:\r\n  " + reason());
-        else if (m_ops.memoryChecksum(value) != 0) appendLog("[ERROR] RAM Checksum failed after loading hexfile.");
-        else appendLog("[INFO] HexFile Loading successful.\r\n          Ram CheckSum = 0x" + hex(value));
-        break;
-    default:
-        m_busy = false;
-        return false;
+        case BlankCheck:
+            appendLog(m_ops.blankCheck() == 0 ? "[INFO] BlankCheck successful."
+                                              : "[ERROR] BlankCheck failed due to:\r\n  " + reason());
+            break;
+        case Burn:
+            appendLog(m_ops.program(value) == 0 ? "[INFO] Burn successful.\r\n   Device Checksum = 0x" + hex(value)
+                                                : "[ERROR] Burn failed due to:\r\n  " + reason());
+            if (serialMode != SerialNone) {
+                serialNumber = m_ops.currentSerial();
+                serialText = padded(serialNumber, 4);
+            }
+            break;
+        case Verify:
+            appendLog(m_ops.verify(value) == 0 ? "[INFO] Verify successful.\r\n   CheckSum = 0x" + hex(value) + "."
+                                               : "[ERROR] Verify failed due to:\r\n  " + reason());
+            break;
+        case OtpChecksum:
+            appendLog(m_ops.deviceChecksum(value) == 0 ? "[INFO] Device CheckSum = 0x" + hex(value)
+                                                       : "[ERROR] OTP Checksum failed due to:\r\n  " + reason());
+            break;
+        case RamChecksum:
+            appendLog(m_ops.memoryChecksum(value) == 0 ? "[INFO] Ram CheckSum = 0x" + hex(value)
+                                                       : "[ERROR] RamChecksum failed due to:\r\n  " + reason());
+            break;
+        case ReadOptions:
+            if (m_ops.readOptionBits(value) == 0) {
+                if (showOptions) showOptions(value);
+            } else {
+                appendLog("[ERROR] ReadOptions failed due to.\r\n  " + reason());
+            }
+            break;
+        case Read:
+            appendLog(m_ops.copyToRam(value) == 0 ? "[INFO] ReadDevice successful.\r\n  Checksum = 0x" + hex(value)
+                                                  : "[ERROR] ReadDevice failed due to:\r\n  " + reason());
+            break;
+        case LoadFile:
+            if (m_ops.loadHexFile() != 0) appendLog("[ERROR] Failed to load hexfile due to:\r\n  " + reason());
+            else if (m_ops.memoryChecksum(value) != 0) appendLog("[ERROR] RAM Checksum failed after loading hexfile.");
+            else appendLog("[INFO] HexFile Loading successful.\r\n          Ram CheckSum = 0x" + hex(value));
+            break;
+        default: m_busy = false; return false;
     }
     m_busy = false;
     if (ended) ended(id);

@@ -31,8 +31,14 @@ public:
 class OtpDlg {
 public:
     enum Operation : int {
-        BlankCheck = 1014, Burn = 1005, Verify = 1006, OtpChecksum = 1009, RamChecksum = 1010,
-        ReadOptions = 1008, Read = 1004, LoadFile = 1022
+        BlankCheck = 1014,
+        Burn = 1005,
+        Verify = 1006,
+        OtpChecksum = 1009,
+        RamChecksum = 1010,
+        ReadOptions = 1008,
+        Read = 1004,
+        LoadFile = 1022
     };
     enum SerialMode : int { SerialNone = 0, Pseudorandom = 1, Sequential = 2 };
     enum Pad : int { PadZero = 0, PadOther = 1, PadNone = 2, PadFF = 255 };

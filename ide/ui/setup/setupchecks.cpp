@@ -43,9 +43,7 @@ std::string lower(std::string text) {
 
 // Reads a decimal integer the way "%d" does: leading blanks, a sign, digits;
 // no digits gives 0.
-long long readDecimal(const std::string& text) {
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
+long long readDecimal(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 }  // namespace
 
@@ -61,10 +59,9 @@ int compareCableIpAddress(const EthernetDeviceInfo& a, const EthernetDeviceInfo&
 }
 
 void sortCableReplies(std::vector<EthernetDeviceInfo>& replies) {
-    std::stable_sort(replies.begin(), replies.end(),
-                     [](const EthernetDeviceInfo& a, const EthernetDeviceInfo& b) {
-                         return compareCableIpAddress(a, b) < 0;
-                     });
+    std::stable_sort(replies.begin(), replies.end(), [](const EthernetDeviceInfo& a, const EthernetDeviceInfo& b) {
+        return compareCableIpAddress(a, b) < 0;
+    });
 }
 
 bool isValidIpAddressText(const std::string& text, bool allowEmpty) {

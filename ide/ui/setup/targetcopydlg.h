@@ -51,8 +51,8 @@ public:
     bool destProject = false, destDefault = false, destOther = false;
     std::string sourceFileText, newNameText, otherLocationText;
     bool deleteSource = false;
-    bool selectedEnabled = true, sourceFileEnabled = false, newNameEnabled = false,
-         deleteEnabled = false, otherLocationEnabled = false, okEnabled = false;
+    bool selectedEnabled = true, sourceFileEnabled = false, newNameEnabled = false, deleteEnabled = false,
+         otherLocationEnabled = false, okEnabled = false;
     std::function<void(const std::string&)> showError;  // default: the prompt router
 
 private:

@@ -16,7 +16,8 @@ unsigned readHex(const std::string& text) {
     unsigned value = 0;
     for (char c : text) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
-        value = value * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10);
+        value =
+            value * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10);
     }
     return value;
 }

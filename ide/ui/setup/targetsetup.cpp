@@ -148,18 +148,18 @@ bool setupEthernetVeylComm(ISetupWindow* window, XDebugTool* tool) {
 bool setupDebugToolComm(ISetupWindow* window, XDebugTool* tool) {
     if (!tool) return false;
     switch (tool->getKind()) {
-    case 0: return setupSerialComm(window, tool);
-    case 1:
-    case 6:
-    case 8: return setupTcpipComm(window, tool);
-    case 2:
-    case 7:
-    case 9:
-    case 10:
-    case 12: return setupUsbComm(window, tool);
-    case 4: return setupVdbComm(window, tool);
-    case 5: return setupEthernetVeylComm(window, tool);
-    default: return false;  // the simulator, the flash ISP and unknown kinds
+        case 0: return setupSerialComm(window, tool);
+        case 1:
+        case 6:
+        case 8: return setupTcpipComm(window, tool);
+        case 2:
+        case 7:
+        case 9:
+        case 10:
+        case 12: return setupUsbComm(window, tool);
+        case 4: return setupVdbComm(window, tool);
+        case 5: return setupEthernetVeylComm(window, tool);
+        default: return false;  // the simulator, the flash ISP and unknown kinds
     }
 }
 
@@ -170,10 +170,8 @@ bool setupDebugToolComm(ISetupWindow* window, XDebugTool* tool) {
 namespace {
 std::string askCopyName(ISetupWindow* window, Project* project, XtTarget* target, XtTargetRegistry* targets,
                         std::string& folder) {
-    if (project)
-        folder = project->getDirectory(true);
-    else
-        targets->getTargetDirectory(target->getName(), folder);
+    if (project) folder = project->getDirectory(true);
+    else targets->getTargetDirectory(target->getName(), folder);
     TargetSaveDlg save(folder, target->getName());
     if (!run(setupDialogHost().targetSave, save, window)) return "";
     return save.getTargetName();
@@ -321,7 +319,6 @@ bool setupPellaTarget(ISetupWindow* window, Project* project, XtTarget* target) 
     return setupIntoTarget(window, project, target, [window](XtTarget* t) { return runPellaSetup(window, t); });
 }
 
-
 bool setupTargetOfFamily(ISetupWindow* window, Project* project, XtTarget* target, const std::string& cpu) {
     if (!target) return false;
     CoreRef core;
@@ -330,15 +327,15 @@ bool setupTargetOfFamily(ISetupWindow* window, Project* project, XtTarget* targe
     target->getStringValue(XVAL_CPU_FAMILY, family);
     bool result = false;
     switch (core->getCpuRegistry()->getFamilyNumber()) {
-    case 0: result = setupTirraTarget(window, project, target); break;
-    case 1: result = setupVexaTarget(window, project, target); break;
-    case 2: result = setupPellaTarget(window, project, target); break;
-    case 3: result = setupMorvaTarget(window, project, target); break;
-    default: {
-        char text[256];
-        std::snprintf(text, sizeof text, kInvalidFamilyName, family.c_str());
-        core->getPromptRouter()->showMessage(text, XPROMPT_ERROR);
-    }
+        case 0: result = setupTirraTarget(window, project, target); break;
+        case 1: result = setupVexaTarget(window, project, target); break;
+        case 2: result = setupPellaTarget(window, project, target); break;
+        case 3: result = setupMorvaTarget(window, project, target); break;
+        default: {
+            char text[256];
+            std::snprintf(text, sizeof text, kInvalidFamilyName, family.c_str());
+            core->getPromptRouter()->showMessage(text, XPROMPT_ERROR);
+        }
     }
     target->bindCpu("");
     return result;

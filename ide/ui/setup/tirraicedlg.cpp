@@ -32,8 +32,7 @@ bool ConfigureTirraIceDlg::parsePackage(const std::string& value, Package& out) 
     if (parts.size() < 3) return false;
     out.number = std::atoi(parts[0].c_str());
     out.description = parts[2];
-    out.description.erase(std::remove(out.description.begin(), out.description.end(), ' '),
-                          out.description.end());
+    out.description.erase(std::remove(out.description.begin(), out.description.end(), ' '), out.description.end());
     return true;
 }
 
@@ -57,8 +56,8 @@ std::vector<std::pair<std::string, int>> ConfigureTirraIceDlg::parseVoltages(con
     return out;
 }
 
-void ConfigureTirraIceDlg::load(const std::map<std::string, std::string>& entries,
-                                const std::string& pinoutText, const std::string& voltageText) {
+void ConfigureTirraIceDlg::load(const std::map<std::string, std::string>& entries, const std::string& pinoutText,
+                                const std::string& voltageText) {
     if (m_cpu.empty()) return;
     m_pinouts = parsePinouts(pinoutText);
     m_packages.clear();

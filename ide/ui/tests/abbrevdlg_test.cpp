@@ -103,7 +103,8 @@ TEST_F(AbbrevDlgTest, NamesAreCheckedAndExpansionsComeBackWithLineBreaks) {
     ASSERT_TRUE(dialog.readExpansion("big", text));
     EXPECT_EQ(text, longLine + "\r\n");
     for (unsigned char c : {'-', ' ', '!', '/', ':', '@', '[', '^', '`', '{', '~'}) EXPECT_TRUE(isRefusedAbbrevChar(c));
-    for (int c : {int('a'), int('Z'), int('0'), int('9'), int('_'), 200}) EXPECT_FALSE(isRefusedAbbrevChar(static_cast<unsigned char>(c)));
+    for (int c : {int('a'), int('Z'), int('0'), int('9'), int('_'), 200})
+        EXPECT_FALSE(isRefusedAbbrevChar(static_cast<unsigned char>(c)));
 }
 
 TEST_F(AbbrevDlgTest, SaveWithoutAnEditWritesNothingAndRemoveEmptiesTheList) {

@@ -104,9 +104,8 @@ TEST(BaseEditController, BackTabWithoutSelectionGoesToThePreviousStop) {
         const char* text;
         int tabWidth, column, expected;
     } cases[] = {
-        {"abcdefghijkl", 4, 9, 8}, {"abcdefghijkl", 4, 8, 4}, {"ab cd", 4, 2, 0},
-        {"  ab", 4, 3, 2},         {"  ab", 4, 2, 0},         {"\tab", 4, 2, 1},
-        {"abc", 1, 2, 1},          {"abc", 0, 2, 1},          {"abc", 4, 0, 0},
+        {"abcdefghijkl", 4, 9, 8}, {"abcdefghijkl", 4, 8, 4}, {"ab cd", 4, 2, 0}, {"  ab", 4, 3, 2}, {"  ab", 4, 2, 0},
+        {"\tab", 4, 2, 1},         {"abc", 1, 2, 1},          {"abc", 0, 2, 1},   {"abc", 4, 0, 0},
     };
     for (const Case& k : cases) {
         Pane p(k.text);
@@ -165,9 +164,9 @@ TEST(BaseEditController, WheelAndPrintKeys) {
     Pane p("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
     const BaseEditController& c = p.controller;
     EXPECT_EQ(c.onMouseWheel(-120, 3, 0, 4), 3);
-    EXPECT_EQ(c.onMouseWheel(-120, 3, 5, 4), 1);   // one line left below
-    EXPECT_EQ(c.onMouseWheel(-120, 3, 6, 4), 0);   // the last line in sight
-    EXPECT_EQ(c.onMouseWheel(-480, 3, 0, 4), 3);   // one message, n lines
+    EXPECT_EQ(c.onMouseWheel(-120, 3, 5, 4), 1);  // one line left below
+    EXPECT_EQ(c.onMouseWheel(-120, 3, 6, 4), 0);  // the last line in sight
+    EXPECT_EQ(c.onMouseWheel(-480, 3, 0, 4), 3);  // one message, n lines
     EXPECT_EQ(c.onMouseWheel(120, 3, 5, 4), -3);
     EXPECT_EQ(c.onMouseWheel(120, 3, 1, 4), -1);
 

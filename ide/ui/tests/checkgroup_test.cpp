@@ -17,12 +17,11 @@ TEST(RectangleRules, FrameMembershipCountsTheRightAndBottomEdgesOutside) {
         UiRect control;
         bool inside;
     } cases[] = {
-        {{20, 20, 100, 50}, true},
-        {{10, 10, 109, 59}, true},    // the top-left corner on the frame's corner
-        {{9, 20, 100, 50}, false},    // one pixel out at the left
-        {{20, 20, 111, 50}, false},   // one pixel out at the right
-        {{20, 20, 110, 50}, false},   // the right edge on the frame's right edge
-        {{20, 20, 100, 60}, false},   // the bottom edge on the frame's bottom edge
+        {{20, 20, 100, 50}, true},     {{10, 10, 109, 59}, true},  // the top-left corner on the frame's corner
+        {{9, 20, 100, 50}, false},                                 // one pixel out at the left
+        {{20, 20, 111, 50}, false},                                // one pixel out at the right
+        {{20, 20, 110, 50}, false},                                // the right edge on the frame's right edge
+        {{20, 20, 100, 60}, false},                                // the bottom edge on the frame's bottom edge
         {{200, 200, 210, 210}, false},
     };
     for (const Case& c : cases)
@@ -187,12 +186,12 @@ public:
 
 TEST(CheckFrame, CollectsTheControlsWhollyInsideAndMovesThemTogether) {
     FakeDialog dialog;
-    dialog.add(1300, {10, 40, 210, 140});            // the frame
-    dialog.add(1, {20, 50, 100, 65});                // inside
-    dialog.add(2, {20, 70, 210, 85});                // right edge on the frame's edge
-    dialog.add(3, {20, 90, 211, 105});               // one pixel out
-    dialog.add(4, {20, 110, 200, 125});              // inside
-    dialog.add(5, {300, 50, 340, 65});               // elsewhere
+    dialog.add(1300, {10, 40, 210, 140});  // the frame
+    dialog.add(1, {20, 50, 100, 65});      // inside
+    dialog.add(2, {20, 70, 210, 85});      // right edge on the frame's edge
+    dialog.add(3, {20, 90, 211, 105});     // one pixel out
+    dialog.add(4, {20, 110, 200, 125});    // inside
+    dialog.add(5, {300, 50, 340, 65});     // elsewhere
     CheckFrame group;
     group.attach(dialog, 1300);
     ASSERT_EQ(group.controls().size(), 2u);

@@ -342,8 +342,8 @@ TEST_F(DebugEditControllerTest, TheContextMenuFollowsTheClickedLine) {
     EXPECT_TRUE(has(texts(2), "Open &File ' stdio.h '"));
     EXPECT_TRUE(has(texts(2), "Insert &Breakpoint"));
     const std::vector<std::string> define = texts(lineStart(1) + 2);
-    EXPECT_FALSE(std::any_of(define.begin(), define.end(),
-                             [](const std::string& t) { return t.rfind("Open &File", 0) == 0; }));
+    EXPECT_FALSE(
+        std::any_of(define.begin(), define.end(), [](const std::string& t) { return t.rfind("Open &File", 0) == 0; }));
     EXPECT_TRUE(has(texts(lineStart(2) + 5), "Go to Defition of count"));
     EXPECT_TRUE(has(texts(lineStart(2) + 5), "&Disable Breakpoint"));
     // A click inside a selection works on the selection's first line.
@@ -419,9 +419,9 @@ TEST_F(DebugEditControllerTest, AFileNameWithUnsupportedCharactersIsNotAddedToTh
     ASSERT_TRUE(win->open(file));
     EXPECT_TRUE(win->view->onCmdMsg(32895));
     EXPECT_TRUE(site.calls.empty());
-    EXPECT_EQ(site.messages, (std::vector<std::string>{
-                                 "2Velmora was unable to add the file to the project. The file name contains "
-                                 "unsupported characters -- (, ), $, &, +, [, ], and comma."}));
+    EXPECT_EQ(site.messages,
+              (std::vector<std::string>{"2Velmora was unable to add the file to the project. The file name contains "
+                                        "unsupported characters -- (, ), $, &, +, [, ], and comma."}));
     open("b.c", 1);
     win->view->onCmdMsg(32895);
     EXPECT_EQ(site.calls, (std::vector<std::string>{"add " + file}));

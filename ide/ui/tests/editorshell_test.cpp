@@ -218,8 +218,9 @@ DockPane pane(const std::string& name, const std::string& cls, bool visible) {
 
 TEST(DockStateTest, TheEditingLayoutLeavesTheDebugWindowsAndHiddenBarsOut) {
     DockState::clearExcludedBarClasses();
-    const char* const debugBars[] = {"BaseDebugBar", "DisasmBar", "CallStackBar", "ClockBar", "LocalsBar", "RegisterBar",
-                                     "SymbolsBar", "WatchBar", "MemoryBar", "SpecialFunctionRegBar", "TraceBar", "UartBar"};
+    const char* const debugBars[] = {"BaseDebugBar", "DisasmBar",  "CallStackBar", "ClockBar",  "LocalsBar",
+                                     "RegisterBar",  "SymbolsBar", "WatchBar",     "MemoryBar", "SpecialFunctionRegBar",
+                                     "TraceBar",     "UartBar"};
     for (int round = 0; round < 2; ++round)
         for (const char* name : debugBars) DockState::excludeBarClass(name);
     EXPECT_EQ(DockState::excludedBarClasses().size(), 12u);
@@ -444,13 +445,17 @@ TEST_F(EditorShellTest, ADamagedRingFileGivesAnEmptyRing) {
 
     const std::deque<std::string> eleven(11, "t");
     const std::string damaged[] = {
-        std::string("\x01", 1),                                   // the count cut short
-        std::string("\x02\x00\x03" "abc", 6),                     // two texts announced, one there
-        std::string("\x01\x00\x09" "abc", 6),                     // a length past the end
-        std::string("\x01\x00\x00", 3),                           // an empty text
+        std::string("\x01", 1),  // the count cut short
+        std::string("\x02\x00\x03"
+                    "abc",
+                    6),  // two texts announced, one there
+        std::string("\x01\x00\x09"
+                    "abc",
+                    6),                                                    // a length past the end
+        std::string("\x01\x00\x00", 3),                                    // an empty text
         std::string("\x01\x00\xFF\x00\x80", 5) + std::string(32768, 'q'),  // 32768 characters
-        formatClipboardRing(eleven),                              // eleven texts
-        std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6),               // a 32-bit count of billions
+        formatClipboardRing(eleven),                                       // eleven texts
+        std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6),                        // a 32-bit count of billions
     };
     for (const std::string& d : damaged) {
         back = {"left"};
@@ -505,8 +510,9 @@ TEST_F(EditorShellTest, TheOpenFilterOffersTheWebFileGroupsOfTheFamily) {
     // The file types are kept process-wide once read: read them again while
     // the Draxi family is current, whatever ran before.
     reloadFileTypeGroups();
-    const std::string common = "Source Files (*.c,*.asm,*.s,*.src)|*.c;*.asm;*.s;*.src|Include Files (*.h,*.inc)|"
-                               "*.h;*.inc|Map Files (*.map)|*.map|";
+    const std::string common =
+        "Source Files (*.c,*.asm,*.s,*.src)|*.c;*.asm;*.s;*.src|Include Files (*.h,*.inc)|"
+        "*.h;*.inc|Map Files (*.map)|*.map|";
     const std::string open = frame->buildFileFilter(true, true);
     ASSERT_EQ(open.rfind(common + "Web Files (*.", 0), 0u) << open;
     const std::string tail = "|Linker Command Files (*.linkcmd,*.lnk)|*.linkcmd;*.lnk|All Files (*.*)|*.*||";
@@ -520,8 +526,7 @@ TEST_F(EditorShellTest, TheOpenFilterOffersTheWebFileGroupsOfTheFamily) {
     options->setInt("FileTypes\\Web Files", "GroupCount", 2, !options->hasIniFile(), std::string());
     options->setString("FileTypes\\Web Files", "Group_0", "Pages|*.htm;*.html", !options->hasIniFile(), std::string());
     options->setString("FileTypes\\Web Files", "Group_1", "no bar", !options->hasIniFile(), std::string());
-    EXPECT_EQ(frame->buildFileFilter(true, false),
-              common + "Pages(*.htm,*.html)|*.htm;*.html|All Files (*.*)|*.*||");
+    EXPECT_EQ(frame->buildFileFilter(true, false), common + "Pages(*.htm,*.html)|*.htm;*.html|All Files (*.*)|*.*||");
 }
 
 // A window for the go-to-line dialog that the test types into.

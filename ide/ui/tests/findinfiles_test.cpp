@@ -29,8 +29,8 @@ TEST(FindInFilesArguments, TheSwitchesTextFolderAndPatternsAreOneElementEach) {
     f.folderText = "/srv";
     f.typeText = "*.c;*.h";
     EXPECT_EQ(FindInFiles::arguments("/t/bin/velmoragrep", f),
-              std::vector<std::string>({"/t/bin/velmoragrep", "-n", "-s", "-F", "-i", "-S", "init_uart", "-p", "/srv/",
-                                        "*.c", "*.h"}));
+              std::vector<std::string>(
+                  {"/t/bin/velmoragrep", "-n", "-s", "-F", "-i", "-S", "init_uart", "-p", "/srv/", "*.c", "*.h"}));
     // Whole word, letter case and sub-folders in their order; a quoted
     // text stays one argument; a text like a switch is marked.
     f.wholeWord = true;

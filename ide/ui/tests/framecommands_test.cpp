@@ -142,8 +142,7 @@ TEST_F(FrameCommandsTest, CleanAndTheRebuildQuestionDeleteWhatTheyName) {
     EXPECT_FALSE(fs::exists(debug / "sum.hex"));
     EXPECT_FALSE(fs::exists(debug / "sum.obj"));
     const std::string page = frame->getOutputBar()->getPane(PANE_BUILD)->model().text();
-    EXPECT_NE(page.find("Deleting intermediate files and output files for project 'sum - Debug'."),
-              std::string::npos)
+    EXPECT_NE(page.find("Deleting intermediate files and output files for project 'sum - Debug'."), std::string::npos)
         << page;
     // Assembling changed: the objects of assembly sources and the outputs go,
     // then the build runs again.
@@ -211,12 +210,12 @@ TEST_F(FrameCommandsTest, NewMemoryAndRegisterWindowsTakeTheFirstHiddenOfTen) {
         std::vector<int> shown;
     } cases[] = {
         {true, {}, {38100}},
-        {true, ids(38100, 0, 9), {}},              // all ten: nothing
-        {true, ids(38100, 1, 9), {38100}},         // the first hidden again
+        {true, ids(38100, 0, 9), {}},       // all ten: nothing
+        {true, ids(38100, 1, 9), {38100}},  // the first hidden again
         {true, ids(38100, 0, 4), {38105}},
         {false, ids(38120, 0, 9), {}},
         {false, ids(38120, 0, 8), {38129}},
-        {false, ids(38100, 0, 9), {38120}},        // the memory windows are not the registers'
+        {false, ids(38100, 0, 9), {38120}},  // the memory windows are not the registers'
     };
     for (const auto& c : cases) {
         Bars bars;
@@ -243,8 +242,7 @@ TEST_F(FrameCommandsTest, TheProjectListenerMovesWithTheActiveProject) {
     const std::string first = project()->getPathName();
     const fs::path other = fs::path(install.dir.path()) / "other";
     fs::create_directories(other);
-    for (const char* f : {"sum.asm", "sum.velmoraproj"})
-        fs::copy_file(folder / f, other / f);
+    for (const char* f : {"sum.asm", "sum.velmoraproj"}) fs::copy_file(folder / f, other / f);
     ASSERT_TRUE(frame->openProject((other / "sum.velmoraproj").string()));
     ui.toolkit.runPending();
     Project* second = project();
@@ -304,7 +302,8 @@ TEST_F(FrameCommandsTest, RefusedFilesAreCountedAndListedUpToTen) {
         ui.toolkit.runPending();
         ASSERT_EQ(ui.toolkit.boxes.size(), 1u) << refused;
         const std::string& text = ui.toolkit.boxes[0];
-        EXPECT_EQ(text.rfind("Velmora was unable to add " + std::to_string(refused) + " file(s) to the project.", 0), 0u)
+        EXPECT_EQ(text.rfind("Velmora was unable to add " + std::to_string(refused) + " file(s) to the project.", 0),
+                  0u)
             << text;
         std::string list;
         if (refused <= 10) {
@@ -336,8 +335,8 @@ TEST(FrameConverterTest, AConverterOutsideTheBinFolderIsNotRun) {
         ui.toolkit.runPending();
         setMainFrame(nullptr);
         ASSERT_EQ(ui.toolkit.boxes.size(), 1u) << name;
-        EXPECT_EQ(ui.toolkit.boxes[0], "The " + name + " utility could not be located in path " +
-                                           (install.root / "bin").string() + "/");
+        EXPECT_EQ(ui.toolkit.boxes[0],
+                  "The " + name + " utility could not be located in path " + (install.root / "bin").string() + "/");
     }
 }
 

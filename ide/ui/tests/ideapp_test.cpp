@@ -120,7 +120,8 @@ TEST_F(IdeAppTest, ProjectOnTheCommandLineOpensAndIsKeptAsRecent) {
     // The next start: the placement and the list come back.
     FakeFrameView next;
     IDEApp app;
-    ASSERT_TRUE(app.initInstance({}, [&](MainFrame&) -> IMainFrameView* { return &next; }, SW_SHOWNORMAL));
+    ASSERT_TRUE(app.initInstance(
+        {}, [&](MainFrame&) -> IMainFrameView* { return &next; }, SW_SHOWNORMAL));
     EXPECT_TRUE(next.placementSet);
     EXPECT_EQ(next.placement.left, 40);
     EXPECT_EQ(next.placement.bottom, 750);

@@ -158,12 +158,9 @@ TEST(PageSetupTest, ResetAndTheCharactersTheFieldsRefuse) {
     EXPECT_EQ(dialog.parts[2], "$(DATE_TIME)");
     EXPECT_EQ(dialog.parts[3], "$(PATH_NAME)");
     EXPECT_EQ(dialog.infoText, "Header Left Part : $(FILE_NAME)");
-    for (char c : std::string("$"))
-        EXPECT_FALSE(PageSetup::acceptsChar(false, c));
-    for (char c : std::string("aZ!-/:@[`{~$"))
-        EXPECT_FALSE(PageSetup::acceptsChar(true, c)) << c;
-    for (char c : std::string("0123456789. \b"))
-        EXPECT_TRUE(PageSetup::acceptsChar(true, c)) << c;
+    for (char c : std::string("$")) EXPECT_FALSE(PageSetup::acceptsChar(false, c));
+    for (char c : std::string("aZ!-/:@[`{~$")) EXPECT_FALSE(PageSetup::acceptsChar(true, c)) << c;
+    for (char c : std::string("0123456789. \b")) EXPECT_TRUE(PageSetup::acceptsChar(true, c)) << c;
     EXPECT_TRUE(PageSetup::acceptsChar(false, 'a'));
 }
 

@@ -224,8 +224,8 @@ TEST_F(MainFrameTest, ComboFollowsTheProjectsConfigurations) {
     EXPECT_EQ(view.combo, (std::vector<std::string>{"Debug", "Release"}));
     EXPECT_EQ(view.selected, "Debug");
     CoreRef core;
-    auto* project = dynamic_cast<Project*>(core->getProjectRegistry()->getProject(
-        core->getProjectRegistry()->getActiveProjectPath()));
+    auto* project = dynamic_cast<Project*>(
+        core->getProjectRegistry()->getProject(core->getProjectRegistry()->getActiveProjectPath()));
     ASSERT_NE(project, nullptr);
     project->setActiveConfiguration("Release");
     ui.toolkit.runPending();

@@ -344,8 +344,11 @@ TEST_F(WizardTest, MemoryRangesAreShownCheckedAndStored) {
     const struct {
         const char* range;
         bool passes;
-    } cases[] = {{"", true}, {"000000-00FFFF,010000-01FFFF", true}, {"1000-0FFF", false},
-                 {"0:FFFF", true}, {"0-1000000", false}};
+    } cases[] = {{"", true},
+                 {"000000-00FFFF,010000-01FFFF", true},
+                 {"1000-0FFF", false},
+                 {"0:FFFF", true},
+                 {"0-1000000", false}};
     for (const auto& t : cases) {
         messages.shown.clear();
         page.rangeTexts[0] = t.range;

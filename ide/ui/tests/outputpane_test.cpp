@@ -190,7 +190,9 @@ TEST_F(OutputPaneTest, DoubleClickOnAnEmptyLineSaysSo) {
 }
 
 TEST_F(OutputPaneTest, HighBytesShowAsBlanksAndTheModelKeepsItsLines) {
-    build.appendText("a\xE4" "b\xB5\r\nsecond");
+    build.appendText(
+        "a\xE4"
+        "b\xB5\r\nsecond");
     EXPECT_EQ(build.model().lineText(0), "a b ");
     EXPECT_EQ(build.model().lineText(1), "second");
     EXPECT_EQ(view.text, "a b \r\nsecond");

@@ -29,8 +29,8 @@ TEST(PanePrintLayout, LongLinesContinueOnTheNextPrintedLine) {
     const auto width = [](const std::string& t) { return static_cast<int>(t.size()) * 10; };
     const std::vector<std::string> lines = {"short", "", std::string(25, 'x') + "end"};
     const std::vector<std::string> printed = panePrintedLines(lines, 100, width);
-    EXPECT_EQ(printed, std::vector<std::string>({"short", "", std::string(10, 'x'), std::string(10, 'x'),
-                                                 std::string(5, 'x') + "end"}));
+    EXPECT_EQ(printed, std::vector<std::string>(
+                           {"short", "", std::string(10, 'x'), std::string(10, 'x'), std::string(5, 'x') + "end"}));
     // A device too narrow for one character still prints each character.
     EXPECT_EQ(panePrintedLines({"ab"}, 5, width), std::vector<std::string>({"a", "b"}));
     // With 2 lines a page the long line's pieces run over a page break.

@@ -42,8 +42,8 @@ protected:
         setDebuggerState(nullptr);
     }
     std::unique_ptr<XStateGuard> commandsRunning() {
-        auto guard = std::make_unique<XStateGuard>(
-            XuSingleton<XStateRegistry>::acquire()->enterState("commands running"));
+        auto guard =
+            std::make_unique<XStateGuard>(XuSingleton<XStateRegistry>::acquire()->enterState("commands running"));
         XuSingleton<XStateRegistry>::release();
         return guard;
     }
@@ -70,8 +70,10 @@ TEST_F(PromptHandlerTest, QuestionsWhileScriptsRunKeepThePresetAnswer) {
         EXPECT_EQ(ui.toolkit.styles[0], MB_YESNO | MB_ICONQUESTION);
     }
     // The buttons' answers.
-    const std::pair<int, int> answers[] = {{IDOK, XPROMPT_ANSWER_OK}, {IDCANCEL, XPROMPT_ANSWER_CANCEL},
-                                           {IDRETRY, XPROMPT_ANSWER_RETRY}, {IDNO, XPROMPT_ANSWER_NO}};
+    const std::pair<int, int> answers[] = {{IDOK, XPROMPT_ANSWER_OK},
+                                           {IDCANCEL, XPROMPT_ANSWER_CANCEL},
+                                           {IDRETRY, XPROMPT_ANSWER_RETRY},
+                                           {IDNO, XPROMPT_ANSWER_NO}};
     for (const auto& [button, code] : answers) {
         ui.toolkit.answers = {button};
         EXPECT_TRUE(handler.askQuestion("?", XPROMPT_YES_NO_CANCEL, &answer, false));

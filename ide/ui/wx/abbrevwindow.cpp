@@ -41,7 +41,8 @@ public:
         nameRow->Add(m_name, 0, wxALIGN_CENTER_VERTICAL);
         nameRow->AddStretchSpacer();
         for (auto [id, label] : {std::pair<int, const char*>{ABBREV_BUTTON_ADD, "&Add"},
-                                 {ABBREV_BUTTON_REMOVE, "&Remove"}, {ABBREV_BUTTON_SAVE, "&Save"}}) {
+                                 {ABBREV_BUTTON_REMOVE, "&Remove"},
+                                 {ABBREV_BUTTON_SAVE, "&Save"}}) {
             m_buttons[id] = new wxButton(this, id, label);
             nameRow->Add(m_buttons[id], 0, wxLEFT, 4);
         }
@@ -91,11 +92,16 @@ public:
             }
             m_presenter.onExpansionEdited();
         });
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onAdd(); }, ABBREV_BUTTON_ADD);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onRemove(); }, ABBREV_BUTTON_REMOVE);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onSave(); }, ABBREV_BUTTON_SAVE);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onInsertInFile(); }, ABBREV_BUTTON_INSERT);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); }, wxID_CLOSE);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onAdd(); }, ABBREV_BUTTON_ADD);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onRemove(); }, ABBREV_BUTTON_REMOVE);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onSave(); }, ABBREV_BUTTON_SAVE);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onInsertInFile(); }, ABBREV_BUTTON_INSERT);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); }, wxID_CLOSE);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
     }
 

@@ -92,7 +92,8 @@ bool BaseEditCtrl::create(wxWindow* parent, wxWindowID id, long style, const wxP
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (!preTranslateKey(e)) e.Skip();
     });
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { printText(); }, wxID_PRINT);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { printText(); }, wxID_PRINT);
     return applyDefaultFont();
 }
 

@@ -13,9 +13,9 @@ std::string std8(const wxString& text) { return std::string(text.utf8_str()); }
 
 wxAlignment alignmentOf(int format) {
     switch (format) {
-    case LVCFMT_CENTER: return wxALIGN_CENTER;
-    case LVCFMT_RIGHT: return wxALIGN_RIGHT;
-    default: return wxALIGN_LEFT;
+        case LVCFMT_CENTER: return wxALIGN_CENTER;
+        case LVCFMT_RIGHT: return wxALIGN_RIGHT;
+        default: return wxALIGN_LEFT;
     }
 }
 
@@ -168,8 +168,7 @@ void CheckboxListWindow::refresh() {
             const bool shown = m_presenter.isCellShown(row, column);
             if (m_presenter.column(column).isCheckColumn)
                 values.push_back(wxVariant(shown && m_presenter.isCellChecked(row, column)));
-            else
-                values.push_back(wxVariant(shown ? wx(m_presenter.cellText(row, column)) : wxString()));
+            else values.push_back(wxVariant(shown ? wx(m_presenter.cellText(row, column)) : wxString()));
         }
         if (!sameRows) {
             AppendItem(values);
@@ -215,8 +214,7 @@ RadioListWindow::RadioListWindow(wxWindow* parent, int id, const wxPoint& positi
       m_presenter(presenter) {
     m_presenter.setView(this);
     AppendTextColumn(entryTitle, wxDATAVIEW_CELL_EDITABLE, entryWidth, wxALIGN_CENTER);
-    AppendColumn(new wxDataViewColumn(markTitle, new RadioMarkRenderer(*this), 1, markWidth, wxALIGN_CENTER),
-                 "long");
+    AppendColumn(new wxDataViewColumn(markTitle, new RadioMarkRenderer(*this), 1, markWidth, wxALIGN_CENTER), "long");
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) {
         if (!m_updating) m_presenter.setSelectedRow(GetSelectedRow());
     });

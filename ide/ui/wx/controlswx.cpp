@@ -146,7 +146,8 @@ ButtonExWindow::ButtonExWindow(wxWindow* parent, int id, const wxString& label, 
     if (style & wxBU_TOP) buttonStyle |= BS_TOP;
     if (style & wxBU_BOTTOM) buttonStyle |= BS_BOTTOM;
     m_button.setView(this);
-    m_button.preSubclassWindow(buttonStyle, (style & wxTRANSPARENT_WINDOW) ? static_cast<unsigned>(WS_EX_TRANSPARENT) : 0u);
+    m_button.preSubclassWindow(buttonStyle,
+                               (style & wxTRANSPARENT_WINDOW) ? static_cast<unsigned>(WS_EX_TRANSPARENT) : 0u);
     Bind(wxEVT_PAINT, &ButtonExWindow::onPaint, this);
     Bind(wxEVT_ENTER_WINDOW, &ButtonExWindow::onMouse, this);
     Bind(wxEVT_LEAVE_WINDOW, &ButtonExWindow::onMouse, this);
@@ -214,11 +215,13 @@ void ButtonExWindow::onPaint(wxPaintEvent&) {
     if (m_button.isHovered()) flags |= wxCONTROL_CURRENT;
     if (HasFocus()) flags |= wxCONTROL_FOCUSED;
     switch (plan.frame) {
-    case ButtonExPaint::Frame::Push: renderer.DrawPushButton(this, dc, rect, flags); break;
-    case ButtonExPaint::Frame::PushPressed: renderer.DrawPushButton(this, dc, rect, flags | wxCONTROL_PRESSED); break;
-    case ButtonExPaint::Frame::FlatSunken: thinEdge(dc, rect, shadow, highlight); break;
-    case ButtonExPaint::Frame::FlatRaised: thinEdge(dc, rect, highlight, shadow); break;
-    case ButtonExPaint::Frame::None: break;
+        case ButtonExPaint::Frame::Push: renderer.DrawPushButton(this, dc, rect, flags); break;
+        case ButtonExPaint::Frame::PushPressed:
+            renderer.DrawPushButton(this, dc, rect, flags | wxCONTROL_PRESSED);
+            break;
+        case ButtonExPaint::Frame::FlatSunken: thinEdge(dc, rect, shadow, highlight); break;
+        case ButtonExPaint::Frame::FlatRaised: thinEdge(dc, rect, highlight, shadow); break;
+        case ButtonExPaint::Frame::None: break;
     }
     if (plan.drawIcon) {
         wxBitmap picture = shellPicture(m_button.iconId());
@@ -230,11 +233,13 @@ void ButtonExWindow::onPaint(wxPaintEvent&) {
     if (plan.drawText) {
         wxColour colour;
         switch (plan.textColour) {
-        case ButtonExPaint::TextColour::ButtonShadow: colour = shadow; break;
-        case ButtonExPaint::TextColour::ButtonText: colour = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT); break;
-        case ButtonExPaint::TextColour::WindowText:
-            colour = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-            break;
+            case ButtonExPaint::TextColour::ButtonShadow: colour = shadow; break;
+            case ButtonExPaint::TextColour::ButtonText:
+                colour = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+                break;
+            case ButtonExPaint::TextColour::WindowText:
+                colour = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+                break;
         }
         dc.SetTextForeground(colour);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

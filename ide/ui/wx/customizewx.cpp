@@ -51,7 +51,8 @@ public:
         SetMinSize(wxSize(520, 380));
         SetSize(wxSize(560, 400));
         CentreOnParent();
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); }, wxID_OK);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); }, wxID_OK);
     }
 
 private:

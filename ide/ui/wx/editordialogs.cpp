@@ -19,15 +19,15 @@ std::string std8(const wxString& text) { return std::string(text.utf8_str()); }
 GotoWindow::GotoWindow(wxWindow* parent, GotoDlg& presenter)
     : wxDialog(parent, wxID_ANY, "Go to Line Number"), m_presenter(presenter) {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    m_line = new wxTextCtrl(this, 1215, "", wxDefaultPosition, wxSize(110, -1), 0,
-                            wxTextValidator(wxFILTER_DIGITS));
+    m_line = new wxTextCtrl(this, 1215, "", wxDefaultPosition, wxSize(110, -1), 0, wxTextValidator(wxFILTER_DIGITS));
     auto* go = new wxButton(this, wxID_OK, "Go To");
     go->SetDefault();
     sizer->Add(m_line, 1, wxALL | wxALIGN_CENTER_VERTICAL, 10);
     sizer->Add(go, 0, wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER_VERTICAL, 10);
     SetSizerAndFit(sizer);
     m_line->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_presenter.onLineChanged(); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onOK(); }, wxID_OK);
     CentreOnParent();
 }
 

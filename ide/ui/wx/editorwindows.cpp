@@ -603,13 +603,13 @@ bool WxDocumentHost::routeCommand(int command) {
         if (doc && !doc->dead() && doc->presenter().onCmdMsg(command)) return true;
     }
     switch (command) {
-    case editorcmd::FILE_NEW: m_app.onFileNew(); return true;
-    case editorcmd::FILE_OPEN: m_app.onFileOpen(); return true;
-    case ID_MANAGE_ABBREVIATIONS: showAbbreviationsWindow(m_frame); return true;
-    case ID_EXPAND_ABBREVIATION:
-        if (activeSourceView()) expandAbbreviation(m_frame);
-        return true;
-    default: return false;
+        case editorcmd::FILE_NEW: m_app.onFileNew(); return true;
+        case editorcmd::FILE_OPEN: m_app.onFileOpen(); return true;
+        case ID_MANAGE_ABBREVIATIONS: showAbbreviationsWindow(m_frame); return true;
+        case ID_EXPAND_ABBREVIATION:
+            if (activeSourceView()) expandAbbreviation(m_frame);
+            return true;
+        default: return false;
     }
 }
 

@@ -8,9 +8,7 @@
 
 namespace {
 
-std::unique_ptr<IdeEditController> makeController(IDEView* view) {
-    return std::make_unique<DebugEditController>(view);
-}
+std::unique_ptr<IdeEditController> makeController(IDEView* view) { return std::make_unique<DebugEditController>(view); }
 
 }  // namespace
 

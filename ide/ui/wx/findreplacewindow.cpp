@@ -62,8 +62,8 @@ FindReplaceWindow::FindReplaceWindow(wxWindow* parent, CEditorFindReplaceDlg& pr
         group->Add(m_up);
         group->Add(m_down);
     } else {
-        m_selection = new wxRadioButton(group->GetStaticBox(), 1746, "&Selection", wxDefaultPosition, wxDefaultSize,
-                                        wxRB_GROUP);
+        m_selection =
+            new wxRadioButton(group->GetStaticBox(), 1746, "&Selection", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         m_wholeFile = new wxRadioButton(group->GetStaticBox(), 1747, "Wh&ole file");
         group->Add(m_selection);
         group->Add(m_wholeFile);
@@ -96,7 +96,8 @@ FindReplaceWindow::FindReplaceWindow(wxWindow* parent, CEditorFindReplaceDlg& pr
     SetSizerAndFit(top);
 
     m_findNext->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(CEditorFindReplaceDlg::ACTION_FIND_NEXT); });
-    if (m_markAll) m_markAll->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(CEditorFindReplaceDlg::ACTION_MARK_ALL); });
+    if (m_markAll)
+        m_markAll->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(CEditorFindReplaceDlg::ACTION_MARK_ALL); });
     if (m_replaceOne)
         m_replaceOne->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press(CEditorFindReplaceDlg::ACTION_REPLACE); });
     if (m_replaceAll)
@@ -210,7 +211,8 @@ void installFindReplaceWindow() {
         const wxPoint point = control->ClientToScreen(wxPoint(x, y));
         const wxRect rect = window->GetScreenRect();
         const int display = wxDisplay::GetFromWindow(window);
-        const int screenHeight = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry().GetHeight();
+        const int screenHeight =
+            wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry().GetHeight();
         int top = rect.y;
         if (findDialogTopOffPoint(rect.x, rect.y, rect.width, rect.height, point.x, point.y, screenHeight, top))
             window->Move(rect.x, top);

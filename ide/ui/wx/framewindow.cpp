@@ -28,10 +28,10 @@ std::string std8(const wxString& text) { return std::string(text.utf8_str()); }
 int wxKeyOf(int key) {
     if (key >= VKEY_F1 && key <= VKEY_F12) return WXK_F1 + (key - VKEY_F1);
     switch (key) {
-    case VKEY_DELETE: return WXK_DELETE;
-    case VKEY_CANCEL: return WXK_CANCEL;
-    case VKEY_MINUS: return '-';
-    default: return key;
+        case VKEY_DELETE: return WXK_DELETE;
+        case VKEY_CANCEL: return WXK_CANCEL;
+        case VKEY_MINUS: return '-';
+        default: return key;
     }
 }
 
@@ -60,7 +60,8 @@ wxMenu* buildMenu(const std::vector<MenuItemDef>& items, wxMenu*& recentProjects
 MainFrameWindow::MainFrameWindow(MainFrame& frame, std::function<void()> onGone)
     : wxAuiMDIParentFrame(nullptr, wxID_ANY, "Velmora", wxDefaultPosition, wxSize(1024, 768),
                           wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU),
-      m_frame(frame), m_onGone(std::move(onGone)) {
+      m_frame(frame),
+      m_onGone(std::move(onGone)) {
     m_aui.SetManagedWindow(this);
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
     Bind(wxEVT_MENU, &MainFrameWindow::onCommand, this);
@@ -70,9 +71,10 @@ MainFrameWindow::MainFrameWindow(MainFrame& frame, std::function<void()> onGone)
     Bind(wxEVT_CONTEXT_MENU, &MainFrameWindow::onContextMenu, this);
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         e.Skip();
-        if (!m_gone && e.GetActive()) CallAfter([this] {
-            if (!m_gone) m_frame.onActivate(true);
-        });
+        if (!m_gone && e.GetActive())
+            CallAfter([this] {
+                if (!m_gone) m_frame.onActivate(true);
+            });
     });
     SetAcceleratorTable(acceleratorTable());
 }
@@ -85,9 +87,9 @@ MainFrameWindow::~MainFrameWindow() {
 
 wxString MainFrameWindow::paneName(unsigned barId) {
     switch (barId) {
-    case OutputBar::kBarId: return "output";
-    case WorkspaceBar::kBarId: return "workspace";
-    default: return wxString::Format("toolbar%u", barId);
+        case OutputBar::kBarId: return "output";
+        case WorkspaceBar::kBarId: return "workspace";
+        default: return wxString::Format("toolbar%u", barId);
     }
 }
 
@@ -170,8 +172,8 @@ bool MainFrameWindow::createToolBars() {
             } else {
                 // A debug window's button shows pressed while its window is visible.
                 bar->AddTool(wxIdOfCommand(id), wx(toolTip(id)), commandBitmap(id), wxNullBitmap,
-                             isPressedCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL, wx(toolTip(id)),
-                             wx(statusPrompt(id)), nullptr);
+                             isPressedCommand(id) ? wxITEM_CHECK : wxITEM_NORMAL, wx(toolTip(id)), wx(statusPrompt(id)),
+                             nullptr);
             }
         }
         bar->Realize();
@@ -457,7 +459,8 @@ int MainFrameWindow::findComboFindExact(const std::string& text) {
 }
 
 void MainFrameWindow::selectFindCombo(int index) {
-    if (m_findCombo && index >= 0 && index < static_cast<int>(m_findCombo->GetCount())) m_findCombo->SetSelection(index);
+    if (m_findCombo && index >= 0 && index < static_cast<int>(m_findCombo->GetCount()))
+        m_findCombo->SetSelection(index);
 }
 
 std::string MainFrameWindow::findComboText() { return m_findCombo ? std8(m_findCombo->GetValue()) : std::string(); }

@@ -43,12 +43,16 @@ OptionsSheetWindow::OptionsSheetWindow(wxWindow* parent, OptionsPropertySheet& s
         showPage(event.GetSelection());
         event.Skip();
     });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        readPages();
-        // A page that cannot store its settings keeps the sheet open.
-        if (m_sheet.onOK()) EndModal(wxID_OK);
-    }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_sheet.requestHelp(); }, wxID_HELP);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            readPages();
+            // A page that cannot store its settings keeps the sheet open.
+            if (m_sheet.onOK()) EndModal(wxID_OK);
+        },
+        wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_sheet.requestHelp(); }, wxID_HELP);
     // The page the sheet closed on last time (the first when it is gone).
     int first = OptionsPropertySheet::lastOptionsPage;
     if (first < 0 || first >= static_cast<int>(m_pages.size())) first = 0;
@@ -76,14 +80,14 @@ void OptionsSheetWindow::showPage(int index) {
     if (!first) return;
     wxPanel* page = m_pages[static_cast<std::size_t>(index)];
     switch (index) {
-    case 0: buildGeneral(page); break;
-    case 1:
-        m_editor = new OptionsPageEditorWindow(page, *m_sheet.editor);
-        page->GetSizer()->Add(m_editor, 1, wxEXPAND);
-        break;
-    case 2: buildDebugger(page); break;
-    case 3: buildFileTypes(page); break;
-    default: break;
+        case 0: buildGeneral(page); break;
+        case 1:
+            m_editor = new OptionsPageEditorWindow(page, *m_sheet.editor);
+            page->GetSizer()->Add(m_editor, 1, wxEXPAND);
+            break;
+        case 2: buildDebugger(page); break;
+        case 3: buildFileTypes(page); break;
+        default: break;
     }
     fillPages();
     page->Layout();
@@ -266,8 +270,10 @@ public:
         m_guide = check(1706, "Display &Indentation Guide ", v.indentationGuide);
         m_longLine = check(1707, "Display Long &Line Indicator", v.lineLengthMargin);
         auto* columns = new wxBoxSizer(wxHORIZONTAL);
-        columns->Add(new wxStaticText(this, wxID_ANY, "Number of C&haracters:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 28);
-        m_columns = new wxTextCtrl(this, 1248, wxString::FromUTF8(dialog.columnsText), wxDefaultPosition, wxSize(60, -1));
+        columns->Add(new wxStaticText(this, wxID_ANY, "Number of C&haracters:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
+                     28);
+        m_columns =
+            new wxTextCtrl(this, 1248, wxString::FromUTF8(dialog.columnsText), wxDefaultPosition, wxSize(60, -1));
         columns->Add(m_columns, 0, wxLEFT, 6);
         sizer->Add(columns, 0, wxTOP, 4);
         m_completion = check(1709, "Show &Auto Completion List", v.autocompletion);
@@ -305,14 +311,20 @@ public:
             const wxColour got = chooser.GetColourData().GetColour();
             m_dialog.onPickColor(picked, static_cast<uint32_t>(got.Red() | got.Green() << 8 | got.Blue() << 16));
         });
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            read();
-            if (m_dialog.onOK()) EndModal(wxID_OK);
-            else wxMessageBox(wxString::FromUTF8(m_dialog.rangeMessage), "Advanced Editor Options", wxOK, this);
-        }, wxID_OK);
-        Bind(wxEVT_BUTTON, [](wxCommandEvent&) {
-            helpBrowser()->showContext(static_cast<unsigned>(IDD_ADVANCED_EDITOR + OPTIONS_HELP_CONTEXT_BASE));
-        }, wxID_HELP);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                read();
+                if (m_dialog.onOK()) EndModal(wxID_OK);
+                else wxMessageBox(wxString::FromUTF8(m_dialog.rangeMessage), "Advanced Editor Options", wxOK, this);
+            },
+            wxID_OK);
+        Bind(
+            wxEVT_BUTTON,
+            [](wxCommandEvent&) {
+                helpBrowser()->showContext(static_cast<unsigned>(IDD_ADVANCED_EDITOR + OPTIONS_HELP_CONTEXT_BASE));
+            },
+            wxID_HELP);
     }
 
 private:

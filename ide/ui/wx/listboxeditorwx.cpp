@@ -31,28 +31,28 @@ int metric(wxSystemMetric which, int fallback) {
 
 ListKey listKeyOf(int code) {
     switch (code) {
-    case WXK_INSERT:
-    case WXK_NUMPAD_INSERT: return ListKey::Insert;
-    case WXK_DELETE:
-    case WXK_NUMPAD_DELETE: return ListKey::Delete;
-    case WXK_F2: return ListKey::F2;
-    case WXK_UP:
-    case WXK_NUMPAD_UP: return ListKey::Up;
-    case WXK_DOWN:
-    case WXK_NUMPAD_DOWN: return ListKey::Down;
-    case WXK_HOME:
-    case WXK_NUMPAD_HOME: return ListKey::Home;
-    case WXK_END:
-    case WXK_NUMPAD_END: return ListKey::End;
-    case WXK_PAGEUP:
-    case WXK_NUMPAD_PAGEUP: return ListKey::PageUp;
-    case WXK_PAGEDOWN:
-    case WXK_NUMPAD_PAGEDOWN: return ListKey::PageDown;
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: return ListKey::Enter;
-    case WXK_ESCAPE: return ListKey::Escape;
-    case WXK_TAB: return ListKey::Tab;
-    default: return ListKey::Other;
+        case WXK_INSERT:
+        case WXK_NUMPAD_INSERT: return ListKey::Insert;
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE: return ListKey::Delete;
+        case WXK_F2: return ListKey::F2;
+        case WXK_UP:
+        case WXK_NUMPAD_UP: return ListKey::Up;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN: return ListKey::Down;
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME: return ListKey::Home;
+        case WXK_END:
+        case WXK_NUMPAD_END: return ListKey::End;
+        case WXK_PAGEUP:
+        case WXK_NUMPAD_PAGEUP: return ListKey::PageUp;
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_PAGEDOWN: return ListKey::PageDown;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: return ListKey::Enter;
+        case WXK_ESCAPE: return ListKey::Escape;
+        case WXK_TAB: return ListKey::Tab;
+        default: return ListKey::Other;
     }
 }
 
@@ -302,9 +302,7 @@ void WxListBoxEditorView::setTopIndex(int index) {
     if (delta != 0) m_list->ScrollList(0, delta * rowHeight());
 }
 
-int WxListBoxEditorView::textWidth(const std::string& text) {
-    return m_list ? m_list->GetTextExtent(wx(text)).x : 0;
-}
+int WxListBoxEditorView::textWidth(const std::string& text) { return m_list ? m_list->GetTextExtent(wx(text)).x : 0; }
 
 void WxListBoxEditorView::syncColumnWidth() {
     if (!m_list) return;
@@ -577,7 +575,8 @@ void WxListBoxEditorView::onEditCharHook(wxKeyEvent& event) {
 
 void WxListBoxEditorView::onBrowseButton(wxCommandEvent&) {
     // After the click is done: the browse ends the edit and its button.
-    if (wxTheApp) wxTheApp->CallAfter([this] {
+    if (wxTheApp)
+        wxTheApp->CallAfter([this] {
             if (m_list) m_editor.onBrowseClicked();
         });
 }
@@ -630,7 +629,8 @@ std::unique_ptr<IListBoxEditorView> WxListBoxEditorParent::attachListBox(int lis
 
 ListDialogWindow::ListDialogWindow(wxWindow* parent, ListBoxEditorDlg& dialog)
     : wxDialog(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
-      m_dialog(dialog), m_parent(this) {
+      m_dialog(dialog),
+      m_parent(this) {
     // The dialog's template, in dialog units: 372 by 213, Cancel, the list,
     // OK.
     SetClientSize(ConvertDialogToPixels(wxSize(372, 213)));
@@ -644,8 +644,10 @@ ListDialogWindow::ListDialogWindow(wxWindow* parent, ListBoxEditorDlg& dialog)
     const auto okPlace = place(253, 194, 50, 14);
     auto* ok = new wxButton(this, wxID_OK, "OK", okPlace.first, okPlace.second);
     ok->SetDefault();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onCancel(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onCancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { m_dialog.onCancel(); });
     CentreOnParent();
 }

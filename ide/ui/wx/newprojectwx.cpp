@@ -52,12 +52,12 @@ public:
         m_startup = new wxCheckBox(this, IDC_BUILDOPT_STARTUP, "Standard C Startup Module");
         m_crun = new wxCheckBox(this, IDC_BUILDOPT_CRUNTIME, "C Runtime Library");
         m_fp = new wxCheckBox(this, IDC_BUILDOPT_FPLIB, "Floating Point Library  (requires the C Runtime Library)");
-        for (wxWindow* w : {static_cast<wxWindow*>(m_startup), static_cast<wxWindow*>(m_crun),
-                            static_cast<wxWindow*>(m_fp)})
+        for (wxWindow* w :
+             {static_cast<wxWindow*>(m_startup), static_cast<wxWindow*>(m_crun), static_cast<wxWindow*>(m_fp)})
             sizer->Add(w, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
         m_frameLabel = new wxStaticText(this, IDC_BUILDOPT_FRAME_LABEL, "Select the appropriate option below:");
-        m_static = new wxRadioButton(this, IDC_BUILDOPT_STATIC, "Static Frames", wxDefaultPosition, wxDefaultSize,
-                                     wxRB_GROUP);
+        m_static =
+            new wxRadioButton(this, IDC_BUILDOPT_STATIC, "Static Frames", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         m_dynamic = new wxRadioButton(this, IDC_BUILDOPT_DYNAMIC, "Dynamic Frames");
         sizer->Add(m_frameLabel, 0, wxALL, 8);
         sizer->Add(m_static, 0, wxLEFT | wxBOTTOM, 16);
@@ -195,8 +195,9 @@ public:
     NamePageWindow(wxWindow* parent, WizardTargetDlg* target, WizardToolDlg* tool)
         : wxPanel(parent, wxID_ANY), m_target(target), m_tool(tool) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(this, wxID_ANY, target ? "Please enter a Target Name" : "Please enter a Debug Tool Name"),
-                   0, wxALL, 8);
+        sizer->Add(
+            new wxStaticText(this, wxID_ANY, target ? "Please enter a Target Name" : "Please enter a Debug Tool Name"),
+            0, wxALL, 8);
         m_name = new wxTextCtrl(this, target ? 1249 : 1520);
         sizer->Add(m_name, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
         if (target) {

@@ -125,10 +125,10 @@ OptionsPageEditorWindow::OptionsPageEditorWindow(wxWindow* parent, OptionsPageEd
     // Tabs.
     new wxStaticBox(this, wxID_ANY, "Tabs", at(7, 26), sized(163, 56));
     new wxStaticText(this, wxID_ANY, "&Tab Size:", at(14, 42));
-    m_tabSize = new wxTextCtrl(this, IDC_EDITOR_TAB_SIZE, "", at(52, 40), sized(28, 12), 0,
-                               wxTextValidator(wxFILTER_DIGITS));
-    m_insertSpaces = new wxRadioButton(this, IDC_EDITOR_INSERT_SPACES, "&Insert Spaces", at(92, 38), wxDefaultSize,
-                                       wxRB_GROUP);
+    m_tabSize =
+        new wxTextCtrl(this, IDC_EDITOR_TAB_SIZE, "", at(52, 40), sized(28, 12), 0, wxTextValidator(wxFILTER_DIGITS));
+    m_insertSpaces =
+        new wxRadioButton(this, IDC_EDITOR_INSERT_SPACES, "&Insert Spaces", at(92, 38), wxDefaultSize, wxRB_GROUP);
     m_keepTabs = new wxRadioButton(this, IDC_EDITOR_KEEP_TABS, "&Keep Tabs", at(92, 52));
     m_autoIndent = new wxCheckBox(this, IDC_EDITOR_AUTO_INDENT, "&Auto Indent", at(14, 66));
 
@@ -149,12 +149,12 @@ OptionsPageEditorWindow::OptionsPageEditorWindow(wxWindow* parent, OptionsPageEd
 
     // The font: the box's caption check box chooses the default font, and
     // the controls over the box work while it is unticked.
-    m_defaultFont = std::make_unique<CheckableGroupBoxWindow>(this, IDC_EDITOR_DEFAULT_FONT, "Default Font", at(176, 86),
-                                                             sized(135, 60));
+    m_defaultFont = std::make_unique<CheckableGroupBoxWindow>(this, IDC_EDITOR_DEFAULT_FONT, "Default Font",
+                                                              at(176, 86), sized(135, 60));
     m_fontLabel = new wxStaticText(this, IDC_EDITOR_FONT_LABEL, "Font: Courier, Bold, Italic", at(183, 100),
                                    sized(122, 9), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-    m_sizeLabel = new wxStaticText(this, IDC_EDITOR_SIZE_LABEL, "Size: 10", at(183, 112), sized(122, 9),
-                                   wxST_NO_AUTORESIZE);
+    m_sizeLabel =
+        new wxStaticText(this, IDC_EDITOR_SIZE_LABEL, "Size: 10", at(183, 112), sized(122, 9), wxST_NO_AUTORESIZE);
     new wxButton(this, IDC_EDITOR_SELECT_FONT, "Select F&ont...", at(183, 125), sized(60, 14));
 
     // The sample.
@@ -178,13 +178,20 @@ OptionsPageEditorWindow::OptionsPageEditorWindow(wxWindow* parent, OptionsPageEd
     m_styles->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
         if (!m_filling) m_page.onStyleSelected(static_cast<int>(e.GetIndex()), true);
     });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onSelectFont(); }, IDC_EDITOR_SELECT_FONT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onForegroundColour(); }, IDC_EDITOR_FOREGROUND);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onBackgroundColour(); }, IDC_EDITOR_BACKGROUND);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onAdvanced(); }, IDC_EDITOR_ADVANCED);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onDefaultFont(); }, IDC_EDITOR_DEFAULT_FONT);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_page.onUseDefaultColour(); }, IDC_EDITOR_DEFAULT_FOREGROUND);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_page.onUseDefaultColour(); }, IDC_EDITOR_DEFAULT_BACKGROUND);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onSelectFont(); }, IDC_EDITOR_SELECT_FONT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onForegroundColour(); }, IDC_EDITOR_FOREGROUND);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onBackgroundColour(); }, IDC_EDITOR_BACKGROUND);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onAdvanced(); }, IDC_EDITOR_ADVANCED);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_page.onDefaultFont(); }, IDC_EDITOR_DEFAULT_FONT);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_page.onUseDefaultColour(); }, IDC_EDITOR_DEFAULT_FOREGROUND);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_page.onUseDefaultColour(); }, IDC_EDITOR_DEFAULT_BACKGROUND);
     (void)advanced;
 
     m_page.onInitDialog(this);
@@ -242,7 +249,8 @@ bool OptionsPageEditorWindow::readValues(OptionsPageEditorValues& values) {
     const wxString text = m_tabSize->GetValue().Strip(wxString::both);
     long size = 0;
     if (text.empty() || !text.IsNumber() || !text.ToLong(&size) || size > 0x7FFFFFFF) {
-        wxMessageDialog box(wxGetTopLevelParent(this), "Please enter an integer.", "Velmora", wxOK | wxICON_EXCLAMATION);
+        wxMessageDialog box(wxGetTopLevelParent(this), "Please enter an integer.", "Velmora",
+                            wxOK | wxICON_EXCLAMATION);
         box.ShowModal();
         m_tabSize->SetFocus();
         m_tabSize->SelectAll();
@@ -316,10 +324,13 @@ EditorOptionsSheet::EditorOptionsSheet(wxWindow* parent) {
     m_window = new OptionsPageEditorWindow(GetBookCtrl(), m_page);
     GetBookCtrl()->AddPage(m_window, "Editor", true);
     LayoutDialog();
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        // A page that cannot store its settings keeps the sheet open.
-        if (m_page.OnOK()) EndModal(wxID_OK);
-    }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            // A page that cannot store its settings keeps the sheet open.
+            if (m_page.OnOK()) EndModal(wxID_OK);
+        },
+        wxID_OK);
 }
 
 int EditorOptionsSheet::run() {
@@ -350,8 +361,10 @@ AddFileGroupWindow::AddFileGroupWindow(wxWindow* parent, AddFileGroupDlg& dialog
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onCancel(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onCancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { m_dialog.onCancel(); });
     CentreOnParent();
     m_name->SetFocus();

@@ -68,9 +68,9 @@ PageSetupWindow::PageSetupWindow(wxWindow* parent, PageSetup& dialog)
     for (int i = 0; i < 4; ++i) {
         margins->Add(new wxStaticText(margins->GetStaticBox(), wxID_ANY, marginNames[i]), 0,
                      wxALIGN_CENTER_VERTICAL | wxLEFT, i == 0 ? 4 : 12);
-        auto* field = new wxTextCtrl(margins->GetStaticBox(), kMarginIds[i],
-                                     marginText(dialog.margins[static_cast<std::size_t>(i)]), wxDefaultPosition,
-                                     wxSize(70, -1));
+        auto* field =
+            new wxTextCtrl(margins->GetStaticBox(), kMarginIds[i],
+                           marginText(dialog.margins[static_cast<std::size_t>(i)]), wxDefaultPosition, wxSize(70, -1));
         margins->Add(field, 0, wxALL, 4);
         m_margins[static_cast<std::size_t>(i)] = field;
     }
@@ -136,12 +136,16 @@ PageSetupWindow::PageSetupWindow(wxWindow* parent, PageSetup& dialog)
         m_dialog.onReset();
         showParts();
         for (int i = 0; i < 4; ++i)
-            m_margins[static_cast<std::size_t>(i)]->ChangeValue(marginText(m_dialog.margins[static_cast<std::size_t>(i)]));
+            m_margins[static_cast<std::size_t>(i)]->ChangeValue(
+                marginText(m_dialog.margins[static_cast<std::size_t>(i)]));
     });
     m_variables->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { m_dialog.setFlags(m_variables->GetSelection()); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (accept()) EndModal(wxID_OK);
-    }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            if (accept()) EndModal(wxID_OK);
+        },
+        wxID_OK);
 }
 
 void PageSetupWindow::addVariable() {

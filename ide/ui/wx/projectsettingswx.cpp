@@ -64,27 +64,27 @@ F radio(int id, const char* caption, bool* flag, std::function<void()> click) {
 
 std::vector<F> fieldsOf(ToolSettingsPage& page) {
     if (auto* p = dynamic_cast<GeneralPage*>(&page)) {
-        return {choice(IDC_GEN_FAMILY, 0, "CPU Family:", p->families, [p] { p->onFamilySelected(); }),
-                choice(IDC_GEN_CPU, 0, "CPU:", p->cpus, [p] { p->onCpuSelected(); }),
-                button(IDC_GEN_DEVICE_INFO, 0, nullptr, "Device Info", [p] { p->onDeviceInfo(); }),
-                check(IDC_GEN_WARN, "Show Warnings", p->showWarnings),
-                check(IDC_GEN_DEBUG, "Generate Debug Information", p->debugInfo, [p] { p->onDebugInfoClicked(); }),
-                check(IDC_GEN_IGCASE, "Ignore Case of Symbols", p->ignoreCase),
-                edit(IDC_GEN_OUTPUTDIR, "Intermediate Files Directory:", p->directory,
-                     [p] { p->onOutputDirKillFocus(); }),
-                button(IDC_GEN_BROWSE, 0, nullptr, "...", [p] { p->onBrowseOutputDir(); })};
+        return {
+            choice(IDC_GEN_FAMILY, 0, "CPU Family:", p->families, [p] { p->onFamilySelected(); }),
+            choice(IDC_GEN_CPU, 0, "CPU:", p->cpus, [p] { p->onCpuSelected(); }),
+            button(IDC_GEN_DEVICE_INFO, 0, nullptr, "Device Info", [p] { p->onDeviceInfo(); }),
+            check(IDC_GEN_WARN, "Show Warnings", p->showWarnings),
+            check(IDC_GEN_DEBUG, "Generate Debug Information", p->debugInfo, [p] { p->onDebugInfoClicked(); }),
+            check(IDC_GEN_IGCASE, "Ignore Case of Symbols", p->ignoreCase),
+            edit(IDC_GEN_OUTPUTDIR, "Intermediate Files Directory:", p->directory, [p] { p->onOutputDirKillFocus(); }),
+            button(IDC_GEN_BROWSE, 0, nullptr, "...", [p] { p->onBrowseOutputDir(); })};
     }
     if (auto* p = dynamic_cast<AssemblerPage*>(&page)) {
-        return {button(IDC_ASM_INCLUDE_EDIT, IDC_ASM_INCLUDE_LABEL, "Include Directories:", "Edit...",
-                       [p] { p->onEditIncludes(); }),
-                button(IDC_ASM_DEFINE_EDIT, IDC_ASM_DEFINE_LABEL, "Defines:", "Edit...", [p] { p->onEditDefines(); }),
-                check(IDC_ASM_LIST, "Generate Assembly Listing Files (.lst)", p->listing,
-                      [p] { p->onListingClicked(); }),
-                check(IDC_ASM_LISTMAC, "Expand Macros", p->expandMacros),
-                number(IDC_ASM_PAGEWIDTH, "Page Width:", p->pageWidth),
-                number(IDC_ASM_PAGELEN, "Page Length:", p->pageLength),
-                check(IDC_ASM_SDIOPT, "Jump Optimization", p->jumpOptimization),
-                choice(IDC_ASM_MAXBRANCH, IDC_ASM_MAXBRANCH_LABEL, "Max Branch:", p->maxBranch)};
+        return {
+            button(IDC_ASM_INCLUDE_EDIT, IDC_ASM_INCLUDE_LABEL, "Include Directories:", "Edit...",
+                   [p] { p->onEditIncludes(); }),
+            button(IDC_ASM_DEFINE_EDIT, IDC_ASM_DEFINE_LABEL, "Defines:", "Edit...", [p] { p->onEditDefines(); }),
+            check(IDC_ASM_LIST, "Generate Assembly Listing Files (.lst)", p->listing, [p] { p->onListingClicked(); }),
+            check(IDC_ASM_LISTMAC, "Expand Macros", p->expandMacros),
+            number(IDC_ASM_PAGEWIDTH, "Page Width:", p->pageWidth),
+            number(IDC_ASM_PAGELEN, "Page Length:", p->pageLength),
+            check(IDC_ASM_SDIOPT, "Jump Optimization", p->jumpOptimization),
+            choice(IDC_ASM_MAXBRANCH, IDC_ASM_MAXBRANCH_LABEL, "Max Branch:", p->maxBranch)};
     }
     if (auto* p = dynamic_cast<CodeGenPage*>(&page)) {
         auto preset = [p](CodeGenPage::Preset which) { return [p, which] { p->onPresetClicked(which); }; };
@@ -164,61 +164,61 @@ SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page,
             row->Add(b.label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
         }
         switch (f.kind) {
-        case F::CHECK: {
-            auto* box = new wxCheckBox(this, f.id, wx(caption));
-            box->Bind(wxEVT_CHECKBOX, [this, i = m_bound.size()](wxCommandEvent&) {
-                if (m_busy) return;
-                gather();
-                if (m_bound[i].field.onChange) m_bound[i].field.onChange();
-                show();
-            });
-            b.window = box;
-            break;
-        }
-        case F::RADIO: {
-            auto* r = new wxRadioButton(this, f.id, wx(caption));
-            r->Bind(wxEVT_RADIOBUTTON, [this, i = m_bound.size()](wxCommandEvent&) {
-                if (m_busy) return;
-                if (m_bound[i].field.onChange) m_bound[i].field.onChange();
-                show();
-            });
-            b.window = r;
-            break;
-        }
-        case F::CHOICE: {
-            auto* c = new wxChoice(this, f.id, wxDefaultPosition, wxSize(260, -1));
-            c->Bind(wxEVT_CHOICE, [this, i = m_bound.size()](wxCommandEvent&) {
-                if (m_busy) return;
-                gather();
-                if (m_bound[i].field.onChange) m_bound[i].field.onChange();
-                show();
-            });
-            b.window = c;
-            break;
-        }
-        case F::EDIT:
-        case F::NUMBER: {
-            auto* t = new wxTextCtrl(this, f.id, "", wxDefaultPosition, wxSize(f.kind == F::EDIT ? 320 : 80, -1));
-            t->Bind(wxEVT_KILL_FOCUS, [this, i = m_bound.size()](wxFocusEvent& e) {
-                e.Skip();
-                if (m_busy) return;
-                gather();
-                if (m_bound[i].field.onChange) m_bound[i].field.onChange();
-            });
-            b.window = t;
-            break;
-        }
-        case F::BUTTON: {
-            auto* button = new wxButton(this, f.id, wx(caption));
-            button->Bind(wxEVT_BUTTON, [this, i = m_bound.size()](wxCommandEvent&) {
-                gather();
-                if (m_bound[i].field.onChange) m_bound[i].field.onChange();
-                show();
-            });
-            b.window = button;
-            break;
-        }
-        case F::TEXT: b.window = new wxStaticText(this, f.id, wx(caption)); break;
+            case F::CHECK: {
+                auto* box = new wxCheckBox(this, f.id, wx(caption));
+                box->Bind(wxEVT_CHECKBOX, [this, i = m_bound.size()](wxCommandEvent&) {
+                    if (m_busy) return;
+                    gather();
+                    if (m_bound[i].field.onChange) m_bound[i].field.onChange();
+                    show();
+                });
+                b.window = box;
+                break;
+            }
+            case F::RADIO: {
+                auto* r = new wxRadioButton(this, f.id, wx(caption));
+                r->Bind(wxEVT_RADIOBUTTON, [this, i = m_bound.size()](wxCommandEvent&) {
+                    if (m_busy) return;
+                    if (m_bound[i].field.onChange) m_bound[i].field.onChange();
+                    show();
+                });
+                b.window = r;
+                break;
+            }
+            case F::CHOICE: {
+                auto* c = new wxChoice(this, f.id, wxDefaultPosition, wxSize(260, -1));
+                c->Bind(wxEVT_CHOICE, [this, i = m_bound.size()](wxCommandEvent&) {
+                    if (m_busy) return;
+                    gather();
+                    if (m_bound[i].field.onChange) m_bound[i].field.onChange();
+                    show();
+                });
+                b.window = c;
+                break;
+            }
+            case F::EDIT:
+            case F::NUMBER: {
+                auto* t = new wxTextCtrl(this, f.id, "", wxDefaultPosition, wxSize(f.kind == F::EDIT ? 320 : 80, -1));
+                t->Bind(wxEVT_KILL_FOCUS, [this, i = m_bound.size()](wxFocusEvent& e) {
+                    e.Skip();
+                    if (m_busy) return;
+                    gather();
+                    if (m_bound[i].field.onChange) m_bound[i].field.onChange();
+                });
+                b.window = t;
+                break;
+            }
+            case F::BUTTON: {
+                auto* button = new wxButton(this, f.id, wx(caption));
+                button->Bind(wxEVT_BUTTON, [this, i = m_bound.size()](wxCommandEvent&) {
+                    gather();
+                    if (m_bound[i].field.onChange) m_bound[i].field.onChange();
+                    show();
+                });
+                b.window = button;
+                break;
+            }
+            case F::TEXT: b.window = new wxStaticText(this, f.id, wx(caption)); break;
         }
         row->Add(b.window, f.kind == F::EDIT ? 1 : 0, wxALIGN_CENTER_VERTICAL);
         column->Add(row, 0, wxEXPAND | wxALL, 4);
@@ -245,18 +245,18 @@ void SettingsPageWindow::gather() {
     for (Bound& b : m_bound) {
         const SettingsField& f = b.field;
         switch (f.kind) {
-        case F::CHECK: *f.flag = static_cast<wxCheckBox*>(b.window)->GetValue(); break;
-        case F::RADIO:
-            if (f.flag) *f.flag = static_cast<wxRadioButton*>(b.window)->GetValue();
-            break;
-        case F::CHOICE: f.list->selected = static_cast<wxChoice*>(b.window)->GetSelection(); break;
-        case F::EDIT: *f.text = std8(static_cast<wxTextCtrl*>(b.window)->GetValue()); break;
-        case F::NUMBER: {
-            long n = 0;
-            if (static_cast<wxTextCtrl*>(b.window)->GetValue().ToLong(&n)) *f.number = int(n);
-            break;
-        }
-        default: break;
+            case F::CHECK: *f.flag = static_cast<wxCheckBox*>(b.window)->GetValue(); break;
+            case F::RADIO:
+                if (f.flag) *f.flag = static_cast<wxRadioButton*>(b.window)->GetValue();
+                break;
+            case F::CHOICE: f.list->selected = static_cast<wxChoice*>(b.window)->GetSelection(); break;
+            case F::EDIT: *f.text = std8(static_cast<wxTextCtrl*>(b.window)->GetValue()); break;
+            case F::NUMBER: {
+                long n = 0;
+                if (static_cast<wxTextCtrl*>(b.window)->GetValue().ToLong(&n)) *f.number = int(n);
+                break;
+            }
+            default: break;
         }
     }
 }
@@ -266,21 +266,21 @@ void SettingsPageWindow::show() {
     for (Bound& b : m_bound) {
         const SettingsField& f = b.field;
         switch (f.kind) {
-        case F::CHECK: static_cast<wxCheckBox*>(b.window)->SetValue(*f.flag); break;
-        case F::RADIO:
-            if (f.flag) static_cast<wxRadioButton*>(b.window)->SetValue(*f.flag);
-            break;
-        case F::CHOICE: {
-            auto* c = static_cast<wxChoice*>(b.window);
-            wxArrayString items;
-            for (const std::string& e : f.list->entries) items.Add(wx(e));
-            if (c->GetStrings() != items) c->Set(items);
-            c->SetSelection(f.list->selected);
-            break;
-        }
-        case F::EDIT: static_cast<wxTextCtrl*>(b.window)->ChangeValue(wx(*f.text)); break;
-        case F::NUMBER: static_cast<wxTextCtrl*>(b.window)->ChangeValue(wxString::Format("%d", *f.number)); break;
-        default: break;
+            case F::CHECK: static_cast<wxCheckBox*>(b.window)->SetValue(*f.flag); break;
+            case F::RADIO:
+                if (f.flag) static_cast<wxRadioButton*>(b.window)->SetValue(*f.flag);
+                break;
+            case F::CHOICE: {
+                auto* c = static_cast<wxChoice*>(b.window);
+                wxArrayString items;
+                for (const std::string& e : f.list->entries) items.Add(wx(e));
+                if (c->GetStrings() != items) c->Set(items);
+                c->SetSelection(f.list->selected);
+                break;
+            }
+            case F::EDIT: static_cast<wxTextCtrl*>(b.window)->ChangeValue(wx(*f.text)); break;
+            case F::NUMBER: static_cast<wxTextCtrl*>(b.window)->ChangeValue(wxString::Format("%d", *f.number)); break;
+            default: break;
         }
         b.window->Show(m_page.isShown(f.id));
         b.window->Enable(m_page.isEnabled(f.id));
@@ -300,8 +300,7 @@ void SettingsPageWindow::show() {
 }
 
 // ---------------------------------------------------------------------------
-ProjectSettingsWindow::ProjectSettingsWindow(wxWindow* parent, ToolSettings& dialog)
-    : m_dialog(dialog), m_timer(this) {
+ProjectSettingsWindow::ProjectSettingsWindow(wxWindow* parent, ToolSettings& dialog) : m_dialog(dialog), m_timer(this) {
     SetSheetStyle(wxPROPSHEET_TREEBOOK);
     Create(parent, wxID_ANY, "Project Settings", wxDefaultPosition, wxSize(760, 600),
            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
@@ -351,9 +350,12 @@ void ProjectSettingsWindow::build() {
     CreateButtons(wxOK | wxCANCEL | wxHELP);
     LayoutDialog();
     SetSize(wxSize(760, 620));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.OnCancel(); }, wxID_CANCEL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onHelp(); }, wxID_HELP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.OnCancel(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.onHelp(); }, wxID_HELP);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { m_dialog.OnCancel(); });
     m_combo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_dialog.onConfigurationSelected(m_combo->GetSelection()); });
     tree()->Bind(wxEVT_TREEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
@@ -433,11 +435,14 @@ public:
         column->Add(m_source, 0, wxEXPAND | wxALL, 8);
         column->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
         SetSizerAndFit(column);
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-            m_dialog.name = std8(m_name->GetValue());
-            m_dialog.source = std8(m_source->GetStringSelection());
-            e.Skip();
-        }, wxID_OK);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent& e) {
+                m_dialog.name = std8(m_name->GetValue());
+                m_dialog.source = std8(m_source->GetStringSelection());
+                e.Skip();
+            },
+            wxID_OK);
     }
 
 private:
@@ -520,7 +525,8 @@ public:
             m_dialog.onOK();
             EndModal(wxID_OK);
         };
-        Bind(wxEVT_BUTTON, [accept](wxCommandEvent&) { accept(); }, wxID_OK);
+        Bind(
+            wxEVT_BUTTON, [accept](wxCommandEvent&) { accept(); }, wxID_OK);
         m_list->Bind(wxEVT_LISTBOX_DCLICK, [accept](wxCommandEvent&) { accept(); });
     }
 

@@ -197,14 +197,17 @@ public:
     CommandsWindow(wxWindow* parent, LinkCommandsPage& p) : FeaturePageWindow(parent, p), m_p(p) {
         choice(IDC_LINKCMD_CONFIG, "Link Configuration: ", p.configList, [&p] { p.OnLinkConfigSelChange(); });
         beginGroup("");
-        radio(IDC_LINKCMD_GENERATE, "Always Generate From Settings", [&p] { return p.createNew; },
-              [&p] { p.OnAlwaysGenerate(); }, true);
-        check(IDC_LINKCMD_ADD_DIRECTIVES, "Additional Directives", nullptr, &p.useAddDirectives,
-              [&p] { p.OnAdditionalDirectives(); }, 20);
+        radio(
+            IDC_LINKCMD_GENERATE, "Always Generate From Settings", [&p] { return p.createNew; },
+            [&p] { p.OnAlwaysGenerate(); }, true);
+        check(
+            IDC_LINKCMD_ADD_DIRECTIVES, "Additional Directives", nullptr, &p.useAddDirectives,
+            [&p] { p.OnAdditionalDirectives(); }, 20);
         button(IDC_LINKCMD_EDIT, nullptr, "Edit...", [&p] { p.OnEditDirectives(); });
         endGroup();
         beginGroup("");
-        radio(IDC_LINKCMD_EXISTING, "Use Existing", [&p] { return !p.createNew; }, [&p] { p.OnUseExisting(); });
+        radio(
+            IDC_LINKCMD_EXISTING, "Use Existing", [&p] { return !p.createNew; }, [&p] { p.OnUseExisting(); });
         edit(IDC_LINKCMD_FILE, nullptr, p.linkCtlFile);
         button(IDC_LINKCMD_BROWSE, nullptr, "...", [&p] { p.OnBrowse(); });
         endGroup();
@@ -284,12 +287,15 @@ public:
         edit(IDC_OUT_FILE, "Output File Name:", p.outputFile, [&p] { p.onOutputFileKillFocus(); });
         check(IDC_OUT_MAP, "Generate Map File", nullptr, &p.map, [&p] { p.onMapClicked(); });
         add(new wxStaticText(this, wxID_ANY, "Sort Symbols By:"), 0, 20);
-        radio(IDC_OUT_SORT_NAME, "Name", [&p] { return p.sortByName != 0; },
-              [&p] { p.sortByName = 1, p.sortByAddress = 0; }, true);
-        radio(IDC_OUT_SORT_ADDRESS, "Address", [&p] { return p.sortByAddress != 0; },
-              [&p] { p.sortByName = 0, p.sortByAddress = 1; });
-        check(IDC_OUT_RELIST, "Show Absolute Addresses in Assembly Listings", nullptr, &p.relist,
-              [&p] { p.onRelistClicked(); }, 20);
+        radio(
+            IDC_OUT_SORT_NAME, "Name", [&p] { return p.sortByName != 0; },
+            [&p] { p.sortByName = 1, p.sortByAddress = 0; }, true);
+        radio(
+            IDC_OUT_SORT_ADDRESS, "Address", [&p] { return p.sortByAddress != 0; },
+            [&p] { p.sortByName = 0, p.sortByAddress = 1; });
+        check(
+            IDC_OUT_RELIST, "Show Absolute Addresses in Assembly Listings", nullptr, &p.relist,
+            [&p] { p.onRelistClicked(); }, 20);
         add(new wxStaticText(this, wxID_ANY, "Executable Formats:"));
         m_formats = new wxCheckListBox(this, IDC_OUT_FORMATS, wxDefaultPosition, wxSize(-1, 70));
         for (const auto& row : p.formatRows) m_formats->Append(wx(row.name));
@@ -301,11 +307,13 @@ public:
     }
     void gatherMore() override {
         if (!m_formats) return;
-        for (std::size_t i = 0; i < m_p.formatRows.size(); ++i) m_p.formatRows[i].checked = m_formats->IsChecked(unsigned(i));
+        for (std::size_t i = 0; i < m_p.formatRows.size(); ++i)
+            m_p.formatRows[i].checked = m_formats->IsChecked(unsigned(i));
     }
     void showMore() override {
         if (!m_formats) return;
-        for (std::size_t i = 0; i < m_p.formatRows.size(); ++i) m_formats->Check(unsigned(i), m_p.formatRows[i].checked);
+        for (std::size_t i = 0; i < m_p.formatRows.size(); ++i)
+            m_formats->Check(unsigned(i), m_p.formatRows[i].checked);
         enableFrom(m_formats, IDC_OUT_FORMATS);
     }
 
@@ -319,9 +327,11 @@ public:
     ObjectsWindow(wxWindow* parent, LinkObjectsLibsPage& p) : FeaturePageWindow(parent, p) {
         button(IDC_OBJ_EDIT, "Additional Object/Library Modules:", "Edit...", [&p] { p.onEditObjLibMods(); });
         beginGroup("C Startup Module");
-        radio(IDC_OBJ_STANDARD, "Standard", [&p] { return p.standardChecked; }, [&p] { p.onStandardClicked(); }, true);
-        radio(IDC_OBJ_INCLUDED, "Included In Project", [&p] { return p.includedChecked; },
-              [&p] { p.onIncludedClicked(); });
+        radio(
+            IDC_OBJ_STANDARD, "Standard", [&p] { return p.standardChecked; }, [&p] { p.onStandardClicked(); }, true);
+        radio(
+            IDC_OBJ_INCLUDED, "Included In Project", [&p] { return p.includedChecked; },
+            [&p] { p.onIncludedClicked(); });
         check(IDC_OBJ_STARTUP_CMDS, "Use Standard Startup Linker Commands", nullptr, &p.startupLinkCmds, {}, 20);
         endGroup();
         beginGroup("Use Default Libraries");
@@ -339,10 +349,12 @@ public:
     TavikWindow(wxWindow* parent, TavikPage& p) : FeaturePageWindow(parent, p), m_p(p) {
         check(IDC_TAVIK_ENABLE, "Enable &Tavik", &p.enabled, nullptr, [&p] { p.onEnableClicked(); });
         beginGroup("Tavik Configuration");
-        radio(IDC_TAVIK_PI, "Debug PI", [&p] { return p.debugPi; }, [&p] { p.debugPi = true, p.onDebugVariantClicked(); },
-              true);
-        radio(IDC_TAVIK_NPI, "Debug NPI", [&p] { return !p.debugPi; },
-              [&p] { p.debugPi = false, p.onDebugVariantClicked(); });
+        radio(
+            IDC_TAVIK_PI, "Debug PI", [&p] { return p.debugPi; }, [&p] { p.debugPi = true, p.onDebugVariantClicked(); },
+            true);
+        radio(
+            IDC_TAVIK_NPI, "Debug NPI", [&p] { return !p.debugPi; },
+            [&p] { p.debugPi = false, p.onDebugVariantClicked(); });
         check(IDC_TAVIK_MINI, "Use Tavik Mini Configurations", &p.mini, nullptr, [&p] { p.onMiniClicked(); });
         endGroup();
         beginGroup("Tavik Components");
@@ -369,9 +381,9 @@ public:
             const wxTreeItemId node = m_tree->AppendItem(root, wx(component.name));
             m_items.push_back({node, int(c), -1});
             for (std::size_t f = 0; f < component.features.size(); ++f)
-                m_items.push_back({m_tree->AppendItem(node, wx(marked(component.features[f].checked,
-                                                                       component.features[f].name))),
-                                   int(c), int(f)});
+                m_items.push_back(
+                    {m_tree->AppendItem(node, wx(marked(component.features[f].checked, component.features[f].name))),
+                     int(c), int(f)});
             m_tree->Expand(node);
         }
         enableFrom(m_tree, IDC_TAVIK_TREE);
@@ -443,8 +455,8 @@ public:
             const wxTreeItemId node = m_uarts->AppendItem(root, wx(marked(uart.checked, uart.text)));
             m_items.push_back({node, int(i), false});
             if (uart.hasPram)
-                m_items.push_back({m_uarts->AppendItem(node, wx(marked(uart.pramChecked, kPlaceIsrIntoPram))), int(i),
-                                   true});
+                m_items.push_back(
+                    {m_uarts->AppendItem(node, wx(marked(uart.pramChecked, kPlaceIsrIntoPram))), int(i), true});
             m_uarts->Expand(node);
         }
         enableFrom(m_ports, IDC_NORB_PORTS);

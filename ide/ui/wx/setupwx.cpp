@@ -322,7 +322,8 @@ public:
         auto* chosen = new wxStaticBoxSizer(wxHORIZONTAL, this, "Veyl Selected");
         m_ip = new wxTextCtrl(chosen->GetStaticBox(), 1493, "");
         m_port = new wxTextCtrl(chosen->GetStaticBox(), 1494, "", wxDefaultPosition, wxSize(70, -1));
-        chosen->Add(new wxStaticText(chosen->GetStaticBox(), 1678, "IP Address:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+        chosen->Add(new wxStaticText(chosen->GetStaticBox(), 1678, "IP Address:"), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+                    4);
         chosen->Add(m_ip, 1, wxALL, 4);
         chosen->Add(new wxStaticText(chosen->GetStaticBox(), 1679, "TCP Port:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
         chosen->Add(m_port, 0, wxALL, 4);
@@ -424,14 +425,12 @@ public:
                                       "to the new target file in your project directory. ");
         note->Wrap(460);
         m_column->Add(note, 0, wxALL, 10);
-        auto* folder = new wxTextCtrl(this, 1249, wx(d.directoryText), wxDefaultPosition, wxSize(340, -1),
-                                      wxTE_READONLY);
+        auto* folder =
+            new wxTextCtrl(this, 1249, wx(d.directoryText), wxDefaultPosition, wxSize(340, -1), wxTE_READONLY);
         m_name = new wxTextCtrl(this, 1248, wx(d.nameText));
         m_column->Add(labelled(this, "Target Directory:", folder, 150), 0, wxEXPAND | wxALL, 6);
         m_column->Add(labelled(this, "Taraget File Name:", m_name, 150), 0, wxEXPAND | wxALL, 6);
-        d.showError = [this](const std::string& text) {
-            wxMessageBox(wx(text), "Velmora", wxOK | wxICON_ERROR, this);
-        };
+        d.showError = [this](const std::string& text) { wxMessageBox(wx(text), "Velmora", wxOK | wxICON_ERROR, this); };
         finish("Save");
     }
     bool onOK() override {
@@ -679,8 +678,8 @@ private:
                             static_cast<wxWindow*>(m_unitsLabel), static_cast<wxWindow*>(m_units)})
             w->Enable(m_d.externalControlsEnabled);
         for (const Item& item : m_items)
-            m_tree->SetItemImage(item.id, item.manufacturer == m_d.chosenManufacturer && item.device == m_d.chosenDevice
-                                              ? 0 : 1);
+            m_tree->SetItemImage(
+                item.id, item.manufacturer == m_d.chosenManufacturer && item.device == m_d.chosenDevice ? 0 : 1);
         if (m_d.unitSelected >= 0) m_units->SetSelection(m_d.unitSelected);
         m_auto->Show(m_d.autoDetectShown);
         m_auto->SetValue(m_d.autoDetect);
@@ -752,13 +751,14 @@ public:
         edit(extRam, IDC_DI_EXTRAM_UPPER, "Range(hex) upper:", d.extRamUpperText, 6);
 
         auto* clock = group(right, "Clock");
-        radio(clock, IDC_DI_OSCILLATOR, "Oscillator", [this] { m_d.onOscillator(); }, true);
+        radio(
+            clock, IDC_DI_OSCILLATOR, "Oscillator", [this] { m_d.onOscillator(); }, true);
         radio(clock, IDC_DI_PLL, "Phase-locked Loop", [this] { m_d.onPll(); });
         edit(clock, IDC_DI_SYSCLOCK, "System Clock Frequency (Hz):", d.systemClockText, 0,
              [this] { m_d.onSystemClockKillFocus(); });
         edit(clock, IDC_DI_OSCFREQ, "Oscillator Frequency (Hz):", d.oscFrequencyText);
-        auto* note = new wxStaticText(clock->GetStaticBox(), IDC_DI_OSCNOTE,
-                                      "(Oscillator Frequency = System Clock Frequency)");
+        auto* note =
+            new wxStaticText(clock->GetStaticBox(), IDC_DI_OSCNOTE, "(Oscillator Frequency = System Clock Frequency)");
         clock->Add(note, 0, wxALL, 3);
         clock->Add(new wxStaticText(clock->GetStaticBox(), IDC_DI_PUMP_LABEL, "Charge Pump Current:"), 0, wxALL, 3);
         auto* pumps = new wxBoxSizer(wxHORIZONTAL);
@@ -781,8 +781,8 @@ public:
         clock->Add(new wxStaticText(clock->GetStaticBox(), IDC_DI_LOCK_LABEL, "Lock Criteria:"), 0, wxALL, 3);
         auto* locks = new wxBoxSizer(wxHORIZONTAL);
         clock->Add(locks);
-        for (auto [id, caption, value] : {std::tuple<int, const char*, unsigned>{IDC_DI_LOCK8, "8 cycles", 8},
-                                          {IDC_DI_LOCK16, "16 cycles", 16}}) {
+        for (auto [id, caption, value] :
+             {std::tuple<int, const char*, unsigned>{IDC_DI_LOCK8, "8 cycles", 8}, {IDC_DI_LOCK16, "16 cycles", 16}}) {
             auto* r = new wxRadioButton(clock->GetStaticBox(), id, caption, wxDefaultPosition, wxDefaultSize,
                                         value == 8 ? wxRB_GROUP : 0);
             r->Bind(wxEVT_RADIOBUTTON, [this, v = value](wxCommandEvent&) { m_d.onLockCriteria(v); });
@@ -841,7 +841,8 @@ private:
             show();
         });
     }
-    void radio(wxStaticBoxSizer* box, int id, const char* caption, std::function<void()> click, bool firstOfGroup = false) {
+    void radio(wxStaticBoxSizer* box, int id, const char* caption, std::function<void()> click,
+               bool firstOfGroup = false) {
         auto* r = new wxRadioButton(box->GetStaticBox(), id, caption, wxDefaultPosition, wxDefaultSize,
                                     firstOfGroup ? wxRB_GROUP : 0);
         box->Add(r, 0, wxALL, 3);

@@ -152,7 +152,8 @@ protected:
 // "System Clocks Used in The Application".
 class KelbFreqWindow : public IceDialog {
 public:
-    KelbFreqWindow(wxWindow* parent, ConfigureKelbFreqDlg& d) : IceDialog(parent, "System Clocks Used in The Application"), m_d(d) {
+    KelbFreqWindow(wxWindow* parent, ConfigureKelbFreqDlg& d)
+        : IceDialog(parent, "System Clocks Used in The Application"), m_d(d) {
         m_d.onInitDialog();
         auto* tools = new wxBoxSizer(wxHORIZONTAL);
         tools->AddStretchSpacer();
@@ -162,10 +163,11 @@ public:
             const char* tip;
             void (KelbFreqWindow::*call)();
         };
-        static const Tool kTools[] = {{IDC_FREQ_ADD, "+", "Add new item", &KelbFreqWindow::onAdd},
-                                      {IDC_FREQ_UP, "\u2191", "Move the seleted item up", &KelbFreqWindow::onUp},
-                                      {IDC_FREQ_DOWN, "\u2193", "Move the seleted item down", &KelbFreqWindow::onDown},
-                                      {IDC_FREQ_DELETE, "\u2715", "Delete the seleted item", &KelbFreqWindow::onDelete}};
+        static const Tool kTools[] = {
+            {IDC_FREQ_ADD, "+", "Add new item", &KelbFreqWindow::onAdd},
+            {IDC_FREQ_UP, "\u2191", "Move the seleted item up", &KelbFreqWindow::onUp},
+            {IDC_FREQ_DOWN, "\u2193", "Move the seleted item down", &KelbFreqWindow::onDown},
+            {IDC_FREQ_DELETE, "\u2715", "Delete the seleted item", &KelbFreqWindow::onDelete}};
         for (const Tool& tool : kTools) {
             auto* b = new wxButton(this, tool.id, wxString::FromUTF8(tool.caption), wxDefaultPosition, wxSize(30, -1),
                                    wxBU_EXACTFIT);
@@ -273,7 +275,8 @@ public:
         m_d.onInitDialog();
         if (!m_d.caption.empty()) SetTitle(wx(m_d.caption));
         auto* source = new wxStaticBoxSizer(wxHORIZONTAL, this, "Clock Source");
-        m_internal = radio(source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); }, true);
+        m_internal = radio(
+            source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); }, true);
         m_external = radio(source->GetStaticBox(), IDC_CLOCK_EXTERNAL, "External", [this] { m_d.onExternal(); });
         source->Add(m_internal, 1, wxALL, 4);
         source->Add(m_external, 1, wxALL, 4);
@@ -283,7 +286,8 @@ public:
         // Left column 1419 to 1422, right column 1428, 1429, 1427, 1426.
         static const int kIds[ConfigureIceWInternalFreq::kPresets] = {1419, 1420, 1421, 1422, 1428, 1429, 1427, 1426};
         for (int i = 0; i < ConfigureIceWInternalFreq::kPresets; ++i)
-            m_presets[i] = radio(frequency->GetStaticBox(), kIds[i], "00.00000", [this, i] { m_d.onPreset(i); }, i == 0);
+            m_presets[i] = radio(
+                frequency->GetStaticBox(), kIds[i], "00.00000", [this, i] { m_d.onPreset(i); }, i == 0);
         for (int row = 0; row < 4; ++row) {
             grid->Add(m_presets[row]);
             grid->Add(m_presets[row + 4]);
@@ -327,7 +331,8 @@ public:
         auto* frequency = new wxStaticBoxSizer(wxVERTICAL, this, "Clock Frequency (MHz)");
         static const int kIds[ConfigureIceWFreq::kPresets] = {1420, 1421, 1422, 1428};
         for (int i = 0; i < ConfigureIceWFreq::kPresets; ++i) {
-            m_presets[i] = radio(frequency->GetStaticBox(), kIds[i], "00.000", [this, i] { m_d.onPreset(i); }, i == 0);
+            m_presets[i] = radio(
+                frequency->GetStaticBox(), kIds[i], "00.000", [this, i] { m_d.onPreset(i); }, i == 0);
             frequency->Add(m_presets[i], 0, wxALL, 4);
         }
         addOtherRow(frequency, m_d, m_other, m_edit);
@@ -379,7 +384,8 @@ public:
             const char* caption;
         } kClocks[3] = {{1274, "18.432"}, {1275, "16.000"}, {1276, "8.000"}};
         for (int i = 0; i < 3; ++i) {
-            m_clocks[i] = radio(clock->GetStaticBox(), kClocks[i].id, kClocks[i].caption, [this, i] { m_d.onClock(i); }, i == 0);
+            m_clocks[i] = radio(
+                clock->GetStaticBox(), kClocks[i].id, kClocks[i].caption, [this, i] { m_d.onClock(i); }, i == 0);
             clock->Add(m_clocks[i], 0, wxALL, 4);
         }
         auto* other = new wxBoxSizer(wxHORIZONTAL);
@@ -445,12 +451,14 @@ public:
         auto* sides = new wxBoxSizer(wxHORIZONTAL);
         auto* left = new wxStaticBoxSizer(wxVERTICAL, this, "");
         auto* voltage = new wxBoxSizer(wxHORIZONTAL);
-        voltage->Add(new wxStaticText(left->GetStaticBox(), wxID_ANY, "Voltage:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+        voltage->Add(new wxStaticText(left->GetStaticBox(), wxID_ANY, "Voltage:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                     6);
         m_voltages = new wxChoice(left->GetStaticBox(), IDC_VOLTAGES, wxDefaultPosition, wxSize(150, -1));
         voltage->Add(m_voltages, 1, wxALIGN_CENTER_VERTICAL);
         left->Add(voltage, 0, wxEXPAND | wxALL, 4);
         auto* source = new wxStaticBoxSizer(wxHORIZONTAL, left->GetStaticBox(), "Clock Source");
-        m_internal = radio(source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); }, true);
+        m_internal = radio(
+            source->GetStaticBox(), IDC_CLOCK_INTERNAL, "Internal", [this] { m_d.onInternal(); }, true);
         m_external = radio(source->GetStaticBox(), IDC_CLOCK_EXTERNAL, "External", [this] { m_d.onExternal(); });
         source->Add(m_internal, 1, wxALL, 4);
         source->Add(m_external, 1, wxALL, 4);
@@ -463,7 +471,8 @@ public:
         // Left column 1420, 1421, 1422, 1428; right column 1429, 1427, 1426, 1425.
         static const int kIds[ConfigurePellaICEDlg::kPresets] = {1420, 1421, 1422, 1428, 1429, 1427, 1426, 1425};
         for (int i = 0; i < ConfigurePellaICEDlg::kPresets; ++i)
-            m_presets[i] = radio(box, kIds[i], "00.00000", [this, i] { m_d.onPreset(i); }, i == 0);
+            m_presets[i] = radio(
+                box, kIds[i], "00.00000", [this, i] { m_d.onPreset(i); }, i == 0);
         for (int row = 0; row < 4; ++row) {
             grid->Add(m_presets[row]);
             grid->Add(m_presets[row + 4]);

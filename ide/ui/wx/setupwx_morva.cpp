@@ -101,10 +101,13 @@ protected:
             show();
             if (m_clock.focusInEdit) m_edit->SetFocus();
         });
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            m_clock.onCancel();
-            EndModal(wxID_CANCEL);
-        }, wxID_CANCEL);
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                m_clock.onCancel();
+                EndModal(wxID_CANCEL);
+            },
+            wxID_CANCEL);
     }
     // Runs a presenter call between gathering and showing.
     void act(const std::function<void()>& call) {
@@ -217,9 +220,8 @@ public:
         right->Add(bus, 0, wxEXPAND | wxALL, 4);
         columns->Add(right, 0, wxEXPAND);
 
-        m_cs->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-            act([this] { m_d.onChipSelectSelected(m_cs->GetSelection()); });
-        });
+        m_cs->Bind(wxEVT_CHOICE,
+                   [this](wxCommandEvent&) { act([this] { m_d.onChipSelectSelected(m_cs->GetSelection()); }); });
         m_enabled->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { act([this] { m_d.onEnabledClicked(); }); });
         auto* flash = new wxButton(this, IDC_MV_CONFIGFLASH, "Configure Flash");
         flash->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { act([this] { m_d.onConfigureFlash(); }); });
@@ -280,11 +282,11 @@ private:
         for (wxWindow* w : m_frame->GetChildren()) w->Enable(m_d.frameEnabled);
         m_frame->Enable(m_d.frameEnabled);
         m_enabled->Enable(m_d.frameEnabled && m_d.csLoaded());
-        for (wxWindow* w : {static_cast<wxWindow*>(m_isa), static_cast<wxWindow*>(m_polarity),
-                            static_cast<wxWindow*>(m_word), static_cast<wxWindow*>(m_waits),
-                            static_cast<wxWindow*>(m_waitsLabel), static_cast<wxWindow*>(m_postRead),
-                            static_cast<wxWindow*>(m_postReadLabel), static_cast<wxWindow*>(m_port),
-                            static_cast<wxWindow*>(m_portLabel)})
+        for (wxWindow* w :
+             {static_cast<wxWindow*>(m_isa), static_cast<wxWindow*>(m_polarity), static_cast<wxWindow*>(m_word),
+              static_cast<wxWindow*>(m_waits), static_cast<wxWindow*>(m_waitsLabel), static_cast<wxWindow*>(m_postRead),
+              static_cast<wxWindow*>(m_postReadLabel), static_cast<wxWindow*>(m_port),
+              static_cast<wxWindow*>(m_portLabel)})
             w->Enable(m_d.frameEnabled && m_d.csControlsEnabled);
         toggle(m_busNone, m_d.busNone);
         toggle(m_bus8, m_d.bus8);

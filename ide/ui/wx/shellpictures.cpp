@@ -95,10 +95,10 @@ const char* const kDownPicture[] = {
 
 wxBitmap shellPicture(int resourceId) {
     switch (resourceId) {
-    case IDB_LBE_NEW: return wxBitmap(kNewPicture);
-    case IDB_LBE_DELETE: return wxBitmap(kDeletePicture);
-    case IDB_LBE_UP: return wxBitmap(kUpPicture);
-    case IDB_LBE_DOWN: return wxBitmap(kDownPicture);
-    default: return wxBitmap();
+        case IDB_LBE_NEW: return wxBitmap(kNewPicture);
+        case IDB_LBE_DELETE: return wxBitmap(kDeletePicture);
+        case IDB_LBE_UP: return wxBitmap(kUpPicture);
+        case IDB_LBE_DOWN: return wxBitmap(kDownPicture);
+        default: return wxBitmap();
     }
 }

@@ -12,8 +12,7 @@
 
 SourcePrintout::SourcePrintout(wxStyledTextCtrl* control, const std::string& title, const std::string& path,
                                const PrintPageSetup& setup)
-    : wxPrintout(wxString::FromUTF8(title.c_str())), m_control(control), m_title(title), m_path(path),
-      m_setup(setup) {}
+    : wxPrintout(wxString::FromUTF8(title.c_str())), m_control(control), m_title(title), m_path(path), m_setup(setup) {}
 
 void SourcePrintout::OnPreparePrinting() {
     const wxDateTime now = wxDateTime::Now();
@@ -91,7 +90,7 @@ int SourcePrintout::printPage(int page, int start, bool draw) {
             dc->GetTextExtent(t, &w, &th);
             h = th;
             any = true;
-            const int x = i == first ? pageRect.GetLeft()
+            const int x = i == first       ? pageRect.GetLeft()
                           : i == first + 1 ? pageRect.GetRight() / 2 - w / 2
                                            : pageRect.GetRight() - w;
             const int y = header ? pageRect.GetTop() + 2 * h / 3 : pageRect.GetBottom() - 4 * h / 3;
@@ -99,13 +98,15 @@ int SourcePrintout::printPage(int page, int start, bool draw) {
         }
         if (!any) return;
         if (header) {
-            if (draw) dc->DrawLine(pageRect.GetLeft(), pageRect.GetTop() + 2 * h - 5, pageRect.GetRight(),
-                                   pageRect.GetTop() + 2 * h - 5);
+            if (draw)
+                dc->DrawLine(pageRect.GetLeft(), pageRect.GetTop() + 2 * h - 5, pageRect.GetRight(),
+                             pageRect.GetTop() + 2 * h - 5);
             const int top = pageRect.GetTop() + 2 * h;
             if (printRect.GetTop() < top) printRect.SetTop(top);
         } else {
-            if (draw) dc->DrawLine(pageRect.GetLeft(), pageRect.GetBottom() - 2 * h + 5, pageRect.GetRight(),
-                                   pageRect.GetBottom() - 2 * h + 5);
+            if (draw)
+                dc->DrawLine(pageRect.GetLeft(), pageRect.GetBottom() - 2 * h + 5, pageRect.GetRight(),
+                             pageRect.GetBottom() - 2 * h + 5);
             const int bottom = pageRect.GetBottom() - 2 * h;
             if (printRect.GetBottom() > bottom) printRect.SetBottom(bottom);
         }

@@ -27,18 +27,23 @@ public:
     SplashFrame(IdeSplashWnd& splash, const wxBitmap& picture, const wxPoint& at, const wxSize& size, bool topMost)
         : wxFrame(nullptr, wxID_ANY, "Velmora", at, size,
                   wxBORDER_NONE | wxFRAME_NO_TASKBAR | (topMost ? wxSTAY_ON_TOP : 0)),
-          m_splash(splash), m_picture(picture), m_timer(this, IdeSplashWnd::kTimerId), m_keepAbove(this, kKeepAboveId) {
+          m_splash(splash),
+          m_picture(picture),
+          m_timer(this, IdeSplashWnd::kTimerId),
+          m_keepAbove(this, kKeepAboveId) {
         SetClientSize(size);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
             dc.DrawBitmap(m_picture, 0, 0);
             m_painted = true;
         });
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_splash.onTimer(); }, IdeSplashWnd::kTimerId);
+        Bind(
+            wxEVT_TIMER, [this](wxTimerEvent&) { m_splash.onTimer(); }, IdeSplashWnd::kTimerId);
         // A display without a window manager ignores the stay-on-top hint,
         // and the main frame, mapped later, would cover the picture: the
         // window raises itself while it shows.
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Raise(); }, kKeepAboveId);
+        Bind(
+            wxEVT_TIMER, [this](wxTimerEvent&) { Raise(); }, kKeepAboveId);
         if (topMost) keepAbove();
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { m_splash.onInput(); });
         Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { m_splash.onInput(); });

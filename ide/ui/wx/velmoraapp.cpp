@@ -31,9 +31,9 @@ namespace {
 using BusGetSync = void* (*)(int busType, void* cancellable, void** error);
 using SignalCallback = void (*)(void* connection, const char* sender, const char* path, const char* interface,
                                 const char* signal, void* parameters, void* data);
-using SignalSubscribe = unsigned (*)(void* connection, const char* sender, const char* interface,
-                                     const char* member, const char* path, const char* arg0, int flags,
-                                     SignalCallback callback, void* data, void* freeData);
+using SignalSubscribe = unsigned (*)(void* connection, const char* sender, const char* interface, const char* member,
+                                     const char* path, const char* arg0, int flags, SignalCallback callback, void* data,
+                                     void* freeData);
 using SignalUnsubscribe = void (*)(void* connection, unsigned id);
 using ObjectUnref = void (*)(void* object);
 using ErrorFree = void (*)(void* error);
@@ -70,12 +70,12 @@ bool VelmoraApp::OnInit() {
     // A failed check of the window library goes to standard error; the
     // library's own box for it would stop the IDE (and a script it runs)
     // until someone answers it.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        std::fprintf(stderr, "%s(%d): check failed in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
-                     static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-                     static_cast<const char*>(msg.utf8_str()));
-    });
+    wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+            std::fprintf(stderr, "%s(%d): check failed in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                         static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+                         static_cast<const char*>(msg.utf8_str()));
+        });
     SetAppName("velmoraide");
     SetAppDisplayName("Velmora");
     wxInitAllImageHandlers();

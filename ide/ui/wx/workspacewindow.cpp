@@ -35,7 +35,9 @@ wxBitmap externalFileImage() {
 FileTreeWindow::FileTreeWindow(wxWindow* parent, WorkspaceBar& bar, FileView& view)
     : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_MULTIPLE | wxBORDER_NONE),
-      m_bar(bar), m_view(view), m_images(16, 16, true, 4) {
+      m_bar(bar),
+      m_view(view),
+      m_images(16, 16, true, 4) {
     m_images.Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_OTHER, wxSize(16, 16)));
     m_images.Add(wxArtProvider::GetBitmap(wxART_FOLDER_OPEN, wxART_OTHER, wxSize(16, 16)));
     m_images.Add(wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_OTHER, wxSize(16, 16)));

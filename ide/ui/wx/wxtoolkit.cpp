@@ -48,7 +48,8 @@ public:
         m_text = new wxStaticText(this, 1328, "");
         m_bar = new wxGauge(this, 1327, 100, wxDefaultPosition, wxDefaultSize, wxGA_SMOOTH);
         m_cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onCancel(); }, wxID_CANCEL);
+        Bind(
+            wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onCancel(); }, wxID_CANCEL);
         Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
             if (e.GetKeyCode() == WXK_ESCAPE) m_presenter.onCancel();
             else e.Skip();
@@ -111,9 +112,9 @@ private:
 class BrowseWindow : public wxDialog {
 public:
     BrowseWindow(BrowseDialog& presenter, const wxString& start)
-        : wxDialog(WxToolkit::topWindow(), wxID_ANY, presenter.caption.empty() ? wxString("Browse for Folder")
-                                                                                : wx(presenter.caption),
-                   wxDefaultPosition, wxSize(420, 460), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+        : wxDialog(WxToolkit::topWindow(), wxID_ANY,
+                   presenter.caption.empty() ? wxString("Browse for Folder") : wx(presenter.caption), wxDefaultPosition,
+                   wxSize(420, 460), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
           m_presenter(presenter) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(new wxStaticText(this, wxID_ANY, wx(presenter.promptText())), 0, wxALL, 8);
@@ -177,27 +178,27 @@ wxWindow* WxToolkit::topWindow() { return wxTheApp ? wxTheApp->GetTopWindow() : 
 int WxToolkit::messageBox(const std::string& text, int style) {
     long wxStyle = 0;
     switch (style & 0xF) {
-    case MB_OKCANCEL: wxStyle = wxOK | wxCANCEL; break;
-    case MB_YESNOCANCEL: wxStyle = wxYES_NO | wxCANCEL; break;
-    case MB_YESNO: wxStyle = wxYES_NO; break;
-    case MB_RETRYCANCEL: wxStyle = wxOK | wxCANCEL; break;
-    default: wxStyle = wxOK; break;
+        case MB_OKCANCEL: wxStyle = wxOK | wxCANCEL; break;
+        case MB_YESNOCANCEL: wxStyle = wxYES_NO | wxCANCEL; break;
+        case MB_YESNO: wxStyle = wxYES_NO; break;
+        case MB_RETRYCANCEL: wxStyle = wxOK | wxCANCEL; break;
+        default: wxStyle = wxOK; break;
     }
     switch (style & 0xF0) {
-    case MB_ICONSTOP: wxStyle |= wxICON_ERROR; break;
-    case MB_ICONQUESTION: wxStyle |= wxICON_QUESTION; break;
-    case MB_ICONEXCLAMATION: wxStyle |= wxICON_WARNING; break;
-    case MB_ICONINFORMATION: wxStyle |= wxICON_INFORMATION; break;
-    default: break;
+        case MB_ICONSTOP: wxStyle |= wxICON_ERROR; break;
+        case MB_ICONQUESTION: wxStyle |= wxICON_QUESTION; break;
+        case MB_ICONEXCLAMATION: wxStyle |= wxICON_WARNING; break;
+        case MB_ICONINFORMATION: wxStyle |= wxICON_INFORMATION; break;
+        default: break;
     }
     wxMessageDialog dialog(topWindow(), wx(text), kMessageBoxCaption, wxStyle);
     if ((style & 0xF) == MB_RETRYCANCEL) dialog.SetOKCancelLabels("&Retry", "Cancel");
     switch (dialog.ShowModal()) {
-    case wxID_OK: return (style & 0xF) == MB_RETRYCANCEL ? IDRETRY : IDOK;
-    case wxID_CANCEL: return IDCANCEL;
-    case wxID_YES: return IDYES;
-    case wxID_NO: return IDNO;
-    default: return IDCANCEL;
+        case wxID_OK: return (style & 0xF) == MB_RETRYCANCEL ? IDRETRY : IDOK;
+        case wxID_CANCEL: return IDCANCEL;
+        case wxID_YES: return IDYES;
+        case wxID_NO: return IDNO;
+        default: return IDCANCEL;
     }
 }
 
@@ -207,8 +208,8 @@ bool WxToolkit::runFileDialog(FileDialog& dialog) {
     if (dialog.flags & OFN_OVERWRITEPROMPT && !dialog.openNotSave) style |= wxFD_OVERWRITE_PROMPT;
     if (dialog.flags & OFN_ALLOWMULTISELECT) style |= wxFD_MULTIPLE;
     if (dialog.flags & OFN_NOCHANGEDIR) style &= ~static_cast<long>(wxFD_CHANGE_DIR);
-    wxFileDialog window(topWindow(), dialog.title.empty() ? wxString(dialog.openNotSave ? "Open" : "Save As")
-                                                           : wx(dialog.title),
+    wxFileDialog window(topWindow(),
+                        dialog.title.empty() ? wxString(dialog.openNotSave ? "Open" : "Save As") : wx(dialog.title),
                         wx(dialog.initialDirectory), wx(dialog.fileName), wildcardOf(dialog.filters), style);
     if (window.ShowModal() != wxID_OK) return false;
     dialog.paths.clear();

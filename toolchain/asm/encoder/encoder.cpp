@@ -52,8 +52,7 @@ const char* class_check_failure(ClassCheck check, int32_t v, int* number) {
       if (vexa_isa::fits_displacement(v)) return nullptr;
       *number = 102;
       return "Offset in operand %d is out of range";
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -41,12 +41,12 @@ enum class FieldSource : uint8_t {
 // What is done to the operand's expression (FieldSource::Operand).
 enum class ValueOp : uint8_t {
   None,
-  Low8,         // e AND 255
-  Shift8,       // e >> 8 (top byte of a 16-bit value: unmasked)
-  Shift8Low8,   // (e >> 8) AND 255
-  Shift16,      // e >> 16 (top byte of a 24-bit value: unmasked)
-  Negate,       // -e
-  Relative,     // e - (location counter + size of the statement)
+  Low8,        // e AND 255
+  Shift8,      // e >> 8 (top byte of a 16-bit value: unmasked)
+  Shift8Low8,  // (e >> 8) AND 255
+  Shift16,     // e >> 16 (top byte of a 24-bit value: unmasked)
+  Negate,      // -e
+  Relative,    // e - (location counter + size of the statement)
 };
 
 // One pack action of an operand class. Bit = base + per_position * P, where P
@@ -84,11 +84,11 @@ struct ClassDesc {
   int32_t code;
   bool keep_code;  // leave the class code as the operand rule made it
   OperandShape shape;
-  const char* accepts;  // registers/conditions ("B;C;D"), index text ("IX+"), or ""
-  const char* guard;    // lookahead and mode conditions, as in classes.tbl
+  const char* accepts;                // registers/conditions ("B;C;D"), index text ("IX+"), or ""
+  const char* guard;                  // lookahead and mode conditions, as in classes.tbl
   uint16_t field_begin, field_count;  // into kClassFields
   ClassCheck check;
-  const char* error_text;  // message of the class's error alternative
+  const char* error_text;         // message of the class's error alternative
   uint16_t alt_begin, alt_count;  // Combined: into kClassAlternatives
 };
 
@@ -199,8 +199,7 @@ class EncoderHost {
 
   virtual void clear_pending(Record* record) = 0;
   // Queues a pack action whose value is built from the record's expression.
-  virtual void add_pack_action(Record* record, BitPosition first, BitPosition last,
-                               const FieldValue& value) = 0;
+  virtual void add_pack_action(Record* record, BitPosition first, BitPosition last, const FieldValue& value) = 0;
   virtual void apply_pack_actions(Record* record, int position, int mask) = 0;
 
   // Reports error `number` (shown as number + 500) with the finished text.
@@ -250,8 +249,8 @@ void close_instruction(EncoderHost& host);
 
 // ---- look-ups ----
 
-int find_class(std::string_view name);          // -1 when unknown
-int find_form(std::string_view form_text);       // -1 when unknown
+int find_class(std::string_view name);             // -1 when unknown
+int find_form(std::string_view form_text);         // -1 when unknown
 int find_close_action(std::string_view mnemonic);  // 0 (close_instruction) by default
 int find_instruction(std::string_view mnemonic);   // -1 when unknown
 uint8_t prefix_byte(Suffix suffix);

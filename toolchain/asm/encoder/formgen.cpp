@@ -172,8 +172,7 @@ void parse_fields(const std::string& where, const std::string& text, std::vector
     }
     size_t colon = t.find(':');
     size_t dots = t.find("..");
-    if (colon == std::string::npos || dots == std::string::npos || dots > colon)
-      fail(where, "bad field: " + t);
+    if (colon == std::string::npos || dots == std::string::npos || dots > colon) fail(where, "bad field: " + t);
     Field f{};
     parse_bit(where, t.substr(0, dots), f.first, f.first_pp);
     parse_bit(where, t.substr(dots + 2, colon - dots - 2), f.last, f.last_pp);
@@ -245,7 +244,7 @@ void read_classes(const std::string& path) {
     k.guard = c[3] == "-" ? "" : c[3];
     parse_fields(l.where, c[4], k.fields);
     static const std::map<std::string, std::string> checks = {
-        {"-", "None"},       {"byte", "Byte"},     {"bit", "Bit"},         {"rst", "Restart"},
+        {"-", "None"},           {"byte", "Byte"},     {"bit", "Bit"},        {"rst", "Restart"},
         {"im", "InterruptMode"}, {"offset", "Offset"}, {"backend", "Backend"}};
     auto ck = checks.find(c[5]);
     if (ck == checks.end()) fail(l.where, "bad check: " + c[5]);
@@ -376,8 +375,8 @@ void check_overlaps(const Form& f) {
         int lo = x.first + x.first_pp * static_cast<int>(i), hi = x.last + x.last_pp * static_cast<int>(i);
         for (const Fixed& g : f.fixed)
           if (g.first <= hi && lo <= g.last)
-            fail(f.where, "fixed bits " + std::to_string(g.first) + ".." + std::to_string(g.last) + " cover bits of " +
-                              m->name);
+            fail(f.where,
+                 "fixed bits " + std::to_string(g.first) + ".." + std::to_string(g.last) + " cover bits of " + m->name);
       }
   }
 }
@@ -568,17 +567,18 @@ void write_cpp(const std::string& path) {
   if (map_pool.empty()) o << "    {0, 0},\n";
   o << "};\n\nconst ClassField kClassFields[] = {\n";
   for (const Field& f : all_fields)
-    o << "    {" << f.first << ", " << f.first_pp << ", " << f.last << ", " << f.last_pp << ", FieldSource::" << f.source
-      << ", ValueOp::" << f.op << ", " << f.constant << ", " << f.map_begin << ", " << f.map_count << "},\n";
+    o << "    {" << f.first << ", " << f.first_pp << ", " << f.last << ", " << f.last_pp
+      << ", FieldSource::" << f.source << ", ValueOp::" << f.op << ", " << f.constant << ", " << f.map_begin << ", "
+      << f.map_count << "},\n";
   o << "};\n\nconst uint16_t kClassAlternatives[] = {\n";
   for (int a : alts) o << "    " << a << ",\n";
   if (alts.empty()) o << "    0,\n";
   o << "};\n\nconst ClassDesc kClasses[] = {\n";
   for (const Class& k : classes)
-    o << "    {" << quote(k.name) << ", " << k.code << ", " << (k.keep ? "true" : "false") << ", OperandShape::" << k.shape
-      << ", " << quote(k.accepts) << ", " << quote(k.guard) << ", " << k.field_begin << ", " << k.fields.size()
-      << ", ClassCheck::" << k.check << ", " << quote(k.error) << ", " << k.alt_begin << ", " << k.alts.size()
-      << "},\n";
+    o << "    {" << quote(k.name) << ", " << k.code << ", " << (k.keep ? "true" : "false")
+      << ", OperandShape::" << k.shape << ", " << quote(k.accepts) << ", " << quote(k.guard) << ", " << k.field_begin
+      << ", " << k.fields.size() << ", ClassCheck::" << k.check << ", " << quote(k.error) << ", " << k.alt_begin << ", "
+      << k.alts.size() << "},\n";
   o << "};\nconst int kClassCount = " << classes.size() << ";\n\n";
 
   std::vector<Fixed> fixed;
@@ -596,11 +596,10 @@ void write_cpp(const std::string& path) {
   for (const Form& f : forms) {
     int c0 = f.operands.size() > 0 ? class_index[f.operands[0]] : 0;
     int c1 = f.operands.size() > 1 ? class_index[f.operands[1]] : 0;
-    o << "    {" << quote(f.text) << ", " << quote(f.mnemonic) << ", " << kSuffixEnum[f.suffix] << ", FormShape::"
-      << f.shape << ", " << f.operands.size() << ", {" << c0 << ", " << c1 << "}, " << f.fixed_begin << ", "
-      << f.fixed.size() << ", " << f.instruction << ", " << f.mask << ", FormCheck::" << f.check << ", "
-      << (f.cpu.empty() ? std::string("nullptr") : quote(f.cpu)) << ", " << (f.code_mark ? "true" : "false")
-      << "},\n";
+    o << "    {" << quote(f.text) << ", " << quote(f.mnemonic) << ", " << kSuffixEnum[f.suffix]
+      << ", FormShape::" << f.shape << ", " << f.operands.size() << ", {" << c0 << ", " << c1 << "}, " << f.fixed_begin
+      << ", " << f.fixed.size() << ", " << f.instruction << ", " << f.mask << ", FormCheck::" << f.check << ", "
+      << (f.cpu.empty() ? std::string("nullptr") : quote(f.cpu)) << ", " << (f.code_mark ? "true" : "false") << "},\n";
   }
   o << "};\nconst int kFormCount = " << forms.size() << ";\n\n";
   o << "const CloseDesc kCloseActions[] = {\n    {\"close_instruction\", \"\", 0, 0, false},\n";
@@ -644,12 +643,11 @@ int main(int argc, char** argv) {
 namespace {
 
 std::map<std::string, std::string> kRegisterTokens = {
-    {"A", "REG_A"},   {"B", "REG_B"},   {"C", "REG_C"},     {"D", "REG_D"},     {"E", "REG_E"},
-    {"H", "REG_H"},   {"L", "REG_L"},   {"BC", "REG_BC"},   {"DE", "REG_DE"},   {"HL", "REG_HL"},
-    {"SP", "REG_SP"}, {"AF", "REG_AF"}, {"IX", "REG_IX"},   {"IY", "REG_IY"},   {"I", "REG_I"},
-    {"R", "REG_R"},   {"MB", "REG_MB"}, {"IXH", "REG_IXH"}, {"IXL", "REG_IXL"}, {"IYH", "REG_IYH"},
-    {"IYL", "REG_IYL"}, {"NZ", "CC_NZ"}, {"Z", "CC_Z"},     {"NC", "CC_NC"},    {"PO", "CC_PO"},
-    {"PE", "CC_PE"},  {"P", "CC_P"},    {"M", "CC_M"}};
+    {"A", "REG_A"},     {"B", "REG_B"},     {"C", "REG_C"},     {"D", "REG_D"},   {"E", "REG_E"},   {"H", "REG_H"},
+    {"L", "REG_L"},     {"BC", "REG_BC"},   {"DE", "REG_DE"},   {"HL", "REG_HL"}, {"SP", "REG_SP"}, {"AF", "REG_AF"},
+    {"IX", "REG_IX"},   {"IY", "REG_IY"},   {"I", "REG_I"},     {"R", "REG_R"},   {"MB", "REG_MB"}, {"IXH", "REG_IXH"},
+    {"IXL", "REG_IXL"}, {"IYH", "REG_IYH"}, {"IYL", "REG_IYL"}, {"NZ", "CC_NZ"},  {"Z", "CC_Z"},    {"NC", "CC_NC"},
+    {"PO", "CC_PO"},    {"PE", "CC_PE"},    {"P", "CC_P"},      {"M", "CC_M"}};
 // The register codes are the instruction set's, which the code generator
 // shares.
 const std::map<std::string, int> kRegisterCodes = [] {
@@ -710,8 +708,9 @@ class GrammarWriter {
     auto code = kRegisterCodes.find(r);
     if (code == kRegisterCodes.end()) return kRegisterTokens.at(r);
     std::string nt = "reg_" + r;
-    if (defined.insert(nt).second) registers_ << pad(nt, 34) << ": " << pad(kRegisterTokens.at(r), 48)
-                                              << " => enc_register_code " << code->second << "\n";
+    if (defined.insert(nt).second)
+      registers_ << pad(nt, 34) << ": " << pad(kRegisterTokens.at(r), 48) << " => enc_register_code " << code->second
+                 << "\n";
     return nt;
   }
 
@@ -733,7 +732,8 @@ class GrammarWriter {
     if (k.shape == "Register" || k.shape == "Condition") {
       auto regs = split(k.accepts, ';');
       for (size_t i = 0; i < regs.size(); ++i) {
-        std::string sym = k.shape == "Register" ? reg(regs[i]) : (regs[i] == "C" ? "REG_C" : kRegisterTokens.at(regs[i]));
+        std::string sym =
+            k.shape == "Register" ? reg(regs[i]) : (regs[i] == "C" ? "REG_C" : kRegisterTokens.at(regs[i]));
         if (use_pred) sym = guarded(sym, g.pred == g.pred_last ? g.pred : g.pred + static_cast<int>(i));
         rule(name, sym, handler);
       }
@@ -748,7 +748,8 @@ class GrammarWriter {
     } else if (k.shape == "IndexOffset") {
       rule(name, kRegisterTokens.at(k.accepts.substr(0, 2)) + " \"" + k.accepts.substr(2) + "\" int_expr", handler);
     } else if (k.shape == "IndexInParens") {
-      rule(name, "\"(\" " + kRegisterTokens.at(k.accepts.substr(0, 2)) + " \"" + k.accepts.substr(2) + "\" int_expr \")\"",
+      rule(name,
+           "\"(\" " + kRegisterTokens.at(k.accepts.substr(0, 2)) + " \"" + k.accepts.substr(2) + "\" int_expr \")\"",
            handler);
     } else if (k.shape == "Combined") {
       for (const std::string& a : k.alts) rule(name, symbol(class_index.at(a), false), handler);

@@ -67,7 +67,7 @@ void add_constant_field(Host& host, Record* record, int first, int last, int32_t
 // of its callers: it runs once per form.
 template <class Host>
 __attribute__((always_inline)) inline void add_fixed_fields(Host& host, Record* record, uint16_t begin,
-                                                           uint16_t count) {
+                                                            uint16_t count) {
   if constexpr (requires { host.place_fixed_fields(record, begin, count); }) {
     if (host.place_fixed_fields(record, begin, count)) return;
   }
@@ -85,9 +85,7 @@ __attribute__((always_inline)) inline void add_class_fields(Host& host, const Cl
     const ClassField& f = kClassFields[k.field_begin + i];
     FieldValue v;
     switch (f.source) {
-      case FieldSource::Constant:
-        v.constant = f.constant;
-        break;
+      case FieldSource::Constant: v.constant = f.constant; break;
       case FieldSource::Code: {
         // A register operand's value is always its code, a constant.
         int32_t code;
@@ -157,8 +155,7 @@ void run_class_check(Host& host, const ClassDesc& k, Record* record) {
 template <class Host>
 Record* take_operand_record(Host& host, OperandShape shape) {
   switch (shape) {
-    case OperandShape::RegisterInParens:
-      return host.stack_value(2);
+    case OperandShape::RegisterInParens: return host.stack_value(2);
     case OperandShape::ExprInParens: {
       Record* open = host.stack_value(2);
       host.copy_value(open, host.stack_value(1));
@@ -174,8 +171,7 @@ Record* take_operand_record(Host& host, OperandShape shape) {
       host.copy_value(open, host.stack_value(1));
       return open;
     }
-    default:
-      return host.stack_value(0);
+    default: return host.stack_value(0);
   }
 }
 
@@ -277,11 +273,8 @@ void run_form(Host& host, int form_id) {
   switch (f.shape) {
     case FormShape::OperandList:
     case FormShape::SuffixedList:
-    case FormShape::EmptyList:
-      host.set_reduction_value(first);
-      break;
-    default:
-      break;  // a statement rule leaves no value
+    case FormShape::EmptyList: host.set_reduction_value(first); break;
+    default: break;  // a statement rule leaves no value
   }
 }
 
@@ -301,7 +294,9 @@ void end_suffixed_group(Host& host) {
 }
 
 template <class Host>
-void pass_top_value(Host& host) { host.set_reduction_value(host.stack_value(0)); }
+void pass_top_value(Host& host) {
+  host.set_reduction_value(host.stack_value(0));
+}
 
 template <class Host>
 void run_close_action(Host& host, int close_id) {

@@ -19,7 +19,8 @@ TEST_F(ConditionalTest, BranchSelection) {
       {" IF 0\n IF )(\n DB 1\n ELSE\n DB 2\n ENDIF\n DB 3\n ELSE\n DB 4\n ENDIF\n", {4}},
       {" IF 2+3 == 5\n DB 1\n ENDIF\n .IF 0\n DB 2\n ENDC\n", {1}},
       {"VV EQU 3\n IFDEF VV\n DB 1\n ENDIF\n IFNDEF VV\n DB 2\n ENDIF\n DW WW\n IFDEF WW\n DB 3\n ENDIF\n", {1, 0, 0}},
-      {" IFSAME a,a\n DB 1\n ENDIF\n IFSAME a ,a\n DB 2\n ENDIF\n IFDIFF a,b\n DB 3\n ENDIF\n IFNSAME x\n DB 4\n ENDIF\n",
+      {" IFSAME a,a\n DB 1\n ENDIF\n IFSAME a ,a\n DB 2\n ENDIF\n IFDIFF a,b\n DB 3\n ENDIF\n IFNSAME x\n DB 4\n "
+       "ENDIF\n",
        {1, 3}},
       // IFZ and its synonyms open a level only inside a dropped region.
       {" IF 0\n IFZ 0\n DB 1\n ELSE\n DB 2\n ENDIF\n ENDIF\n DB 3\n", {3}},

@@ -59,10 +59,12 @@ TEST_F(DataTest, ConstantConversions) {
 }
 
 TEST_F(DataTest, EscapedStrings) {
-  struct { const char* in; const char* out; } cases[] = {
-      {"\\x41", "A"},   {"\\101", "A"},   {"\\q", "\\q"},  {"?\?(", "["},   {"a\\nb", "a\nb"},
-      {"\\\"", "\""},   {"?\?/n", "\n"},   {"?a", "?a"},    {"?\?z", "?\?z"}, {"\\x4G", "\x04G"},
-      {"\\xZ", "\\xZ"}, {"x\\", "x\\"},
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\\x41", "A"},  {"\\101", "A"}, {"\\q", "\\q"},   {"?\?(", "["},      {"a\\nb", "a\nb"}, {"\\\"", "\""},
+      {"?\?/n", "\n"}, {"?a", "?a"},   {"?\?z", "?\?z"}, {"\\x4G", "\x04G"}, {"\\xZ", "\\xZ"},  {"x\\", "x\\"},
   };
   for (auto k : cases) EXPECT_EQ(decode_escapes(cx_, k.in), k.out) << k.in;
 }

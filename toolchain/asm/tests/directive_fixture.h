@@ -65,7 +65,8 @@ class DirectiveRun : public ::testing::Test {
     if ((s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) && s->expr) {
       ExprRef v = eval_expr(*cx_, s->expr);
       if (is_const(v.get())) return v->value;
-      if (SymbolEntry* l = first_symbol(v.get())) return l->offset + (v->op == OP_ADD && is_const(v->right) ? v->right->value : 0);
+      if (SymbolEntry* l = first_symbol(v.get()))
+        return l->offset + (v->op == OP_ADD && is_const(v->right) ? v->right->value : 0);
     }
     return -2;
   }

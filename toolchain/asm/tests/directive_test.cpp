@@ -124,7 +124,8 @@ TEST_F(DirectiveTest, FrameDeclaresItsSegment) {
 }
 
 TEST_F(DirectiveTest, WholeSourceThroughVexaasm) {
-  std::filesystem::copy_file(std::filesystem::path(VELMORA_TEST_DATA) / "tests" / "data" / "dir" / "program.asm", dir_ / "program.asm");
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_TEST_DATA) / "tests" / "data" / "dir" / "program.asm",
+                             dir_ / "program.asm");
   std::string out;
   ASSERT_EQ(run_vexaasm(dir_, {"-cpu:VEXAP53", "program.asm"}, &out), 0) << out;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "program.obj")) << out;

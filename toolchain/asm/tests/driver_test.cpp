@@ -19,9 +19,7 @@ namespace {
 
 class VexaasmTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = make_temp_dir("vexaasm_test");
-  }
+  void SetUp() override { dir_ = make_temp_dir("vexaasm_test"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   void write(const std::string& name, const std::string& text) {
@@ -30,9 +28,7 @@ class VexaasmTest : public ::testing::Test {
   }
 
   // Runs vexaasm with the arguments in the test folder; returns the status.
-  int run(std::vector<std::string> args) {
-    return run_vexaasm(dir_, std::move(args), &out_);
-  }
+  int run(std::vector<std::string> args) { return run_vexaasm(dir_, std::move(args), &out_); }
 
   bool said(const std::string& text) const { return out_.find(text) != std::string::npos; }
 
@@ -41,9 +37,12 @@ class VexaasmTest : public ::testing::Test {
 };
 
 TEST_F(VexaasmTest, SwitchMatching) {
-  struct { const char* text; int index; } cases[] = {
+  struct {
+    const char* text;
+    int index;
+  } cases[] = {
       {"l", -1}, {"list", 3}, {"LIST", 3}, {"nol", -1}, {"nolist", 4}, {"listm", 16}, {"dummy", 0},
-      {"du", 0}, {"xyz", 0}, {"he", 35}, {"q", -1}, {"qu", 8}, {"cpu", 39},
+      {"du", 0}, {"xyz", 0},  {"he", 35},  {"q", -1},   {"qu", 8},     {"cpu", 39},
   };
   for (auto k : cases) EXPECT_EQ(lookup_switch(k.text), k.index) << k.text;
   EXPECT_EQ(process_status(-1), 255);
@@ -105,9 +104,9 @@ TEST_F(VexaasmTest, CpuWarningLineCountAndSuccess) {
 
 TEST_F(VexaasmTest, DefinesNamesAndSwitchArguments) {
   write("d.asm", "; nothing\n");
-  EXPECT_EQ(run({"-cpu:VEXAR26", "-define:S='abc", "-define=T='xy'", "-define:T='z'", "-name", "-pagewidth:wide",
-                 "d.asm"}),
-            0)
+  EXPECT_EQ(
+      run({"-cpu:VEXAR26", "-define:S='abc", "-define=T='xy'", "-define:T='z'", "-name", "-pagewidth:wide", "d.asm"}),
+      0)
       << out_;
   EXPECT_TRUE(said("Error: Illegal string equate 'S='abc'\n"));
   EXPECT_TRUE(said("WARNING (586) Define ignored: T already defined"));

@@ -81,8 +81,9 @@ TEST_F(ExprTest, FloatingFolding) {
 }
 
 TEST_F(ExprTest, Exponent) {
-  struct { int32_t base, exp, result; } cases[] = {{2, 10, 1024}, {2, 0, 1}, {2, -1, 0}, {-1, -3, -1}, {0, -2, 0},
-                                                   {1, -5, 1}};
+  struct {
+    int32_t base, exp, result;
+  } cases[] = {{2, 10, 1024}, {2, 0, 1}, {2, -1, 0}, {-1, -3, -1}, {0, -2, 0}, {1, -5, 1}};
   for (auto k : cases) {
     ExprRef r = fold_exponent(cx_, c(k.base), c(k.exp));
     ASSERT_TRUE(is_const(r.get()));
@@ -95,8 +96,10 @@ TEST_F(ExprTest, Exponent) {
 }
 
 TEST_F(ExprTest, ByteAndWordSelectorsOf123456h) {
-  struct { int op; int32_t result; } cases[] = {
-      {OP_HIGH, 0x34}, {OP_LOW, 0x56}, {OP_HIGH16, 0x12}, {OP_LOW16, 0x3456}, {OP_TOP, 0x12}};
+  struct {
+    int op;
+    int32_t result;
+  } cases[] = {{OP_HIGH, 0x34}, {OP_LOW, 0x56}, {OP_HIGH16, 0x12}, {OP_LOW16, 0x3456}, {OP_TOP, 0x12}};
   for (auto k : cases) {
     ExprRef r = eval_expr(cx_, op(k.op, c(0x123456)));
     ASSERT_TRUE(is_const(r.get()));

@@ -63,7 +63,10 @@ TEST_F(ItemsTest, OverlapsAndRanges) {
   const StatementRecord* s = close();
   EXPECT_EQ(bytes(s).back(), 0x34);
   EXPECT_NE(output().find("ERROR (535) Range error"), std::string::npos);
-  struct { int32_t value; bool ok; } cases[] = {{-1, true}, {255, true}, {-256, true}, {256, false}, {-257, false}};
+  struct {
+    int32_t value;
+    bool ok;
+  } cases[] = {{-1, true}, {255, true}, {-256, true}, {256, false}, {-257, false}};
   for (auto k : cases) {
     int errors = cx_.errors;
     add_field(cx_, 0, 8, c(k.value));
@@ -267,9 +270,13 @@ TEST_F(ItemsTest, ShortAndLongListsWithExpressionsSettleAlike) {
 }
 
 TEST_F(ItemsTest, OctalConstants) {
-  struct { const char* text; int32_t value; bool error; } cases[] = {
-      {"777Q", 511, false}, {"1_000o", 512, false}, {"37777777777O", -1, false}, {"40000000000O", 0, true},
-      {"0000000000000001o", 1, false},
+  struct {
+    const char* text;
+    int32_t value;
+    bool error;
+  } cases[] = {
+      {"777Q", 511, false},      {"1_000o", 512, false},          {"37777777777O", -1, false},
+      {"40000000000O", 0, true}, {"0000000000000001o", 1, false},
   };
   for (auto k : cases) {
     int errors = cx_.errors;

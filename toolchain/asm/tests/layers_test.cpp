@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct LayerTable {
-  std::vector<std::string> layers;                   // earliest first
-  std::map<std::string, size_t> layer_of;            // file (as listed) -> layer
-  std::map<std::string, std::string> by_base;        // base name -> file
-  std::vector<std::string> problems;                 // of the table itself
+  std::vector<std::string> layers;             // earliest first
+  std::map<std::string, size_t> layer_of;      // file (as listed) -> layer
+  std::map<std::string, std::string> by_base;  // base name -> file
+  std::vector<std::string> problems;           // of the table itself
 };
 
 // Reads the table: "name: files", a line starting with a blank going on
@@ -104,9 +104,9 @@ std::vector<std::string> layer_violations(const LayerTable& t,
 // "}  // namespace". What an anonymous namespace holds, what is static,
 // inline or a template is left out: it is no promise to other files.
 struct Names {
-  std::set<std::string> declared;   // functions declared without a body, extern objects
-  std::set<std::string> classes;    // classes defined
-  std::vector<std::string> defined; // functions ("Class::name" for a member) and objects
+  std::set<std::string> declared;    // functions declared without a body, extern objects
+  std::set<std::string> classes;     // classes defined
+  std::vector<std::string> defined;  // functions ("Class::name" for a member) and objects
 };
 
 Names names_of(const std::string& text) {
@@ -114,8 +114,8 @@ Names names_of(const std::string& text) {
   static const std::regex object(R"(([A-Za-z_]\w*)\s*(\[[^\]]*\])?\s*(=.*|;)$)");
   static const std::regex class_head(R"(^(struct|class)\s+(\w+))");
   static const std::regex attribute(R"(^__attribute__\(\([^)]*\)\)\s*)");
-  static const std::set<std::string> skipped = {"template", "using",  "typedef", "static", "static_assert",
-                                                "enum",     "union",  "friend",  "inline", "constexpr"};
+  static const std::set<std::string> skipped = {"template", "using", "typedef", "static", "static_assert",
+                                                "enum",     "union", "friend",  "inline", "constexpr"};
   Names n;
   std::vector<bool> anonymous;  // the open namespaces, innermost last
   std::string statement;
@@ -190,9 +190,9 @@ Names names_of(const std::string& text) {
 // earlier layer holds, and every function a source declares for itself that
 // only a file of a later layer defines. `allowed` names the definitions
 // that may: "file: name".
-std::vector<std::string> definition_violations(const LayerTable& t,
-                                               const std::function<std::optional<std::string>(const std::string&)>& read,
-                                               const std::set<std::string>& allowed) {
+std::vector<std::string> definition_violations(
+    const LayerTable& t, const std::function<std::optional<std::string>(const std::string&)>& read,
+    const std::set<std::string>& allowed) {
   std::map<std::string, size_t> declared_last, class_layer;  // name -> the latest layer of a header naming it
   std::map<std::string, Names> names;
   for (const auto& [file, layer] : t.layer_of) {
@@ -313,7 +313,8 @@ TEST(Layers, TheCheckFindsADefinitionInALaterLayer) {
       {"low.h",
        "// a note\nstruct Box {\n  Box();\n  int size() const;\n};\nclass Later;\n"
        "void promised(int a,\n              int b = {});\nvoid later(int);\nint kept(Box& b);\nint both(int);\n"
-       "extern const int kTable[];\ninline int quick() { return 1; }\nnamespace inner {\nvoid deep();\n}  // namespace inner\n"},
+       "extern const int kTable[];\ninline int quick() { return 1; }\nnamespace inner {\nvoid deep();\n}  // namespace "
+       "inner\n"},
       {"low.cpp",
        "#include \"low.h\"\nint helper();\nvoid local();\nint kept(Box& b) {\n  return b.size() + helper();\n}\n"
        "void local() {}\n"},
@@ -321,8 +322,10 @@ TEST(Layers, TheCheckFindsADefinitionInALaterLayer) {
       {"high.cpp",
        "#include \"high.h\"\nnamespace {\nint kept(int) { return 0; }\n}  // namespace\n"
        "void promised(int a,\n              int b) {\n}\nint Box::size() const { return 0; }\n"
-       "Box::Box() {}\n__attribute__((noinline)) void later(int) {}\nint both(long) { return 2; }\nconst int kTable[] = {\n  1, 2,\n};\n"
-       "namespace inner {\nvoid deep() {}\n}  // namespace inner\nint quick2() { return 3; }\nint helper() { return 4; }\n"},
+       "Box::Box() {}\n__attribute__((noinline)) void later(int) {}\nint both(long) { return 2; }\nconst int kTable[] "
+       "= {\n  1, 2,\n};\n"
+       "namespace inner {\nvoid deep() {}\n}  // namespace inner\nint quick2() { return 3; }\nint helper() { return 4; "
+       "}\n"},
   };
   auto read = [&](const std::string& f) -> std::optional<std::string> {
     auto it = files.find(f);

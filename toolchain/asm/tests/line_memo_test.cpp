@@ -100,12 +100,14 @@ TEST_F(LineMemoTest, RepeatedLinesAssembleAsLinesOfTheirOwn) {
       {"modes", times(plain, 2) + " .ASSUME ADL=1\n" + times(plain, 2) + " .ASSUME ADL=0\n" + plain, {"-cpu:vexap53"}},
       // MLT is refused on the first CPU: the error comes at every line.
       {"cpus", " MLT BC\n NOP\n CPU VEXAP53\n MLT BC\n NOP\n", {"-cpu:vexan44"}},
-      {"late_macro", times(" NOP\n INC A\n", 3) + "NOP MACRO\n DB 9\n ENDM\n" + times(" NOP\n INC A\n", 3),
+      {"late_macro",
+       times(" NOP\n INC A\n", 3) + "NOP MACRO\n DB 9\n ENDM\n" + times(" NOP\n INC A\n", 3),
        {"-cpu:vexap53"}},
       {"conditional", plain + " IF 0\n" + plain + " ELSE\n" + plain + " ENDIF\n" + plain, {"-cpu:vexap53"}},
       {"out_of_range", times(" LD A,300\n LD B,2\n", 3), {"-cpu:vexap53"}},
-      {"padding", times(" JP (HL)\n LDIR\n", 2) + " .PADBRANCH ON\n" + times(" JP (HL)\n LDIR\n", 2) +
-                      " .PADBRANCH OFF\n" + times(" JP (HL)\n LDIR\n", 2),
+      {"padding",
+       times(" JP (HL)\n LDIR\n", 2) + " .PADBRANCH ON\n" + times(" JP (HL)\n LDIR\n", 2) + " .PADBRANCH OFF\n" +
+           times(" JP (HL)\n LDIR\n", 2),
        {"-cpu:vexap53"}},
       {"structure", " NOP\nREC STRUCT\nfa DS 2\n NOP\nrecsz ENDSTRUCT\n NOP\n", {"-cpu:vexap53"}},
       {"expansions", "TWICE MACRO\n INC A\n INC A\n ENDM\n INC A\n TWICE\n TWICE\n INC A\n", {"-cpu:vexap53"}},
@@ -166,10 +168,11 @@ TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
     }
     return out;
   };
-  const std::string settled = " DEFINE ABS2, SPACE=ROM, ORG=2000H\n DEFINE DSEG, SPACE=RAM\n SEGMENT ABS2\nearly:\n"
-                              " SEGMENT DSEG\ndlab:\n SEGMENT CODE\n NOP\n" +
-                              uses("later") + uses("early") + uses("dlab") + " SEGMENT ABS2\n NOP\n SEGMENT CODE\n" +
-                              uses("early") + "later: NOP\n";
+  const std::string settled =
+      " DEFINE ABS2, SPACE=ROM, ORG=2000H\n DEFINE DSEG, SPACE=RAM\n SEGMENT ABS2\nearly:\n"
+      " SEGMENT DSEG\ndlab:\n SEGMENT CODE\n NOP\n" +
+      uses("later") + uses("early") + uses("dlab") + " SEGMENT ABS2\n NOP\n SEGMENT CODE\n" + uses("early") +
+      "later: NOP\n";
   const std::vector<Case> cases = {
       {"names", text, {"-cpu:vexap53"}},
       {"names_settled", settled, {"-cpu:vexap53"}},
@@ -196,11 +199,12 @@ TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
 // messages either way.
 TEST_F(LineMemoTest, LinesAssembleAsWhenEachIsParsed) {
   static const char* const kForms[] = {
-      " LD A,(IX+@d)", " LD (IY+@d),B", " ADD A,B", " ADC A,@n", " SUB (HL)", " AND @n", " CP @n", " INC HL",
-      " LD HL,@w", " LD DE,(@w)", " LD (@w),HL", " PUSH IX", " EX DE,HL", " LDIR", " BIT 3,(IX+@d)", " SET 7,A",
-      " JP NZ,@l", " JR Z,@k", " CALL @l", " RET NC", " DJNZ @k", " IM 2", " LD HL,@l", " LD BC,@l+@n",
-      " LD A,(@l)", " LD HL,@l-@m", " JP @x", " LD A,@x", " CALL ext", " LD HL,IXTAB", " LD A,(IX+eq1)",
-      " JP atabs", " LD HL,atabs+1", " DB @n", " DW @l", " LD A,300", " JR $+2", " ADD A,@l",
+      " LD A,(IX+@d)",  " LD (IY+@d),B", " ADD A,B",       " ADC A,@n",   " SUB (HL)",      " AND @n",   " CP @n",
+      " INC HL",        " LD HL,@w",     " LD DE,(@w)",    " LD (@w),HL", " PUSH IX",       " EX DE,HL", " LDIR",
+      " BIT 3,(IX+@d)", " SET 7,A",      " JP NZ,@l",      " JR Z,@k",    " CALL @l",       " RET NC",   " DJNZ @k",
+      " IM 2",          " LD HL,@l",     " LD BC,@l+@n",   " LD A,(@l)",  " LD HL,@l-@m",   " JP @x",    " LD A,@x",
+      " CALL ext",      " LD HL,IXTAB",  " LD A,(IX+eq1)", " JP atabs",   " LD HL,atabs+1", " DB @n",    " DW @l",
+      " LD A,300",      " JR $+2",       " ADD A,@l",
   };
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {

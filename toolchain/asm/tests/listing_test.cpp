@@ -186,8 +186,7 @@ TEST_F(ListingTest, PagingTitlesAndListingSwitches) {
   EXPECT_NE(got.find(std::string((132 - 11) / 2, ' ') + "Second line\n"), std::string::npos);
   // Lines 10 to 19 are left out; line 20 (LIST) and the rest are there.
   EXPECT_NE(got.find("A     9     NOP ; 9\n"), std::string::npos);
-  for (int i = 10; i <= 19; ++i)
-    EXPECT_EQ(got.find("NOP ; " + std::to_string(i) + "\n"), std::string::npos) << i;
+  for (int i = 10; i <= 19; ++i) EXPECT_EQ(got.find("NOP ; " + std::to_string(i) + "\n"), std::string::npos) << i;
   EXPECT_NE(got.find("A    20     NOP ; 20\n"), std::string::npos);
   // Line 25 starts a page of its own.
   size_t l25 = got.find("NOP ; 25\n");
@@ -321,13 +320,12 @@ TEST(ListingDirectives, PageSettingsAndPrintOptions) {
     int width, length, tab;
     int warnings, errors;
   } cases[] = {
-      {set_listing_page_width, 79, 80, 56, 4, 1, 0},      {set_listing_page_width, 80, 80, 56, 4, 0, 0},
-      {set_listing_page_width, 512, 512, 56, 4, 0, 0},    {set_listing_page_width, 513, 512, 56, 4, 1, 0},
-      {set_listing_page_width, INT32_MIN, 132, 56, 4, 1, 0},
-      {set_listing_page_length, 0, 132, 0, 4, 0, 0},      {set_listing_page_length, 14, 132, 15, 4, 1, 0},
-      {set_listing_page_length, 15, 132, 15, 4, 0, 0},    {set_listing_page_length, 256, 132, 255, 4, 1, 0},
-      {set_listing_page_length, INT32_MIN, 132, 56, 4, 1, 0},
-      {set_listing_tab_width, 8, 132, 56, 8, 0, 0},       {set_listing_tab_width, 0, 132, 56, 4, 0, 1},
+      {set_listing_page_width, 79, 80, 56, 4, 1, 0},         {set_listing_page_width, 80, 80, 56, 4, 0, 0},
+      {set_listing_page_width, 512, 512, 56, 4, 0, 0},       {set_listing_page_width, 513, 512, 56, 4, 1, 0},
+      {set_listing_page_width, INT32_MIN, 132, 56, 4, 1, 0}, {set_listing_page_length, 0, 132, 0, 4, 0, 0},
+      {set_listing_page_length, 14, 132, 15, 4, 1, 0},       {set_listing_page_length, 15, 132, 15, 4, 0, 0},
+      {set_listing_page_length, 256, 132, 255, 4, 1, 0},     {set_listing_page_length, INT32_MIN, 132, 56, 4, 1, 0},
+      {set_listing_tab_width, 8, 132, 56, 8, 0, 0},          {set_listing_tab_width, 0, 132, 56, 4, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -368,9 +366,7 @@ class VexaasmOutputTest : public ::testing::Test {
   void SetUp() override { dir_ = make_temp_dir("vexaasm_out"); }
   void TearDown() override { fs::remove_all(dir_); }
 
-  int run(std::vector<std::string> args) {
-    return run_vexaasm(dir_, std::move(args), &console_);
-  }
+  int run(std::vector<std::string> args) { return run_vexaasm(dir_, std::move(args), &console_); }
 
   fs::path dir_;
   std::string console_;
@@ -404,7 +400,8 @@ TEST_F(VexaasmOutputTest, ForwardValuesAreCheckedForTheirRange) {
   EXPECT_NE(console_.find("Errors: 2\n"), std::string::npos) << console_;
   // Listed after the two lines whose values did not fit.
   std::string lst = read_file(dir_ / "fwd.lst");
-  for (const char* line : {"A     2     DB fwd\n-----ERROR (535) Range error", "A     5     DW big\n-----ERROR (535) Range error"})
+  for (const char* line :
+       {"A     2     DB fwd\n-----ERROR (535) Range error", "A     5     DW big\n-----ERROR (535) Range error"})
     EXPECT_NE(lst.find(line), std::string::npos) << line << "\n" << lst;
 }
 

@@ -41,7 +41,7 @@ TEST_F(MacroTest, ArgumentForms) {
                      "  ENDM\n"
                      "  LIST3 1,,3\n"       // an empty argument leaves its parameter empty
                      "  LIST3 {4,5},2,6\n"  // a delimited argument passes its inside
-                     "  STR \"x,y\"\n"     // a quoted argument keeps its commas
+                     "  STR \"x,y\"\n"      // a quoted argument keeps its commas
                      "  MACDELIM [\n"
                      "  LIST3 [7,8],,9\n"
                      "  MACDELIM '('\n"
@@ -87,7 +87,8 @@ TEST_F(MacroTest, ExpansionOfOneLineIsBounded) {
   prepare = [](AsmContext& c) { c.settings.macro_line_limit = 5000; };
   std::string chain;  // C0 calls C1 twice, C1 calls C2 twice, ...
   for (int i = 0; i < 24; ++i)
-    chain += "C" + std::to_string(i) + " MACRO\n C" + std::to_string(i + 1) + "\n C" + std::to_string(i + 1) + "\n ENDM\n";
+    chain +=
+        "C" + std::to_string(i) + " MACRO\n C" + std::to_string(i + 1) + "\n C" + std::to_string(i + 1) + "\n ENDM\n";
   chain += "C24 MACRO\n DB 1\n ENDM\n";
   EXPECT_LT(assemble(chain + "  C0\n  DB 7\n"), 0);
   EXPECT_NE(output().find("ERROR (529) Macro expansion of \"C0\" exceeds 5000 lines"), std::string::npos);
@@ -260,7 +261,8 @@ TEST_F(MacroTest, LineLevelWordsFirstOrAfterAName) {
 // many macros there are and however long the name.
 TEST_F(MacroTest, MacroNamesAmongTheFirstWords) {
   std::string many;
-  for (int i = 0; i < 700; ++i) many += "m" + std::to_string(i) + " MACRO\n db " + std::to_string(i % 256) + "\n ENDM\n";
+  for (int i = 0; i < 700; ++i)
+    many += "m" + std::to_string(i) + " MACRO\n db " + std::to_string(i % 256) + "\n ENDM\n";
   const struct {
     std::string source;
     Bytes bytes;
@@ -270,7 +272,8 @@ TEST_F(MacroTest, MacroNamesAmongTheFirstWords) {
       {"Twice MACRO\n db 2\n ENDM\n TWICE\n twice\n", {2, 2}, {"-igcase"}},
       {" MACFIRST OFF\nmymac MACRO\n db 5\n ENDM\n mymac\nl: mymac\n", {5, 5}, {}},
       {"a_macro_with_a_long_name MACRO\n db 3\n ENDM\n a_macro_with_a_long_name\nl1: a_macro_with_a_long_name\n",
-       {3, 3}, {}},
+       {3, 3},
+       {}},
       {many + " m0\n m699\nx: m200\n m7\n", {0, 699 % 256, 200, 7}, {}},
   };
   for (const auto& c : cases) {

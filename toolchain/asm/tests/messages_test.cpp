@@ -72,8 +72,8 @@ TEST_F(MessagesTest, SourceLineEchoedOnceAndIncludeAnnounced) {
   ASSERT_TRUE(read_source_line(cx_));
   asm_warning(cx_, 86, "inside");
   std::string name = (dir / "inc.asm").string();
-  EXPECT_EQ(output(), "----- File: " + name + " -----\n    1\tinner\n----- File: " + name +
-                          " -----\nWARNING (586) inside\n");
+  EXPECT_EQ(output(),
+            "----- File: " + name + " -----\n    1\tinner\n----- File: " + name + " -----\nWARNING (586) inside\n");
   // The message is attached to the line for the listing.
   EXPECT_EQ(cx_.last_statement->kind, STMT_MESSAGE);
   EXPECT_EQ(cx_.last_statement->text, "WARNING (586) inside\n");

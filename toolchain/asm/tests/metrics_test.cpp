@@ -23,9 +23,7 @@ class MetricsTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  int run(std::vector<std::string> args) {
-    return run_vexaasm(dir_, std::move(args));
-  }
+  int run(std::vector<std::string> args) { return run_vexaasm(dir_, std::move(args)); }
 
   fs::path dir_;
   std::string path_;

@@ -38,7 +38,9 @@ namespace {
 class ReadBackHost : public OmHost {
  public:
   void fatal(OmContext& lib, int index) override { fatals.push_back(lib.fatal_text(index)); }
-  void warning(OmContext& lib, int index, const char* text) override { warnings.push_back(lib.warning_text(index, text)); }
+  void warning(OmContext& lib, int index, const char* text) override {
+    warnings.push_back(lib.warning_text(index, text));
+  }
   void exit_program(int) override {}
   void data_run(OmContext&, const DataRun& run) override {
     runs.push_back({run.address, std::vector<uint8_t>(run.start, run.end)});
@@ -219,8 +221,8 @@ TEST_F(ObjectOutputTest, AssemblerDebugBlocksWithDebugOn) {
   EXPECT_TRUE(has({0xF8, 0x0B, 0x00, 0x04, 'C', 'O', 'D', 'E', 0x00, 0x06, 0xD2, 0x06, 'C'}));
   // The label (NN 101 "entry") and the line of the second statement (NN 104).
   EXPECT_TRUE(has({0xF0, 0x65, 0x05, 'e', 'n', 't', 'r', 'y'}));
-  EXPECT_TRUE(has({0xF0, 0x68, 0x00, 0xF1, 0xCE, 0x68, 0x00, 0x07, 0x04, 0x00, 'C', 0xE2, 0xCE, 0x68, 0xD2, 0x06,
-                   0x90, 0x01, 0x90, 0xA5}));
+  EXPECT_TRUE(has({0xF0, 0x68, 0x00, 0xF1, 0xCE, 0x68, 0x00, 0x07, 0x04, 0x00,
+                   'C',  0xE2, 0xCE, 0x68, 0xD2, 0x06, 0x90, 0x01, 0x90, 0xA5}));
   // The segment block ends with its size.
   EXPECT_TRUE(has({0xF9, 0x02, 0xF9}));
   ReadBackHost host;
@@ -313,12 +315,11 @@ std::vector<std::string> debug_events(const std::vector<uint8_t>& b, size_t at, 
 // whether expansions are listed or not.
 TEST_F(ObjectOutputTest, AssemblerDebugLinesFollowIncludesAndMacroCalls) {
   const std::vector<std::string> expected = {
-      "file:main.asm", "segment:CODE", "line:1@0", "file:inc.asm", "segment:CODE", "line:1@1", "line:2@2",
-      "end:7",         "end",          "line:3@3", "line:9@4",     "line:9@5",     "line:10@6", "end:7",
-      "end"};
+      "file:main.asm", "segment:CODE", "line:1@0", "file:inc.asm", "segment:CODE", "line:1@1", "line:2@2", "end:7",
+      "end",           "line:3@3",     "line:9@4", "line:9@5",     "line:10@6",    "end:7",    "end"};
   for (const char* listing : {" MACLIST\n", " NOMACLIST\n"}) {
-    std::ofstream(dir_ / "main.asm") << " NOP\n INCLUDE inc.asm\n NOP\n" << listing
-                                     << "TWO MACRO\n NOP\n NOP\n ENDMACRO\n TWO\n NOP\n";
+    std::ofstream(dir_ / "main.asm") << " NOP\n INCLUDE inc.asm\n NOP\n"
+                                     << listing << "TWO MACRO\n NOP\n NOP\n ENDMACRO\n TWO\n NOP\n";
     std::ofstream(dir_ / "inc.asm") << " NOP\n NOP\n";
     ASSERT_EQ(run_vexaasm(dir_, {"-cpu:VEXAP53", "-quiet", "-nolist", "-debug", "main.asm"}), 0) << listing;
     std::ifstream f(dir_ / "main.obj", std::ios::binary);
@@ -330,8 +331,7 @@ TEST_F(ObjectOutputTest, AssemblerDebugLinesFollowIncludesAndMacroCalls) {
     std::string shown;
     for (const auto& e : events) shown += e + " ";
     EXPECT_EQ(events, expected) << listing << shown;
-    ASSERT_NO_FATAL_FAILURE(
-        expect_object_reads_back<ReadBackHost>((dir_ / "main.obj").string(), {9, 0, 1, 2, 4, 5}));
+    ASSERT_NO_FATAL_FAILURE(expect_object_reads_back<ReadBackHost>((dir_ / "main.obj").string(), {9, 0, 1, 2, 4, 5}));
   }
 }
 
@@ -361,7 +361,8 @@ TEST_F(ObjectOutputTest, AssemblerDebugNamesLeaveOutMacroLocalsNamedInMacroText)
   for (const auto& e : events) shown += e + " ";
   // The names of the segment's block (the CPU's equate follows it).
   std::vector<std::string> names;
-  auto segment_end = std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("end", 0) == 0; });
+  auto segment_end =
+      std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("end", 0) == 0; });
   for (auto e = events.begin(); e != segment_end; ++e)
     if (e->rfind("name:", 0) == 0) names.push_back(e->substr(5));
   std::sort(names.begin(), names.end());

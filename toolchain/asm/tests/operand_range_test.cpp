@@ -65,16 +65,13 @@ struct Case {
 // numbers, restart vectors and interrupt modes, each just outside its range
 // and, for the edges, just inside.
 const Case kCases[] = {
-    {"LD A,(IX+v)", "200", 602},    {"LD A,(IX+v)", "-129", 602},    {"LD A,(IX+v)", "127", 0},
-    {"LD A,(IY-v)", "128", 602},    {"LD A,(IX-v)", "-128", 0},      {"LD (IX+v),5", "200", 602},
-    {"LD A,(IX+-v)", "128", 0},     {"LD A,(IX+-v)", "129", 602},    {"LD A,(IY-(v))", "127", 0},
-    {"LEA IX,IY+v", "200", 602},    {"PEA IX-v", "-200", 602},        {"BIT 3,(IY+v)", "129", 602},
-    {"LD A,v", "300", 601},         {"LD A,v", "-300", 601},          {"LD A,v", "-256", 0},
-    {"LD (IX+2),v", "256", 601},    {"ADD A,v", "300", 601},          {"TST A,v", "999", 601},
-    {"IN A,(v)", "300", 601},       {"OUT (v),A", "256", 601},        {"IN0 A,(v)", "300", 601},
-    {"BIT v,A", "9", 602},          {"SET v,(HL)", "-1", 602},        {"BIT v,B", "7", 0},
-    {"RST v", "9", 603},            {"RST v", "56", 0},               {"IM v", "3", 602},
-    {"IM v", "2", 0},
+    {"LD A,(IX+v)", "200", 602}, {"LD A,(IX+v)", "-129", 602}, {"LD A,(IX+v)", "127", 0},  {"LD A,(IY-v)", "128", 602},
+    {"LD A,(IX-v)", "-128", 0},  {"LD (IX+v),5", "200", 602},  {"LD A,(IX+-v)", "128", 0}, {"LD A,(IX+-v)", "129", 602},
+    {"LD A,(IY-(v))", "127", 0}, {"LEA IX,IY+v", "200", 602},  {"PEA IX-v", "-200", 602},  {"BIT 3,(IY+v)", "129", 602},
+    {"LD A,v", "300", 601},      {"LD A,v", "-300", 601},      {"LD A,v", "-256", 0},      {"LD (IX+2),v", "256", 601},
+    {"ADD A,v", "300", 601},     {"TST A,v", "999", 601},      {"IN A,(v)", "300", 601},   {"OUT (v),A", "256", 601},
+    {"IN0 A,(v)", "300", 601},   {"BIT v,A", "9", 602},        {"SET v,(HL)", "-1", 602},  {"BIT v,B", "7", 0},
+    {"RST v", "9", 603},         {"RST v", "56", 0},           {"IM v", "3", 602},         {"IM v", "2", 0},
 };
 
 TEST_F(OperandRangeTest, ForwardNamesAreCheckedAsBackwardOnes) {
@@ -116,8 +113,7 @@ TEST_F(OperandRangeTest, LongSourceAndLabels) {
   EXPECT_FALSE(r.object);
   std::vector<std::string> expected{"ERROR (602) Offset in operand 2 is out of range",
                                     "ERROR (601) Value is out of range for operand 2", "ERROR (535) Range error"};
-  for (const std::string& e : expected)
-    EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), e), r.errors.end()) << e;
+  for (const std::string& e : expected) EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), e), r.errors.end()) << e;
   std::string listing = read_file(dir_ / "long.lst");
   EXPECT_NE(listing.find("LD A,(IX+fwd)\n-----ERROR (602) Offset in operand 2 is out of range"), std::string::npos)
       << listing.substr(0, 2000);

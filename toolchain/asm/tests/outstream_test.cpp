@@ -29,12 +29,12 @@ namespace {
 struct Outputs {
   int code = 0;
   std::string listing, object, console;
-  int64_t done = 0;     // records completed while the source was read
-  size_t waiting = 0;   // source lines that waited
-  size_t left = 0;      // ... and were still waiting at the end
-  size_t fixups = 0;    // most lines that waited as fix-ups at once
-  size_t entries = 0;   // most lines that waited at once
-  size_t forms = 0;     // forms of the fix-ups
+  int64_t done = 0;                // records completed while the source was read
+  size_t waiting = 0;              // source lines that waited
+  size_t left = 0;                 // ... and were still waiting at the end
+  size_t fixups = 0;               // most lines that waited as fix-ups at once
+  size_t entries = 0;              // most lines that waited at once
+  size_t forms = 0;                // forms of the fix-ups
   std::vector<std::string> files;  // what the folder holds afterwards
 };
 
@@ -162,11 +162,12 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       // Jumps: short forward, over other jumps, crossing, backward, out of
       // reach (re-encoded at the end), to another segment and outside.
       {"jumps",
-       {{"t.asm", " XREF ext\n" + plain(0, 40) +
-                      "j1: JR Z,t1\n JR t2\n NOP\nt1: JR j1\n DJNZ t1\nt2: NOP\n" + plain(100, 40) +
-                      "c1: JR c2\nc0: NOP\n JR c1\nc2: JR c0\n" + plain(200, 40) +
-                      " JR far\n DS 200\nfar: NOP\n" + plain(300, 40) + " JR ext\n SEGMENT DATA\nd1: NOP\n"
-                      " SEGMENT CODE\n JR d1\n" + plain(400, 60)}},
+       {{"t.asm", " XREF ext\n" + plain(0, 40) + "j1: JR Z,t1\n JR t2\n NOP\nt1: JR j1\n DJNZ t1\nt2: NOP\n" +
+                      plain(100, 40) + "c1: JR c2\nc0: NOP\n JR c1\nc2: JR c0\n" + plain(200, 40) +
+                      " JR far\n DS 200\nfar: NOP\n" + plain(300, 40) +
+                      " JR ext\n SEGMENT DATA\nd1: NOP\n"
+                      " SEGMENT CODE\n JR d1\n" +
+                      plain(400, 60)}},
        {}},
       // Relative jumps back to labels already placed: in reach, at the
       // edges of the reach, out of it (a message), to a local label, to a
@@ -177,7 +178,8 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
                       " SEGMENT DATA\nd0: NOP\n JR d0\n SEGMENT CODE\n JR d0\n" + plain(200, 30) +
                       " ORG 4000H\na0: NOP\n JR a0\n DJNZ a0\n" + plain(300, 30)}},
        {}},
-      {"jr_golden", {{"jr.asm", read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "jr.asm") + lots}},
+      {"jr_golden",
+       {{"jr.asm", read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "jr.asm") + lots}},
        {}},
       // Messages known only at the end: a range error of a forward equate,
       // a name never defined, a public label never defined.
@@ -196,9 +198,9 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       {"pages_nomacro", {{"t.asm", " PRINT NOMACRO\nTW MACRO\n NOP\n DB 9\n ENDM\n" + nomacro}}, {}},
       // Absolute segments, label differences, data and computed blocks.
       {"segments",
-       {{"t.asm", " ORG 100H\na0: NOP\n" + plain(0, 50) + "a1: DW a1-a0\n SEGMENT DATA\ndd: DL 1,2\n" +
-                      plain(100, 50) + " SEGMENT CODE\n DW dd\n ALIGN 4\n" + plain(200, 50) + " DW later-a0\n" +
-                      plain(300, 40) + "later: NOP\nsame EQU $\n DW same\n"}},
+       {{"t.asm", " ORG 100H\na0: NOP\n" + plain(0, 50) + "a1: DW a1-a0\n SEGMENT DATA\ndd: DL 1,2\n" + plain(100, 50) +
+                      " SEGMENT CODE\n DW dd\n ALIGN 4\n" + plain(200, 50) + " DW later-a0\n" + plain(300, 40) +
+                      "later: NOP\nsame EQU $\n DW same\n"}},
        {}},
       {"padbranch", {{"t.asm", plain(0, 40) + " .PADBRANCH ON\nx: JR x\n LD A,1\n" + plain(100, 40)}}, {}},
       // Compiler debug directives after many lines: the walk of the
@@ -210,13 +212,16 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       // assembly; a structure tagged onto a label defined before it (the
       // run keeps its records).
       {"structured",
-       {{"t.asm", plain(0, 40) + repeat(" .$IF (Z)\n NOP\n .$ELSE\n INC A\n .$ENDIF\n .$REPEAT\n DEC B\n .$UNTIL (Z)\n", 30) +
+       {{"t.asm", plain(0, 40) +
+                      repeat(" .$IF (Z)\n NOP\n .$ELSE\n INC A\n .$ENDIF\n .$REPEAT\n DEC B\n .$UNTIL (Z)\n", 30) +
                       " IF 0\n NOP\n ELSE\n INC A\n ENDIF\n" + plain(100, 40)}},
        {}},
       {"late_structure",
-       {{"t.asm", "obj: DS 6\n" + plain(0, 80) + "REC STRUCT\nfa DS 2\n ALIGN 4\nfb DS 1\nrecsz ENDSTRUCT\nobj TAG REC\n DW obj.fb\n" +
+       {{"t.asm", "obj: DS 6\n" + plain(0, 80) +
+                      "REC STRUCT\nfa DS 2\n ALIGN 4\nfb DS 1\nrecsz ENDSTRUCT\nobj TAG REC\n DW obj.fb\n" +
                       plain(100, 40)}},
-       {}, false},
+       {},
+       false},
       // The structure comes from a file two includes down, after the label
       // it is tagged onto; an include of a plain file still streams, and a
       // commented-out include is not followed.
@@ -224,7 +229,8 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
        {{"t.asm", "obj: DS 6\n" + plain(0, 80) + " INCLUDE \"defs.inc\"\nobj TAG REC\n DW obj.fb\n" + plain(100, 40)},
         {"defs.inc", " nop\n .include 'rec.inc' ; the record\n"},
         {"rec.inc", "REC STRUCT\nfa DS 2\n ALIGN 4\nfb DS 1\nrecsz ENDSTRUCT\n"}},
-       {}, false},
+       {},
+       false},
       {"plain_include",
        {{"t.asm", plain(0, 80) + " include regs.inc ; include \"missing.inc\"\n" + plain(100, 80)},
         {"regs.inc", "REGA EQU 5\n LD A,REGA\n"}},
@@ -301,8 +307,8 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
     const char* name;
     bool far_jr, aligned;
   };
-  for (const Shape& shape : {Shape{"far_refs", false, true}, Shape{"far_jr", true, true},
-                             Shape{"far_jr_unaligned", true, false}}) {
+  for (const Shape& shape :
+       {Shape{"far_refs", false, true}, Shape{"far_jr", true, true}, Shape{"far_jr_unaligned", true, false}}) {
     const bool far_jr = shape.far_jr;
     std::mt19937 random(far_jr ? 11 : 7);
     const int labels = 400;
@@ -393,8 +399,8 @@ TEST_F(StreamTest, FarRelativeJumpsGrowAsTheSourceIsRead) {
     const char* head;
     char mode;
   };
-  for (const Mode& m : {Mode{" .ASSUME ADL=1\n", '1'}, Mode{"\t.assume adl = 1 ; 24-bit\n", '1'},
-                        Mode{" .ASSUME ADL=0\n", '0'}}) {
+  for (const Mode& m :
+       {Mode{" .ASSUME ADL=1\n", '1'}, Mode{"\t.assume adl = 1 ; 24-bit\n", '1'}, Mode{" .ASSUME ADL=0\n", '0'}}) {
     SCOPED_TRACE(m.head);
     Outputs set =
         same_both_ways("far_jr_mode", {{"t.asm", m.head + source + " .ASSUME ADL=" + std::string(1, m.mode) + "\n"}});
@@ -402,8 +408,8 @@ TEST_F(StreamTest, FarRelativeJumpsGrowAsTheSourceIsRead) {
     EXPECT_GT(set.done, labels * 10 * 3 / 4);
     EXPECT_LT(set.left, set.waiting / 4);
   }
-  Outputs other = same_both_ways("far_jr_other_mode",
-                                 {{"t.asm", " .ASSUME ADL=1\n" + source + " IF 0\n .ASSUME ADL=0\n ENDIF\n"}});
+  Outputs other =
+      same_both_ways("far_jr_other_mode", {{"t.asm", " .ASSUME ADL=1\n" + source + " IF 0\n .ASSUME ADL=0\n ENDIF\n"}});
   EXPECT_LT(other.done, labels);
 
   // A jump out of reach of where the source has got to, its target named

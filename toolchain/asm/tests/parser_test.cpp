@@ -22,7 +22,6 @@
 #include "segments.h"
 #include "symbols.h"
 
-
 namespace {
 
 class ParserTest : public ::testing::Test {
@@ -124,20 +123,13 @@ TEST_F(ParserTest, ExpressionGrouping) {
     int32_t value;
   };
   const Case cases[] = {
-      {"1+2<<3", 24},          // one additive level, left to right
-      {"10 - 2 - 3", 5},
-      {"-2**2", -4},           // prefix minus is looser than **
-      {"2 ** 3 ** 2", 64},     // ** groups from the left
-      {"(1+2)*3", 9},
-      {"HIGH 100h+200h", 3},   // HIGH takes everything that follows
-      {"<1234h", 0x12},        // prefix < and > are HIGH and LOW
-      {">1234h", 0x34},
-      {"~0 & 0FFh", 255},
-      {"1 || 0 && 0", 0},      // && and || share one level
-      {"1 % 2", 1},
-      {"2 < 1", 0},
-      {"1 = 2", 0},
-      {"7 / 2 * 2", 6},
+      {"1+2<<3", 24},                                                  // one additive level, left to right
+      {"10 - 2 - 3", 5},   {"-2**2", -4},                              // prefix minus is looser than **
+      {"2 ** 3 ** 2", 64},                                             // ** groups from the left
+      {"(1+2)*3", 9},      {"HIGH 100h+200h", 3},                      // HIGH takes everything that follows
+      {"<1234h", 0x12},                                                // prefix < and > are HIGH and LOW
+      {">1234h", 0x34},    {"~0 & 0FFh", 255},    {"1 || 0 && 0", 0},  // && and || share one level
+      {"1 % 2", 1},        {"2 < 1", 0},          {"1 = 2", 0},       {"7 / 2 * 2", 6},
   };
   for (const Case& c : cases) {
     PreprocessorValue v = preprocess(c.text);
@@ -226,10 +218,7 @@ TEST_F(ParserTest, DataItems) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {" DB [3] 5", {5, 5, 5}},
-      {" DB \"ab\",0", {'a', 'b', 0}},
-      {" DB 1 % 2", {1}},
-      {" DB 1 = 2", {0}},
+      {" DB [3] 5", {5, 5, 5}}, {" DB \"ab\",0", {'a', 'b', 0}}, {" DB 1 % 2", {1}}, {" DB 1 = 2", {0}},
       {" DB #7", {7}},
   };
   for (const Case& c : cases) {
@@ -249,9 +238,9 @@ TEST_F(ParserTest, InstructionsThroughTheFormRules) {
   };
   const Case cases[] = {
       {" LD A,B", {0x78}, 0},
-      {" LD B,(5)", {0x06, 0x05}, 1},          // immediate for B (the form warns of the parentheses)
-      {" LD A,(5)", {0x3A, 0x05, 0x00}, 0},    // but an address for A
-      {" LD A,(1234h", {0x3A, 0x34, 0x12}, 1}, // the missing ")" is supplied
+      {" LD B,(5)", {0x06, 0x05}, 1},           // immediate for B (the form warns of the parentheses)
+      {" LD A,(5)", {0x3A, 0x05, 0x00}, 0},     // but an address for A
+      {" LD A,(1234h", {0x3A, 0x34, 0x12}, 1},  // the missing ")" is supplied
       {" NOP", {0x00}, 0},
   };
   for (const Case& c : cases) expect_item(c.text, c.bytes, c.errors);
@@ -415,11 +404,10 @@ TEST(ParserText, TextPredicatesReadWhatFollows) {
     const char* ahead;
     bool holds;
   } cases[] = {
-      {0, " , ix", true},   {0, ",hl", false},    {2, ",hl", true},      {2, ",b", false},
-      {3, "(c)", false},    {3, "(ix+1)", true},  {4, "(hl)", false},    {4, "b", true},
-      {5, "(iy-2)", true},  {5, "(hl)", false},   {17, ",a", false},     {17, ",b", true},
-      {18, ",sp", true},    {18, ",hl", false},   {19, "", true},        {20, "(iy", true},
-      {20, "(hl", false},   {21, "(hl", true},    {21, "(ix", false},    {22, "(ix-", true},
+      {0, " , ix", true},  {0, ",hl", false},  {2, ",hl", true},  {2, ",b", false},    {3, "(c)", false},
+      {3, "(ix+1)", true}, {4, "(hl)", false}, {4, "b", true},    {5, "(iy-2)", true}, {5, "(hl)", false},
+      {17, ",a", false},   {17, ",b", true},   {18, ",sp", true}, {18, ",hl", false},  {19, "", true},
+      {20, "(iy", true},   {20, "(hl", false}, {21, "(hl", true}, {21, "(ix", false},  {22, "(ix-", true},
       {22, "(ix)", false},
   };
   AsmContext cx;
@@ -447,9 +435,7 @@ TEST(ParserText, TextPredicatesReadWhatFollows) {
 // The program end to end: the parser's exit paths reach the process status.
 class ParserProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = make_temp_dir("parser_program");
-  }
+  void SetUp() override { dir_ = make_temp_dir("parser_program"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   int assemble(const std::string& source) {

@@ -182,8 +182,8 @@ TEST_F(ScannerTest, ManyNames) {
 // makes another form (or a constant and a name).
 TEST_F(ScannerTest, DigitsAndWhatFollowsThem) {
   EXPECT_EQ(tokens("12+3 4) 5_0 6. 7e1 8a"),
-            (std::vector<int>{T_INTEGER, T_PLUS, T_INTEGER, T_INTEGER, T_RPAREN, T_INTEGER, T_FLOAT, T_FLOAT,
-                              T_INTEGER, T_REG_A, EOS, END}));
+            (std::vector<int>{T_INTEGER, T_PLUS, T_INTEGER, T_INTEGER, T_RPAREN, T_INTEGER, T_FLOAT, T_FLOAT, T_INTEGER,
+                              T_REG_A, EOS, END}));
   EXPECT_EQ(value_after("4294967295,"), -1);
   EXPECT_EQ(value_after("5_0"), 50);
   EXPECT_EQ(value_after("8a"), 8);
@@ -245,8 +245,9 @@ TEST_F(ScannerTest, ViewedNameTexts) {
 // and hands every other token to the full scan: both scans cut each line
 // into the same tokens at the same places, with or without a line end.
 TEST_F(ScannerTest, ParserScanCutsAsTheFullScan) {
-  const char* lines[] = {"ld a,(ix+3) ; note", "  ,  ;c", ")(][:#\\", "x\t,\t\ty", ";only", "", ",",
-                         "a ; b ; c", "1+2-3/4^5~6", "ld (hl),'a' ;x", "  \t", ".5,\"s\";,", "lbl: ret"};
+  const char* lines[] = {
+      "ld a,(ix+3) ; note", "  ,  ;c",     ")(][:#\\",       "x\t,\t\ty", ";only",      "",        ",",
+      "a ; b ; c",          "1+2-3/4^5~6", "ld (hl),'a' ;x", "  \t",      ".5,\"s\";,", "lbl: ret"};
   auto cut = [&](const std::string& line, bool viewing) {
     cx_.line = line;
     reset_scanner(cx_);
@@ -341,12 +342,10 @@ TEST_F(ScannerTest, ShortSuffixesMatchTheSpelledOutForms) {
     const char* non_adl;
   };
   const Case cases[] = {
-      {"ADC.S", "ADC.SIL", "ADC.SIS"},       {"ADC.L", "ADC.LIL", "ADC.LIS"},
-      {"CPIR.S", "CPIR.SIL", "CPIR.SIS"},    {"INIRX.L", "INIRX.LIL", "INIRX.LIS"},
-      {"OUTI2.S", "OUTI2.SIL", "OUTI2.SIS"}, {"XOR.L", "XOR.LIL", "XOR.LIS"},
-      {"RET.L", "RET.LIL", "RET.LIS"},       {"RETN.L", "RETN.LIL", "RETN.LIS"},
-      {"CALL.IS", "CALL.LIS", "CALL.SIS"},   {"LD.IL", "LD.LIL", "LD.SIL"},
-      {"OTDIR.S", "OTIMR.SIL", "OTIMR.SIS"}, {"TST.S", "TST.SIL", "TST.SIS"},
+      {"ADC.S", "ADC.SIL", "ADC.SIS"},       {"ADC.L", "ADC.LIL", "ADC.LIS"},       {"CPIR.S", "CPIR.SIL", "CPIR.SIS"},
+      {"INIRX.L", "INIRX.LIL", "INIRX.LIS"}, {"OUTI2.S", "OUTI2.SIL", "OUTI2.SIS"}, {"XOR.L", "XOR.LIL", "XOR.LIS"},
+      {"RET.L", "RET.LIL", "RET.LIS"},       {"RETN.L", "RETN.LIL", "RETN.LIS"},    {"CALL.IS", "CALL.LIS", "CALL.SIS"},
+      {"LD.IL", "LD.LIL", "LD.SIL"},         {"OTDIR.S", "OTIMR.SIL", "OTIMR.SIS"}, {"TST.S", "TST.SIL", "TST.SIS"},
   };
   for (const Case& c : cases) {
     for (bool adl : {false, true}) {

@@ -70,7 +70,7 @@ TEST_F(SourceTest, LinesAcrossReadBlocks) {
   // whose CR LF straddles it.
   while (text.size() < block - 1000) add(" nop", "\n");
   add(std::string(block - 3 - text.size() - 2, 'a'), "\r\n");  // ends at block - 3
-  add("bc", "\r\n");                                             // CR at block - 1, LF after
+  add("bc", "\r\n");                                           // CR at block - 1, LF after
   // Lines of 4092 and 4093 characters and lines longer than a block (one
   // of them 100,000 characters): each a line of its own, whole.
   add(std::string(4092, 'x'), "\n");
@@ -111,7 +111,8 @@ TEST_F(SourceTest, LineEndsAtEachPlaceNearABlocksEnd) {
       text += " ld a,b" + eol + " c" + eol;
       expect.push_back(" ld a,b\r\n");
       expect.push_back(" c\r\n");
-      ASSERT_TRUE(open_source_file(cx_, write("end" + std::to_string(eol.size()) + std::to_string(back) + ".asm", text), true));
+      ASSERT_TRUE(
+          open_source_file(cx_, write("end" + std::to_string(eol.size()) + std::to_string(back) + ".asm", text), true));
       auto lines = all_lines();
       ASSERT_EQ(lines.size(), expect.size());
       for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expect[i]) << "line " << i;

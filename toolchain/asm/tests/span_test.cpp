@@ -149,7 +149,7 @@ TEST_F(SpanTest, AJumpThatNoLongerReachesAfterAnotherGrewGrowsInTheNextPass) {
 TEST_F(SpanTest, RandomSegmentsSizeAsTheLayoutModelSays) {
   struct Element {
     enum Kind { Code, Reserve, Align, Label, Jump } kind;
-    int n = 0;            // bytes, alignment, label number, or the jump's target label
+    int n = 0;  // bytes, alignment, label number, or the jump's target label
     bool djnz = false;
     StatementRecord* record = nullptr;
   };
@@ -200,7 +200,8 @@ TEST_F(SpanTest, RandomSegmentsSizeAsTheLayoutModelSays) {
         const Element& e = program[i];
         at[i] = here;
         switch (e.kind) {
-          case Element::Code: case Element::Reserve: here += e.n; break;
+          case Element::Code:
+          case Element::Reserve: here += e.n; break;
           case Element::Align: here = (here + e.n - 1) / e.n * e.n; break;
           case Element::Label: place[size_t(e.n)] = here; break;
           case Element::Jump: here += !grown[i] ? 2 : (e.djnz ? 2 : 1) + address; break;
@@ -236,8 +237,9 @@ TEST_F(SpanTest, RandomSegmentsSizeAsTheLayoutModelSays) {
     for (size_t i = 0; i < program.size(); ++i) {
       const Element& e = program[i];
       end = e.kind == Element::Align ? (at[i] + e.n - 1) / e.n * e.n
-            : e.kind == Element::Label ? end
-            : at[i] + (e.kind == Element::Jump ? (grown[i] ? (e.djnz ? 2 : 1) + address : 2) : e.n);
+            : e.kind == Element::Label
+                ? end
+                : at[i] + (e.kind == Element::Jump ? (grown[i] ? (e.djnz ? 2 : 1) + address : 2) : e.n);
     }
     EXPECT_EQ(p.cx.current_segment->seg->location, uint32_t(end));
     EXPECT_EQ(p.cx.errors, 0);

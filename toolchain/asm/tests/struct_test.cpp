@@ -52,19 +52,18 @@ TEST_F(StructTest, TagOutsideAStructure) {
 }
 
 TEST_F(StructTest, TagInsideAStructureReservesSpace) {
-  ASSERT_EQ(assemble(std::string(kStructRec) +
-                     "TT STRUCT\n"
-                     "hh DS 1\n"
-                     "yy TAG REC\n"
-                     "zz TAG REC 4\n"
-                     "ttsz ENDSTRUCT\n"
-                     "A2 STRUCT\n"
-                     " ALIGN 2\n"
-                     "pp DS 3\n"
-                     "a2size ENDSTRUCT\n"
-                     "T2 STRUCT\n"
-                     "qq TAG A2 4\n"
-                     "t2size ENDSTRUCT\n"),
+  ASSERT_EQ(assemble(std::string(kStructRec) + "TT STRUCT\n"
+                                               "hh DS 1\n"
+                                               "yy TAG REC\n"
+                                               "zz TAG REC 4\n"
+                                               "ttsz ENDSTRUCT\n"
+                                               "A2 STRUCT\n"
+                                               " ALIGN 2\n"
+                                               "pp DS 3\n"
+                                               "a2size ENDSTRUCT\n"
+                                               "T2 STRUCT\n"
+                                               "qq TAG A2 4\n"
+                                               "t2size ENDSTRUCT\n"),
             0)
       << output();
   EXPECT_EQ(value("TT.yy"), 1);
@@ -148,8 +147,7 @@ TEST_F(StructTest, TypedObjectsAreAligned) {
     std::vector<std::pair<const char*, int64_t>> values;
   } cases[] = {
       // The TAG line labels the object: it and later statements start aligned.
-      {" ORG 100h\n DB 1\nobj TAG A2\n DB 2\nafter DB 3\n",
-       {{"obj", 0x102}, {"obj.pp", 0x102}, {"after", 0x103}}},
+      {" ORG 100h\n DB 1\nobj TAG A2\n DB 2\nafter DB 3\n", {{"obj", 0x102}, {"obj.pp", 0x102}, {"after", 0x103}}},
       // An object placed earlier: its block and everything after it move.
       {" ORG 100h\n DB 1\nobj DS 3\n DB 2\nlater DB 4\nobj TAG A2\n",
        {{"obj", 0x102}, {"obj.pp", 0x102}, {"later", 0x106}}},
@@ -158,10 +156,8 @@ TEST_F(StructTest, TypedObjectsAreAligned) {
        {{"obj", 6}, {"obj.pp", 6}, {"obj.ab", 6}, {"next", 7}}},
       // Inside a structure the field is aligned and the structure takes the
       // alignment, so its size is rounded up too.
-      {"T3 STRUCT\nhh DS 1\nqq TAG A2\nt3size ENDSTRUCT\n",
-       {{"T3.qq", 2}, {"T3.qq.pp", 2}, {"t3size", 6}}},
-      {"T4 STRUCT\nhh DS 1\nqq TAG A2 2\nss DS 1\nt4size ENDSTRUCT\n",
-       {{"T4.qq", 2}, {"T4.ss", 10}, {"t4size", 12}}},
+      {"T3 STRUCT\nhh DS 1\nqq TAG A2\nt3size ENDSTRUCT\n", {{"T3.qq", 2}, {"T3.qq.pp", 2}, {"t3size", 6}}},
+      {"T4 STRUCT\nhh DS 1\nqq TAG A2 2\nss DS 1\nt4size ENDSTRUCT\n", {{"T4.qq", 2}, {"T4.ss", 10}, {"t4size", 12}}},
   };
   for (const Case& c : cases) {
     std::fclose(out_);
@@ -200,13 +196,12 @@ TEST_F(StructTest, TypedObjectAlignsItsSegment) {
 }
 
 TEST_F(StructTest, BasedAndOffsetStructures) {
-  ASSERT_EQ(assemble(std::string(kStructRec) +
-                     "DER STRUCT : REC\n"
-                     "fc DS 1\n"
-                     "dersz ENDSTRUCT\n"
-                     "OFS STRUCT 10\n"
-                     "o1 DS 1\n"
-                     "ofssz ENDSTRUCT\n"),
+  ASSERT_EQ(assemble(std::string(kStructRec) + "DER STRUCT : REC\n"
+                                               "fc DS 1\n"
+                                               "dersz ENDSTRUCT\n"
+                                               "OFS STRUCT 10\n"
+                                               "o1 DS 1\n"
+                                               "ofssz ENDSTRUCT\n"),
             0)
       << output();
   EXPECT_EQ(value("DER.fc"), 3);

@@ -43,7 +43,7 @@ TEST_F(SymbolsTest, HashAndLookup) {
 TEST_F(SymbolsTest, KeywordLetterCase) {
   EXPECT_TRUE(sym_lookup(cx_, "LD", SYM_KEYWORD));
   EXPECT_TRUE(sym_lookup(cx_, "ld", SYM_KEYWORD));
-  EXPECT_FALSE(sym_lookup(cx_, "Ld", SYM_KEYWORD));  // the table itself: as written, upper, lower
+  EXPECT_FALSE(sym_lookup(cx_, "Ld", SYM_KEYWORD));              // the table itself: as written, upper, lower
   EXPECT_EQ(sym_lookup(cx_, "SET", SYM_KEYWORD)->token, T_SET);  // the mnemonic wins over the directive
   EXPECT_EQ(sym_lookup(cx_, ".SET", SYM_KEYWORD)->token, T_PRE_VAR);
   EXPECT_EQ(sym_lookup(cx_, "V", SYM_KEYWORD)->token, T_CC_PE);

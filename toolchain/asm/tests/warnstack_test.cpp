@@ -17,8 +17,8 @@ size_t count(const std::string& text, const std::string& what) {
 const char* const kZeroBlock = " DS 0\n";  // warning 508
 
 TEST_F(WarnstackTest, DisableBetweenPushAndPop) {
-  std::string src = std::string(kZeroBlock) + " WARNING PUSH\n WARNING DISABLE 508\n" + kZeroBlock +
-                    " WARNING POP\n" + kZeroBlock;
+  std::string src =
+      std::string(kZeroBlock) + " WARNING PUSH\n WARNING DISABLE 508\n" + kZeroBlock + " WARNING POP\n" + kZeroBlock;
   EXPECT_EQ(assemble(src), 0);
   EXPECT_EQ(count(output(), "WARNING (508)"), 2u) << output();
 }

@@ -120,26 +120,28 @@ TEST_F(Driver, KeepLnkWritesTheLinkerCommandFile) {
   EXPECT_EQ(read_file(work / "a.lnk"),
             "-format = OMF695\n"
             "\n"
-            "\"a\" = \"" + lib + "startup.obj\",\"a.obj\",\"" + lib + "crt.lib\",\"" + lib + "fpdumy.obj\"\n"
-            "ORDER DATA,TEXT\n"
-            "RANGE MEMORY $0:$ffff\n"
-            "COPY DATA ROM\n"
-            "LOCATE .startup at 0\n"
-            "GROUP MEMORY = ROM, RAM\n"
-            "define __low_romdata = copy base of DATA\n"
-            "define __low_data = base of DATA\n"
-            "define __len_data = length of DATA\n"
-            "define __low_bss = base of BSS\n"
-            "define __len_bss = length of BSS\n"
-            "define __heaptop = top of MEMORY\n"
-            "define __stack = highaddr of MEMORY\n"
-            "define __heapbot = top of MEMORY + 1\n"
-            "define __vector_base = base of DATA\n"
-            "define __low_romcode = copy base of CODE\n"
-            "define __low_code = base of CODE\n"
-            "define __len_code = length of CODE\n"
-            "define __copy_code_to_ram = 0\n"
-            "NOMAP\n");
+            "\"a\" = \"" +
+                lib + "startup.obj\",\"a.obj\",\"" + lib + "crt.lib\",\"" + lib +
+                "fpdumy.obj\"\n"
+                "ORDER DATA,TEXT\n"
+                "RANGE MEMORY $0:$ffff\n"
+                "COPY DATA ROM\n"
+                "LOCATE .startup at 0\n"
+                "GROUP MEMORY = ROM, RAM\n"
+                "define __low_romdata = copy base of DATA\n"
+                "define __low_data = base of DATA\n"
+                "define __len_data = length of DATA\n"
+                "define __low_bss = base of BSS\n"
+                "define __len_bss = length of BSS\n"
+                "define __heaptop = top of MEMORY\n"
+                "define __stack = highaddr of MEMORY\n"
+                "define __heapbot = top of MEMORY + 1\n"
+                "define __vector_base = base of DATA\n"
+                "define __low_romcode = copy base of CODE\n"
+                "define __low_code = base of CODE\n"
+                "define __len_code = length of CODE\n"
+                "define __copy_code_to_ram = 0\n"
+                "NOMAP\n");
   EXPECT_EQ(out.find("Linker"), std::string::npos);  // no linker ran
 }
 
@@ -148,8 +150,8 @@ TEST_F(Driver, CommandFileListsObjectsLibrariesAndSettings) {
   fs::create_directories(work / "out");
   for (const char* f : {"a.obj", "sub/B.OBJ", "m.lib", "notes.txt"}) put(f, "");
   std::string out;
-  ASSERT_EQ(run({"-keeplnk", "-rom:1000", "-debug", "-fplib", "-hexfile:out/prog.hex", "-startup:my.obj",
-                 "-linksw:-x", "a.obj", "sub/*.OBJ", "m.lib"},
+  ASSERT_EQ(run({"-keeplnk", "-rom:1000", "-debug", "-fplib", "-hexfile:out/prog.hex", "-startup:my.obj", "-linksw:-x",
+                 "a.obj", "sub/*.OBJ", "m.lib"},
                 &out),
             0)
       << out;
@@ -356,9 +358,10 @@ TEST_F(Driver, SpawnAndWatchShowEachStep) {
   std::string out;
   ASSERT_EQ(run({"-watch", "-spawn", "-asm", "-time", "m.c"}, &out), 0) << out;
   std::string bin = (home / "bin").string();
-  for (const std::string& line : std::vector<std::string>{"Front-End\n", "Optimizer\n", "Code Generator\n", "Assembler\n", "----- VEXAFE_WAIT:\n",
-                           "----- ASM_WAIT:\n" + bin + "/vexaasm -QUIET-NOIGCASE-NOLIST -SDIOPT \"m.src\"\n",
-                           "time elapsed: ", "     vexacg time: "})
+  for (const std::string& line :
+       std::vector<std::string>{"Front-End\n", "Optimizer\n", "Code Generator\n", "Assembler\n", "----- VEXAFE_WAIT:\n",
+                                "----- ASM_WAIT:\n" + bin + "/vexaasm -QUIET-NOIGCASE-NOLIST -SDIOPT \"m.src\"\n",
+                                "time elapsed: ", "     vexacg time: "})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 

@@ -54,11 +54,15 @@ TEST(Switches, LookupByUniquePrefix) {
     SwitchLookup::Result result;
     const char* found;
   } cases[] = {
-      {"l", SwitchLookup::Ambiguous, nullptr},    {"listi", SwitchLookup::Found, "LISTINC"},
-      {"list", SwitchLookup::Found, "LIST"},      {"LiSt", SwitchLookup::Found, "LIST"},
+      {"l", SwitchLookup::Ambiguous, nullptr},
+      {"listi", SwitchLookup::Found, "LISTINC"},
+      {"list", SwitchLookup::Found, "LIST"},
+      {"LiSt", SwitchLookup::Found, "LIST"},
       {"nointer", SwitchLookup::Found, "NOINTERPROCEDURALOPT"},
-      {"", SwitchLookup::Ambiguous, nullptr},     {"xyz", SwitchLookup::Unknown, nullptr},
-      {"listx", SwitchLookup::Unknown, nullptr},  {"NOINTERPROCEDURALOPTS", SwitchLookup::Unknown, nullptr},
+      {"", SwitchLookup::Ambiguous, nullptr},
+      {"xyz", SwitchLookup::Unknown, nullptr},
+      {"listx", SwitchLookup::Unknown, nullptr},
+      {"NOINTERPROCEDURALOPTS", SwitchLookup::Unknown, nullptr},
   };
   for (const Case& c : cases) {
     SwitchLookup f = cc_lookup_switch(c.name);
@@ -133,7 +137,8 @@ TEST(Switches, PassedOnSwitchTexts) {
     const char* inner;
     std::vector<std::string> words;
   } cases[] = {
-      {"\"   -define:A=1 -include:\\\"..;/x y\\\" -list\"", "   -define:A=1 -include:\"..;/x y\" -list",
+      {"\"   -define:A=1 -include:\\\"..;/x y\\\" -list\"",
+       "   -define:A=1 -include:\"..;/x y\" -list",
        {"-define:A=1", "-include:..;/x y", "-list"}},
       {"-x -y", "-x -y", {"-x", "-y"}},
       {"\"-x\"", "-x", {"-x"}},
@@ -154,10 +159,10 @@ TEST(Switches, ConfigurationLines) {
       {"-asmsw:\"-x -y\" ; comment", "ASMSW:\"-x -y\" "},
       {"-list-debug", "DEBUG LIST "},
       {"/list /nowarn", "NOWARN LIST "},
-      {"-asm :v", "ASM:v "},  // blanks before the colon are allowed
+      {"-asm :v", "ASM:v "},                 // blanks before the colon are allowed
       {"-stdinc:c:/inc", "STDINC:c:/inc "},  // a '/' in a value belongs to the path
       {"-define ={A=1}", "DEFINE:\"A=1\" "},
-      {"-define = {A=1}", "DEFINE: "},  // a blank after the = leaves the value empty
+      {"-define = {A=1}", "DEFINE: "},         // a blank after the = leaves the value empty
       {"-hexfile:\"out", "HEXFILE:\"out\" "},  // closed at the end of the line
       {"a.c b.c -asm", "ASM "},
       {"; all comment -list", ""},
@@ -247,12 +252,8 @@ TEST(Switches, RangeTexts) {
     const char* low;
     const char* high;
   } cases[] = {
-      {"000000-00ffff", "$0", "$ffff"},
-      {"1000", "0000", "2000"},
-      {"8000:9fff", "$8000", "$9fff"},
-      {"100-", "$100", "$ffffffff"},
-      {"zz-10", "$0", "$10"},
-      {"0-ff;1000-1fff", "$0", "$ff,$1000 : $1fff"},
+      {"000000-00ffff", "$0", "$ffff"}, {"1000", "0000", "2000"}, {"8000:9fff", "$8000", "$9fff"},
+      {"100-", "$100", "$ffffffff"},    {"zz-10", "$0", "$10"},   {"0-ff;1000-1fff", "$0", "$ff,$1000 : $1fff"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cc_range_low(cx, c.text), c.low) << c.text;

@@ -23,12 +23,13 @@ struct Condition {
 const Condition kConditions[] = {{"NZ", 0xC0000000}, {"NE", 0xC0000000}, {"NC", 0xC2000000}, {"P", 0xC6000000},
                                  {"PO", 0xC4000000}, {"PE", 0xC5000000}, {"C", 0xC3000000},  {"EQ", 0xC1000000},
                                  {"Z", 0xC1000000},  {"M", 0xC7000000}};
-const char* const kBinary[] = {
-    ".ADD.", ".ADD", "+", ".SUB.", ".SUB", "-", "!", ".NOT.", ".NOT", "~", ".AND.", ".AND", "&", "|", ".OR", ".OR.",
-    "*", "%", ".MOD.", ".MOD", "MOD.", "MOD", ".DIV.", ".DIV", "DIV.", "DIV", "/", ".XOR.", ".XOR", "^", "**", "<>",
-    "!=", ".NE.", ".NE", "NE.", "NE", "<=", "<>", ".LE.", ".LE", "LE.", "LE", ">=", ".GT.", ".GT", "GT.", "GT", "==",
-    ".EQ.", ".EQ", "EQ.", "EQ", "<", ".LT.", ".LT", "LT.", "LT", ">", ".GT.", ".GT", "GT.", "GT", "<<", ".SHL",
-    ".SHL.", ">>", ".SHR", ".SHR."};
+const char* const kBinary[] = {".ADD.", ".ADD", "+",     ".SUB.", ".SUB", "-",     "!",   ".NOT.", ".NOT",  "~",
+                               ".AND.", ".AND", "&",     "|",     ".OR",  ".OR.",  "*",   "%",     ".MOD.", ".MOD",
+                               "MOD.",  "MOD",  ".DIV.", ".DIV",  "DIV.", "DIV",   "/",   ".XOR.", ".XOR",  "^",
+                               "**",    "<>",   "!=",    ".NE.",  ".NE",  "NE.",   "NE",  "<=",    "<>",    ".LE.",
+                               ".LE",   "LE.",  "LE",    ">=",    ".GT.", ".GT",   "GT.", "GT",    "==",    ".EQ.",
+                               ".EQ",   "EQ.",  "EQ",    "<",     ".LT.", ".LT",   "LT.", "LT",    ">",     ".GT.",
+                               ".GT",   "GT.",  "GT",    "<<",    ".SHL", ".SHL.", ">>",  ".SHR",  ".SHR."};
 const char* const kUnary[] = {".ADD.", ".ADD", "+", ".SUB.", ".SUB", "-", "!", ".NOT.", ".NOT", "~", "&"};
 
 // The recogniser's cursor over one line.
@@ -290,10 +291,8 @@ void emit_asm_text(CgContext& cx, const char* text) {
       // Take back what this source line gave and write the line as it stands.
       for (int i = 0; i < emitted && s.last; ++i) {
         s.last = s.last->prev;
-        if (s.last)
-          s.last->next = nullptr;
-        else
-          s.first = nullptr;
+        if (s.last) s.last->next = nullptr;
+        else s.first = nullptr;
       }
       EMIT(cx, ".DEFINE_ASM", {all.substr(lineStart, end - lineStart) + "\n"});
     }

@@ -23,18 +23,31 @@ struct CgRegister;
 // Addressing modes of an operand (CgOperandImage::mode).
 namespace am {
 enum : uint32_t {
-  NONE = 0, REGDIR = 0x4, REGIND = 0x5, INDEXREG = 0x8, IMMSCALAR = 0x10, REG_PLUS = 0x14, INDEXED = 0x15,
-  FLOAT_IMM = 0x1000, BITFIELD = 0x4000, SYMADDR = 0x8010, ABSADDR = 0x8011, SYM_PLUS_REG = 0x8015,
-  ALT_PAIR = 0x10000000, CONDITION = 0xC0000000,
+  NONE = 0,
+  REGDIR = 0x4,
+  REGIND = 0x5,
+  INDEXREG = 0x8,
+  IMMSCALAR = 0x10,
+  REG_PLUS = 0x14,
+  INDEXED = 0x15,
+  FLOAT_IMM = 0x1000,
+  BITFIELD = 0x4000,
+  SYMADDR = 0x8010,
+  ABSADDR = 0x8011,
+  SYM_PLUS_REG = 0x8015,
+  ALT_PAIR = 0x10000000,
+  CONDITION = 0xC0000000,
 };
 // The condition c (0 NZ, 1 Z, 2 NC, 3 C, 4 PO, 5 PE, 6 P, 7 M) as a mode.
 inline constexpr uint32_t condition(int c) { return CONDITION + uint32_t(c) * 0x1000000u; }
-inline constexpr bool is_condition(uint32_t mode) { return (mode & 0xF8000000u) == CONDITION && (mode & 0xFFFFFF) == 0; }
+inline constexpr bool is_condition(uint32_t mode) {
+  return (mode & 0xF8000000u) == CONDITION && (mode & 0xFFFFFF) == 0;
+}
 }  // namespace am
 
 // The operand image: what operations and machine instructions keep a copy of.
 struct CgOperandImage {
-  uint32_t opFlags;     // 0x100 member offset; a copy in an instruction holds 56 in its low byte
+  uint32_t opFlags;  // 0x100 member offset; a copy in an instruction holds 56 in its low byte
   uint32_t mode;
   CgRegister* reg;
   int32_t value;
@@ -59,7 +72,7 @@ struct CgCaseEntry {
 // The value record of code selection.
 struct CgOperand : CgOperandImage {
   CgCaseEntry* case_list;
-  int32_t isOperand;      // 1 an operand value, 0 a token record
+  int32_t isOperand;  // 1 an operand value, 0 a token record
   void* false_list;
   IrNode* node;
   const char* labelName;
@@ -71,9 +84,31 @@ struct CgOperand : CgOperandImage {
 // --- registers
 
 enum RelationKind : int32_t {
-  PARENT = 0, SON, NEXT, PREVIOUS, SAME, ALIAS, NOT_PARENT, NOT_SON, NOT_NEXT, NOT_PREVIOUS, NOT_SAME,
-  NOT_ALIAS_NAME, ATTACH, RETURN_REG, ARG_REG, VARIABLE_REG, DYNAMIC_BASE, LINKED, MEMORY_ALIAS, EVEN, ODD,
-  READ_ALIAS, WRITE_ALIAS, AUX1, AUX2,
+  PARENT = 0,
+  SON,
+  NEXT,
+  PREVIOUS,
+  SAME,
+  ALIAS,
+  NOT_PARENT,
+  NOT_SON,
+  NOT_NEXT,
+  NOT_PREVIOUS,
+  NOT_SAME,
+  NOT_ALIAS_NAME,
+  ATTACH,
+  RETURN_REG,
+  ARG_REG,
+  VARIABLE_REG,
+  DYNAMIC_BASE,
+  LINKED,
+  MEMORY_ALIAS,
+  EVEN,
+  ODD,
+  READ_ALIAS,
+  WRITE_ALIAS,
+  AUX1,
+  AUX2,
 };
 
 struct CgRelation {
@@ -92,14 +127,14 @@ struct CgRegisterClass;
 struct CgRegister {
   const char* name;
   uint8_t flags;
-  int8_t width;          // bits; negative once a pseudo register is coloured
-  uint8_t saved;         // kept across calls
-  uint8_t special;       // SP, PC, IEF1, IEF2, IM: reserved
-  CgOperand* operand;    // the register's own register-direct operand
-  int16_t number;        // fixed: 0-53; pseudo: its class index
-  int32_t index;         // fixed: the encoding, which orders argument registers; pseudo: its running
-                         // number in the class, which a long function takes past 16 bits
-  int32_t kind;          // 0 fixed, 2 reserved parameter, 3 pseudo, 4 and 5 working copies
+  int8_t width;        // bits; negative once a pseudo register is coloured
+  uint8_t saved;       // kept across calls
+  uint8_t special;     // SP, PC, IEF1, IEF2, IM: reserved
+  CgOperand* operand;  // the register's own register-direct operand
+  int16_t number;      // fixed: 0-53; pseudo: its class index
+  int32_t index;       // fixed: the encoding, which orders argument registers; pseudo: its running
+                       // number in the class, which a long function takes past 16 bits
+  int32_t kind;        // 0 fixed, 2 reserved parameter, 3 pseudo, 4 and 5 working copies
   CgRelation* relations;
   int32_t useCount;
   int32_t state;
@@ -117,25 +152,43 @@ struct CgRegisterList {
 };
 struct CgRegisterClass {
   const char* name;
-  int8_t width;              // bits of every register of the class
-  uint32_t argumentMask;     // type kinds taken as register arguments; bit 30 outgoing, bit 31 incoming
-  uint32_t localMask;        // type kinds taken as register locals
-  uint32_t temporaryMask;    // type kinds taken as temporaries
+  int8_t width;            // bits of every register of the class
+  uint32_t argumentMask;   // type kinds taken as register arguments; bit 30 outgoing, bit 31 incoming
+  uint32_t localMask;      // type kinds taken as register locals
+  uint32_t temporaryMask;  // type kinds taken as temporaries
   int32_t localLimit;
   int32_t localsUsed;
   int32_t index;
-  int32_t count;             // pseudo registers made so far: the next one's index
-  int32_t first;             // the number of its first pseudo register: past the fixed ones and the classes before
-  const uint8_t* allowed;    // the fixed registers it may take (8 bytes)
-  uint8_t* working;          // this function's copy (7 bytes), made on first use
-  CgRegisterList* registers; // newest first
+  int32_t count;              // pseudo registers made so far: the next one's index
+  int32_t first;              // the number of its first pseudo register: past the fixed ones and the classes before
+  const uint8_t* allowed;     // the fixed registers it may take (8 bytes)
+  uint8_t* working;           // this function's copy (7 bytes), made on first use
+  CgRegisterList* registers;  // newest first
 };
 
 inline constexpr int kFixedRegisters = 54;  // NONE and 1 to 53
 // Numbers of the fixed registers the core names.
 namespace reg {
-enum : int { NONE = 0, A = 1, B = 2, C = 3, D = 4, E = 5, H = 6, L = 7, BC = 8, DE = 9, HL = 10, IX = 19, IY = 20,
-             SP = 21, AF = 23, I = 17, R = 18, MB = 41 };
+enum : int {
+  NONE = 0,
+  A = 1,
+  B = 2,
+  C = 3,
+  D = 4,
+  E = 5,
+  H = 6,
+  L = 7,
+  BC = 8,
+  DE = 9,
+  HL = 10,
+  IX = 19,
+  IY = 20,
+  SP = 21,
+  AF = 23,
+  I = 17,
+  R = 18,
+  MB = 41
+};
 }  // namespace reg
 
 // --- directives and section lines
@@ -179,19 +232,19 @@ struct CgInstr {
   uint8_t fileIndex;
   uint16_t line;
   int32_t location;
-  int32_t number;                          // given by the phases' numbering
-  const DirectiveEntry* directive;         // directive lines
-  const CgInstrDescriptor* instruction;    // machine instructions
+  int32_t number;                        // given by the phases' numbering
+  const DirectiveEntry* directive;       // directive lines
+  const CgInstrDescriptor* instruction;  // machine instructions
   const CgInstrForm* form;
-  const char* text;                        // a directive line's text
+  const char* text;  // a directive line's text
   union {
-    IrSymbol* label;          // ".DEFINE_LABEL"
-    CgRegister* reg;          // ".SYM_REG", ".DEFINE_DEBUG"
-    CgInstr* recognised;      // kind 2: the instruction read from inline assembly
+    IrSymbol* label;      // ".DEFINE_LABEL"
+    CgRegister* reg;      // ".SYM_REG", ".DEFINE_DEBUG"
+    CgInstr* recognised;  // kind 2: the instruction read from inline assembly
     int32_t number;
   } extra;
   const void* callRecord;
-  int32_t stackArguments = -1;             // a call: the bytes of its pushed arguments; -1 not known
+  int32_t stackArguments = -1;  // a call: the bytes of its pushed arguments; -1 not known
   CgInstr* next;
   CgInstr* prev;
   CgOperandImage* operands[3];
@@ -200,9 +253,26 @@ struct CgInstr {
 // Section kinds of the memory-space table.
 namespace sec {
 enum : int {
-  CODE_SECT = 0, NEAR_CODE_SECT, FAR_CODE_SECT, INIT_DATA_SECT, NEAR_INIT_DATA_SECT, FAR_INIT_DATA_SECT,
-  DATA_SECT, NEAR_DATA_SECT, FAR_DATA_SECT, STRING_SECT, NEAR_STRING_SECT, FAR_STRING_SECT, TEXT_SECT,
-  NEAR_TEXT_SECT, FAR_TEXT_SECT, PARM_INIT_SECT, NEAR_LOCAL_SECT, FAR_LOCAL_SECT, LOCAL_SECT, PLACEMENT_SECT,
+  CODE_SECT = 0,
+  NEAR_CODE_SECT,
+  FAR_CODE_SECT,
+  INIT_DATA_SECT,
+  NEAR_INIT_DATA_SECT,
+  FAR_INIT_DATA_SECT,
+  DATA_SECT,
+  NEAR_DATA_SECT,
+  FAR_DATA_SECT,
+  STRING_SECT,
+  NEAR_STRING_SECT,
+  FAR_STRING_SECT,
+  TEXT_SECT,
+  NEAR_TEXT_SECT,
+  FAR_TEXT_SECT,
+  PARM_INIT_SECT,
+  NEAR_LOCAL_SECT,
+  FAR_LOCAL_SECT,
+  LOCAL_SECT,
+  PLACEMENT_SECT,
 };
 }  // namespace sec
 

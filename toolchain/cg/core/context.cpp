@@ -32,11 +32,11 @@ struct RegisterRow {
 
 #include "cg_runtime_table.inc"
 
-const char* const kRelationNames[] = {"PARENT", "SON", "NEXT", "PREVIOUS", "SAME", "ALIAS", "NOT_PARENT",
-                                      "NOT_SON", "NOT_NEXT", "NOT_PREVIOUS", "NOT_SAME", "NOT_ALIAS_NAME",
-                                      "ATTACH", "RETURN_REG", "ARG_REG", "VARIABLE_REG", "DYNAMIC_BASE",
-                                      "LINKED", "MEMORY_ALIAS", "EVEN", "ODD", "READ_ALIAS", "WRITE_ALIAS",
-                                      "AUX1", "AUX2"};
+const char* const kRelationNames[] = {
+    "PARENT",     "SON",          "NEXT",         "PREVIOUS", "SAME",           "ALIAS",  "NOT_PARENT",
+    "NOT_SON",    "NOT_NEXT",     "NOT_PREVIOUS", "NOT_SAME", "NOT_ALIAS_NAME", "ATTACH", "RETURN_REG",
+    "ARG_REG",    "VARIABLE_REG", "DYNAMIC_BASE", "LINKED",   "MEMORY_ALIAS",   "EVEN",   "ODD",
+    "READ_ALIAS", "WRITE_ALIAS",  "AUX1",         "AUX2"};
 
 CgServices& stand_in_services() {
   static CgServices services;
@@ -160,10 +160,11 @@ void CgContext::refresh_target() {
   t.Bank0PointerSize = keys[key::Bank0PointerSize];
   t.Bank1PointerSize = keys[key::Bank1PointerSize];
   t.FunctionPointerSize = keys[key::FunctionPointerSize];
-  int32_t* align[] = {&t.CharAlignment, &t.ShortAlignment, &t.IntAlignment, &t.LongAlignment,
-                      &t.FloatAlignment, &t.DoubleAlignment, &t.LongDoubleAlignment, &t.PointerAlignment,
-                      &t.NearPointerAlignment, &t.FarPointerAlignment, &t.Bank0PointerAlignment,
-                      &t.Bank1PointerAlignment, &t.FunctionPointerAlignment};
+  int32_t* align[] = {&t.CharAlignment,           &t.ShortAlignment,        &t.IntAlignment,
+                      &t.LongAlignment,           &t.FloatAlignment,        &t.DoubleAlignment,
+                      &t.LongDoubleAlignment,     &t.PointerAlignment,      &t.NearPointerAlignment,
+                      &t.FarPointerAlignment,     &t.Bank0PointerAlignment, &t.Bank1PointerAlignment,
+                      &t.FunctionPointerAlignment};
   for (int i = 0; i < 13; ++i) *align[i] = keys[key::CharAlignment + i];
 }
 

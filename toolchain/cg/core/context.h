@@ -44,12 +44,35 @@ struct CgExit {
 // Numbers of the configuration keys the code generator reads.
 namespace key {
 enum : int {
-  ProcessorFamily = 1, MemoryModel = 3, AllocateConstsInRAM = 4, BackwardCompatibleBitfields = 6,
-  AUsSizedByType = 7, BitfieldsOverlapAUs = 8, NewAUatTypeChange = 9, BitfieldsPackL2R = 10, CharSize = 13,
-  ShortSize = 14, IntSize = 15, LongSize = 16, FloatSize = 17, DoubleSize = 18, PointerSize = 20,
-  NearPointerSize = 21, FarPointerSize = 22, Bank0PointerSize = 23, Bank1PointerSize = 24,
-  FunctionPointerSize = 25, BitfieldSize = 26, CharAlignment = 27, IntAlignment = 29, FunctionPointerAlignment = 39,
-  ReduceOptimization = 47, OptimizeForSize = 49, DebugInfo = 66, InstructionScheduling = 73, Starchaining = 74,
+  ProcessorFamily = 1,
+  MemoryModel = 3,
+  AllocateConstsInRAM = 4,
+  BackwardCompatibleBitfields = 6,
+  AUsSizedByType = 7,
+  BitfieldsOverlapAUs = 8,
+  NewAUatTypeChange = 9,
+  BitfieldsPackL2R = 10,
+  CharSize = 13,
+  ShortSize = 14,
+  IntSize = 15,
+  LongSize = 16,
+  FloatSize = 17,
+  DoubleSize = 18,
+  PointerSize = 20,
+  NearPointerSize = 21,
+  FarPointerSize = 22,
+  Bank0PointerSize = 23,
+  Bank1PointerSize = 24,
+  FunctionPointerSize = 25,
+  BitfieldSize = 26,
+  CharAlignment = 27,
+  IntAlignment = 29,
+  FunctionPointerAlignment = 39,
+  ReduceOptimization = 47,
+  OptimizeForSize = 49,
+  DebugInfo = 66,
+  InstructionScheduling = 73,
+  Starchaining = 74,
 };
 inline constexpr int kCount = 79;
 }  // namespace key
@@ -126,7 +149,7 @@ int message_control_pop(MessageControl& mc);
 int32_t message_control_lookup(MessageControl& mc, int32_t number);
 
 struct SpaceEntry {
-  std::string name;   // the section's segment name
+  std::string name;  // the section's segment name
   int kind;
   std::string space;  // ROM, RAM, ...
   int16_t unitBits;
@@ -214,8 +237,8 @@ struct CgContext {
          *uint16_type = nullptr, *int24_type = nullptr, *uint24_type = nullptr, *int32_type = nullptr,
          *uint32_type = nullptr, *char_pointer_type = nullptr, *uint16_pointer_type = nullptr,
          *near_pointer_type = nullptr, *far_pointer_type = nullptr, *const_pointer_type = nullptr,
-         *bank0_pointer_type = nullptr, *bank1_pointer_type = nullptr, *float_type = nullptr,
-         *double_type = nullptr, *array_type = nullptr;
+         *bank0_pointer_type = nullptr, *bank1_pointer_type = nullptr, *float_type = nullptr, *double_type = nullptr,
+         *array_type = nullptr;
   IrNode* ref_node = nullptr;
   IrNode* begin_node = nullptr;
   SoftFloat float_max{}, float_min{};
@@ -284,7 +307,7 @@ struct CgContext {
   Section sections[kSpaces];
   int current = 0;
   int lastWritten = -1;
-  std::list<ImportEntry> imports;   // the front is the newest
+  std::list<ImportEntry> imports;  // the front is the newest
   std::list<std::string> exports;
   int32_t labelCounter = 0;
   std::vector<IrSymbol*> asmLabels;
@@ -464,8 +487,8 @@ IrSymbol* find_asm_variable(CgContext& cx, const std::string& name);
 const DirectiveEntry* find_directive(CgContext& cx, std::string_view name);
 void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> args = {});
 // Formats one directive (not the string kinds) into text; the units it counts.
-int format_directive(CgContext& cx, std::string& text, const DirectiveEntry* entry,
-                     const std::vector<EmitArg>& args, size_t& cursor);
+int format_directive(CgContext& cx, std::string& text, const DirectiveEntry* entry, const std::vector<EmitArg>& args,
+                     size_t& cursor);
 void emit_module_end(CgContext& cx);
 // The index of the current source file in the file table, which EMIT and the
 // machine instructions share; a file it has not seen is added. -1 when the

@@ -89,10 +89,8 @@ IrSymbol* handle_declaration(CgContext& cx, const IrNode* node) {
         EMIT(cx, ".IMPORT", {s->name, code});
         return nullptr;
       }
-      if (s->flags & vf::EXPORT)
-        EMIT(cx, ".EXPORT", {s->name});
-      else if (isFunction)
-        return nullptr;
+      if (s->flags & vf::EXPORT) EMIT(cx, ".EXPORT", {s->name});
+      else if (isFunction) return nullptr;
       if (s->staticLevel != 0) return s;  // a frame variable: code selection places it
       choose_data_section(cx, s->type);
       emit_data_object(cx, s, node->child[0]);
@@ -102,8 +100,7 @@ IrSymbol* handle_declaration(CgContext& cx, const IrNode* node) {
     case sk::TYPE:
       if (cx.sw.debug) gen_symbol_records(cx, s);
       return nullptr;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -123,8 +120,7 @@ void translate_declarations(CgContext& cx) {
           // Functions and their frame variables come with code selection.
           if (handle_declaration(cx, n)) internal_error(cx, 5, 3);
           break;
-        default:
-          internal_error(cx, 5, 3);
+        default: internal_error(cx, 5, 3);
       }
     }
     cx.pools.pool_release();
@@ -142,10 +138,8 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     cx.outName = strip_quotes(args[1]);
     // The size rehearsal writes to a scratch file: the real run has the
     // output open.
-    if (cx.sizeRehearsal)
-      cx.out = std::tmpfile();
-    else
-      cx.out = cx.outName.empty() ? nullptr : std::fopen(cx.outName.c_str(), "w");
+    if (cx.sizeRehearsal) cx.out = std::tmpfile();
+    else cx.out = cx.outName.empty() ? nullptr : std::fopen(cx.outName.c_str(), "w");
     if (!cx.out) diagnostic(cx, 29, 2, cx.outName.c_str());
     if (!cx.sizeRehearsal) set_interrupt_files(cx.outName, "");
     if (args.size() < 3) internal_error(cx, 5, 7);
@@ -159,10 +153,8 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     if (read_config_file(cx, config) == -2) diagnostic(cx, 29, 2, config.c_str());
     if (args.size() > 3) apply_option_list(cx, args[3], &cx.optionText);
     if (!cg_startup(cx)) {
-      if (cx.translator)
-        cx.translator->translate(cx);
-      else
-        translate_declarations(cx);
+      if (cx.translator) cx.translator->translate(cx);
+      else translate_declarations(cx);
       emit_module_end(cx);
     }
     status = cx.errors > 0 ? -1 : 0;

@@ -32,14 +32,10 @@ IrType* step_volatile_align(IrType* t) {
 bool is_const_type(IrType* t) {
   for (int g = 0; t && g < kGuard; ++g) {
     if (is_aux(t, qa::CONST)) return true;
-    if (t->typeKind == tk::AUX_TYPE)
-      t = t->aux_qualified();
-    else if (t->typeKind == tk::ARRAY)
-      t = t->array_element();
-    else if (t->typeKind == tk::POINTER)
-      t = t->pointer_target();
-    else
-      return false;
+    if (t->typeKind == tk::AUX_TYPE) t = t->aux_qualified();
+    else if (t->typeKind == tk::ARRAY) t = t->array_element();
+    else if (t->typeKind == tk::POINTER) t = t->pointer_target();
+    else return false;
   }
   return false;
 }
@@ -140,20 +136,13 @@ void reserve(CgContext& cx, IrSymbol* s, IrType* type, int32_t bits, int32_t uni
     return;
   }
   CgOperand op = typed_operand(t);
-  if (is_int8_type(op))
-    EMIT(cx, ".ALLOCATE_BYTE_BLOCK", {1});
-  else if (is_int16_type(op))
-    EMIT(cx, ".ALLOCATE_WORD_BLOCK", {1});
-  else if (is_int24_type(op))
-    EMIT(cx, ".ALLOCATE_BYTE_BLOCK", {3});
-  else if (is_int32_type(op))
-    EMIT(cx, ".ALLOCATE_LONG_BLOCK", {1});
-  else if (is_kind(t, tk::FLOAT_POINT) && t->float_digits() <= 15)
-    EMIT(cx, ".ALLOCATE_FLT_BLOCK", {1});
-  else if (is_kind(t, tk::FLOAT_POINT))
-    EMIT(cx, ".ALLOCATE_DBL_BLOCK", {1});
-  else
-    EMIT(cx, ".ALLOCATE_BYTE_BLOCK", {units});
+  if (is_int8_type(op)) EMIT(cx, ".ALLOCATE_BYTE_BLOCK", {1});
+  else if (is_int16_type(op)) EMIT(cx, ".ALLOCATE_WORD_BLOCK", {1});
+  else if (is_int24_type(op)) EMIT(cx, ".ALLOCATE_BYTE_BLOCK", {3});
+  else if (is_int32_type(op)) EMIT(cx, ".ALLOCATE_LONG_BLOCK", {1});
+  else if (is_kind(t, tk::FLOAT_POINT) && t->float_digits() <= 15) EMIT(cx, ".ALLOCATE_FLT_BLOCK", {1});
+  else if (is_kind(t, tk::FLOAT_POINT)) EMIT(cx, ".ALLOCATE_DBL_BLOCK", {1});
+  else EMIT(cx, ".ALLOCATE_BYTE_BLOCK", {units});
 }
 
 void record_value(CgContext& cx, IrType* record, const IrNode*& cursor, int32_t& total) {
@@ -244,12 +233,9 @@ void choose_data_section(CgContext& cx, IrType* type) {
   int kind = sec::DATA_SECT;
   if (is_kind(t, tk::AUX_TYPE)) {
     uint32_t a = t->aux_attribute();
-    if (a == qa::CONST)
-      kind = cx.sw.constInRam ? sec::DATA_SECT : sec::TEXT_SECT;
-    else if (a == qa::NEAR || a == qa::BANK0)
-      kind = data_or(sec::NEAR_DATA_SECT);
-    else if (a == qa::FAR || a == qa::BANK1)
-      kind = data_or(sec::FAR_DATA_SECT);
+    if (a == qa::CONST) kind = cx.sw.constInRam ? sec::DATA_SECT : sec::TEXT_SECT;
+    else if (a == qa::NEAR || a == qa::BANK0) kind = data_or(sec::NEAR_DATA_SECT);
+    else if (a == qa::FAR || a == qa::BANK1) kind = data_or(sec::FAR_DATA_SECT);
   } else if (find_space(cx, sec::DATA_SECT) < 0) {
     kind = find_space(cx, sec::NEAR_DATA_SECT) >= 0 ? sec::NEAR_DATA_SECT : sec::FAR_DATA_SECT;
   }
@@ -264,12 +250,9 @@ void emit_data_object(CgContext& cx, IrSymbol* s, const IrNode* initialiser) {
   int32_t unitBits = cx.spaces[cx.current].unitBits;
   if (s->flags & vf::INITIALISED) {
     int kind = current_section_kind(cx);
-    if (kind == sec::NEAR_DATA_SECT)
-      select_space(cx, sec::NEAR_INIT_DATA_SECT);
-    else if (kind == sec::FAR_DATA_SECT)
-      select_space(cx, sec::FAR_INIT_DATA_SECT);
-    else if (kind == sec::DATA_SECT)
-      select_space(cx, sec::INIT_DATA_SECT);
+    if (kind == sec::NEAR_DATA_SECT) select_space(cx, sec::NEAR_INIT_DATA_SECT);
+    else if (kind == sec::FAR_DATA_SECT) select_space(cx, sec::FAR_INIT_DATA_SECT);
+    else if (kind == sec::DATA_SECT) select_space(cx, sec::INIT_DATA_SECT);
     cx.init.section = cx.current;
     cx.init.unitBits = cx.spaces[cx.current].unitBits;
     IrType* valueType = is_kind(s->type, tk::AUX_TYPE) ? s->type->aux_qualified() : s->type;
@@ -365,14 +348,10 @@ void emit_initializer_value(CgContext& cx, IrType* t, const IrNode*& cursor, int
         float_to_unsigned(&st.result.floatValue, &v);
       }
       v = bits <= 8 ? v >> 24 : bits <= 16 ? v >> 16 : bits <= 24 ? v >> 8 : v;
-      if (bits <= 8)
-        EMIT(cx, ".DEFINE_BYTE", {int64_t(v)});
-      else if (bits <= 16)
-        EMIT(cx, ".DEFINE_WORD", {int64_t(v)});
-      else if (bits <= 24)
-        EMIT(cx, ".DEFINE_WORD24", {int64_t(v & 0xFFFFFF)});
-      else
-        EMIT(cx, ".DEFINE_LONG", {int64_t(int32_t(v))});
+      if (bits <= 8) EMIT(cx, ".DEFINE_BYTE", {int64_t(v)});
+      else if (bits <= 16) EMIT(cx, ".DEFINE_WORD", {int64_t(v)});
+      else if (bits <= 24) EMIT(cx, ".DEFINE_WORD24", {int64_t(v & 0xFFFFFF)});
+      else EMIT(cx, ".DEFINE_LONG", {int64_t(int32_t(v))});
       total += bits / unit;
       return;
     }
@@ -415,20 +394,15 @@ void emit_initializer_value(CgContext& cx, IrType* t, const IrNode*& cursor, int
           }
           break;
         case 32:
-          if (address)
-            EMIT(cx, ".DEFINE_LONG_ADDR", {text});
-          else
-            EMIT(cx, ".DEFINE_LONG", {int64_t(v)});
+          if (address) EMIT(cx, ".DEFINE_LONG_ADDR", {text});
+          else EMIT(cx, ".DEFINE_LONG", {int64_t(v)});
           break;
-        default:
-          break;
+        default: break;
       }
       total += bits / unit;
       return;
     }
-    case tk::RECORD:
-      record_value(cx, t, cursor, total);
-      return;
+    case tk::RECORD: record_value(cx, t, cursor, total); return;
     case tk::POINTER:
       next_initializer(cx, cursor, st.result, kEvalAddress);
       EMIT(cx, ".DEFINE_WORD24_ADDR", {text_of(st.result)});
@@ -448,14 +422,9 @@ void emit_initializer_value(CgContext& cx, IrType* t, const IrNode*& cursor, int
     case tk::FIELD:
       if (t->symbol) emit_initializer_value(cx, t->symbol->type, cursor, total);
       return;
-    case tk::FORWARD_REF:
-      emit_initializer_value(cx, resolve_forward(t), cursor, total);
-      return;
-    case tk::AUX_TYPE:
-      emit_initializer_value(cx, t->aux_qualified(), cursor, total);
-      return;
-    default:
-      internal_error(cx, 2, 2);
+    case tk::FORWARD_REF: emit_initializer_value(cx, resolve_forward(t), cursor, total); return;
+    case tk::AUX_TYPE: emit_initializer_value(cx, t->aux_qualified(), cursor, total); return;
+    default: internal_error(cx, 2, 2);
   }
 }
 

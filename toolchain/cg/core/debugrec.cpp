@@ -148,10 +148,10 @@ int32_t type_code(CgContext& cx, int32_t code, IrType* t, int level) {
       }
       case tk::POINTER: {
         IrType* target = t->pointer_target();
-        int derived = chain_holds(target, qa::CONST)                ? 6
-                      : chain_holds(target, qa::BANK0, qa::NEAR)    ? 4
-                      : chain_holds(target, qa::BANK1, qa::FAR)     ? 5
-                                                                    : 1;
+        int derived = chain_holds(target, qa::CONST)             ? 6
+                      : chain_holds(target, qa::BANK0, qa::NEAR) ? 4
+                      : chain_holds(target, qa::BANK1, qa::FAR)  ? 5
+                                                                 : 1;
         code |= int32_t(uint32_t(derived) << shift);
         t = target;
         ++level;
@@ -164,22 +164,22 @@ int32_t type_code(CgContext& cx, int32_t code, IrType* t, int level) {
         continue;
       case tk::AUX_TYPE:
         switch (t->aux_attribute()) {
-          case qa::VOID:
-            return int32_t(uint32_t(code) << 5) | 1;
-          case qa::CONST: case qa::VOLATILE: case qa::NEAR: case qa::FAR: case qa::BANK0: case qa::BANK1:
-          case qa::REENTRANT: case qa::NONREENTRANT:
-            t = t->aux_qualified();
-            continue;
-          default:
-            return code;
+          case qa::VOID: return int32_t(uint32_t(code) << 5) | 1;
+          case qa::CONST:
+          case qa::VOLATILE:
+          case qa::NEAR:
+          case qa::FAR:
+          case qa::BANK0:
+          case qa::BANK1:
+          case qa::REENTRANT:
+          case qa::NONREENTRANT: t = t->aux_qualified(); continue;
+          default: return code;
         }
       case tk::FORWARD_REF:
         record(cx, ".SYM_TAG", {t->symbol && t->symbol->name ? t->symbol->name : ""});
         return int32_t(uint32_t(code) << 5) | 8;
-      case tk::CHARACTER:
-        return int32_t(uint32_t(code) << 5) | 2;
-      case tk::FLOAT_POINT:
-        return int32_t(uint32_t(code) << 5) | 6;
+      case tk::CHARACTER: return int32_t(uint32_t(code) << 5) | 2;
+      case tk::FLOAT_POINT: return int32_t(uint32_t(code) << 5) | 6;
       case tk::INTEGER: {
         bool whole;
         int base = integer_base(bits_needed(t->word[1] - t->word[0]), t->a() >= 0, whole);
@@ -197,8 +197,7 @@ int32_t type_code(CgContext& cx, int32_t code, IrType* t, int level) {
         bool whole;
         return integer_base(bits_needed(b->word[1] - b->word[0]), b->a() >= 0, whole);
       }
-      default:
-        return code;
+      default: return code;
     }
   }
   return code;
@@ -295,8 +294,7 @@ void gen_symbol_records(CgContext& cx, IrSymbol* s) {
       record(cx, ".SYM_ENDEF", {}, always);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -91,10 +91,8 @@ void diagnostic(CgContext& cx, int number, int severity, ...) {
   } else {
     va_list ap;
     va_start(ap, severity);
-    if (number == 29)
-      std::fprintf(cx.console, "Fatal Error: Could not open file %s\n", va_arg(ap, const char*));
-    else
-      std::fputs("\n\nFATAL internal error.  Compiler cannot continue.\n", cx.console);
+    if (number == 29) std::fprintf(cx.console, "Fatal Error: Could not open file %s\n", va_arg(ap, const char*));
+    else std::fputs("\n\nFATAL internal error.  Compiler cannot continue.\n", cx.console);
     va_end(ap);
     cg_exit(cx, -1);
   }

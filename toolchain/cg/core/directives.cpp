@@ -34,10 +34,8 @@ void append_line(CgContext& cx, CgInstr* line) {
   line->line = uint16_t(cx.line);
   line->next = nullptr;
   line->prev = s.last;
-  if (s.last)
-    s.last->next = line;
-  else
-    s.first = line;
+  if (s.last) s.last->next = line;
+  else s.first = line;
   s.last = line;
 }
 
@@ -72,8 +70,7 @@ std::string text_arg(CgContext& cx, const std::vector<EmitArg>& args, size_t i) 
 
 // Applies a printf-style template to the arguments from `first`, taking one
 // per conversion; answers how many it took.
-size_t apply_template(CgContext& cx, std::string& out, const char* t, const std::vector<EmitArg>& args,
-                      size_t first) {
+size_t apply_template(CgContext& cx, std::string& out, const char* t, const std::vector<EmitArg>& args, size_t first) {
   size_t used = 0;
   char buf[64];
   for (; *t; ++t) {
@@ -105,11 +102,8 @@ size_t apply_template(CgContext& cx, std::string& out, const char* t, const std:
         out += buf;
         break;
       }
-      case 's':
-        out += text_arg(cx, args, first + used);
-        break;
-      default:
-        internal_error(cx, 12, 3);
+      case 's': out += text_arg(cx, args, first + used); break;
+      default: internal_error(cx, 12, 3);
     }
     ++used;
   }
@@ -123,7 +117,6 @@ CgInstr* new_line(CgContext& cx, const DirectiveEntry* entry, int32_t location) 
   line->location = location;
   return line;
 }
-
 
 // The index of the current source file in the file table.
 int32_t file_index(CgContext& cx) {
@@ -145,7 +138,8 @@ void string_items(CgContext& cx, CgInstr*& line, std::string& text, const Direct
   const char* elementTemplate = wide ? "\tDW\t" : "\tDB\t";
   auto item = [&](uint32_t i) -> uint32_t {
     if (!wide) return static_cast<unsigned char>(bytes[i]);
-    return uint32_t(static_cast<unsigned char>(bytes[2 * i])) | uint32_t(static_cast<unsigned char>(bytes[2 * i + 1])) << 8;
+    return uint32_t(static_cast<unsigned char>(bytes[2 * i])) | uint32_t(static_cast<unsigned char>(bytes[2 * i + 1]))
+                                                                    << 8;
   };
   auto close_line = [&](const char* start) {
     line->text = cx.pools.pool_strdup(text.c_str());
@@ -199,10 +193,8 @@ const DirectiveEntry* find_directive(CgContext& cx, std::string_view name) {
     size_t mid = (lo + hi) / 2;
     int c = icompare(name, kDirectives[mid].name);
     if (c == 0) return &kDirectives[mid];
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
+    if (c < 0) hi = mid;
+    else lo = mid + 1;
   }
   std::fprintf(cx.console, "\n***** EMIT -- Illegal directive \"%.*s\" *****\n", int(name.size()), name.data());
   cg_exit(cx, -1);
@@ -212,10 +204,14 @@ int format_directive(CgContext& cx, std::string& text, const DirectiveEntry* e, 
                      size_t& cursor) {
   text.clear();
   switch (e->kind) {
-    case 0:
-      apply_template(cx, text, e->format, args, cursor);
-      return e->unit;
-    case 1: case 6: case 8: case 3: case 11: case 7: case 9: {
+    case 0: apply_template(cx, text, e->format, args, cursor); return e->unit;
+    case 1:
+    case 6:
+    case 8:
+    case 3:
+    case 11:
+    case 7:
+    case 9: {
       size_t takes = (e->kind == 3 || e->kind == 11) ? 2 : (e->kind == 7 || e->kind == 9) ? 3 : 1;
       size_t used = apply_template(cx, text, e->format, args, cursor);
       cursor += std::max(used, std::min(takes, args.size() - std::min(args.size(), cursor)));
@@ -246,8 +242,7 @@ int format_directive(CgContext& cx, std::string& text, const DirectiveEntry* e, 
         text = text_arg(cx, args, cursor++);
       }
       return e->unit;
-    default:
-      internal_error(cx, 12, 5);
+    default: internal_error(cx, 12, 5);
   }
 }
 
@@ -287,10 +282,8 @@ void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> l
   if (entry->kind == 5 || entry->kind == 13) {
     std::string_view bytes;
     if (!args.empty()) {
-      if (const std::string_view* b = std::get_if<std::string_view>(&args[0].v))
-        bytes = *b;
-      else
-        internal_error(cx, 12, 6);
+      if (const std::string_view* b = std::get_if<std::string_view>(&args[0].v)) bytes = *b;
+      else internal_error(cx, 12, 6);
     }
     bool wide = entry->kind == 13;
     uint32_t length = uint32_t(wide ? bytes.size() / 2 : bytes.size());
@@ -301,10 +294,8 @@ void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> l
   }
   line->text = cx.pools.pool_strdup(text.c_str());
   if (std::strcmp(entry->name, ".SYM_REG") == 0 && !args.empty()) {
-    if (CgRegister* const* r = std::get_if<CgRegister*>(&args.back().v))
-      line->extra.reg = *r;
-    else
-      line->extra.number = int32_t(number_arg(cx, args, 0));
+    if (CgRegister* const* r = std::get_if<CgRegister*>(&args.back().v)) line->extra.reg = *r;
+    else line->extra.number = int32_t(number_arg(cx, args, 0));
   }
   if (std::strcmp(entry->name, ".DEFINE_LABEL") == 0 && args.size() > 1)
     if (const CgOperand* const* op = std::get_if<const CgOperand*>(&args[1].v)) line->extra.label = (*op)->symbol;

@@ -72,10 +72,8 @@ int add_or_subtract(CgContext& cx, const IrNode* n, int mode, CgOperand& r) {
     EVALEXP(cx, n->child[0], kEvalFloat, left);
     EVALEXP(cx, n->child[1], kEvalFloat, right);
     r = left;
-    if (sub)
-      float_subtract(&left.floatValue, &right.floatValue, &r.floatValue);
-    else
-      float_add(&left.floatValue, &right.floatValue, &r.floatValue);
+    if (sub) float_subtract(&left.floatValue, &right.floatValue, &r.floatValue);
+    else float_add(&left.floatValue, &right.floatValue, &r.floatValue);
     return kEvalFloat;
   }
   int ret = EVALEXP(cx, n->child[0], mode, r);
@@ -153,18 +151,14 @@ int EVALEXP(CgContext& cx, const IrNode* n, int mode, CgOperand& r) {
         }
       } else if (d->datumKind == dk::INTEGER || d->datumKind == dk::FLOAT) {
         if (mode == kEvalFloat) {
-          if (d->datumKind == dk::FLOAT)
-            r.floatValue = d->floatValue;
-          else
-            float_from_int(d->intValue, &r.floatValue);
+          if (d->datumKind == dk::FLOAT) r.floatValue = d->floatValue;
+          else float_from_int(d->intValue, &r.floatValue);
           r.mode = am::FLOAT_IMM;
           type = cx.double_type;
           ret = kEvalFloat;
         } else {
-          if (d->datumKind == dk::FLOAT)
-            float_to_int_rounded(&d->floatValue, &r.value);
-          else
-            r.value = d->intValue;
+          if (d->datumKind == dk::FLOAT) float_to_int_rounded(&d->floatValue, &r.value);
+          else r.value = d->intValue;
           r.mode = am::IMMSCALAR;
           type = cx.int32_type;
           ret = kEvalInteger;
@@ -215,10 +209,8 @@ int EVALEXP(CgContext& cx, const IrNode* n, int mode, CgOperand& r) {
         EVALEXP(cx, n->child[0], kEvalFloat, r);
         EVALEXP(cx, n->child[1], kEvalFloat, right);
         SoftFloat a = r.floatValue;
-        if (n->nodeClass == nk::MUL)
-          float_multiply(&a, &right.floatValue, &r.floatValue);
-        else
-          float_divide(&a, &right.floatValue, &r.floatValue);
+        if (n->nodeClass == nk::MUL) float_multiply(&a, &right.floatValue, &r.floatValue);
+        else float_divide(&a, &right.floatValue, &r.floatValue);
         type = r.type;
         break;
       }
@@ -250,15 +242,23 @@ int EVALEXP(CgContext& cx, const IrNode* n, int mode, CgOperand& r) {
         EVALEXP(cx, n->child[1], kEvalInteger, right);
         integer_check(cx, r, &right);
         int32_t a = r.value, b = right.value;
-        bool holds = n->nodeClass == nk::EQ ? a == b : n->nodeClass == nk::NEQ ? a != b : n->nodeClass == nk::LT ? a < b
-                   : n->nodeClass == nk::LEQ ? a <= b : n->nodeClass == nk::GT ? a > b : a >= b;
+        bool holds = n->nodeClass == nk::EQ    ? a == b
+                     : n->nodeClass == nk::NEQ ? a != b
+                     : n->nodeClass == nk::LT  ? a < b
+                     : n->nodeClass == nk::LEQ ? a <= b
+                     : n->nodeClass == nk::GT  ? a > b
+                                               : a >= b;
         r.value = holds ? 1 : 0;
       } else {
         EVALEXP(cx, n->child[0], kEvalFloat, r);
         EVALEXP(cx, n->child[1], kEvalFloat, right);
         int c = float_compare(&r.floatValue, &right.floatValue);
-        bool holds = n->nodeClass == nk::EQ ? c == 0 : n->nodeClass == nk::NEQ ? c != 0 : n->nodeClass == nk::LT ? c < 0
-                   : n->nodeClass == nk::LEQ ? c <= 0 : n->nodeClass == nk::GT ? c > 0 : c >= 0;
+        bool holds = n->nodeClass == nk::EQ    ? c == 0
+                     : n->nodeClass == nk::NEQ ? c != 0
+                     : n->nodeClass == nk::LT  ? c < 0
+                     : n->nodeClass == nk::LEQ ? c <= 0
+                     : n->nodeClass == nk::GT  ? c > 0
+                                               : c >= 0;
         set_float_bool(r, holds);
         ret = kEvalFloat;
       }

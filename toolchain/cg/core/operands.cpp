@@ -147,8 +147,7 @@ void strip_volatile(CgContext& cx, CgOperand& op) {
 int same_operand(const CgOperand& a, const CgOperand& b) {
   if (a.mode != b.mode) return 0;
   if ((a.mode & am::REGDIR) && a.reg && register_number(a.reg) != register_number(b.reg)) return 0;
-  if ((a.mode & am::INDEXREG) && a.indexReg && register_number(a.indexReg) != register_number(b.indexReg))
-    return 0;
+  if ((a.mode & am::INDEXREG) && a.indexReg && register_number(a.indexReg) != register_number(b.indexReg)) return 0;
   if ((a.mode & am::SYMADDR) == am::SYMADDR || (a.mode & am::IMMSCALAR))
     if (a.symbol != b.symbol || a.value != b.value) return 0;
   return 1;
@@ -259,8 +258,8 @@ char* alternate_pair(char* b, const CgOperandImage*) { return TextBuffer(b).put(
 namespace {
 template <int N>
 char* fixed(char* b, const CgOperandImage*) {
-  static const char* const names[] = {"A", "BC", "DE", "HL", "SP", "IX", "IY", "AF", "I", "R", "MB", "IXH", "IXL",
-                                      "IYH", "IYL"};
+  static const char* const names[] = {"A", "BC", "DE", "HL",  "SP",  "IX",  "IY", "AF",
+                                      "I", "R",  "MB", "IXH", "IXL", "IYH", "IYL"};
   return TextBuffer(b).put(names[N]).done();
 }
 template <int N>
@@ -376,10 +375,8 @@ void print_instr(CgContext& cx, std::FILE* file, const CgInstr* e) {
       spill = spill || (op->opFlags & 0x200);
       unspill = unspill || (op->opFlags & 0x400);
     }
-    if (spill)
-      std::fputs("\t; spill", f);
-    else if (unspill)
-      std::fputs("\t; unspill", f);
+    if (spill) std::fputs("\t; spill", f);
+    else if (unspill) std::fputs("\t; unspill", f);
     std::fputc('\n', f);
     return;
   }

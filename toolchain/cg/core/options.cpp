@@ -51,10 +51,8 @@ void switch_code_segment(CgContext& cx, const std::string& value) {
     while (*t == ' ' || *t == '\t') ++t;
     if (first->kind == CgInstr::Directive && std::strncmp(t, "SEGMENT", 7) == 0) {
       s.first = first->next;
-      if (s.first)
-        s.first->prev = nullptr;
-      else
-        s.last = nullptr;
+      if (s.first) s.first->prev = nullptr;
+      else s.last = nullptr;
     }
   }
   CgInstr* before = s.last;  // the lines already pending stay after the new ones
@@ -78,8 +76,10 @@ void message_control_option(CgContext& cx, const std::string& v) {
   struct Form {
     const char* word;
     int32_t state;
-  } forms[] = {{"ENABLE ", MessageControl::Enabled}, {"DISABLE ", MessageControl::Disabled},
-               {"ONCE ", MessageControl::Once}, {"ERROR ", MessageControl::Error}};
+  } forms[] = {{"ENABLE ", MessageControl::Enabled},
+               {"DISABLE ", MessageControl::Disabled},
+               {"ONCE ", MessageControl::Once},
+               {"ERROR ", MessageControl::Error}};
   if (starts_with(v, "PUSH")) {
     message_control_push(cx.messages);
   } else if (starts_with(v, "POP")) {
@@ -176,8 +176,15 @@ void cg_pass_option(CgContext& cx, int id, const std::string& value, std::string
     case 5: set_key(key::IntSize); break;
     case 6: s.listInc = 1; break;
     case 12: s.noOpt = 1; break;
-    case 13: s.optSize = 1; s.optSpeed = 0; break;
-    case 14: s.optSize = 0; s.optSpeed = 1; s.speedAsked = 1; break;
+    case 13:
+      s.optSize = 1;
+      s.optSpeed = 0;
+      break;
+    case 14:
+      s.optSize = 0;
+      s.optSpeed = 1;
+      s.speedAsked = 1;
+      break;
     case 15: s.tempFolder = value + "/"; break;
     case 16: s.intSrc = 1; break;
     case 17: s.intSrc = 0; break;
@@ -235,7 +242,10 @@ void cg_pass_option(CgContext& cx, int id, const std::string& value, std::string
     case 160: s.fastCalls = 0; break;
     case 172: s.interproc = 1; break;
     case 173: s.interproc = 0; break;
-    case 218: cx.keys[key::ReduceOptimization] = 1; cx.keys[key::InstructionScheduling] = 0; break;
+    case 218:
+      cx.keys[key::ReduceOptimization] = 1;
+      cx.keys[key::InstructionScheduling] = 0;
+      break;
     case 219: cx.keys[key::ReduceOptimization] = 0; break;
     case 229:
       if (value.empty()) {

@@ -243,8 +243,8 @@ bool takes_register_arguments(const CgContext& cx, const IrSymbol* procedure) {
   if (cx.sw.fastCalls) return true;
   // Only its own module calls it: optimised code may pass its arguments in
   // registers. Code built for the debugger keeps them where it reads them.
-  return procedure && procedure->symbolKind == sk::PROCEDURE && (procedure->flags & pf::LOCAL_CALLS) &&
-         !cx.sw.noOpt && !cx.sw.debug;
+  return procedure && procedure->symbolKind == sk::PROCEDURE && (procedure->flags & pf::LOCAL_CALLS) && !cx.sw.noOpt &&
+         !cx.sw.debug;
 }
 
 int uses_stack_arguments(const CgContext& cx, const IrSymbol* s) {

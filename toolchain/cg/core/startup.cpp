@@ -163,8 +163,11 @@ void make_fixed_operands(CgContext& cx) {
     op.mode = am::REGDIR;
     op.reg = &cx.registers[n];
     int w = cx.registers[n].width;
-    op.type = w == 1 ? cx.bit_type : w <= 8 ? cx.int8_type : w <= 16 ? cx.int16_type : w <= 24 ? cx.int24_type
-                                                                                                : cx.int32_type;
+    op.type = w == 1    ? cx.bit_type
+              : w <= 8  ? cx.int8_type
+              : w <= 16 ? cx.int16_type
+              : w <= 24 ? cx.int24_type
+                        : cx.int32_type;
   }
   size_t routines = 0;
   const RuntimeRoutine* table = runtime_routine_table(&routines);
@@ -216,11 +219,13 @@ bool cg_startup(CgContext& cx) {
 
   std::fprintf(cx.out, "; %s Release %s\n", kProduct, kRelease);
   write_option_text(cx);
-  if (cx.sw.modSect) std::fprintf(cx.out, "\tDEFINE %s,SPACE=%s\n", cx.codeSegment.c_str(), cx.spaces[code].space.c_str());
+  if (cx.sw.modSect)
+    std::fprintf(cx.out, "\tDEFINE %s,SPACE=%s\n", cx.codeSegment.c_str(), cx.spaces[code].space.c_str());
 
   cx.pools.pool_mark();
   std::string source = cx.file ? cx.file : "";
-  std::string fileLine = source.find('/') == std::string::npos ? "./" + source : relativize_path(current_folder(), source);
+  std::string fileLine =
+      source.find('/') == std::string::npos ? "./" + source : relativize_path(current_folder(), source);
   EMIT(cx, ".FILE_DIR", {fileLine});
   flush_section(cx, cx.current);
   cx.pools.pool_release_to_mark();
@@ -333,10 +338,8 @@ void flush_all_sections(CgContext& cx) {
     if (s.first == s.last && k != sec::LOCAL_SECT && k != sec::PLACEMENT_SECT) continue;
     if (i == cx.lastWritten && k != sec::PLACEMENT_SECT) {
       s.first = s.first->next;
-      if (s.first)
-        s.first->prev = nullptr;
-      else
-        s.last = nullptr;
+      if (s.first) s.first->prev = nullptr;
+      else s.last = nullptr;
     }
     cx.lastWritten = i;
     cx.current = i;

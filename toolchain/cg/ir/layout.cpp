@@ -8,9 +8,7 @@ namespace {
 // Target arithmetic: 32-bit two's complement with wrap-around.
 int32_t wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-bool is_aux(const IrType* t, uint32_t attribute) {
-  return t && t->typeKind == tk::AUX_TYPE && t->word[0] == attribute;
-}
+bool is_aux(const IrType* t, uint32_t attribute) { return t && t->typeKind == tk::AUX_TYPE && t->word[0] == attribute; }
 
 // The BIT_VECTOR a field's type is, past its qualifiers; null for an
 // ordinary field.
@@ -81,8 +79,7 @@ uint32_t TypeLayout::pointer_space_bits(IrType* t) {
     default: break;
   }
   int guard = 0;
-  while (t && guard++ < kMaxDepth &&
-         (t->typeKind == tk::ARRAY || is_aux(t, qa::VOLATILE) || is_aux(t, qa::ALIGN)))
+  while (t && guard++ < kMaxDepth && (t->typeKind == tk::ARRAY || is_aux(t, qa::VOLATILE) || is_aux(t, qa::ALIGN)))
     t = t->typeKind == tk::ARRAY ? t->ref[3] : t->ref[2];
   uint32_t bits = 0;
   bool constSeen = false;
@@ -114,18 +111,12 @@ int32_t TypeLayout::type_bits(IrType* t) {
       if (element < 0) return -1;
       return wrap((int64_t(t->c()) - t->b() + 1) * element);
     }
-    case tk::BIT_VECTOR:
-      return t->a();
-    case tk::CHARACTER:
-      return 8;
-    case tk::FIXED_POINT:
-      return bits_needed(t->word[3] - t->word[2]);
-    case tk::INTEGER:
-      return bits_needed(t->word[1] - t->word[0]);
-    case tk::FLOAT_POINT:
-      return s_.FloatSize;
-    case tk::RECORD:
-      return record_bits(t);
+    case tk::BIT_VECTOR: return t->a();
+    case tk::CHARACTER: return 8;
+    case tk::FIXED_POINT: return bits_needed(t->word[3] - t->word[2]);
+    case tk::INTEGER: return bits_needed(t->word[1] - t->word[0]);
+    case tk::FLOAT_POINT: return s_.FloatSize;
+    case tk::RECORD: return record_bits(t);
     case tk::POINTER: {
       uint32_t bits = pointer_space_bits(t->ref[0]);
       if (bits & 0x2) return s_.FunctionPointerSize;
@@ -136,14 +127,10 @@ int32_t TypeLayout::type_bits(IrType* t) {
       if (bits & qa::BANK1) return s_.Bank1PointerSize;
       return s_.PointerSize;
     }
-    case tk::FUNCTION:
-      return s_.ProcessorFamily == 1024 ? s_.Bank0PointerSize : s_.Bank1PointerSize;
-    case tk::AUX_TYPE:
-      return type_bits(t->ref[2]);
-    case tk::FORWARD_REF:
-      return t->symbol ? type_bits(t->symbol->type) : 0;
-    default:
-      return 0;
+    case tk::FUNCTION: return s_.ProcessorFamily == 1024 ? s_.Bank0PointerSize : s_.Bank1PointerSize;
+    case tk::AUX_TYPE: return type_bits(t->ref[2]);
+    case tk::FORWARD_REF: return t->symbol ? type_bits(t->symbol->type) : 0;
+    default: return 0;
   }
 }
 
@@ -152,10 +139,8 @@ int32_t TypeLayout::type_alignment(IrType* t) {
   Deeper d(depth_);
   if (d.too_deep()) return 0;
   switch (t->typeKind) {
-    case tk::ARRAY:
-      return type_alignment(t->ref[3]);
-    case tk::CHARACTER:
-      return s_.CharAlignment;
+    case tk::ARRAY: return type_alignment(t->ref[3]);
+    case tk::CHARACTER: return s_.CharAlignment;
     case tk::FIXED_POINT:
     case tk::INTEGER: {
       int n = t->typeKind == tk::INTEGER ? bits_needed(t->word[1] - t->word[0]) : bits_needed(t->word[3] - t->word[2]);
@@ -188,12 +173,9 @@ int32_t TypeLayout::type_alignment(IrType* t) {
       if (bits & qa::BANK1) return s_.Bank1PointerAlignment;
       return s_.PointerAlignment;
     }
-    case tk::AUX_TYPE:
-      return type_alignment(t->ref[2]);
-    case tk::FORWARD_REF:
-      return t->symbol ? type_alignment(t->symbol->type) : 0;
-    default:
-      return 0;
+    case tk::AUX_TYPE: return type_alignment(t->ref[2]);
+    case tk::FORWARD_REF: return t->symbol ? type_alignment(t->symbol->type) : 0;
+    default: return 0;
   }
 }
 

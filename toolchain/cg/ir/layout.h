@@ -81,9 +81,9 @@ class TypeLayout {
 
   // Record layout; offsets are bits from the record's start.
   struct Unit {
-    int32_t freeBits = 0;   // left in the current allocation unit
-    int32_t typeSize = 0;   // the current unit's type size
-    int32_t start = 0;      // bit offset where it starts
+    int32_t freeBits = 0;  // left in the current allocation unit
+    int32_t typeSize = 0;  // the current unit's type size
+    int32_t start = 0;     // bit offset where it starts
   };
   int32_t layout_bit_field(Unit& unit, int32_t offset, IrType* field);
   int32_t layout_fields(Unit& unit, int32_t offset, IrType* fieldList);

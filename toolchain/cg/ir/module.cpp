@@ -45,10 +45,8 @@ namespace {
 
 void append_statement(IrBlock* block, IrNode* n) {
   n->prev = block->lastNode;
-  if (block->lastNode)
-    block->lastNode->next = n;
-  else
-    block->firstNode = n;
+  if (block->lastNode) block->lastNode->next = n;
+  else block->firstNode = n;
   block->lastNode = n;
 }
 
@@ -83,8 +81,7 @@ IrNode* IrModule::add_statement(IrBlock* block, int32_t nodeClass, std::initiali
   return n;
 }
 
-IrNode* IrModule::declare(IrBlock* block, IrSymbol* symbol, std::string_view file, int32_t line,
-                          IrNode* initialiser) {
+IrNode* IrModule::declare(IrBlock* block, IrSymbol* symbol, std::string_view file, int32_t line, IrNode* initialiser) {
   IrNode* n = add_statement(block, nk::DECLARATION, {}, file, line);
   n->symbol = symbol;
   if (initialiser) {

@@ -62,8 +62,7 @@ class IrModule {
   IrNode* add_statement(IrBlock* block, int32_t nodeClass, std::initializer_list<IrNode*> children,
                         std::string_view file, int32_t line);
   // DECLARATION of a symbol; a variable's initialiser sets its INITIALISED flag.
-  IrNode* declare(IrBlock* block, IrSymbol* symbol, std::string_view file, int32_t line,
-                  IrNode* initialiser = nullptr);
+  IrNode* declare(IrBlock* block, IrSymbol* symbol, std::string_view file, int32_t line, IrNode* initialiser = nullptr);
   IrNode* define_label(IrBlock* block, IrSymbol* label, std::string_view file, int32_t line);
 
   // --- expression nodes
@@ -133,7 +132,6 @@ bool write_ir_file(const IrModule& module, const std::string& path, std::string*
 
 // Reads every block of a file into a module. Null with the reason in error
 // when the file cannot be opened or is damaged.
-std::unique_ptr<IrModule> read_ir_module(const std::string& path, std::string* error = nullptr,
-                                         int pageSize = 4096);
+std::unique_ptr<IrModule> read_ir_module(const std::string& path, std::string* error = nullptr, int pageSize = 4096);
 
 }  // namespace velmora::ir

@@ -110,10 +110,8 @@ void* IrPools::ir_pool_alloc(size_t n) { return from_chain(reader_, n); }
 
 void IrPools::cache_append(Block* first, Block* last, long count) {
   last->next = nullptr;
-  if (cacheLast_)
-    cacheLast_->next = first;
-  else
-    cacheFirst_ = first;
+  if (cacheLast_) cacheLast_->next = first;
+  else cacheFirst_ = first;
   cacheLast_ = last;
   stats_.mem_free_size += count * long(kBlockSize);
 }

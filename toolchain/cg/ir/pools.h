@@ -107,8 +107,8 @@ class IrPools {
   };
   struct Chain {
     Block* newest = nullptr;
-    size_t used = 0;         // bytes handed out of the newest block
-    Big* big = nullptr;      // blocks of their own, newest first
+    size_t used = 0;     // bytes handed out of the newest block
+    Big* big = nullptr;  // blocks of their own, newest first
   };
   struct Mark {
     Block* newest;

@@ -196,9 +196,9 @@ const char* IrFileReader::text_at(uint32_t ref, uint64_t fieldAt) {
 
 const char* IrFileReader::chars_at(uint32_t ref, uint64_t bytes, uint64_t fieldAt) {
   if (ref <= header_.stringTableSize && bytes <= header_.stringTableSize - ref) return strings_ + ref;
-  throw IrReadError("string of " + std::to_string(bytes) + " bytes at reference " + std::to_string(ref) +
-                        " outside the string table",
-                    fieldAt);
+  throw IrReadError(
+      "string of " + std::to_string(bytes) + " bytes at reference " + std::to_string(ref) + " outside the string table",
+      fieldAt);
 }
 
 // --- blocks and statements
@@ -236,10 +236,8 @@ IrBlock* IrFileReader::read_ir_block() {
     n->sourceFile = text_at(n->sourceFileRef, nodeAt + 28);
     n->line = int32_t(load32(n->raw + 32));
     n->prev = prev;
-    if (prev)
-      prev->next = n;
-    else
-      b->firstNode = n;
+    if (prev) prev->next = n;
+    else b->firstNode = n;
     prev = n;
 
     if (n->nodeClass == nk::DECLARATION) {
@@ -341,16 +339,12 @@ void IrFileReader::read_node_dependents(IrNode* n, IrPool pool) {
       n->type = read_ir_type();
       read_children_by_count(n, pool, at);
       return;
-    case nk::LIST:
-      read_list(n, pool);
-      return;
+    case nk::LIST: read_list(n, pool); return;
     case nk::LINK:
       if (load32(n->raw + 8)) n->child[0] = read_ir_node(pool);
       if (load32(n->raw + 12)) n->child[1] = read_ir_node(pool);
       return;
-    default:
-      read_children_by_count(n, pool, at);
-      return;
+    default: read_children_by_count(n, pool, at); return;
   }
 }
 
@@ -388,9 +382,7 @@ void IrFileReader::decode_symbol(IrSymbol* s, uint64_t at) {
   s->nameRef = load32(r + 6);
   s->name = text_at(s->nameRef, at + 5);
   switch (s->symbolKind) {
-    case sk::TYPE:
-      s->lexicalLevel = int32_t(load32(r + 18));
-      break;
+    case sk::TYPE: s->lexicalLevel = int32_t(load32(r + 18)); break;
     case sk::LABEL:
       s->flags = load32(r + 14);
       s->lexicalLevel = int32_t(load32(r + 18));
@@ -426,8 +418,7 @@ void IrFileReader::decode_symbol(IrSymbol* s, uint64_t at) {
       s->auSize = int32_t(load32(r + 26));
       s->bitOffset = int32_t(load32(r + 30));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -526,19 +517,13 @@ void IrFileReader::read_type_dependents(IrType* t) {
       t->ref[3] = read_ir_type();
       break;
     case tk::BIT_VECTOR:
-    case tk::FUNCTION:
-      t->ref[1] = read_ir_type();
-      break;
+    case tk::FUNCTION: t->ref[1] = read_ir_type(); break;
     case tk::RECORD:
       t->symbol = t->word[2] ? find_ir_symbol(t->word[2]) : nullptr;
       if (t->word[1]) t->ref[1] = read_ir_type();
       break;
-    case tk::POINTER:
-      t->ref[0] = read_ir_type();
-      break;
-    case tk::STRING:
-      t->tree = read_ir_node(IrPool::Main);
-      break;
+    case tk::POINTER: t->ref[0] = read_ir_type(); break;
+    case tk::STRING: t->tree = read_ir_node(IrPool::Main); break;
     case tk::PRODUCT:
       // A field list is a chain of PRODUCTs, read here in a loop so that a
       // record of many fields does not nest.
@@ -559,9 +544,7 @@ void IrFileReader::read_type_dependents(IrType* t) {
       t->symbol = t->word[0] ? find_ir_symbol(t->word[0]) : nullptr;
       t->ref[1] = read_ir_type();
       break;
-    case tk::FIELD:
-      t->symbol = read_ir_symbol();
-      break;
+    case tk::FIELD: t->symbol = read_ir_symbol(); break;
     case tk::AUX_TYPE:
       if (t->word[0] == qa::FUNC1 && t->word[1]) t->func1Name = text_at(t->word[1], at + 9);
       if (t->word[2]) t->ref[2] = read_ir_type();
@@ -576,8 +559,7 @@ void IrFileReader::read_type_dependents(IrType* t) {
         t->symbol = s;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -49,8 +49,7 @@ class IrReader {
   // opened or is empty. pageSize must be at least 1.
   static std::unique_ptr<IrReader> ir_open(const std::string& path, int pageSize = kDefaultPageSize);
   // The same over bytes in memory (which must outlive the reader).
-  static std::unique_ptr<IrReader> ir_open_memory(const uint8_t* data, size_t size,
-                                                  int pageSize = kDefaultPageSize);
+  static std::unique_ptr<IrReader> ir_open_memory(const uint8_t* data, size_t size, int pageSize = kDefaultPageSize);
   ~IrReader();
   IrReader(const IrReader&) = delete;
   IrReader& operator=(const IrReader&) = delete;
@@ -81,7 +80,7 @@ class IrReader {
 // The 12-byte header of the file.
 struct IrHeader {
   static constexpr int kSize = 12;
-  uint32_t firstBlock = 0;         // 0 when the file holds no block
+  uint32_t firstBlock = 0;  // 0 when the file holds no block
   uint32_t stringTableOffset = 0;
   uint32_t stringTableSize = 0;
 };
@@ -156,9 +155,9 @@ class IrFileReader : public IrMarkListener {
   std::unique_ptr<IrReader> file_;
   std::string path_;
   IrHeader header_;
-  char* strings_ = nullptr;         // stringTableSize bytes and a NUL, from mem_alloc
+  char* strings_ = nullptr;  // stringTableSize bytes and a NUL, from mem_alloc
   uint32_t nextBlock_ = 0;
-  uint64_t nextBlockField_ = 0;     // where nextBlock_ was read
+  uint64_t nextBlockField_ = 0;                     // where nextBlock_ was read
   std::vector<SymbolEntry> chains_[kSymbolChains];  // the head of a chain is its back
   std::unordered_set<uint32_t> blocksSeen_;
   int depth_ = 0;

@@ -31,10 +31,8 @@ class Writer {
     size_t previousBlock = 0;
     for (size_t i = 0; i < module_.blocks.size(); ++i) {
       size_t at = out_.size();
-      if (i == 0)
-        put32(0, uint32_t(at));
-      else
-        put32(previousBlock + 16, uint32_t(at));
+      if (i == 0) put32(0, uint32_t(at));
+      else put32(previousBlock + 16, uint32_t(at));
       write_block(module_.blocks[i]);
       previousBlock = at;
     }
@@ -188,7 +186,8 @@ class Writer {
       fail("expression node of class " + std::to_string(n->nodeClass) + " shorter than " +
            std::to_string(IrNode::kMinExpressionSize) + " bytes");
     bool isList = n->nodeClass == nk::LIST;
-    if (!inChain && !isList && n->next) fail("node of class " + std::to_string(n->nodeClass) + " has a next outside a list");
+    if (!inChain && !isList && n->next)
+      fail("node of class " + std::to_string(n->nodeClass) + " has a next outside a list");
     uint8_t image[IrNode::kStatementSize];
     node_image(n, image);
     image[0] = n->length;
@@ -203,15 +202,11 @@ class Writer {
     size_t at = append(image, std::min<size_t>(n->length, IrNode::kStatementSize));
     if (n->length > IrNode::kStatementSize) {
       size_t extra = n->length - IrNode::kStatementSize;
-      if (n->extra)
-        append(n->extra, extra);
-      else
-        out_.append(extra, '\0');
+      if (n->extra) append(n->extra, extra);
+      else out_.append(extra, '\0');
     }
     switch (n->nodeClass) {
-      case nk::DATUM:
-        write_datum(n);
-        break;
+      case nk::DATUM: write_datum(n); break;
       case nk::SIZEOF:
       case nk::CONVERT:
         if (!n->type) fail("SIZEOF or CONVERT without a type");
@@ -243,9 +238,7 @@ class Writer {
           write_node(n->child[1], false);
         }
         break;
-      default:
-        write_children_by_count(n);
-        break;
+      default: write_children_by_count(n); break;
     }
   }
 
@@ -262,9 +255,7 @@ class Writer {
         append(image, sizeof image);
         if (uint32_t offset = symbol_reference(d->symbol, at + 4, "identifier")) put32(at + 4, offset);
         return;
-      case dk::INTEGER:
-        store32(image + 4, uint32_t(d->intValue));
-        break;
+      case dk::INTEGER: store32(image + 4, uint32_t(d->intValue)); break;
       case dk::FLOAT:
         store32(image + 4, d->floatValue.w[0]);
         store32(image + 8, d->floatValue.w[1]);
@@ -298,9 +289,7 @@ class Writer {
     store32(r + 2, uint32_t(s->symbolKind));
     store32(r + 6, intern(s->name));
     switch (s->symbolKind) {
-      case sk::TYPE:
-        store32(r + 18, uint32_t(s->lexicalLevel));
-        break;
+      case sk::TYPE: store32(r + 18, uint32_t(s->lexicalLevel)); break;
       case sk::LABEL:
         store32(r + 14, s->flags);
         store32(r + 18, uint32_t(s->lexicalLevel));
@@ -329,8 +318,7 @@ class Writer {
         store32(r + 26, uint32_t(s->auSize));
         store32(r + 30, uint32_t(s->bitOffset));
         break;
-      default:
-        break;
+      default: break;
     }
     size_t at = out_.size();
     written_.emplace(s, uint32_t(at));
@@ -387,19 +375,14 @@ class Writer {
         if (t->word[0] == qa::FUNC1) store32(image + 9, t->func1Name ? intern(t->func1Name) : 0);
         store32(image + 13, t->ref[2] ? uint32_t(follows) : 0);
         break;
-      case tk::FORWARD_REF:
-        store32(image + 5, 0);
-        break;
-      default:
-        break;
+      case tk::FORWARD_REF: store32(image + 5, 0); break;
+      default: break;
     }
     append(image, std::min<size_t>(t->length, IrType::kSize));
     if (t->length > IrType::kSize) {
       size_t extra = t->length - IrType::kSize;
-      if (t->extra)
-        append(t->extra, extra);
-      else
-        out_.append(extra, '\0');
+      if (t->extra) append(t->extra, extra);
+      else out_.append(extra, '\0');
     }
     switch (t->typeKind) {
       case tk::RECORD:
@@ -419,8 +402,7 @@ class Writer {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return at;
   }
@@ -438,18 +420,12 @@ class Writer {
         write_type(t->ref[3]);
         break;
       case tk::BIT_VECTOR:
-      case tk::FUNCTION:
-        write_type(t->ref[1]);
-        break;
+      case tk::FUNCTION: write_type(t->ref[1]); break;
       case tk::RECORD:
         if (t->ref[1]) write_type(t->ref[1]);
         break;
-      case tk::POINTER:
-        write_type(t->ref[0]);
-        break;
-      case tk::STRING:
-        write_node(t->tree, false);
-        break;
+      case tk::POINTER: write_type(t->ref[0]); break;
+      case tk::STRING: write_node(t->tree, false); break;
       case tk::PRODUCT:
         // A chain of PRODUCTs is written in a loop, as the reader reads it;
         // each record went out with B = 0 and B announces the next one.
@@ -468,17 +444,12 @@ class Writer {
           at = nextAt;
         }
         break;
-      case tk::ARGUMENT:
-        write_type(t->ref[1]);
-        break;
-      case tk::FIELD:
-        write_symbol(t->symbol);
-        break;
+      case tk::ARGUMENT: write_type(t->ref[1]); break;
+      case tk::FIELD: write_symbol(t->symbol); break;
       case tk::AUX_TYPE:
         if (t->ref[2]) write_type(t->ref[2]);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

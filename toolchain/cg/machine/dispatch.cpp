@@ -17,16 +17,15 @@ namespace velmora::cg {
 
 bool no_transfer_operation(int n) {
   return (n >= 9 && n <= 14) || n == 19 || (n >= 38 && n <= 42) || (n >= 61 && n <= 65) || (n >= 84 && n <= 88) ||
-         (n >= 107 && n <= 111) || n == 117 || n == 118 || n == 124 || (n >= 153 && n <= 231) ||
-         (n >= 234 && n <= 271);
+         (n >= 107 && n <= 111) || n == 117 || n == 118 || n == 124 || (n >= 153 && n <= 231) || (n >= 234 && n <= 271);
 }
 
 namespace {
 
 const CgIntrinsic kIntrinsics[] = {
-    {"REFER", 2},     {"REFERNEXT", 2}, {"GETREG32", 1},  {"REFERNEXT32", 2}, {"REFER32", 3},      {"ISINTIO", 2},
-    {"ISEXTIO", 2},   {"IOCHECK8", 1},  {"IOCHECK16", 1}, {"IOCHECK24", 1},   {"IOCHECK32", 1},    {"__ei", 0},
-    {"__di", 0},      {"__SET_VECTOR", 2}, {"LOADARGS32", 2}, {"LOADARGS32_ARITH", 2}, {nullptr, 0}};
+    {"REFER", 2},   {"REFERNEXT", 2},    {"GETREG32", 1},   {"REFERNEXT32", 2},      {"REFER32", 3},   {"ISINTIO", 2},
+    {"ISEXTIO", 2}, {"IOCHECK8", 1},     {"IOCHECK16", 1},  {"IOCHECK24", 1},        {"IOCHECK32", 1}, {"__ei", 0},
+    {"__di", 0},    {"__SET_VECTOR", 2}, {"LOADARGS32", 2}, {"LOADARGS32_ARITH", 2}, {nullptr, 0}};
 
 // The width in bits a register operand's value has, for the transfer of
 // its further register parts.
@@ -39,11 +38,10 @@ int value_bits(const CgOperand& o) {
 }
 
 bool same_image(const CgOperandImage& a, const CgOperandImage& b) {
-  return a.mode == b.mode && a.reg == b.reg && a.value == b.value && a.symbol == b.symbol &&
-         a.indexReg == b.indexReg && a.value2 == b.value2 && a.value3 == b.value3 &&
+  return a.mode == b.mode && a.reg == b.reg && a.value == b.value && a.symbol == b.symbol && a.indexReg == b.indexReg &&
+         a.value2 == b.value2 && a.value3 == b.value3 &&
          std::memcmp(&a.floatValue, &b.floatValue, sizeof a.floatValue) == 0 && a.bitWidth == b.bitWidth &&
-         a.bitOffset == b.bitOffset && a.operandClass == b.operandClass && a.type == b.type &&
-         a.opFlags == b.opFlags;
+         a.bitOffset == b.bitOffset && a.operandClass == b.operandClass && a.type == b.type && a.opFlags == b.opFlags;
 }
 
 // An ASM operation keeps its text as a format, every "%" doubled; what goes
@@ -99,19 +97,14 @@ void dispatch_operation(CgContext& cx, CgOperation* o) {
       EMIT(cx, ".DEFINE_LABEL", {name, label});
       return;
     }
-    case op::ASM:
-      emit_asm_text(cx, formatted_asm_text(o->text).c_str());
-      return;
+    case op::ASM: emit_asm_text(cx, formatted_asm_text(o->text).c_str()); return;
     case op::DEBUG:
       EMIT(cx, ".DEFINE_DEBUG", {o->text});
       if (o->text.find(".REG") != std::string::npos && cx.sections[cx.current].last)
         cx.sections[cx.current].last->extra.reg = o->reg;
       return;
-    case op::CASEVAL:
-      emit_case_value(cx, o);
-      return;
-    default:
-      break;
+    case op::CASEVAL: emit_case_value(cx, o); return;
+    default: break;
   }
   const CgOperationDescriptor& d = *o->descriptor;
   if (!d.semantic_subroutine) internal_error(cx, 52, 1);
@@ -265,7 +258,9 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
   auto lower = [](CgInstr* a, CgInstr* b) { return !a || (b && b->number < a->number) ? b : a; };
   // No range beginning at or after `first` takes from..to: they begin
   // after its end and not next to it.
-  auto all_after = [&](CgInstr* first) { return !first || (first->number > t && (!after || after->number < first->number)); };
+  auto all_after = [&](CgInstr* first) {
+    return !first || (first->number > t && (!after || after->number < first->number));
+  };
   CgLiveRange* taken = nullptr;
   CgLiveRange* takenPrev = nullptr;  // the range before `taken`
   CgInstr* takenAbove = nullptr;     // the earliest first instruction of the ranges before it
@@ -289,10 +284,8 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
       return true;
     }
     if (!rest) return false;
-    if (at->first->number <= f)
-      place_after(prev, above);
-    else
-      place_after(at, lower(above, at->first));
+    if (at->first->number <= f) place_after(prev, above);
+    else place_after(at, lower(above, at->first));
     return true;
   };
   CgLiveRange* oldTail = u->tail;

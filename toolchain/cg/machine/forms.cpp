@@ -63,8 +63,8 @@ struct TreeNode {
   int reg;        // a "Register" node: the fixed register it names
   const TreeNode* child[3];
 };
-constexpr int kRegisterNode = 0;     // the operation "Register"
-constexpr int kDereference24 = 11;   // addressDEREF24
+constexpr int kRegisterNode = 0;    // the operation "Register"
+constexpr int kDereference24 = 11;  // addressDEREF24
 
 // --- the templates' tests
 
@@ -74,7 +74,7 @@ enum class RegTest : uint8_t { None, Same, InSet };
 struct Alternative {
   uint32_t mode;
   RegTest test;
-  int reg;                   // Same: the register's number
+  int reg;                     // Same: the register's number
   std::array<uint8_t, 7> set;  // InSet
 };
 
@@ -86,8 +86,8 @@ struct CheckStep {
 
 // A register a form adds to the sets: a fixed register, or an operand's.
 struct RegisterRef {
-  int fixed;     // > 0: that register
-  int operand;   // else the register of this operand
+  int fixed;    // > 0: that register
+  int operand;  // else the register of this operand
 };
 
 struct CompiledForm {
@@ -125,8 +125,8 @@ struct Tables {
 // mode outside them, 30 stands for a missing operand.
 constexpr int kOtherMode = 31, kNoOperand = 30;
 inline int mode_class(uint32_t mode) {
-  static constexpr int8_t kLow[0x20] = {0,  31, 31, 31, 1,  2,  31, 31, 3,  31, 31, 31, 31, 31, 31, 31,
-                                        4,  31, 31, 31, 5,  6,  31, 31, 31, 31, 31, 31, 31, 31, 31, 31};
+  static constexpr int8_t kLow[0x20] = {0, 31, 31, 31, 1, 2, 31, 31, 3,  31, 31, 31, 31, 31, 31, 31,
+                                        4, 31, 31, 31, 5, 6, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31};
   if (mode < 0x20) return kLow[mode];
   switch (mode) {
     case am::FLOAT_IMM: return 7;
@@ -180,8 +180,8 @@ std::vector<RegisterRef> register_refs(const char* text) {
 
 std::vector<CheckStep> parse_checks(const char* text) {
   static const std::pair<const char*, Check> kNames[] = {
-      {"disp", Check::Disp}, {"imm", Check::Imm},      {"port", Check::Port}, {"bit", Check::Bit},
-      {"mode", Check::Mode}, {"off", Check::Offset},   {"rst", Check::Restart}, {"isA", Check::IsA},
+      {"disp", Check::Disp},   {"imm", Check::Imm},    {"port", Check::Port},   {"bit", Check::Bit},
+      {"mode", Check::Mode},   {"off", Check::Offset}, {"rst", Check::Restart}, {"isA", Check::IsA},
       {"regA", Check::RegIsA}, {"pair", Check::Pair}};
   std::vector<CheckStep> steps;
   std::istringstream words(text);
@@ -234,22 +234,16 @@ Alternative parse_alternative(const std::string& a) {
   }
   if (a.front() == '{') {
     size_t close = a.find('}');
-    if (a.compare(close + 1, std::string::npos, "+d") == 0)
-      inSet(am::REG_PLUS, a.substr(0, close + 1));
-    else
-      inSet(am::REGDIR, a);
+    if (a.compare(close + 1, std::string::npos, "+d") == 0) inSet(am::REG_PLUS, a.substr(0, close + 1));
+    else inSet(am::REGDIR, a);
     return alt;
   }
   if (a.front() == '(') {
     std::string inner = a.substr(1, a.size() - 2);
-    if (inner == "nn" || inner == "n")
-      alt.mode = am::ABSADDR;
-    else if (inner == "IX+d" || inner == "IY+d")
-      named(am::INDEXED, inner.substr(0, 2));
-    else if (inner.front() == '{')
-      inSet(am::REGIND, inner);
-    else
-      named(am::REGIND, inner);
+    if (inner == "nn" || inner == "n") alt.mode = am::ABSADDR;
+    else if (inner == "IX+d" || inner == "IY+d") named(am::INDEXED, inner.substr(0, 2));
+    else if (inner.front() == '{') inSet(am::REGIND, inner);
+    else named(am::REGIND, inner);
     return alt;
   }
   if (a != "cc" && vexa_isa::condition_code(a) >= 0) {
@@ -297,9 +291,7 @@ const CgOperandKind* make_kinds(Tables& t, const std::vector<Alternative>& alts)
     const TreeNode* tree2 = nullptr;
     bool onlyNamed = sameMode == 1 && a.test == RegTest::Same;
     switch (a.mode) {
-      case am::NONE:
-        k.text = no_text();
-        break;
+      case am::NONE: k.text = no_text(); break;
       case am::REGDIR:
         k.text = onlyNamed && text::fixed_register(a.reg) ? text::fixed_register(a.reg) : text::register_name;
         tree1 = tree2 = operand_leaf(t);
@@ -344,10 +336,8 @@ const CgOperandKind* make_kinds(Tables& t, const std::vector<Alternative>& alts)
     }
     k.constraint[0] = tree1;
     k.constraint[1] = tree2;
-    if (last)
-      last->next = &k;
-    else
-      first = &k;
+    if (last) last->next = &k;
+    else first = &k;
     last = &k;
   }
   return first;
@@ -481,13 +471,11 @@ bool alternative_holds(const Alternative& a, const CgOperandImage* o) {
                   (a.mode == am::SYMADDR && mode == am::IMMSCALAR);
   if (!modeFits) return false;
   switch (a.test) {
-    case RegTest::None:
-      return true;
+    case RegTest::None: return true;
     case RegTest::Same:
-      return o && o->reg && same_register(o->reg, o->reg->kind == 3 ? nullptr : o->reg) &&
-             o->reg->kind != 3 && o->reg->number == a.reg;
-    case RegTest::InSet:
-      return o && in_register_class(o->reg, a.set.data());
+      return o && o->reg && same_register(o->reg, o->reg->kind == 3 ? nullptr : o->reg) && o->reg->kind != 3 &&
+             o->reg->number == a.reg;
+    case RegTest::InSet: return o && in_register_class(o->reg, a.set.data());
   }
   return false;
 }
@@ -580,10 +568,8 @@ bool check_holds(const CheckStep& s, const CgInstr* instr) {
     case Check::Restart: return vexa_isa::is_restart_vector(v);
     // By the register's number, not its encoding: a working copy of a
     // register keeps the encoding of the register it was made from.
-    case Check::IsA:
-      return o && o->reg && o->reg->kind != 3 && o->reg->number == kA;
-    case Check::RegIsA:
-      return mode != am::REGDIR || (o->reg && o->reg->kind != 3 && o->reg->number == kA);
+    case Check::IsA: return o && o->reg && o->reg->kind != 3 && o->reg->number == kA;
+    case Check::RegIsA: return mode != am::REGDIR || (o->reg && o->reg->kind != 3 && o->reg->number == kA);
     case Check::Pair: {
       // ADD HL,rr and ADD IY,rr: HL adds HL, IY adds IY, never each other.
       const CgOperandImage* other = s.position + 1 < instr->operandCount ? operand_at(instr, s.position + 1) : nullptr;
@@ -606,7 +592,6 @@ CgRegister* register_of(CgContext& cx, const RegisterRef& r, const CgInstr* inst
 void write_code(const CgInstrInfo& info, uint8_t* encoding) {
   for (int i = 0; i < info.codeBytes; ++i) set_bit_field(encoding, (i * 8) << 8 | 8, info.code[i]);
 }
-
 
 }  // namespace
 
@@ -728,8 +713,8 @@ int semantic_routine(CgContext& cx, const CgInstr* instr, RegisterSet* uses, Reg
 }
 
 const CgInstrForm* match_instr_form(CgContext& cx, CgInstr* instr, const CgFormNode** cursor) {
-  const CgFormNode* start = cursor && *cursor ? (*cursor)->next
-                                              : static_cast<const CgFormNode*>(instr->instruction->forms);
+  const CgFormNode* start =
+      cursor && *cursor ? (*cursor)->next : static_cast<const CgFormNode*>(instr->instruction->forms);
   if (cursor) *cursor = nullptr;
   if (!start) return nullptr;
   // The form list holds the forms in the routine's own order, so the form it
@@ -865,10 +850,8 @@ void collect_operand_registers(CgContext& cx, RegisterSet* readSet, RegisterSet*
   const CgOperandImage* o = operands[i];
   if (node->operation == op::Operand) {
     if (o && (o->mode & 0x4) && o->reg) {
-      if (written && !(o->mode & 0x1))
-        mark_register_set(cx, writtenSet, o->reg, written);
-      else
-        mark_register_set(cx, readSet, o->reg, written);
+      if (written && !(o->mode & 0x1)) mark_register_set(cx, writtenSet, o->reg, written);
+      else mark_register_set(cx, readSet, o->reg, written);
       if (alsoRead) mark_register_set(cx, readSet, o->reg, written);
     }
   } else if (node->operation == op::This) {
@@ -897,10 +880,8 @@ void set_bit_field(uint8_t* buffer, int field, uint32_t value) {
   for (int b = 0; b < width; ++b) {
     int bit = start + b;
     uint8_t mask = uint8_t(0x80 >> (bit & 7));
-    if ((value >> (width - 1 - b)) & 1)
-      buffer[bit >> 3] |= mask;
-    else
-      buffer[bit >> 3] &= uint8_t(~mask);
+    if ((value >> (width - 1 - b)) & 1) buffer[bit >> 3] |= mask;
+    else buffer[bit >> 3] &= uint8_t(~mask);
   }
 }
 
@@ -927,15 +908,11 @@ void write_operand_field(uint8_t* buffer, const CgOperandField& f, const CgInstr
         if (reg == from) v = to;
       break;
     }
-    case CgOperandField::CONDITION:
-      v = am::is_condition(mode) ? (mode >> 24) & 7 : 0;
-      break;
+    case CgOperandField::CONDITION: v = am::is_condition(mode) ? (mode >> 24) & 7 : 0; break;
     case CgOperandField::RESTART: v = uint32_t(vexa_isa::restart_code(value)); break;
     case CgOperandField::VALUE: v = uint32_t(value); break;
     case CgOperandField::NEG_VALUE: v = uint32_t(-int64_t(value)); break;
-    case CgOperandField::RELATIVE:
-      v = uint32_t(value - (instr ? instr->width + instr->number : 0));
-      break;
+    case CgOperandField::RELATIVE: v = uint32_t(value - (instr ? instr->width + instr->number : 0)); break;
     case CgOperandField::CONSTANT: v = uint32_t(f.constant); break;
     case CgOperandField::LE16:
     case CgOperandField::LE24: {

@@ -34,10 +34,30 @@ namespace velmora::cg {
 // Numbers of the operations the machine description itself names.
 namespace op {
 enum : int {
-  scalarMOVE1 = 14, scalarCMP8 = 19, scalarMOVE8 = 38, scalarMOVE16 = 61, scalarMOVE24 = 84, scalarMOVE32 = 107,
-  floatMOVE32 = 117, floatMOVE64 = 124, JUMP = 228, CALL = 229, RETURN = 230, IRETURN = 231,
-  scalarBRANCHEQ = 242, scalarPUSH8 = 258, BLOCKMOVE = 270, CASE = 271, NOP = 272, LABEL = 273, ASM = 274,
-  DEBUG = 275, SWBRANCH = 276, CASEVAL = 277, Operand = 278, This = 279,
+  scalarMOVE1 = 14,
+  scalarCMP8 = 19,
+  scalarMOVE8 = 38,
+  scalarMOVE16 = 61,
+  scalarMOVE24 = 84,
+  scalarMOVE32 = 107,
+  floatMOVE32 = 117,
+  floatMOVE64 = 124,
+  JUMP = 228,
+  CALL = 229,
+  RETURN = 230,
+  IRETURN = 231,
+  scalarBRANCHEQ = 242,
+  scalarPUSH8 = 258,
+  BLOCKMOVE = 270,
+  CASE = 271,
+  NOP = 272,
+  LABEL = 273,
+  ASM = 274,
+  DEBUG = 275,
+  SWBRANCH = 276,
+  CASEVAL = 277,
+  Operand = 278,
+  This = 279,
 };
 inline constexpr int kCount = 280;
 // The bit-field operations, whose last two arguments are numbers.
@@ -82,10 +102,10 @@ struct CgOperation {
   // The slots: operand copies (owned), or the numbers and text of the
   // operations that carry those instead.
   CgOperand* operands[4] = {};
-  int32_t integer = 0;       // IRETURN: nonzero for RETN; CASEVAL: the value
-  int32_t width = 0;         // CASEVAL: its width in bits
-  std::string text;          // ASM and DEBUG
-  CgRegister* reg = nullptr; // DEBUG ".SYM_REG": the register it names
+  int32_t integer = 0;        // IRETURN: nonzero for RETN; CASEVAL: the value
+  int32_t width = 0;          // CASEVAL: its width in bits
+  std::string text;           // ASM and DEBUG
+  CgRegister* reg = nullptr;  // DEBUG ".SYM_REG": the register it names
   CgOperation* next = nullptr;
   CgOperation* prev = nullptr;
 };
@@ -118,8 +138,19 @@ CgOperation* free_operation(CgOperation* operation);
 // The type kinds by which values are put in registers.
 namespace tkind {
 enum : uint32_t {
-  BIT = 1, INT8 = 2, INT16 = 4, INT32 = 8, FLOAT = 16, DOUBLE = 32, POINTER = 64, CONST_POINTER = 128,
-  NEAR_POINTER = 256, FAR_POINTER = 512, BANK0_POINTER = 1024, BANK1_POINTER = 2048, INT24 = 4096,
+  BIT = 1,
+  INT8 = 2,
+  INT16 = 4,
+  INT32 = 8,
+  FLOAT = 16,
+  DOUBLE = 32,
+  POINTER = 64,
+  CONST_POINTER = 128,
+  NEAR_POINTER = 256,
+  FAR_POINTER = 512,
+  BANK0_POINTER = 1024,
+  BANK1_POINTER = 2048,
+  INT24 = 4096,
 };
 inline constexpr uint32_t kOutgoingArguments = 0x40000000u;
 inline constexpr uint32_t kIncomingParameters = 0x80000000u;
@@ -185,13 +216,63 @@ void refresh_register_classes(CgContext& cx);
 // The instruction numbers the machine description itself names.
 namespace ins {
 enum : int {
-  UEXT = 0, SEXT = 1, LD_LIL = 2, LD_SIL = 3, LD_LIS = 4, LD_SIS = 5, SBC_SIS = 13, PUSH_SIS = 19, PEA = 20,
+  UEXT = 0,
+  SEXT = 1,
+  LD_LIL = 2,
+  LD_SIL = 3,
+  LD_LIS = 4,
+  LD_SIS = 5,
+  SBC_SIS = 13,
+  PUSH_SIS = 19,
+  PEA = 20,
   ADD_SIS = 42,
-  LEA = 27, JP_SIS = 44, TSTIO = 48, OUT0 = 51, IN0 = 52, TST = 53, MLT = 54, OUT = 59, IN = 64, RST = 65,
-  RETN = 66, RETI = 67, RET = 68, CALL = 69, DJNZ = 70, JMP = 71, JR = 72, JP = 73, RES = 74, SET = 75, BIT = 76,
-  SRL = 79, IM = 90, EI = 91, DI = 92, HALT = 93, NOP = 94, NEG = 97, CPL = 98, DEC = 100, INC = 101, CP = 102,
-  XOR = 103, OR = 104, AND = 105, SBC = 106, SUB = 107, ADD = 108, ADC = 109, LDIR = 116, EXX = 118, EX = 119,
-  POP = 120, PUSH = 121, RCF = 122, CLRA = 123, LD = 124,
+  LEA = 27,
+  JP_SIS = 44,
+  TSTIO = 48,
+  OUT0 = 51,
+  IN0 = 52,
+  TST = 53,
+  MLT = 54,
+  OUT = 59,
+  IN = 64,
+  RST = 65,
+  RETN = 66,
+  RETI = 67,
+  RET = 68,
+  CALL = 69,
+  DJNZ = 70,
+  JMP = 71,
+  JR = 72,
+  JP = 73,
+  RES = 74,
+  SET = 75,
+  BIT = 76,
+  SRL = 79,
+  IM = 90,
+  EI = 91,
+  DI = 92,
+  HALT = 93,
+  NOP = 94,
+  NEG = 97,
+  CPL = 98,
+  DEC = 100,
+  INC = 101,
+  CP = 102,
+  XOR = 103,
+  OR = 104,
+  AND = 105,
+  SBC = 106,
+  SUB = 107,
+  ADD = 108,
+  ADC = 109,
+  LDIR = 116,
+  EXX = 118,
+  EX = 119,
+  POP = 120,
+  PUSH = 121,
+  RCF = 122,
+  CLRA = 123,
+  LD = 124,
 };
 inline constexpr int kCount = 125;
 inline constexpr int kForms = 749;
@@ -199,8 +280,15 @@ inline constexpr int kForms = 749;
 
 // Descriptor flag bits.
 namespace iflag {
-enum : uint32_t { CALL = 0x40, RETURN = 0x80, CONDITIONAL_JUMP = 0x100, JUMP = 0x200, MOVE = 0x400, DELAYED = 0x800,
-                  NOP = 0x2000 };
+enum : uint32_t {
+  CALL = 0x40,
+  RETURN = 0x80,
+  CONDITIONAL_JUMP = 0x100,
+  JUMP = 0x200,
+  MOVE = 0x400,
+  DELAYED = 0x800,
+  NOP = 0x2000
+};
 }
 
 // A descriptor's list of forms, in the order match_instr_form tries them.
@@ -217,7 +305,7 @@ struct CgInstrInfo {
   const uint8_t* defaultDefs;
   uint8_t code[4];
   uint8_t codeBytes;
-  int firstRow, rowCount;      // the routine's forms in its own order of trial
+  int firstRow, rowCount;  // the routine's forms in its own order of trial
 };
 
 const CgInstrDescriptor* instruction_descriptor(int number);
@@ -249,8 +337,7 @@ void gen_instr(CgContext& cx, int number, std::initializer_list<const CgOperand*
 // used registers.
 void note_used_register(CgContext& cx, const CgOperandImage& operand);
 int instr_length(CgContext& cx, CgInstr* instr);
-int instruction_register_sets(CgContext& cx, CgInstr* instr, RegisterSet* read, RegisterSet* written,
-                              uint32_t* access);
+int instruction_register_sets(CgContext& cx, CgInstr* instr, RegisterSet* read, RegisterSet* written, uint32_t* access);
 void collect_operand_registers(CgContext& cx, RegisterSet* readSet, RegisterSet* writtenSet, const void* tree,
                                CgOperandImage* const* operands, int position, bool written, bool alsoRead, int depth);
 
@@ -260,11 +347,26 @@ void set_bit_field(uint8_t* buffer, int field, uint32_t value);
 // The one operand-field writer: what a field of an instruction's encoding
 // holds, and how an operand's register, value or mode becomes it.
 struct CgOperandField {
-  enum Source : uint8_t { REG, REG8, PAIR, PAIR8, PAIR9, SHORT, EXTPAIR, CONDITION, RESTART, VALUE, NEG_VALUE,
-                          LE16, LE24, RELATIVE, CONSTANT };
+  enum Source : uint8_t {
+    REG,
+    REG8,
+    PAIR,
+    PAIR8,
+    PAIR9,
+    SHORT,
+    EXTPAIR,
+    CONDITION,
+    RESTART,
+    VALUE,
+    NEG_VALUE,
+    LE16,
+    LE24,
+    RELATIVE,
+    CONSTANT
+  };
   Source source;
-  int16_t start;   // bit
-  int8_t width;    // bits (LE16 and LE24: whole bytes written low first)
+  int16_t start;  // bit
+  int8_t width;   // bits (LE16 and LE24: whole bytes written low first)
   int32_t constant;
 };
 void write_operand_field(uint8_t* buffer, const CgOperandField& field, const CgInstr* instr, const CgOperandImage* op);
@@ -440,8 +542,8 @@ class CgMachine : public CgServices {
   // first, and finding a register by number in them cost a walk over every
   // register made after it.
   std::array<std::vector<CgRegister*>, kRegisterClasses> pseudoByIndex{};
-  bool coloringStarted = false;  // no pseudo register may be made once set
-  int setBytes = kFixedSetBytes; // the register set size
+  bool coloringStarted = false;   // no pseudo register may be made once set
+  int setBytes = kFixedSetBytes;  // the register set size
   // The argument registers of code selection's current call, which a CALL
   // operation takes a copy of; those of the last CALL dispatched, which the
   // call instruction takes a copy of.

@@ -55,10 +55,8 @@ int owned_operands(const CgOperation* o) {
     case op::IRETURN:
     case op::ASM:
     case op::DEBUG:
-    case op::CASEVAL:
-      return 0;
-    default:
-      return op::is_bitfield(o->number) ? 4 : o->descriptor ? o->descriptor->operand_count : 0;
+    case op::CASEVAL: return 0;
+    default: return op::is_bitfield(o->number) ? 4 : o->descriptor ? o->descriptor->operand_count : 0;
   }
 }
 
@@ -66,10 +64,8 @@ void link_at_tail(CgMachine& m, CgOperation* o) {
   o->prev = m.tail;
   o->next = nullptr;
   o->sequence = m.tail ? m.tail->sequence + 1 : 0;
-  if (m.tail)
-    m.tail->next = o;
-  else
-    m.head = o;
+  if (m.tail) m.tail->next = o;
+  else m.head = o;
   m.tail = o;
 }
 
@@ -79,7 +75,7 @@ const CgOperationDescriptor* operation_rows() {
   static const std::array<CgOperationDescriptor, op::kCount> rows = [] {
     std::array<CgOperationDescriptor, op::kCount> a{};
     for (const OperationRow& r : kOperationRows)
-      a[size_t(r.number)] = CgOperationDescriptor{r.name,     r.operands, r.result,  r.readsFlags,
+      a[size_t(r.number)] = CgOperationDescriptor{r.name,      r.operands, r.result,  r.readsFlags,
                                                   r.setsFlags, r.isBranch, r.isTyped, nullptr};
     return a;
   }();
@@ -159,10 +155,8 @@ CgOperation* insert_op_after(CgContext& cx, CgOperation* after, int number, cons
   CgOperation* o = make_operation(cx, number, args);
   o->prev = after;
   o->next = after->next;
-  if (after->next)
-    after->next->prev = o;
-  else
-    m.tail = o;  // after the tail the list simply grows
+  if (after->next) after->next->prev = o;
+  else m.tail = o;  // after the tail the list simply grows
   after->next = o;
   if (cx.sw.debug && number == op::LABEL) gen_line_number(cx, cx.line);
   return o;

@@ -49,12 +49,21 @@ std::array<uint8_t, 8> fixed_set(const char* names) {
 }
 
 uint32_t kind_mask(const char* names) {
-  static const std::pair<const char*, uint32_t> kKinds[] = {
-      {"bit", tkind::BIT},        {"int8", tkind::INT8},           {"int16", tkind::INT16},
-      {"int24", tkind::INT24},    {"int32", tkind::INT32},         {"float", tkind::FLOAT},
-      {"double", tkind::DOUBLE},  {"ptr", tkind::POINTER},         {"cptr", tkind::CONST_POINTER},
-      {"nptr", tkind::NEAR_POINTER}, {"fptr", tkind::FAR_POINTER}, {"b0ptr", tkind::BANK0_POINTER},
-      {"b1ptr", tkind::BANK1_POINTER}, {"out", tkind::kOutgoingArguments}, {"in", tkind::kIncomingParameters}};
+  static const std::pair<const char*, uint32_t> kKinds[] = {{"bit", tkind::BIT},
+                                                            {"int8", tkind::INT8},
+                                                            {"int16", tkind::INT16},
+                                                            {"int24", tkind::INT24},
+                                                            {"int32", tkind::INT32},
+                                                            {"float", tkind::FLOAT},
+                                                            {"double", tkind::DOUBLE},
+                                                            {"ptr", tkind::POINTER},
+                                                            {"cptr", tkind::CONST_POINTER},
+                                                            {"nptr", tkind::NEAR_POINTER},
+                                                            {"fptr", tkind::FAR_POINTER},
+                                                            {"b0ptr", tkind::BANK0_POINTER},
+                                                            {"b1ptr", tkind::BANK1_POINTER},
+                                                            {"out", tkind::kOutgoingArguments},
+                                                            {"in", tkind::kIncomingParameters}};
   uint32_t mask = 0;
   std::istringstream words(names);
   std::string w;
@@ -110,7 +119,9 @@ int inverse_kind(int kind) {
   }
 }
 
-bool takes_partner(int kind) { return !(kind >= RETURN_REG && kind <= DYNAMIC_BASE) && !(kind >= MEMORY_ALIAS && kind <= ODD); }
+bool takes_partner(int kind) {
+  return !(kind >= RETURN_REG && kind <= DYNAMIC_BASE) && !(kind >= MEMORY_ALIAS && kind <= ODD);
+}
 
 std::atomic<uint64_t> modelGeneration{0};
 
@@ -143,16 +154,15 @@ void walk(CgContext& cx, RegisterSet* set, CgRegister* reg, bool withParents, Wa
   for (CgRelation* rel = reg->relations; rel; rel = rel->next) {
     CgRegister* t = rel->target;
     if (!t) continue;
-    bool aliasWalk = rel->kind == ALIAS || rel->kind == READ_ALIAS || (rel->kind == WRITE_ALIAS && (withParents || w == UnmarkAliases));
+    bool aliasWalk = rel->kind == ALIAS || rel->kind == READ_ALIAS ||
+                     (rel->kind == WRITE_ALIAS && (withParents || w == UnmarkAliases));
     switch (w) {
       case MarkFull:
       case UnmarkFull:
         if (rel->kind == PARENT && withParents)
           walk(cx, set, t, withParents, w == MarkFull ? MarkParents : UnmarkParents, depth + 1);
-        else if (rel->kind == SON)
-          walk(cx, set, t, withParents, w == MarkFull ? MarkSons : UnmarkSons, depth + 1);
-        else if (aliasWalk)
-          walk(cx, set, t, withParents, w, depth + 1);
+        else if (rel->kind == SON) walk(cx, set, t, withParents, w == MarkFull ? MarkSons : UnmarkSons, depth + 1);
+        else if (aliasWalk) walk(cx, set, t, withParents, w, depth + 1);
         break;
       case MarkSons:
       case UnmarkSons:
@@ -277,18 +287,14 @@ bool relation_satisfied(const CgRelation& rel, const CgRegister* candidate, int 
     return r;
   };
   switch (rel.kind) {
-    case PARENT:
-      return find_relation(candidate, PARENT) != nullptr;
+    case PARENT: return find_relation(candidate, PARENT) != nullptr;
     case NEXT: {
       CgRelation* r = put(find_relation(candidate, NEXT));
       return r && width(r->target) == width(candidate);
     }
-    case PREVIOUS:
-      return put(find_relation(candidate, PREVIOUS)) != nullptr;
-    case SAME:
-      return n == register_number(rel.target);
-    case NOT_SAME:
-      return n != register_number(rel.target);
+    case PREVIOUS: return put(find_relation(candidate, PREVIOUS)) != nullptr;
+    case SAME: return n == register_number(rel.target);
+    case NOT_SAME: return n != register_number(rel.target);
     // The negative relations reach a pseudo register only as copies of
     // relations that hold; a candidate without the related register has
     // nothing that could contradict them.
@@ -309,10 +315,8 @@ bool relation_satisfied(const CgRelation& rel, const CgRegister* candidate, int 
       return !r || (r->target != rel.target && width(r->target) == width(candidate));
     }
     case AUX1:
-    case AUX2:
-      return put(find_relation(candidate, rel.kind)) != nullptr;
-    default:
-      return true;
+    case AUX2: return put(find_relation(candidate, rel.kind)) != nullptr;
+    default: return true;
   }
 }
 
@@ -338,7 +342,9 @@ CgRegister* register_by_number(CgContext& cx, int number) {
   internal_error(cx, 30, 0);
 }
 
-bool is_pseudo_register_index(const CgRegister* reg, int index) { return reg && reg->kind == 3 && reg->number == index; }
+bool is_pseudo_register_index(const CgRegister* reg, int index) {
+  return reg && reg->kind == 3 && reg->number == index;
+}
 
 bool same_register(const CgRegister* a, const CgRegister* b) {
   if (a == b) return true;
@@ -365,9 +371,7 @@ void unmark_register_set_full(CgContext& cx, RegisterSet* s, CgRegister* r, bool
 void mark_register_sons(CgContext& cx, RegisterSet* s, CgRegister* r, bool p) { walk(cx, s, r, p, MarkSons); }
 void unmark_register_set(CgContext& cx, RegisterSet* s, CgRegister* r, bool p) { walk(cx, s, r, p, UnmarkSons); }
 void mark_register_parents(CgContext& cx, RegisterSet* s, CgRegister* r, bool p) { walk(cx, s, r, p, MarkParents); }
-void unmark_register_parents(CgContext& cx, RegisterSet* s, CgRegister* r, bool p) {
-  walk(cx, s, r, p, UnmarkParents);
-}
+void unmark_register_parents(CgContext& cx, RegisterSet* s, CgRegister* r, bool p) { walk(cx, s, r, p, UnmarkParents); }
 void mark_register_aliases(CgContext& cx, RegisterSet* s, CgRegister* r, bool p) { walk(cx, s, r, p, MarkAliases); }
 void unmark_register_aliases(CgContext& cx, RegisterSet* s, CgRegister* r) { walk(cx, s, r, false, UnmarkAliases); }
 
@@ -460,14 +464,11 @@ CgRegister* pick_register_from_set(CgContext& cx, const uint8_t* set) {
 void set_register_operand(CgContext& cx, CgOperand& item, int selector) {
   CgMachine& m = machine(cx);
   clear_register_operand(item);
-  if (selector >= 1 && selector <= 53)
-    item.reg = &cx.registers[selector];
+  if (selector >= 1 && selector <= 53) item.reg = &cx.registers[selector];
   else if (selector >= 54 && selector <= 68)
     item.reg = pick_register_from_set(cx, static_sets().selectors[size_t(selector - 54)].data());
-  else if (selector >= 69 && selector <= 86)
-    item.reg = new_pseudo_register(cx, &m.classes[selector - 69]);
-  else
-    internal_error(cx, 15, 1);
+  else if (selector >= 69 && selector <= 86) item.reg = new_pseudo_register(cx, &m.classes[selector - 69]);
+  else internal_error(cx, 15, 1);
   item.type = item.reg ? integer_type_of_width(cx, item.reg->width) : cx.int24_type;
 }
 
@@ -509,15 +510,33 @@ void new_temp_register(CgContext& cx, CgOperand& item, uint32_t kind) {
     // The kinds whose width is counted against the class's: the others fit.
     case tkind::BIT: item.type = cx.bit_type; break;
     case tkind::INT8: item.type = cx.int8_type; break;
-    case tkind::INT16: item.type = cx.int16_type; width = 16; break;
+    case tkind::INT16:
+      item.type = cx.int16_type;
+      width = 16;
+      break;
     case tkind::INT32: item.type = cx.int32_type; break;
     case tkind::FLOAT: item.type = cx.float_type; break;
-    case tkind::DOUBLE: item.type = cx.double_type; width = 64; break;
-    case tkind::INT24: item.type = cx.int24_type; width = 24; break;
-    case tkind::POINTER: item.type = cx.char_pointer_type; width = pointer_bits(6); break;
+    case tkind::DOUBLE:
+      item.type = cx.double_type;
+      width = 64;
+      break;
+    case tkind::INT24:
+      item.type = cx.int24_type;
+      width = 24;
+      break;
+    case tkind::POINTER:
+      item.type = cx.char_pointer_type;
+      width = pointer_bits(6);
+      break;
     case tkind::CONST_POINTER: item.type = cx.const_pointer_type; break;
-    case tkind::NEAR_POINTER: item.type = cx.near_pointer_type; width = pointer_bits(7); break;
-    case tkind::FAR_POINTER: item.type = cx.far_pointer_type; width = pointer_bits(8); break;
+    case tkind::NEAR_POINTER:
+      item.type = cx.near_pointer_type;
+      width = pointer_bits(7);
+      break;
+    case tkind::FAR_POINTER:
+      item.type = cx.far_pointer_type;
+      width = pointer_bits(8);
+      break;
     case tkind::BANK0_POINTER: item.type = cx.bank0_pointer_type; break;
     case tkind::BANK1_POINTER: item.type = cx.bank1_pointer_type; break;
     default: break;

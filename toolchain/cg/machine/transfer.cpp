@@ -52,10 +52,8 @@ bool position_takes(const CgInstrForm* f, int position, uint32_t mode) {
 int fallback_move(CgContext& cx, const CgOperand& destination, const CgOperand& source) {
   if (is_int8_type(source) || is_int8_type(destination)) return op::scalarMOVE8;
   int move = -1;
-  if (is_array_type(source) || is_record_type(source))
-    move = transfer_move_operation(cx, source);
-  else if (is_int16_type(source))
-    move = op::scalarMOVE16;
+  if (is_array_type(source) || is_record_type(source)) move = transfer_move_operation(cx, source);
+  else if (is_int16_type(source)) move = op::scalarMOVE16;
   else if (is_int32_type(source) ||
            ((is_float_type(source) || is_double_type(source)) && cx.layout.type_bits(value_type(source)) == 32))
     move = op::scalarMOVE32;

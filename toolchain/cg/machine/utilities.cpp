@@ -14,7 +14,8 @@ int by_width(int bits, int w8, int w16, int w24, int w32) {
 }
 const char* name_of(const CgInstr* e) {
   if (!e) return "";
-  if (e->kind == CgInstr::Instruction) return e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
+  if (e->kind == CgInstr::Instruction)
+    return e->instruction && e->instruction->mnemonic ? e->instruction->mnemonic : "";
   return e->directive && e->directive->name ? e->directive->name : "";
 }
 }  // namespace
@@ -94,8 +95,7 @@ int find_written_register_operand(CgInstr* instr, int n, uint32_t access) {
     const CgOperandImage* o = instr->operands[i];
     if (!o) continue;
     uint32_t nibble = access >> 28;
-    if ((nibble & 8) && (o->mode & 0x4) && register_number(o->reg) == n &&
-        (!(o->mode & 0x1) || (o->mode & 0x700000)))
+    if ((nibble & 8) && (o->mode & 0x4) && register_number(o->reg) == n && (!(o->mode & 0x1) || (o->mode & 0x700000)))
       return i;
   }
   return -1;

@@ -22,12 +22,9 @@ namespace {
 
 IrType* past_qualifiers_and_forwards(IrType* t) {
   for (int g = 0; t && g < 256; ++g) {
-    if (t->typeKind == tk::AUX_TYPE)
-      t = t->aux_qualified();
-    else if (t->typeKind == tk::FORWARD_REF)
-      t = resolve_forward(t);
-    else
-      break;
+    if (t->typeKind == tk::AUX_TYPE) t = t->aux_qualified();
+    else if (t->typeKind == tk::FORWARD_REF) t = resolve_forward(t);
+    else break;
   }
   return t;
 }
@@ -42,12 +39,9 @@ void call_result_set(CgContext& cx, CgInstr* call, uint8_t set[kFixedSetBytes]) 
   int t = target_operand_index(call);
   if (t < 0) {
     int bits = pointer_bits(cx, sec::CODE_SECT);
-    if (bits <= 8)
-      set_of(set, {reg::A});
-    else if (bits <= 24)
-      set_of(set, {reg::HL});
-    else
-      set_of(set, {reg::E, reg::HL});
+    if (bits <= 8) set_of(set, {reg::A});
+    else if (bits <= 24) set_of(set, {reg::HL});
+    else set_of(set, {reg::E, reg::HL});
     return;
   }
   IrType* result = nullptr;
@@ -133,12 +127,9 @@ bool stack_save_points(CgContext& cx, CgInstr* call, CgInstr** pushBefore, CgIns
     if (e->kind != CgInstr::Instruction) continue;
     const int id = instruction_id(e);
     const CgOperandImage* o = instruction_of(e)->operands[0];
-    if (id == ins::POP && is_register_operand(o) && register_of(o) != reg::AF)
-      taken += slot;
-    else if (id == ins::INC && is_register_operand(o) && register_of(o) == reg::SP)
-      taken += 1;
-    else
-      break;
+    if (id == ins::POP && is_register_operand(o) && register_of(o) != reg::AF) taken += slot;
+    else if (id == ins::INC && is_register_operand(o) && register_of(o) == reg::SP) taken += 1;
+    else break;
     last = e;
   }
   // The pops right after the call must be the ones that take its arguments
@@ -162,12 +153,9 @@ bool stack_save_points(CgContext& cx, CgInstr* call, CgInstr** pushBefore, CgIns
     if (!r.test(reg::SP) && !w.test(reg::SP)) continue;
     const int id = instruction_id(e);
     const CgOperandImage* o = instruction_of(e)->operands[0];
-    if (pushes(id, o))
-      depth += slot;
-    else if (id == ins::POP && is_register_operand(o) && register_of(o) != reg::AF)
-      depth -= slot;
-    else
-      return false;
+    if (pushes(id, o)) depth += slot;
+    else if (id == ins::POP && is_register_operand(o) && register_of(o) != reg::AF) depth -= slot;
+    else return false;
     if (depth < 0) return false;
   }
   int32_t pushed = 0;
@@ -224,10 +212,8 @@ void link_push_or_pop(CgContext& cx, int instruction, int pair, CgInstr* call, C
   CgOperandImage op = fixed_register_operand(cx, pair);
   reshape_instruction(cx, e, instruction, {&op});
   rebuild_instruction(cx, e, 1);
-  if (before)
-    link_chain(s, e, e, before->prev, before);
-  else
-    link_chain(s, e, e, after, after->next);
+  if (before) link_chain(s, e, e, before->prev, before);
+  else link_chain(s, e, e, after, after->next);
 }
 
 }  // namespace

@@ -72,17 +72,13 @@ IrSymbol* new_label_after(CgContext& cx, int section, CgInstr* at) {
   CgInstr* label = s.last;
   item.symbol->definingItem = label;
   s.last = label->prev;
-  if (s.last)
-    s.last->next = nullptr;
-  else
-    s.first = nullptr;
+  if (s.last) s.last->next = nullptr;
+  else s.first = nullptr;
   label->line = at->line;
   label->prev = at;
   label->next = at->next;
-  if (at->next)
-    at->next->prev = label;
-  else
-    s.last = label;
+  if (at->next) at->next->prev = label;
+  else s.last = label;
   at->next = label;
   return item.symbol;
 }

@@ -122,11 +122,11 @@ enum class RuleResult { NoMatch, Continue, Changed, Handled };
 struct StateChange {
   enum Kind : uint8_t { Touched, NextDef, LastUse, Pushed, Uses, DefBit, UseBit };
   Kind kind;
-  bool bit;          // DefBit, UseBit: the bit as it was
+  bool bit;  // DefBit, UseBit: the bit as it was
   int r;
-  CgInstr* instr;    // NextDef, LastUse: the entry as it was
-  size_t kept;       // where the log of lists stood: for Uses, the list as it was begins there
-  uint32_t count;    // Uses: its length
+  CgInstr* instr;  // NextDef, LastUse: the entry as it was
+  size_t kept;     // where the log of lists stood: for Uses, the list as it was begins there
+  uint32_t count;  // Uses: its length
 };
 
 // A point of the backward walk: the instruction it was about to walk, the
@@ -135,9 +135,9 @@ struct StateChange {
 struct WalkCheckpoint {
   CgInstr* at;
   int32_t number;
-  size_t changes;          // the position in the log, counted from the walk's first change
+  size_t changes;  // the position in the log, counted from the walk's first change
   int failedPairRename;
-  int32_t lookedAbove;     // the lowest instruction number a rule below `at` read
+  int32_t lookedAbove;  // the lowest instruction number a rule below `at` read
 };
 
 struct FlowState {
@@ -148,8 +148,8 @@ struct FlowState {
   int section;
   int count;  // registers: the register set size in bits
   bool recordUses = false;
-  bool changed = false;      // by the current block pass
-  int failedPairRename = -1; // the register whose rename failed only in the pair test
+  bool changed = false;       // by the current block pass
+  int failedPairRename = -1;  // the register whose rename failed only in the pair test
   CgBlock* block = nullptr;
   // The instruction whose peephole rules are being tried, and whether one of
   // them deleted an instruction the walk had already passed: the uses that
@@ -175,7 +175,7 @@ struct FlowState {
   // The register sets of the walk's current instruction, into uses, defs
   // and access.
   int current_register_sets(CgInstr* q) { return memo_register_sets(cx, tables, q, &uses, &defs, &access); }
-  RegisterSet allowedUnion;            // every fixed register some class may take
+  RegisterSet allowedUnion;  // every fixed register some class may take
 
   // The current instruction: its registers read and written and access word.
   RegisterSet uses, defs;
@@ -233,10 +233,8 @@ struct FlowState {
   void set_use_bit(int r, bool on) { set_block_bit(block->use, StateChange::UseBit, r, on); }
   void set_block_bit(RegisterSet& s, StateChange::Kind kind, int r, bool on) {
     if (logging) log_bit(s, kind, r, on);
-    if (on)
-      s.set(r);
-    else
-      s.clear(r);
+    if (on) s.set(r);
+    else s.clear(r);
   }
   // The log's entries (out of line: the walk of a short block keeps none).
   void log_change(StateChange::Kind kind, int r, CgInstr* e);
@@ -245,10 +243,8 @@ struct FlowState {
   // current point no longer holds for a walk from the block's end.
   void set_live_out(int r, bool on) {
     liveOutChanged = true;
-    if (on)
-      block->liveOut.set(r);
-    else
-      block->liveOut.clear(r);
+    if (on) block->liveOut.set(r);
+    else block->liveOut.clear(r);
   }
 
   // --- the walk's checkpoints
@@ -267,16 +263,16 @@ struct FlowState {
   static constexpr int kLongBlock = 64;
   bool indexing = false;
   static constexpr size_t kChangesKept = size_t(1) << 19;
-  bool logging = false;                  // a checkpoint of this walk may be gone back to
-  std::deque<StateChange> changes;       // since the oldest checkpoint kept
-  size_t changesDropped = 0;             // changes before the log's first entry
-  std::deque<PendingUse> keptUses;       // the lists that Uses changes replaced, one after another
-  size_t keptDropped = 0;                // uses before its first entry
+  bool logging = false;                     // a checkpoint of this walk may be gone back to
+  std::deque<StateChange> changes;          // since the oldest checkpoint kept
+  size_t changesDropped = 0;                // changes before the log's first entry
+  std::deque<PendingUse> keptUses;          // the lists that Uses changes replaced, one after another
+  size_t keptDropped = 0;                   // uses before its first entry
   std::vector<WalkCheckpoint> checkpoints;  // oldest (the highest number) first
-  int32_t changedFrom = INT32_MIN;       // the highest instruction number a change reached
-  int32_t lookedAbove = INT32_MAX;       // the lowest number a rule read above its instruction
+  int32_t changedFrom = INT32_MIN;          // the highest instruction number a change reached
+  int32_t lookedAbove = INT32_MAX;          // the lowest number a rule read above its instruction
   bool liveOutChanged = false;
-  uint64_t walkGeneration = 0;           // the register model's generation when the walk began
+  uint64_t walkGeneration = 0;  // the register model's generation when the walk began
   int sinceCheckpoint = 0;
   // An instruction of the block changed (rewritten or deleted).
   void note_change(const CgInstr* e) {
@@ -334,10 +330,8 @@ struct FlowState {
     touch(r);
     std::vector<PendingUse>& list = tables.pending[size_t(r)];
     if (!list.empty()) {
-      if (logging)
-        set_uses(r, {});
-      else
-        list.clear();
+      if (logging) set_uses(r, {});
+      else list.clear();
     }
     set_last_use(r, nullptr);
   }

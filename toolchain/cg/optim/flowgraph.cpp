@@ -32,10 +32,8 @@ CgBlock* new_block(CgContext& cx, CgBlock*& first, CgBlock*& last, int& count, C
   for (RegisterSet* s : {&b->def, &b->use, &b->liveIn, &b->liveOut}) s->resize(bytes);
   clear_block_sets(cx, b);
   b->prev = last;
-  if (last)
-    last->next = b;
-  else
-    first = b;
+  if (last) last->next = b;
+  else first = b;
   last = b;
   return b;
 }
@@ -229,10 +227,8 @@ CgBlock* build_flow_graph(CgContext& cx, int section) {
         }
       // A block whose two successors are taken keeps them: the new block
       // is only given it as a predecessor.
-      if (!from->successor1)
-        from->successor1 = b;
-      else if (!from->successor2)
-        from->successor2 = b;
+      if (!from->successor1) from->successor1 = b;
+      else if (!from->successor2) from->successor2 = b;
       add_predecessor(b, from);
     }
   }
@@ -254,8 +250,8 @@ CgBlock* build_flow_graph(CgContext& cx, int section) {
       for (CgInstr* e = table->first->next; e && !is_item(e); e = e->next) {
         CgBlock* target = case_table_target(e, byName);
         if (target) b->endsInComputedJump = 1;
-        if (!target || std::find(target->predecessors.begin(), target->predecessors.end(), b) !=
-                           target->predecessors.end())
+        if (!target ||
+            std::find(target->predecessors.begin(), target->predecessors.end(), b) != target->predecessors.end())
           continue;
         add_predecessor(target, b);
       }

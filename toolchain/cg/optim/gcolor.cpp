@@ -38,7 +38,7 @@ namespace {
 
 enum Direction { Both, PreviousOnly, NextOnly };
 
-constexpr int kTemp32 = 2;      // PC_TEMP32: coloured through its partners
+constexpr int kTemp32 = 2;  // PC_TEMP32: coloured through its partners
 constexpr int32_t kNoScore = 0x2AAAAAAA;
 
 struct Colouring {
@@ -76,7 +76,9 @@ struct Colouring {
 };
 
 bool is_pseudo_record(const CgRegisterUse* u) { return u->reg && u->reg->kind == 3; }
-bool is_fixed_record(const CgRegisterUse* u) { return u->number > 0 && u->number < kFixedRegisters && u->reg && u->reg->kind != 3; }
+bool is_fixed_record(const CgRegisterUse* u) {
+  return u->number > 0 && u->number < kFixedRegisters && u->reg && u->reg->kind != 3;
+}
 
 const uint8_t* working_set(const CgRegisterClass* c) { return c->working ? c->working : c->allowed; }
 const uint8_t* class_set(const CgRegister* r) { return r && r->pclass ? working_set(r->pclass) : nullptr; }
@@ -335,7 +337,8 @@ void build_interference(Colouring& k, const std::vector<CgRegisterUse*>& records
       for (CgRelation* rel = r->relations; rel; rel = rel->next) {
         if (rel->kind != PREVIOUS && rel->kind != NEXT) continue;
         bool neighbour = false;
-        for (CgInterference* x = records[i]->interferences; x && !neighbour; x = x->next) neighbour = x->use->reg == rel->target;
+        for (CgInterference* x = records[i]->interferences; x && !neighbour; x = x->next)
+          neighbour = x->use->reg == rel->target;
         if (!neighbour) {
           rel->kind = rel->kind == PREVIOUS ? LINKED : ATTACH;
           register_model_changed();
@@ -400,7 +403,8 @@ bool colourable(Colouring& k, const RegisterSet& set, int n, CgRegister* r, Dire
       continue;
     }
     RegisterSet ps = partner_set(k, partner);
-    if (!colourable(k, ps, register_number(partnerFixed), partner, previous ? PreviousOnly : NextOnly, count, depth + 1))
+    if (!colourable(k, ps, register_number(partnerFixed), partner, previous ? PreviousOnly : NextOnly, count,
+                    depth + 1))
       return false;
   }
   return true;
@@ -509,8 +513,7 @@ void assign_colour(Colouring& k, CgRegisterUse* u, int n, int depth = 0) {
       CgRegister* fixedPartner = relation_target(&cx.registers[n], rel->kind);
       if (!fixedPartner) internal_error(cx, 12, 1);  // a pairing the fixed register lacks
       CgRegisterUse* partner = rel->target ? record_of(k, rel->target) : nullptr;
-      if (partner)
-        assign_colour(k, partner, register_number(fixedPartner), depth + 1);
+      if (partner) assign_colour(k, partner, register_number(fixedPartner), depth + 1);
       else if (rel->target && rel->target->kind == 3 && width_of(rel->target) == width_of(fixedPartner))
         take_fixed(cx, rel->target, register_number(fixedPartner));
     }
@@ -586,9 +589,7 @@ void assign_spill_slot(Colouring& k, CgRegisterUse* u, int n, const CgRegisterUs
   u->spillSlot = spill_slot_for(k, width, spans, !is_machine_register_record(u));
 }
 
-int displacement(CgContext& cx, int slot, const CgRegister* r) {
-  return cx.frameSize - slot - width_of(r) / unit(cx);
-}
+int displacement(CgContext& cx, int slot, const CgRegister* r) { return cx.frameSize - slot - width_of(r) / unit(cx); }
 
 // A move between register n and its slot, linked in before `before` (at the
 // end of the list when null), with the instruction's line and number.
@@ -597,8 +598,11 @@ void emit_move(Colouring& k, CgInstr* at, CgInstr* before, int n, int slot, bool
   CgMachine& m = k.o;
   CgRegister* r = &cx.registers[n];
   int width = width_of(r);
-  int operation = width == 8 ? op::scalarMOVE8 : width == 16 ? op::scalarMOVE16 : width == 24 ? op::scalarMOVE24
-                : width == 32 ? op::scalarMOVE32 : -1;
+  int operation = width == 8    ? op::scalarMOVE8
+                  : width == 16 ? op::scalarMOVE16
+                  : width == 24 ? op::scalarMOVE24
+                  : width == 32 ? op::scalarMOVE32
+                                : -1;
   if (operation < 0) internal_error(cx, 12, 0);  // no move of that width
   CgOperand reg{};
   static_cast<CgOperandImage&>(reg) = fixed_register_operand(cx, n);
@@ -797,9 +801,7 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d, int who
         valueNumbers.push_back(register_number(m->reg));
       }
     }
-  auto any_value = [&](auto&& test) {
-    return std::any_of(valueNumbers.begin(), valueNumbers.end(), test);
-  };
+  auto any_value = [&](auto&& test) { return std::any_of(valueNumbers.begin(), valueNumbers.end(), test); };
   int R = whole > 0 ? whole : d->number < kFixedRegisters ? d->number : register_number(d->reg);
   CgRegisterUse* own = fixed_record(k, R);
   // Where d, R's own record and the values coloured into R or a register
@@ -889,10 +891,8 @@ void insert_spill_code(Colouring& k, CgRegisterUse* p, CgRegisterUse* d, int who
         int writePart = named || reads ? -1 : partial_register(k, written, values, d, R, &writeOffset);
         if (writePart <= 0) writePart = R, writeOffset = 0;
         if (keepD) emit_move(k, c, before_spill_code(k, c), R, ds, true);
-        if (reads)
-          emit_move(k, c, c, R, ps, false);
-        else if (readPart > 0)
-          emit_move(k, c, c, readPart, ps + readOffset, false);
+        if (reads) emit_move(k, c, c, R, ps, false);
+        else if (readPart > 0) emit_move(k, c, c, readPart, ps + readOffset, false);
         if (after) {
           emit_move(k, c, c->next, writePart, ps + writeOffset, true);
           if (keepD) emit_move(k, c, after_spill_code(k, c), R, ds, false);
@@ -987,8 +987,8 @@ class UseReaders {
   CgContext& cx_;
   int un_;
   std::vector<int> sons_;  // the numbers of its family's other registers: a reader of one reads u
-  CgLiveRange* range_;  // the range being walked
-  CgInstr* at_;         // its next instruction to look at; null once it is done
+  CgLiveRange* range_;     // the range being walked
+  CgInstr* at_;            // its next instruction to look at; null once it is done
   RegisterSet read_, written_;
   std::vector<Reader> found_;
 };
@@ -1003,7 +1003,8 @@ bool register_free_of_uses(Colouring& k, UseReaders& readers, int n) {
   for (CgRelation* rel = cx.registers[n].relations; rel; rel = rel->next)
     if (rel->kind == SON && rel->target) nSet.set(register_number(rel->target));
   for (size_t i = 0; const UseReaders::Reader* r = readers.at(i); ++i)
-    if ((!r->read.disjoint(nSet) || !r->written.disjoint(nSet)) && !overwrites_whole(cx, r->instr, n, r->read, r->access))
+    if ((!r->read.disjoint(nSet) || !r->written.disjoint(nSet)) &&
+        !overwrites_whole(cx, r->instr, n, r->read, r->access))
       return false;
   return true;
 }
@@ -1056,7 +1057,8 @@ CgRegisterUse* choose_parent_register(Colouring& k, CgRegisterUse* u, UseReaders
       if (!parent) continue;
       int p = register_number(parent);
       int conflicts = 0;
-      if (!search.test(p) || !count_conflicts(k, set, p, u->reg, Both, &conflicts) || !register_free_of_uses(k, readers, p))
+      if (!search.test(p) || !count_conflicts(k, set, p, u->reg, Both, &conflicts) ||
+          !register_free_of_uses(k, readers, p))
         continue;
       int32_t d = ranges_compatible(nb, u) ? 1 : 0;
       if ((nb->cost < u->cost && d < 3 * best) || d < best) {
@@ -1259,9 +1261,8 @@ int stored_from(CgContext& cx, CgInstr* c) {
     // A store over the slot's bytes by other means ends the search; an
     // operand that is no register is taken for as wide as a long.
     if (to && to->mode == am::INDEXED && to->reg && register_number(to->reg) == reg::IX) {
-      const int stored = is_register_operand(e->operandCount == 2 ? e->operands[1] : nullptr)
-                             ? width_of(e->operands[1]->reg) / 8
-                             : 4;
+      const int stored =
+          is_register_operand(e->operandCount == 2 ? e->operands[1] : nullptr) ? width_of(e->operands[1]->reg) / 8 : 4;
       if (to->value < slot->value + bytes && slot->value < to->value + stored) return 0;
     }
   }
@@ -1278,10 +1279,8 @@ std::vector<std::pair<int, int>> preferred_registers(CgContext& cx, CgRegisterUs
   std::vector<std::pair<int, int>> counts;  // (weighted copies, register)
   auto add = [&](int other, int weight) {
     auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.second == other; });
-    if (at == counts.end())
-      counts.push_back({weight, other});
-    else
-      at->first += weight;
+    if (at == counts.end()) counts.push_back({weight, other});
+    else at->first += weight;
   };
   for (const CgLiveRange* r = u->ranges; r; r = r->next)
     for (CgInstr* c = r->first; c; c = c->next) {
@@ -1311,10 +1310,8 @@ void colour_one(Colouring& k, CgRegisterUse* u) {
     for (CgRegisterUse* x : partners->second) {
       if (x->reg->kind != 5 || k.slotHomes.count(x)) continue;
       auto at = std::find_if(preferred.begin(), preferred.end(), [&](const auto& e) { return e.second == x->number; });
-      if (at == preferred.end())
-        preferred.push_back({1, x->number});
-      else
-        ++at->first;
+      if (at == preferred.end()) preferred.push_back({1, x->number});
+      else ++at->first;
     }
   std::stable_sort(preferred.begin(), preferred.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
   for (auto [copies, n] : preferred) {
@@ -1360,10 +1357,8 @@ bool ranges_compatible(const CgRegisterUse* a, const CgRegisterUse* b) {
           for (const CgLiveRange* r = list; r; r = r->next) all.push_back({r->first->number, r->last->number});
           std::sort(all.begin(), all.end());
           for (auto& r : all) {
-            if (!out.empty() && out.back().second + 1 == r.first)
-              out.back().second = r.second;
-            else
-              out.push_back(r);
+            if (!out.empty() && out.back().second + 1 == r.first) out.back().second = r.second;
+            else out.push_back(r);
           }
           return out;
         };
@@ -1415,7 +1410,8 @@ void gcolor(CgContext& cx) {
     if (!head || head == u) continue;
     std::vector<CgLiveRange> ranges;
     for (CgLiveRange* r = u->ranges; r; r = r->next) ranges.push_back(*r);
-    for (const CgLiveRange& r : ranges) record_register_use(cx, register_number(head->reg), r.first, r.last, 0, 0, r.owner, head);
+    for (const CgLiveRange& r : ranges)
+      record_register_use(cx, register_number(head->reg), r.first, r.last, 0, 0, r.owner, head);
   }
   find_copy_partners(k);
   build_interference(k, records);
@@ -1444,7 +1440,8 @@ void gcolor(CgContext& cx) {
   std::unordered_map<const CgRegisterUse*, uint64_t> key;
   for (CgRegisterUse* u : moved) {
     uint64_t span = 0;
-    for (CgLiveRange* r = u->ranges; r; r = r->next) span += uint64_t(std::max(0, r->last->number - r->first->number)) + 1;
+    for (CgLiveRange* r = u->ranges; r; r = r->next)
+      span += uint64_t(std::max(0, r->last->number - r->first->number)) + 1;
     const uint64_t weight = find_relation(u->reg, VARIABLE_REG) || find_relation(u->reg, ARG_REG) ? 25 : 1;
     key[u] = (uint64_t(u->cost / weight * (weight > 1 ? 2 : 1)) << 16) / std::max<uint64_t>(span, 1);
   }

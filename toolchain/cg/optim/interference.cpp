@@ -29,10 +29,8 @@ std::vector<IntervalIndex::Entry> joined_entries(const CgRegisterUse* u) {
   std::sort(all.begin(), all.end());
   std::vector<IntervalIndex::Entry> out;
   for (const auto& [first, last] : all) {
-    if (!out.empty() && out.back().last + 1 == first)
-      out.back().last = last;
-    else
-      out.push_back({first, last, nullptr});
+    if (!out.empty() && out.back().last + 1 == first) out.back().last = last;
+    else out.push_back({first, last, nullptr});
   }
   return out;
 }

@@ -33,9 +33,9 @@ class IntervalIndex {
   // answers whether it did.
   template <class F>
   bool any_meeting(int lo, int hi, F&& f) const {
-    const size_t end = size_t(std::upper_bound(entries_.begin(), entries_.end(), hi,
-                                               [](int h, const Entry& e) { return h < e.first; }) -
-                              entries_.begin());
+    const size_t end = size_t(
+        std::upper_bound(entries_.begin(), entries_.end(), hi, [](int h, const Entry& e) { return h < e.first; }) -
+        entries_.begin());
     return visit(1, 0, size_, end, lo, f);
   }
   const std::vector<Entry>& entries() const { return entries_; }

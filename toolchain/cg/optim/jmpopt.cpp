@@ -99,10 +99,8 @@ struct Pass {
         release_label(o);
         release_label(j);
         retarget_jump(o, to);
-        if (next == j)
-          next = delete_operation(cx, j);
-        else
-          delete_operation(cx, j);
+        if (next == j) next = delete_operation(cx, j);
+        else delete_operation(cx, j);
         changed = true;
         label = to;
         target = defining_operation(label);
@@ -195,14 +193,10 @@ void invert_branch(CgContext& cx, CgOperation* o) {
 
 CgOperation* delete_operation(CgContext& cx, CgOperation* o) {
   CgMachine& m = machine(cx);
-  if (o->prev)
-    o->prev->next = o->next;
-  else
-    m.head = o->next;
-  if (o->next)
-    o->next->prev = o->prev;
-  else
-    m.tail = o->prev;
+  if (o->prev) o->prev->next = o->next;
+  else m.head = o->next;
+  if (o->next) o->next->prev = o->prev;
+  else m.tail = o->prev;
   return free_operation(o);
 }
 

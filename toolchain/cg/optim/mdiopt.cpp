@@ -58,10 +58,8 @@ void reshape_instruction(CgContext& cx, CgInstr* instr, int number, std::initial
   int i = 0;
   for (const CgOperandImage* o : ops) {
     if (i >= 3) break;
-    if (o)
-      set_operand(cx, instr, i, *o);
-    else
-      instr->operands[i] = empty_operand(cx);
+    if (o) set_operand(cx, instr, i, *o);
+    else instr->operands[i] = empty_operand(cx);
     ++i;
   }
   for (; i < 3; ++i) instr->operands[i] = empty_operand(cx);
@@ -176,8 +174,7 @@ int memo_register_sets(CgContext& cx, FlowTables& tables, CgInstr* q, RegisterSe
               memo.kind == q->kind && memo.operandCount == i->operandCount && memo.generation == generation &&
               memo.setBytes == setBytes;
   for (int k = 0; k < 3 && same; ++k)
-    same = memo.operands[k] == i->operands[k] &&
-           (!i->operands[k] || same_image(memo.images[k], i->operands[k]));
+    same = memo.operands[k] == i->operands[k] && (!i->operands[k] || same_image(memo.images[k], i->operands[k]));
   if (same) {
     auto refill = [&](RegisterSet* s, const uint8_t* bytes, int from, int to) {
       if (!s) return;
@@ -353,16 +350,12 @@ CgInstr* FlowState::go_back() {
         break;
       }
       case StateChange::DefBit:
-        if (x.bit)
-          block->def.set(x.r);
-        else
-          block->def.clear(x.r);
+        if (x.bit) block->def.set(x.r);
+        else block->def.clear(x.r);
         break;
       case StateChange::UseBit:
-        if (x.bit)
-          block->use.set(x.r);
-        else
-          block->use.clear(x.r);
+        if (x.bit) block->use.set(x.r);
+        else block->use.clear(x.r);
         break;
     }
     changes.pop_back();
@@ -409,7 +402,7 @@ void FlowState::forget(CgInstr* e) {
     return;
   }
   static const std::vector<int> none;
-  const std::vector<int>& named = e == block->last                                    ? touched
+  const std::vector<int>& named = e == block->last                                        ? touched
                                   : e->number >= 0 && size_t(e->number) < mentions.size() ? mentions[size_t(e->number)]
                                                                                           : none;
   // What forgetting a register changes is its own: the order does not count.
@@ -802,7 +795,8 @@ CgRegister* renamed_register(CgContext& cx, CgRegister* d, CgRegister* s) {
   for (CgRelation* rel = d->relations; rel; rel = rel->next)
     if (copied_kind(rel->kind) && rel->target) add(rel->kind, rel->target);
   for (CgRelation* rel = s->relations; rel; rel = rel->next)
-    if ((copied_kind(rel->kind) || rel->kind == NEXT || rel->kind == PREVIOUS) && rel->target) add(rel->kind, rel->target);
+    if ((copied_kind(rel->kind) || rel->kind == NEXT || rel->kind == PREVIOUS) && rel->target)
+      add(rel->kind, rel->target);
   return copy;
 }
 
@@ -1268,7 +1262,8 @@ void walk_instruction(FlowState& st, CgInstr* q) {
         if (bitset_test(sets.reads, n)) st.uses.set(n);
       if (i->flags[0]) {
         uint8_t results[kFixedSetBytes] = {};
-        if (i->operandCount > 1 && i->operands[1]) return_registers_of_type(cx, callee_result_type(i->operands[1]->type), results);
+        if (i->operandCount > 1 && i->operands[1])
+          return_registers_of_type(cx, callee_result_type(i->operands[1]->type), results);
         for (int n = 1; n < kFixedRegisters; ++n)
           if (bitset_test(results, n)) mark_register_sons(cx, &st.defs, &cx.registers[n], false);
       } else {

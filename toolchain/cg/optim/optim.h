@@ -37,8 +37,8 @@ namespace velmora::cg {
 // One basic block. Its first and last entries are the bounds that
 // delete_instruction keeps right.
 struct CgBlock : CgBlockBounds {
-  RegisterSet def;      // registers some instruction of the block defines
-  RegisterSet use;      // registers read before being defined in the block
+  RegisterSet def;  // registers some instruction of the block defines
+  RegisterSet use;  // registers read before being defined in the block
   RegisterSet liveIn;
   RegisterSet liveOut;  // all ones before the first liveness solve
   int id = 0;

@@ -98,22 +98,20 @@ CgInstr* cut_appended(Section& s, CgInstr* tail, CgInstr** last) {
 }
 
 void unlink_entry(Section& s, CgInstr* e) {
-  if (e->prev) e->prev->next = e->next; else s.first = e->next;
-  if (e->next) e->next->prev = e->prev; else s.last = e->prev;
+  if (e->prev) e->prev->next = e->next;
+  else s.first = e->next;
+  if (e->next) e->next->prev = e->prev;
+  else s.last = e->prev;
   e->prev = e->next = nullptr;
 }
 
 void link_chain(Section& s, CgInstr* first, CgInstr* last, CgInstr* after, CgInstr* before) {
   first->prev = after;
   last->next = before;
-  if (after)
-    after->next = first;
-  else
-    s.first = first;
-  if (before)
-    before->prev = last;
-  else
-    s.last = last;
+  if (after) after->next = first;
+  else s.first = first;
+  if (before) before->prev = last;
+  else s.last = last;
 }
 
 int instruction_id(CgInstr* e) {
@@ -156,7 +154,11 @@ CgOperandImage fixed_register_operand(CgContext& cx, int n) {
   o.operandClass = 1;
   o.reg = &cx.registers[n];
   int w = cx.registers[n].width;
-  o.type = w == 1 ? cx.bit_type : w <= 8 ? cx.int8_type : w <= 16 ? cx.int16_type : w <= 24 ? cx.int24_type : cx.int32_type;
+  o.type = w == 1    ? cx.bit_type
+           : w <= 8  ? cx.int8_type
+           : w <= 16 ? cx.int16_type
+           : w <= 24 ? cx.int24_type
+                     : cx.int32_type;
   return o;
 }
 

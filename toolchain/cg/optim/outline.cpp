@@ -74,14 +74,15 @@ int estimated_bytes(std::string_view mnemonic, std::string_view operands) {
   const std::vector<std::string_view> ops = split_operands(operands);
   const bool jump = one_of(base, {"JR", "JP", "CALL", "RET", "DJNZ"});
   std::vector<Kind> kinds;
-  for (size_t i = 0; i < ops.size(); ++i) kinds.push_back(kind_of(ops[i], jump && i == 0 && ops.size() + (base == "RET") > 1));
+  for (size_t i = 0; i < ops.size(); ++i)
+    kinds.push_back(kind_of(ops[i], jump && i == 0 && ops.size() + (base == "RET") > 1));
   auto any = [&](Kind k) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
   const bool wide0 = !kinds.empty() && kinds[0] == Kind::Pair;
 
   int n = 1 + (suffix ? 1 : 0);
-  bool ed = one_of(base, {"LEA", "PEA", "MLT", "NEG", "IN0", "OUT0", "TST", "TSTIO", "LDIR", "LDDR", "LDI", "LDD",
-                          "CPI", "CPIR", "CPD", "CPDR", "INI", "IND", "INIR", "INDR", "OUTI", "OUTD", "OTIR", "OTDR",
-                          "RLD", "RRD", "IM", "RETI", "RETN", "SLP", "RSMIX", "STMIX"});
+  bool ed = one_of(base, {"LEA",  "PEA",  "MLT",  "NEG", "IN0",  "OUT0", "TST",  "TSTIO", "LDIR",  "LDDR", "LDI",
+                          "LDD",  "CPI",  "CPIR", "CPD", "CPDR", "INI",  "IND",  "INIR",  "INDR",  "OUTI", "OUTD",
+                          "OTIR", "OTDR", "RLD",  "RRD", "IM",   "RETI", "RETN", "SLP",   "RSMIX", "STMIX"});
   bool prefix = !ed && std::any_of(ops.begin(), ops.end(), mentions_index);
   if (base == "LD" && ops.size() == 2) {
     // The pairs' loads and stores through HL are ED-coded, IX and IY too.
@@ -104,12 +105,9 @@ int estimated_bytes(std::string_view mnemonic, std::string_view operands) {
     if (kinds[i] == Kind::Memory) n += one_of(base, {"IN", "OUT", "IN0", "OUT0", "TSTIO"}) ? 1 : address;
     if (kinds[i] != Kind::Value) continue;
     if (one_of(base, {"RST", "IM"}) || (one_of(base, {"BIT", "SET", "RES"}) && i == 0)) continue;
-    if (one_of(base, {"JR", "DJNZ"}))
-      n += 1;
-    else if (one_of(base, {"JP", "CALL"}) || (base == "LD" && wide0))
-      n += address;
-    else
-      n += 1;
+    if (one_of(base, {"JR", "DJNZ"})) n += 1;
+    else if (one_of(base, {"JP", "CALL"}) || (base == "LD" && wide0)) n += address;
+    else n += 1;
   }
   return n;
 }
@@ -120,13 +118,13 @@ struct Item {
   CgInstr* e = nullptr;  // null: a label, inline assembly or a directive that ends a run
   int token = -1;
   int bytes = 0;
-  int depth = 0;         // bytes this instruction pushes (negative: pops)
-  bool usable = false;   // may stand in a moved run
+  int depth = 0;        // bytes this instruction pushes (negative: pops)
+  bool usable = false;  // may stand in a moved run
   bool call = false;
   int stackArguments = 0;  // a call: the bytes of stack arguments it reads
   bool hot = false;
   bool used = false;
-  bool raised = false;   // SP stands above where the code keeps it: a byte below is still wanted
+  bool raised = false;  // SP stands above where the code keeps it: a byte below is still wanted
 };
 
 const char* mnemonic_of(const CgInstr* e) {

@@ -55,10 +55,8 @@ void for_each_register(const RegisterSet& set, F&& f) {
   std::vector<int> many;
   set.for_each_byte([&](int i) {
     for_each_bit(i, d[i], [&](int n) {
-      if (count < 64)
-        few[count++] = n;
-      else
-        many.push_back(n);
+      if (count < 64) few[count++] = n;
+      else many.push_back(n);
     });
   });
   for (int k = 0; k < count; ++k) f(few[k]);

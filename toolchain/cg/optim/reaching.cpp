@@ -55,16 +55,21 @@ bool moves_register_into_itself(const CgInstr* e, int n) {
 
 struct Load {
   CgInstr* instr;
-  int r;                      // the register loaded
-  const CgOperandImage* s;    // what it is loaded from
+  int r;                    // the register loaded
+  const CgOperandImage* s;  // what it is loaded from
   bool fromRegister;
-  RegisterSet sourceParts;    // s and the registers within it, when a register
+  RegisterSet sourceParts;  // s and the registers within it, when a register
 };
 
 class Run {
  public:
   Run(CgContext& cx, int blocks)
-      : cx_(cx), bytes_(machine(cx).setBytes), reads_(bytes_), defs_(bytes_), defined_(bytes_), walked_(bytes_),
+      : cx_(cx),
+        bytes_(machine(cx).setBytes),
+        reads_(bytes_),
+        defs_(bytes_),
+        defined_(bytes_),
+        walked_(bytes_),
         visited_(size_t(blocks) / 8 + 1) {}
 
   void block(CgBlock* b) {

@@ -53,7 +53,7 @@ struct Rule {
   int number;           // the authors' number; 0 for the rows named by their pattern
   const char* pattern;  // in Vexa assembly, q first
   bool afterAllocation;
-  First first;          // the condition's own first test, so a row is only tried where it can hold
+  First first;  // the condition's own first test, so a row is only tried where it can hold
   bool (*condition)(Match&);
   RuleResult (*action)(Match&);
 };
@@ -86,11 +86,10 @@ bool is_reg_plus(const CgOperandImage* o, int base) { return o->mode == am::REG_
 bool in_range(int32_t d) { return d >= -128 && d <= 127; }
 // An integer: an immediate, or an address without a symbol (what an
 // immediate becomes where the form takes an address).
-bool is_number(const CgOperandImage* o) {
-  return o->mode == am::IMMSCALAR || (o->mode == am::SYMADDR && !o->symbol);
-}
+bool is_number(const CgOperandImage* o) { return o->mode == am::IMMSCALAR || (o->mode == am::SYMADDR && !o->symbol); }
 bool is_constant(const CgOperandImage* o) {
-  return o->mode == am::IMMSCALAR || (o->mode == am::SYMADDR && !(o->symbol && std::strcmp(o->symbol->name ? o->symbol->name : "", "$") == 0));
+  return o->mode == am::IMMSCALAR ||
+         (o->mode == am::SYMADDR && !(o->symbol && std::strcmp(o->symbol->name ? o->symbol->name : "", "$") == 0));
 }
 // (IY) or (IY+e): an access through IY and its displacement.
 bool iy_access(const CgOperandImage* o, int32_t* e) {
@@ -194,7 +193,8 @@ bool c_reload_constant(Match& m) {
   if (is_volatile_operand(x)) return false;
   m.st.touch(r);
   CgInstr* again = m.st.nextDef[size_t(r)];
-  if (!again || again->kind != CgInstr::Instruction || instruction_of(again)->instruction != m.q->instruction) return false;
+  if (!again || again->kind != CgInstr::Instruction || instruction_of(again)->instruction != m.q->instruction)
+    return false;
   if (reg_at(again, 0) != r) return false;
   CgOperand y{};
   static_cast<CgOperandImage&>(y) = *opnd(again, 1);
@@ -476,8 +476,8 @@ bool c_add_swap(Match& m) {
     for (int n : {reg::H, reg::L, reg::HL})
       if (r.test(n) || w.test(n)) return false;
     int k = listed_routine_of_call(m.st.cx, e);
-    if (k >= 0 && (bitset_test(routine_sets(m.st.cx, k).writes, reg::HL) ||
-                   bitset_test(routine_sets(m.st.cx, k).reads, reg::HL)))
+    if (k >= 0 &&
+        (bitset_test(routine_sets(m.st.cx, k).writes, reg::HL) || bitset_test(routine_sets(m.st.cx, k).reads, reg::HL)))
       return false;
     if (e == m.st.block->last) return false;
   }
@@ -589,7 +589,8 @@ RuleResult a_jmp(Match& m) {
 
 // After allocation: JR L directly before L.
 bool c_jump_to_next(Match& m) {
-  if (!m.is(ins::JR) || opnd(m.q, 0)->mode != 0 || opnd(m.q, 1)->mode != am::SYMADDR || !opnd(m.q, 1)->symbol) return false;
+  if (!m.is(ins::JR) || opnd(m.q, 0)->mode != 0 || opnd(m.q, 1)->mode != am::SYMADDR || !opnd(m.q, 1)->symbol)
+    return false;
   CgInstr* next = m.st.next_item(m.q);
   if (!next) {
     // The label may open the next block.
@@ -776,7 +777,8 @@ bool c_lea_hl_load(Match& m) {
   if (!m.is(ins::LEA) || !is_register(m.q, 0, reg::HL) || !is_reg_plus(opnd(m.q, 1), reg::IY)) return false;
   int k = -1;
   CgInstr* ld = only_use(m, reg::HL, &k);
-  if (!is(ld, ins::LD) || k != 1 || opnd(ld, 1)->mode != am::REGIND || register_of(opnd(ld, 1)) != reg::HL) return false;
+  if (!is(ld, ins::LD) || k != 1 || opnd(ld, 1)->mode != am::REGIND || register_of(opnd(ld, 1)) != reg::HL)
+    return false;
   if (!is_register_operand(opnd(ld, 0))) return false;
   int r = reg_at(ld, 0);
   if (r == reg::SP || !(width_of(m.st.reg(r)) > 8 || r == reg::A)) return false;
@@ -1045,11 +1047,13 @@ constexpr int kFlagRegisters[] = {11, 12, 13, 14, 15, 16, 24, 42};  // S Z V HC 
 
 // The next and the previous label or machine instruction.
 CgInstr* next_item(CgInstr* e) {
-  for (e = e ? e->next : nullptr; e && !is_item(e); e = e->next) {}
+  for (e = e ? e->next : nullptr; e && !is_item(e); e = e->next) {
+  }
   return e;
 }
 CgInstr* previous_item(CgInstr* e) {
-  for (e = e ? e->prev : nullptr; e && !is_item(e); e = e->prev) {}
+  for (e = e ? e->prev : nullptr; e && !is_item(e); e = e->prev) {
+  }
   return e;
 }
 
@@ -1163,7 +1167,8 @@ PairEvent pair_event(CgContext& cx, CgInstr* e, const PairGroup& g, RegisterSet&
     written.zero();
     if (call->callRecord)
       for (int n = 1; n < kFixedRegisters; ++n)
-        if (bitset_test(static_cast<const uint8_t*>(call->callRecord), n)) mark_register_set(cx, &read, &cx.registers[n], false);
+        if (bitset_test(static_cast<const uint8_t*>(call->callRecord), n))
+          mark_register_set(cx, &read, &cx.registers[n], false);
     uint8_t results[kFixedSetBytes] = {};
     int k = runtime_routine_of_call(cx, call);
     if (k >= 0) {
@@ -1179,8 +1184,8 @@ PairEvent pair_event(CgContext& cx, CgInstr* e, const PairGroup& g, RegisterSet&
       if (call->flags[0] && call->operandCount > 1 && call->operands[1])
         return_registers_of_type(cx, callee_result_type(call->operands[1]->type), results);
       else if (callee && !call->flags[0])
-        return_registers_of_type(cx, callee->symbolKind == ir::sk::PROCEDURE ? callee->type : callee_result_type(callee->type),
-                                 results);
+        return_registers_of_type(
+            cx, callee->symbolKind == ir::sk::PROCEDURE ? callee->type : callee_result_type(callee->type), results);
       for (int n = 1; n < kFixedRegisters; ++n)
         if (bitset_test(results, n)) mark_register_sons(cx, &written, &cx.registers[n], false);
     }
@@ -1319,8 +1324,12 @@ CgBlock* numbered_graph(CgContext& cx, int section, bool (*rewritten)(CgInstr*),
 class PairLiveness {
  public:
   PairLiveness(CgContext& cx, CgBlock* graph, int blocks, int pair)
-      : cx_(cx), graph_(graph), read_(machine(cx).setBytes), written_(machine(cx).setBytes),
-        group_(pair_group(cx, pair)), liveIn_(pair_live_in(cx, graph, blocks, group_, read_, written_)) {}
+      : cx_(cx),
+        graph_(graph),
+        read_(machine(cx).setBytes),
+        written_(machine(cx).setBytes),
+        group_(pair_group(cx, pair)),
+        liveIn_(pair_live_in(cx, graph, blocks, group_, read_, written_)) {}
   bool dead_after(CgInstr* e, CgBlock* b) {
     return pair_dead_after(cx_, e, b, graph_, liveIn_, group_, read_, written_);
   }
@@ -1378,7 +1387,8 @@ int pointer_address_operand(CgInstr* e, const RegisterSet& p, int pointer) {
     const bool names = ((o->mode & am::REGDIR) && o->reg && p.test(register_of(o))) ||
                        (o->indexReg && p.test(register_number(o->indexReg)));
     if (!names) continue;
-    const bool plain = register_of(o) == pointer && (o->mode == am::REGIND || (o->mode == am::INDEXED && o->value == 0));
+    const bool plain =
+        register_of(o) == pointer && (o->mode == am::REGIND || (o->mode == am::INDEXED && o->value == 0));
     if (!plain || found >= 0) return -1;
     found = k;
   }
@@ -1413,8 +1423,8 @@ bool ends_run_past_branches(CgInstr* j) {
 
 // The first instruction after the copy that names the pointer, when it
 // comes in the same straight run and nothing before it changes rr.
-CgInstr* pointer_use(CgContext& cx, CgInstr* copy, const PairGroup& pointer, const PairGroup& source,
-                     RegisterSet& read, RegisterSet& written) {
+CgInstr* pointer_use(CgContext& cx, CgInstr* copy, const PairGroup& pointer, const PairGroup& source, RegisterSet& read,
+                     RegisterSet& written) {
   for (CgInstr* u = copy; (u = next_plain_in_run(cx, u, read, written));) {
     if (!read.disjoint(pointer.own) || !written.disjoint(pointer.own)) return u;
     if (!written.disjoint(source.own)) return nullptr;
@@ -1450,11 +1460,13 @@ bool bytes_from_source_pair(CgContext& cx, CgInstr* copy, CgBlock* b, PairLivene
     readers.push_back({u, byte});
     if (hl.dead_after(u, b)) {
       for (auto [r, k] : readers) {
-        CgOperandImage other = fixed_register_operand(cx, register_of(instruction_of(r)->operands[k]) == reg::H ? from->high : from->low);
+        CgOperandImage other =
+            fixed_register_operand(cx, register_of(instruction_of(r)->operands[k]) == reg::H ? from->high : from->low);
         if (!fits_with(cx, r, k, other)) return false;
       }
       for (auto [r, k] : readers) {
-        CgOperandImage other = fixed_register_operand(cx, register_of(instruction_of(r)->operands[k]) == reg::H ? from->high : from->low);
+        CgOperandImage other =
+            fixed_register_operand(cx, register_of(instruction_of(r)->operands[k]) == reg::H ? from->high : from->low);
         set_operand(cx, instruction_of(r), k, other);
         rebuild_instruction(cx, r, 1);
       }
@@ -1578,7 +1590,7 @@ struct LoadedValue {
   CgInstr* load;
   int r;
   const CgOperandImage* memory;
-  PairGroup value;    // r, its bytes and the registers holding it
+  PairGroup value;      // r, its bytes and the registers holding it
   RegisterSet address;  // the registers that address m
 };
 
@@ -1656,8 +1668,7 @@ struct LogicThroughBC {
   CgInstr *copy, *exchange, *low, *high;
 };
 bool logic_through_bc(CgInstr* e, LogicThroughBC* m = nullptr) {
-  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::BC) || !is_register(e, 1, reg::HL))
-    return false;
+  if (!is(e, ins::LD) || !both_registers(e) || !is_register(e, 0, reg::BC) || !is_register(e, 1, reg::HL)) return false;
   CgInstr* x = next_item(e);
   if (!is(x, ins::EX) || !is_register(x, 0, reg::DE) || !is_register(x, 1, reg::HL)) return false;
   CgInstr* at[6];
@@ -1677,7 +1688,8 @@ bool logic_through_bc(CgInstr* e, LogicThroughBC* m = nullptr) {
 
 void logic_with_de(CgContext& cx, int section) {
   int blocks = 0;
-  CgBlock* graph = numbered_graph(cx, section, [](CgInstr* e) { return logic_through_bc(e); }, &blocks);
+  CgBlock* graph = numbered_graph(
+      cx, section, [](CgInstr* e) { return logic_through_bc(e); }, &blocks);
   if (!graph) return;
   PairLiveness bc(cx, graph, blocks, reg::BC), de(cx, graph, blocks, reg::DE);
   std::vector<LogicThroughBC> sites;
@@ -2045,8 +2057,8 @@ bool flags_set_again(CgContext& cx, CgInstr* e) {
     const int id = instruction_id(j);
     if (id == ins::SRL) return true;
     const bool ofA = is_register(j, 0, reg::A) || opnd(j, 0)->mode == 0;
-    return ofA && (id == ins::AND || id == ins::OR || id == ins::XOR || id == ins::CP || id == ins::ADD ||
-                   id == ins::SUB);
+    return ofA &&
+           (id == ins::AND || id == ins::OR || id == ins::XOR || id == ins::CP || id == ins::ADD || id == ins::SUB);
   }
   return false;
 }
@@ -2327,8 +2339,8 @@ bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& 
 // or a call of a function (which reads no register of ours without fast
 // calls, and keeps none). A run-time routine's call, a computed jump, the
 // end of the code or a long way leaves the answer open (false).
-bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g, int high, int low,
-                     bool highWritten, bool lowWritten, int& budget) {
+bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g, int high, int low, bool highWritten,
+                     bool lowWritten, int& budget) {
   struct Written {
     bool high, low;
     bool operator==(const Written&) const = default;
@@ -2350,8 +2362,8 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
     r.zero();
     w.zero();
     register_sets(cx, e, &r, &w, nullptr);
-    if (!r.disjoint(g.own) && ((r.test(high) && !written.high) || (r.test(low) && !written.low) ||
-                               (!r.test(high) && !r.test(low))))
+    if (!r.disjoint(g.own) &&
+        ((r.test(high) && !written.high) || (r.test(low) && !written.low) || (!r.test(high) && !r.test(low))))
       return Way::Live;
     // A byte's write marks its pair as well: each byte counts only its own.
     written.high = written.high || w.test(high);
@@ -2372,7 +2384,8 @@ bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
   auto step = [&](CgInstr* e, bool&) {
     const uint32_t f = instruction_flags(e);
     if (f & iflag::CALL)
-      return condition_of(e) < 0 && !call_reads_any(cx, e, a.own) && listed_routine_of_call(cx, e) < 0 ? Way::Dead : Way::Live;
+      return condition_of(e) < 0 && !call_reads_any(cx, e, a.own) && listed_routine_of_call(cx, e) < 0 ? Way::Dead
+                                                                                                       : Way::Live;
     if (f & iflag::RETURN) return Way::Live;
     r.zero();
     w.zero();
@@ -2395,7 +2408,8 @@ void store_zero_words_whole(CgContext& cx, int section) {
     if (is(e, ins::XOR) && !(is_register(e, 0, reg::A) && is_register(e, 1, reg::A))) continue;
     CgInstr* low = next_in_run(e);
     CgInstr* high = low ? next_in_run(low) : nullptr;
-    if (!is(low, ins::LD) || !is(high, ins::LD) || !is_register(low, 1, reg::A) || !is_register(high, 1, reg::A)) continue;
+    if (!is(low, ins::LD) || !is(high, ins::LD) || !is_register(low, 1, reg::A) || !is_register(high, 1, reg::A))
+      continue;
     const CgOperandImage *a = opnd(low, 0), *b = opnd(high, 0);
     if (a->mode != am::ABSADDR || b->mode != am::ABSADDR || a->symbol != b->symbol || a->value != 0 || b->value != 1 ||
         !padded_word(cx, a->symbol))
@@ -2505,7 +2519,8 @@ void access_without_pointer(CgContext& cx, int section) {
     // INC HL and DEC HL between (the next byte of an array) move the place.
     int32_t offset = 0;
     std::vector<CgInstr*> steps;
-    while (p == reg::HL && (is(use, ins::INC) || is(use, ins::DEC)) && is_register(use, 0, reg::HL) && steps.size() < 3) {
+    while (p == reg::HL && (is(use, ins::INC) || is(use, ins::DEC)) && is_register(use, 0, reg::HL) &&
+           steps.size() < 3) {
       offset += is(use, ins::INC) ? 1 : -1;
       steps.push_back(use);
       use = next_in_run(use);
@@ -2530,12 +2545,11 @@ void access_without_pointer(CgContext& cx, int section) {
     if (p == reg::HL && !(k == 1 && other == reg::HL) && !pair_bytes_dead_after(cx, section, use, reg::HL)) continue;
     if (p == reg::IY && !(k == 1 && other == reg::IY) && !iyDead.after(use)) continue;
     CgOperandImage value = *opnd(use, 1 - k);
-    const bool fits = k == 1 ? has_form_as(cx, use, ins::LD, {&value, &place}) : has_form_as(cx, use, ins::LD, {&place, &value});
+    const bool fits =
+        k == 1 ? has_form_as(cx, use, ins::LD, {&value, &place}) : has_form_as(cx, use, ins::LD, {&place, &value});
     if (!fits) continue;
-    if (k == 1)
-      reshape_instruction(cx, use, ins::LD, {&value, &place});
-    else
-      reshape_instruction(cx, use, ins::LD, {&place, &value});
+    if (k == 1) reshape_instruction(cx, use, ins::LD, {&value, &place});
+    else reshape_instruction(cx, use, ins::LD, {&place, &value});
     rebuild_instruction(cx, use, 1);
     for (CgInstr* step : steps) delete_instruction(cx, step, nullptr);
     delete_instruction(cx, e, nullptr);
@@ -2545,7 +2559,8 @@ void access_without_pointer(CgContext& cx, int section) {
 // Whether from j on, on every way, the pair is read only through its low
 // byte until an instruction writes it whole. A call, a return (which may
 // hand the pair back), a computed jump or a long way leaves it open.
-bool only_low_byte_read(CgContext& cx, int section, CgInstr* j, const PairGroup& g, const PairBytes& bytes, int& budget) {
+bool only_low_byte_read(CgContext& cx, int section, CgInstr* j, const PairGroup& g, const PairBytes& bytes,
+                        int& budget) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   auto step = [&](CgInstr* e, bool&) {
     if (instruction_flags(e) & (iflag::CALL | iflag::RETURN)) return Way::Live;
@@ -2666,8 +2681,11 @@ void add_to_low_byte(CgContext& cx, int section) {
     // HL built from a byte pair just before (LD HL,0; LD H,x; LD L,y, a
     // 16-bit value zero-extended) is read for its low byte alone: y.
     CgInstr* low = previous_item(e);
-    CgInstr* high = is(low, ins::LD) && is_register(low, 0, reg::L) && byte_register(reg_at(low, 1)) ? previous_item(low) : nullptr;
-    CgInstr* zero = is(high, ins::LD) && is_register(high, 0, reg::H) && byte_register(reg_at(high, 1)) ? previous_item(high) : nullptr;
+    CgInstr* high =
+        is(low, ins::LD) && is_register(low, 0, reg::L) && byte_register(reg_at(low, 1)) ? previous_item(low) : nullptr;
+    CgInstr* zero = is(high, ins::LD) && is_register(high, 0, reg::H) && byte_register(reg_at(high, 1))
+                        ? previous_item(high)
+                        : nullptr;
     if ((is(zero, ins::LD) || is(zero, ins::LD_LIS)) && is_register(zero, 0, reg::HL) && is_zero(opnd(zero, 1)) &&
         reg_at(low, 1) != reg::H && reg_at(low, 1) != reg::L) {
       l = fixed_register_operand(cx, reg_at(low, 1));
@@ -2684,10 +2702,8 @@ void add_to_low_byte(CgContext& cx, int section) {
       continue;
     }
     CgOperandImage a2 = a_register(cx);
-    if (k.value == 1 || k.value == 0xFF)
-      reshape_instruction(cx, lea, k.value == 1 ? ins::INC : ins::DEC, {&a2});
-    else
-      reshape_instruction(cx, lea, ins::ADD, {&a2, &k});
+    if (k.value == 1 || k.value == 0xFF) reshape_instruction(cx, lea, k.value == 1 ? ins::INC : ins::DEC, {&a2});
+    else reshape_instruction(cx, lea, ins::ADD, {&a2, &k});
     rebuild_instruction(cx, lea, 1);
     following = lea->next;
   }
@@ -2721,7 +2737,8 @@ bool writes_pair_of(CgContext& cx, const RegisterSet& w, int z) {
     if (rel->kind != PARENT || !rel->target || !w.test(register_number(rel->target))) continue;
     bool sibling = false;
     for (const CgRelation* son = rel->target->relations; son && !sibling; son = son->next)
-      sibling = son->kind == SON && son->target && register_number(son->target) != z && w.test(register_number(son->target));
+      sibling =
+          son->kind == SON && son->target && register_number(son->target) != z && w.test(register_number(son->target));
     if (!sibling) return true;
   }
   return false;
@@ -2746,7 +2763,8 @@ void drop_logic_with_zero(CgContext& cx, int section) {
       if (j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
       if (instruction_flags(j) & (iflag::CALL | iflag::RETURN | iflag::JUMP)) break;
       // LD A, x; OR|XOR A, y; LD x, A with A and the flags read nowhere after.
-      CgInstr* logic = is(j, ins::LD) && is_register(j, 0, reg::A) && byte_register(reg_at(j, 1)) ? next_in_run(j) : nullptr;
+      CgInstr* logic =
+          is(j, ins::LD) && is_register(j, 0, reg::A) && byte_register(reg_at(j, 1)) ? next_in_run(j) : nullptr;
       CgInstr* back = logic ? next_in_run(logic) : nullptr;
       const int x = reg_at(j, 1), y = logic ? reg_at(logic, 1) : -1;
       const bool shaped = back && (is(logic, ins::OR) || is(logic, ins::XOR)) &&
@@ -3069,7 +3087,8 @@ void shift_before_bit_test(CgContext& cx, int section) {
     if (!label) continue;
     const std::string tested = operands_text(e).substr(operands_text(e).find(',') + 1);
     std::vector<CgInstr*> on, taken;
-    for (CgInstr *x = next_item(jump), *y = next_item(label); shifts_right(x) && shifts_right(y) && instruction_text(x) == instruction_text(y);
+    for (CgInstr *x = next_item(jump), *y = next_item(label);
+         shifts_right(x) && shifts_right(y) && instruction_text(x) == instruction_text(y);
          x = next_item(x), y = next_item(y)) {
       on.push_back(x);
       taken.push_back(y);
@@ -3264,8 +3283,9 @@ void combine_on_carry(CgContext& cx, int section) {
       continue;
     CgInstr* clear = next_item(lz);
     CgInstr* lj = next_item(clear);
-    if (!is(clear, ins::LD) || reg_at(clear, 0) != to || !is_zero(opnd(clear, 1)) || is_register_operand(opnd(clear, 1)) ||
-        !is_label(lj) || label_target(skip) != lj->extra.label || !only_jump_to(lj, skip))
+    if (!is(clear, ins::LD) || reg_at(clear, 0) != to || !is_zero(opnd(clear, 1)) ||
+        is_register_operand(opnd(clear, 1)) || !is_label(lj) || label_target(skip) != lj->extra.label ||
+        !only_jump_to(lj, skip))
       continue;
     CgInstr* again = next_in_run(lj);
     CgInstr* twice = again ? next_in_run(again) : nullptr;
@@ -3480,7 +3500,8 @@ bool frame_through_sp(CgContext& cx, int section) {
   if (!pop || reads.size() > size_t(kStackReadsAtMost)) return false;
 
   int blocks = 0;
-  CgBlock* graph = numbered_graph(cx, section, [](CgInstr*) { return true; }, &blocks);
+  CgBlock* graph = numbered_graph(
+      cx, section, [](CgInstr*) { return true; }, &blocks);
   if (!graph) return false;
   bool free = true;
   {
@@ -3547,12 +3568,9 @@ void spill_through_stack(CgContext& cx, CgInstr* load, CgInstr* add) {
   std::vector<CgInstr*> reserve;
   int k = 0;
   for (; e; e = next_item(e)) {
-    if (is(e, ins::DEC) && is_register(e, 0, reg::SP))
-      k += 1;
-    else if (is(e, ins::PUSH) && is_byte_pair(reg_at(e, 0)))
-      k += 3;
-    else
-      break;
+    if (is(e, ins::DEC) && is_register(e, 0, reg::SP)) k += 1;
+    else if (is(e, ins::PUSH) && is_byte_pair(reg_at(e, 0))) k += 3;
+    else break;
     reserve.push_back(e);
   }
   if (k < 2) return;
@@ -3623,7 +3641,8 @@ void spill_through_stack(CgContext& cx, CgInstr* load, CgInstr* add) {
     if (at->second >= read) return;
   }
   CgInstr* reader = order[read];
-  const CgOperandImage source = fixed_register_operand(cx, pair), target = fixed_register_operand(cx, reg_at(reader, 0));
+  const CgOperandImage source = fixed_register_operand(cx, pair),
+                       target = fixed_register_operand(cx, reg_at(reader, 0));
   reshape_instruction(cx, stores.front(), ins::PUSH, {&source});
   rebuild_instruction(cx, stores.front(), 1);
   reshape_instruction(cx, reader, ins::POP, {&target});

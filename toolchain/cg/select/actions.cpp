@@ -45,8 +45,10 @@ uint32_t pointer_kind(const CgOperand& op) {
 }
 
 int dereference_op(int bits) {
-  return bits <= 8 ? opn::addressDEREF8 : bits <= 16 ? opn::addressDEREF16 : bits <= 24 ? opn::addressDEREF24
-                                                                                           : opn::addressDEREF32;
+  return bits <= 8    ? opn::addressDEREF8
+         : bits <= 16 ? opn::addressDEREF16
+         : bits <= 24 ? opn::addressDEREF24
+                      : opn::addressDEREF32;
 }
 
 void dereference_value(CgSelector& s, const CgOperand& value, int bits, bool constantCase) {
@@ -66,8 +68,7 @@ void dereference_value(CgSelector& s, const CgOperand& value, int bits, bool con
 }
 
 // The displacement converted to the base's width and added (block slices).
-void add_converted(CgSelector& s, CgOperand& r, const CgOperand& base, const CgOperand& displacement,
-                   int baseBits) {
+void add_converted(CgSelector& s, CgOperand& r, const CgOperand& base, const CgOperand& displacement, int baseBits) {
   make_temp(s, r, baseBits);
   const int dispBits = width_of(displacement);
   const int conversion = dispBits == baseBits ? -1 : int_conversion(dispBits, baseBits, is_signed_type(displacement));
@@ -185,10 +186,8 @@ void ref(CgSelector& s, int32_t) {
     displacement.mode &= ~am::BITFIELD;
     new_temp_register(cx, r, pointer_kind(base));
     const int add = opn::scalar(opn::ADD, width_of(r));
-    if (is_const_operand(base))
-      gen_op(cx, add, {&r, &displacement, &base});
-    else
-      gen_op(cx, add, {&r, &base, &displacement});
+    if (is_const_operand(base)) gen_op(cx, add, {&r, &displacement, &base});
+    else gen_op(cx, add, {&r, &base, &displacement});
     displacement.mode |= mark;
   }
   derive_type(s, r, nk::REF, base, &displacement);
@@ -203,10 +202,8 @@ void ref_call(CgSelector& s, int32_t) {
   new_temp_register(cx, r, 0x40);
   return_register_for(cx, returned, call);
   returned.type = call.type;
-  if (is_immediate_value(displacement, 0))
-    gen_op(cx, opn::scalar(opn::MOVE, 24), {&r, &returned});
-  else
-    gen_op(cx, opn::scalar(opn::ADD, 24), {&r, &returned, &displacement});
+  if (is_immediate_value(displacement, 0)) gen_op(cx, opn::scalar(opn::MOVE, 24), {&r, &returned});
+  else gen_op(cx, opn::scalar(opn::ADD, 24), {&r, &returned, &displacement});
   derive_type(s, r, nk::REF, call, &displacement);
   leave(s, &r);
 }
@@ -222,12 +219,9 @@ void base_call(CgSelector& s, int32_t) {
 void slice(CgSelector& s, int32_t) {
   CgOperand &base = *arg(s, 2), &displacement = *arg(s, 3), &size = *arg(s, 4);
   CgOperand& r = fresh_result(s);
-  if (is_const_operand(base) && is_const_operand(displacement))
-    FOLD(s.cx, r, nk::ADD, base, &displacement);
-  else if (is_immediate_value(displacement, 0))
-    r = base;
-  else
-    add_converted(s, r, base, displacement, width_of(base));
+  if (is_const_operand(base) && is_const_operand(displacement)) FOLD(s.cx, r, nk::ADD, base, &displacement);
+  else if (is_immediate_value(displacement, 0)) r = base;
+  else add_converted(s, r, base, displacement, width_of(base));
   r.block_size = size.value;
   r.type = base.type;
   leave(s, &r);
@@ -296,15 +290,11 @@ void value_condition(CgSelector& s, int32_t) {
     gen_op(cx, opn::JUMP, {&cx.placeholder_label_operand});
     patch_list_new(s, isZero ? c.false_list : c.true_list);
   } else {
-    if (isFloat)
-      make_float_immediate(cx, zero, "0.0");
-    else
-      make_int_immediate(cx, zero, 0);
+    if (isFloat) make_float_immediate(cx, zero, "0.0");
+    else make_int_immediate(cx, zero, 0);
     c.block_size = nk::NEQ;
-    if (s.rule == 194)
-      gen_bit_relation(s, c, value, zero);
-    else
-      gen_compare(s, c, value, zero);
+    if (s.rule == 194) gen_bit_relation(s, c, value, zero);
+    else gen_compare(s, c, value, zero);
   }
   leave(s, &c);
 }
@@ -408,12 +398,9 @@ void return_value(CgSelector& s, int32_t) {
   int operation = -1;
   switch (s.rule) {
     case 182:  // an 8-bit value widened to the function's result
-      if (is_int8_type(placeholder))
-        operation = opn::scalar(opn::MOVE, 8);
-      else if (is_int24_type(placeholder))
-        operation = int_conversion(8, 24, is_signed_type(value));
-      else if (is_int16_type(placeholder))
-        operation = int_conversion(8, 16, is_signed_type(value));
+      if (is_int8_type(placeholder)) operation = opn::scalar(opn::MOVE, 8);
+      else if (is_int24_type(placeholder)) operation = int_conversion(8, 24, is_signed_type(value));
+      else if (is_int16_type(placeholder)) operation = int_conversion(8, 16, is_signed_type(value));
       break;
     case 183: operation = opn::scalar(opn::MOVE, 16); break;
     case 184: operation = opn::scalar(opn::MOVE, 24); break;

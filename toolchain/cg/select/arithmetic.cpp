@@ -29,10 +29,8 @@ bool multiply_swaps(int bits, bool fract, bool isSigned) {
 
 void emit_binary(CgSelector& s, int operation, CgOperand& t, const CgOperand& left, const CgOperand& right,
                  bool swapConstantLeft) {
-  if (swapConstantLeft && is_const_operand(left))
-    gen_op(s.cx, operation, {&t, &right, &left});
-  else
-    gen_op(s.cx, operation, {&t, &left, &right});
+  if (swapConstantLeft && is_const_operand(left)) gen_op(s.cx, operation, {&t, &right, &left});
+  else gen_op(s.cx, operation, {&t, &left, &right});
 }
 
 void zero_result(CgSelector& s, CgOperand& r) { make_int_immediate(s.cx, r, 0); }
@@ -164,8 +162,7 @@ void integer_binary(CgSelector& s, int op, int N, const CgOperand& left, const C
       make_temp(s, r, N);
       gen_op(cx, opn::scalar(leftSigned ? opn::SHRS : opn::SHRU, N), {&r, &left, &right});
       return;
-    default:
-      internal_error(cx, 5, 3);
+    default: internal_error(cx, 5, 3);
   }
 }
 

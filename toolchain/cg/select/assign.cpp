@@ -25,9 +25,9 @@ enum class Form : uint8_t {
 struct AssignRow {
   int rule;
   Form form;
-  int op;     // Move: the operation; FusedSame, FusedOther, FieldFused: ADD or SUB (node class)
-  int from;   // the operands' width in bits
-  int to;     // the destination's width in bits
+  int op;    // Move: the operation; FusedSame, FusedOther, FieldFused: ADD or SUB (node class)
+  int from;  // the operands' width in bits
+  int to;    // the destination's width in bits
 };
 
 using F = Form;
@@ -135,7 +135,8 @@ const CgOperand& in_24_bits(CgSelector& s, const CgOperand& value, int bits) {
 // A 32-bit frame variable, not volatile, whose four bytes (IX+d) or (IY+d)
 // reach: what the shift and logic expansions change where it lies.
 bool framed32(CgContext& cx, const CgOperand& o) {
-  const bool indexBase = o.reg && (o.reg == cx.registerOperands[reg::IX].reg || o.reg == cx.registerOperands[reg::IY].reg);
+  const bool indexBase =
+      o.reg && (o.reg == cx.registerOperands[reg::IX].reg || o.reg == cx.registerOperands[reg::IY].reg);
   return o.mode == am::INDEXED && indexBase && o.value >= -128 && o.value + 3 <= 127 && !is_volatile_operand(o);
 }
 
@@ -223,9 +224,7 @@ void assign(CgSelector& s, int32_t) {
       if (s.rule == 93 && into_place32(s, destination, *a)) break;
       gen_op(cx, row.op, {&destination, a});
       break;
-    case F::Widen:
-      gen_op(cx, int_conversion(row.from, row.to, is_signed_type(*a)), {&destination, a});
-      break;
+    case F::Widen: gen_op(cx, int_conversion(row.from, row.to, is_signed_type(*a)), {&destination, a}); break;
     case F::FusedSame: {
       CgOperand& r = fresh_result(s);
       if (folds(*a, *b)) {
@@ -246,10 +245,8 @@ void assign(CgSelector& s, int32_t) {
         break;
       }
       make_temp(s, t, row.from);
-      if (s.rule == 70 && is_immediate_value(*a, 0))
-        gen_op(cx, opn::scalar(opn::NEG, 8), {&t, b});
-      else
-        gen_op(cx, arithmetic(row.op, row.from), {&t, a, b});
+      if (s.rule == 70 && is_immediate_value(*a, 0)) gen_op(cx, opn::scalar(opn::NEG, 8), {&t, b});
+      else gen_op(cx, arithmetic(row.op, row.from), {&t, a, b});
       gen_op(cx, int_conversion(row.from, row.to, is_signed_type(*a)), {&destination, &t});
       break;
     }

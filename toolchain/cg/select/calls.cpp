@@ -324,7 +324,8 @@ void gen_call(CgSelector& s, const CgOperand& target) {
     if (passes_registers(s))
       for (size_t i = recordResult ? 1 : 0; i < order.size(); ++i)
         if (!order[i]->block && is_scalar_argument(values[i]))
-          inRegister[i] = char(alloc_argument_register(s, registers[i], values[i], cx.layout.type_bits(values[i].type)));
+          inRegister[i] =
+              char(alloc_argument_register(s, registers[i], values[i], cx.layout.type_bits(values[i].type)));
     // Every argument's value is taken right after the operation that
     // computed it, the last argument's first, so that the pushes leave the
     // first argument nearest the stack pointer; an argument computed at the

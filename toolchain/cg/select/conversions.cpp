@@ -15,14 +15,14 @@ namespace velmora::cg::act {
 namespace {
 
 enum class Kind : uint8_t {
-  Same,         // a cast to the same class: only the type changes
-  CallValue,    // a call's value moved out of its return register
-  Integer,      // between integer widths
-  FloatToInt,   // float32 or float64 to an integer width
-  BitToFloat,   // one bit to float32 or float64
-  IntToFloat,   // 8 to 32 bits to float32 or float64
-  FloatToFloat, // float32 and float64 into each other
-  FieldLoad,    // a bit field read as a value
+  Same,          // a cast to the same class: only the type changes
+  CallValue,     // a call's value moved out of its return register
+  Integer,       // between integer widths
+  FloatToInt,    // float32 or float64 to an integer width
+  BitToFloat,    // one bit to float32 or float64
+  IntToFloat,    // 8 to 32 bits to float32 or float64
+  FloatToFloat,  // float32 and float64 into each other
+  FieldLoad,     // a bit field read as a value
 };
 
 // The constant case of an integer conversion.
@@ -38,9 +38,9 @@ enum class Fold : uint8_t {
 struct ConversionRow {
   int rule;
   Kind kind;
-  bool cast;   // the rule converts a CONVERT node
-  int from;    // bits of the value converted (64 a float64)
-  int to;      // bits of the result (64 a float64)
+  bool cast;  // the rule converts a CONVERT node
+  int from;   // bits of the value converted (64 a float64)
+  int to;     // bits of the result (64 a float64)
   Fold fold;
 };
 
@@ -164,30 +164,21 @@ int32_t narrowed(int32_t value, int bits, bool fract) {
 
 bool integer_constant(const ConversionRow& row, CgOperand& r, const CgOperand& value, const CgOperand& castToken) {
   switch (row.fold) {
-    case D::None:
-      return false;
+    case D::None: return false;
     case D::Bit0:
       if (!is_const_operand(value)) return false;
       r = value;
       r.value &= 1;
       return true;
-    default:
-      break;
+    default: break;
   }
   if (!folds(value)) return false;
   r = value;
   switch (row.fold) {
-    case D::Low:
-      r.value = narrowed(r.value, row.to, false);
-      break;
-    case D::FractByValue:
-      r.value = narrowed(r.value, row.to, is_fixed_or_float_immediate(value));
-      break;
-    case D::FractByType:
-      r.value = narrowed(r.value, row.to, is_fixed_or_float_immediate(castToken));
-      break;
-    default:
-      break;
+    case D::Low: r.value = narrowed(r.value, row.to, false); break;
+    case D::FractByValue: r.value = narrowed(r.value, row.to, is_fixed_or_float_immediate(value)); break;
+    case D::FractByType: r.value = narrowed(r.value, row.to, is_fixed_or_float_immediate(castToken)); break;
+    default: break;
   }
   return true;
 }
@@ -243,9 +234,8 @@ void float_to_integer(CgSelector& s, const ConversionRow& row, const CgOperand& 
   if (row.to == 1) {
     operation = row.from > 32 ? opn::float64TOscalar1 : opn::float32TOscalar1;
   } else if (fract && row.to < 32) {
-    static constexpr int kFract[2][3] = {
-        {opn::float32TOfractU8, opn::float32TOfractU16, opn::float32TOfractU24},
-        {opn::float32TOfractS8, opn::float32TOfractS16, opn::float32TOfractS24}};
+    static constexpr int kFract[2][3] = {{opn::float32TOfractU8, opn::float32TOfractU16, opn::float32TOfractU24},
+                                         {opn::float32TOfractS8, opn::float32TOfractS16, opn::float32TOfractS24}};
     operation = kFract[castSigned ? 1 : 0][opn::width_index(row.to)];
   } else {
     // float32TOscalar8 ... float32TOscalar32, then the float64 ones.
@@ -276,8 +266,9 @@ void convert(CgSelector& s, int32_t) {
       return_register_for(cx, returned, value);
       new_temp_register(cx, moved, row.to == 1 ? 0x1 : target_kind(row, floatTarget));
       returned.type = moved.type = value.type;
-      const int move = floatTarget ? opn::floating(opn::FMOVE, row.to) : row.to == 1 ? opn::scalarMOVE1
-                                                                                     : opn::scalar(opn::MOVE, row.to);
+      const int move = floatTarget   ? opn::floating(opn::FMOVE, row.to)
+                       : row.to == 1 ? opn::scalarMOVE1
+                                     : opn::scalar(opn::MOVE, row.to);
       gen_op(cx, move, {&moved, &returned});
       leave(s, &moved);
       return;
@@ -286,15 +277,13 @@ void convert(CgSelector& s, int32_t) {
       if (integer_constant(row, r, value, cast ? *cast : value)) break;
       // A one-bit target is computed in an 8-bit temporary.
       make_temp(s, r, row.to == 1 ? 8 : row.to);
-      const int operation = row.from == 8 && row.to == 1 ? opn::scalar(opn::MOVE, 8)
-                                                          : int_conversion(row.from, row.to == 1 ? 8 : row.to,
-                                                                           is_signed_type(value));
+      const int operation = row.from == 8 && row.to == 1
+                                ? opn::scalar(opn::MOVE, 8)
+                                : int_conversion(row.from, row.to == 1 ? 8 : row.to, is_signed_type(value));
       gen_op(cx, operation, {&r, &value});
       break;
     }
-    case K::FloatToInt:
-      float_to_integer(s, row, value, *cast, r);
-      break;
+    case K::FloatToInt: float_to_integer(s, row, value, *cast, r); break;
     case K::BitToFloat: {
       new_temp_register(cx, r, target_kind(row, true));
       const bool isSigned = is_signed_type(value);
@@ -303,9 +292,7 @@ void convert(CgSelector& s, int32_t) {
       gen_op(cx, operation, {&r, &value});
       break;
     }
-    case K::IntToFloat:
-      gen_int_to_float(s, r, value);
-      break;
+    case K::IntToFloat: gen_int_to_float(s, r, value); break;
     case K::FloatToFloat:
       new_temp_register(cx, r, target_kind(row, true));
       gen_op(cx, row.to > 32 ? opn::float32TOfloat64 : opn::float64TOfloat32, {&r, &value});
@@ -314,16 +301,12 @@ void convert(CgSelector& s, int32_t) {
       load_field(s, row, value, r);
       typed = true;
       break;
-    case K::Same:
-      break;
+    case K::Same: break;
   }
   if (!typed) {
-    if (cast)
-      reorder_space_qualifiers(cx, r, *cast);
-    else if (floatTarget)
-      r.type = row.to > 32 ? cx.double_type : cx.float_type;
-    else
-      r.type = builtin_int(cx, row.to, is_signed_type(value));
+    if (cast) reorder_space_qualifiers(cx, r, *cast);
+    else if (floatTarget) r.type = row.to > 32 ? cx.double_type : cx.float_type;
+    else r.type = builtin_int(cx, row.to, is_signed_type(value));
   }
   leave(s, &r);
 }

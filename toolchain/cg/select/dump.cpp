@@ -24,38 +24,22 @@ std::string operand_dump(const CgOperandImage& o) {
   if (mode != am::SYMADDR && mode != am::ABSADDR && mode != am::SYM_PLUS_REG) mode &= ~(0xC000u | 0x80u);
   std::string text;
   switch (mode) {
-    case 0:
-      text = "-";
-      break;
-    case am::REGDIR:
-      text = register_text(o.reg);
-      break;
-    case am::REGIND:
-      text = "[" + register_text(o.reg) + "]";
-      break;
-    case am::IMMSCALAR:
-      text = "#" + std::to_string(o.value);
-      break;
-    case am::REG_PLUS:
-      text = register_text(o.reg) + offset_text(o.value);
-      break;
-    case am::INDEXED:
-      text = "[" + register_text(o.reg) + offset_text(o.value) + "]";
-      break;
+    case 0: text = "-"; break;
+    case am::REGDIR: text = register_text(o.reg); break;
+    case am::REGIND: text = "[" + register_text(o.reg) + "]"; break;
+    case am::IMMSCALAR: text = "#" + std::to_string(o.value); break;
+    case am::REG_PLUS: text = register_text(o.reg) + offset_text(o.value); break;
+    case am::INDEXED: text = "[" + register_text(o.reg) + offset_text(o.value) + "]"; break;
     case am::FLOAT_IMM: {
       char buffer[40];
       text = std::string("#") + float_to_text(&o.floatValue, buffer);
       break;
     }
-    case am::SYMADDR:
-      text = "&" + symbol_text(o) + offset_text(o.value);
-      break;
+    case am::SYMADDR: text = "&" + symbol_text(o) + offset_text(o.value); break;
     case am::ABSADDR:
       text = "[" + (o.symbol ? symbol_text(o) + offset_text(o.value) : std::to_string(o.value)) + "]";
       break;
-    case am::SYM_PLUS_REG:
-      text = "[" + register_text(o.reg) + "+" + symbol_text(o) + offset_text(o.value) + "]";
-      break;
+    case am::SYM_PLUS_REG: text = "[" + register_text(o.reg) + "+" + symbol_text(o) + offset_text(o.value) + "]"; break;
     default: {
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "%08X", o.mode);

@@ -70,66 +70,40 @@ CgOperand& FOLD(CgContext& cx, CgOperand& result, int nodeClass, const CgOperand
   const bool isSigned = is_signed_type(left) && right && is_signed_type(*right);
   const bool unary = nodeClass == ir::nk::NEGATE || nodeClass == ir::nk::COMP;
   // What the result takes over when an operand is a symbol's address.
-  const CgOperand* address = left.mode == am::SYMADDR                          ? &left
+  const CgOperand* address = left.mode == am::SYMADDR                        ? &left
                              : !unary && right && right->mode == am::SYMADDR ? right
-                                                                               : nullptr;
+                                                                             : nullptr;
   const int32_t addressClass = address ? address->operandClass : 0;
   IrType* addressType = address ? address->type : nullptr;
   IrSymbol* addressSymbol = address ? address->symbol : nullptr;
 
   uint32_t r = 0;
   switch (nodeClass) {
-    case ir::nk::NEGATE:
-      r = fixed ? fixed_negate(a) : 0u - a;
-      break;
-    case ir::nk::COMP:
-      r = ~a;
-      break;
-    case ir::nk::ADD:
-      r = a + b;
-      break;
-    case ir::nk::SUB:
-      r = a - b;
-      break;
+    case ir::nk::NEGATE: r = fixed ? fixed_negate(a) : 0u - a; break;
+    case ir::nk::COMP: r = ~a; break;
+    case ir::nk::ADD: r = a + b; break;
+    case ir::nk::SUB: r = a - b; break;
     case ir::nk::MUL:
       r = !fixed ? a * b : isSigned ? fixed_multiply_signed(a, b) : fixed_multiply_unsigned(a, b);
       break;
     case ir::nk::DIV:
-      if (b == 0)
-        r = 0;
-      else if (fixed)
-        r = isSigned ? fixed_divide_signed(a, b) : fixed_divide_unsigned(a, b);
-      else if (!isSigned)
-        r = a / b;
+      if (b == 0) r = 0;
+      else if (fixed) r = isSigned ? fixed_divide_signed(a, b) : fixed_divide_unsigned(a, b);
+      else if (!isSigned) r = a / b;
       else if (a == 0x80000000u && b == 0xFFFFFFFFu)
         r = 0x80000000u;  // the one quotient that does not fit: wraps, as on the target
-      else
-        r = uint32_t(int32_t(a) / int32_t(b));
+      else r = uint32_t(int32_t(a) / int32_t(b));
       break;
     case ir::nk::REM:
-      if (b == 0 || (isSigned && a == 0x80000000u && b == 0xFFFFFFFFu))
-        r = 0;
-      else
-        r = isSigned ? uint32_t(int32_t(a) % int32_t(b)) : a % b;
+      if (b == 0 || (isSigned && a == 0x80000000u && b == 0xFFFFFFFFu)) r = 0;
+      else r = isSigned ? uint32_t(int32_t(a) % int32_t(b)) : a % b;
       break;
-    case ir::nk::AND:
-      r = a & b;
-      break;
-    case ir::nk::OR:
-      r = a | b;
-      break;
-    case ir::nk::XOR:
-      r = a ^ b;
-      break;
-    case ir::nk::SHL:
-      r = a << (b & 31);
-      break;
-    case ir::nk::SHR:
-      r = isSigned ? uint32_t(int32_t(a) >> (b & 31)) : a >> (b & 31);
-      break;
-    default:
-      std::fprintf(cx.console, "\n***** FOLD -- Unexpected op type: %d *****\n", nodeClass);
-      cg_exit(cx, -1);
+    case ir::nk::AND: r = a & b; break;
+    case ir::nk::OR: r = a | b; break;
+    case ir::nk::XOR: r = a ^ b; break;
+    case ir::nk::SHL: r = a << (b & 31); break;
+    case ir::nk::SHR: r = isSigned ? uint32_t(int32_t(a) >> (b & 31)) : a >> (b & 31); break;
+    default: std::fprintf(cx.console, "\n***** FOLD -- Unexpected op type: %d *****\n", nodeClass); cg_exit(cx, -1);
   }
 
   result.isOperand = 1;

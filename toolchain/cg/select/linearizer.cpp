@@ -52,10 +52,8 @@ void open_procedure(CgSelector& s, IrSymbol* p) {
   s.padBranch = cx.sw.padBranch;
   CgOperand* entry = new_operand(cx, am::SYMADDR);
   entry->symbol = p;
-  if (p->flags & pf::EXPORT)
-    EMIT(cx, ".EXPORT", {p->name});
-  else
-    mark_import_defined(s, *entry);
+  if (p->flags & pf::EXPORT) EMIT(cx, ".EXPORT", {p->name});
+  else mark_import_defined(s, *entry);
   gen_op(cx, opn::LABEL, {entry});
   s.localOffset = 0;
   s.temporaryArea = 0;
@@ -87,7 +85,8 @@ void place_local(CgSelector& s, IrSymbol* v) {
   CgContext& cx = s.cx;
   const bool temporary = (v->flags & (vf::TEMPORARY | vf::GENERATED)) == (vf::TEMPORARY | vf::GENERATED);
   if (temporary && place_in_registers(s, v)) return;
-  int32_t size = cx.layout.type_bits(v->type) / unit_bits(cx, {sec::DATA_SECT, sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT});
+  int32_t size =
+      cx.layout.type_bits(v->type) / unit_bits(cx, {sec::DATA_SECT, sec::NEAR_DATA_SECT, sec::FAR_DATA_SECT});
   if (size < 1) size = 1;
   const int32_t taken = place_in_frame(s, v, size);
   if (temporary) s.temporaryArea += taken;
@@ -119,17 +118,12 @@ void place_parameter(CgSelector& s, IrSymbol* v) {
   if (bits < unit) bits = unit;
   int32_t size = bits / unit;
   CgOperand value = typed_operand(v->type);
-  if (is_int8_type(value))
-    size += 2;
-  else if (is_int16_type(value))
-    size += 1;
-  else if (is_int32_type(value) || is_float_type(value))
-    size += 2;
+  if (is_int8_type(value)) size += 2;
+  else if (is_int16_type(value)) size += 1;
+  else if (is_int32_type(value) || is_float_type(value)) size += 2;
   // Each parameter takes whole 3-byte stack words.
-  if (size % 3 == 1)
-    size += 2;
-  else if (size % 3 == 2)
-    size += 1;
+  if (size % 3 == 1) size += 2;
+  else if (size % 3 == 2) size += 1;
   for (int32_t at = bits / unit; at < size; ++at) cx.framePadding.push_back(v->frameOffset + at);
   if (is_volatile_type(v->type)) cx.frameVolatile.emplace_back(v->frameOffset, v->frameOffset + size);
   s.parameterOffset += size;
@@ -149,10 +143,8 @@ void declaration(CgSelector& s, IrNode* node) {
     return;
   }
   // A variable in the current function's frame.
-  if (v->flags & (vf::IN_PARAMETER | vf::OUT_PARAMETER))
-    place_parameter(s, v);
-  else
-    place_local(s, v);
+  if (v->flags & (vf::IN_PARAMETER | vf::OUT_PARAMETER)) place_parameter(s, v);
+  else place_local(s, v);
   if (cx.sw.debug) gen_symbol_records(cx, v);
   cx.functionVariables.insert(cx.functionVariables.begin(), v);
 }
@@ -194,10 +186,8 @@ CgOperand* identifier_operand(CgSelector& s, IrSymbol* sym, IrNode* datum, IrNod
       op->type = f;
       return op;
     }
-    case sk::VARIABLE:
-      break;
-    default:
-      return nullptr;
+    case sk::VARIABLE: break;
+    default: return nullptr;
   }
   IrType* type = sym->type;
   if (is_kind(type, tk::FORWARD_REF)) type = resolve_forward(type);
@@ -328,10 +318,8 @@ void append_token(CgSelector& s, int token, int count, IrNode* node, CgOperand* 
   t->record.mode = uint32_t(count);
   t->record.node = node;
   if (token == nk::DATUM || token == CgSelector::LABEL) t->carried = operand;
-  if (s.tokenTail)
-    s.tokenTail->next = t;
-  else
-    s.tokenHead = t;
+  if (s.tokenTail) s.tokenTail->next = t;
+  else s.tokenHead = t;
   s.tokenTail = t;
 }
 
@@ -349,9 +337,7 @@ void mark_import_defined(CgSelector& s, const CgOperand& operand) {
 void linearize_tree(CgSelector& s, IrNode* node, IrNode* parent) {
   if (!node) return;
   switch (node->nodeClass) {
-    case nk::DATUM:
-      datum(s, node, parent);
-      return;
+    case nk::DATUM: datum(s, node, parent); return;
     case nk::SIZEOF: {
       CgOperand* op = new_operand(s.cx, 0);
       const int32_t unit = unit_bits(s.cx, {sec::DATA_SECT});
@@ -368,8 +354,7 @@ void linearize_tree(CgSelector& s, IrNode* node, IrNode* parent) {
       linearize_tree(s, node->child[0], node);
       linearize_tree(s, node->child[1], node);
       return;
-    default:
-      break;
+    default: break;
   }
   append_token(s, node->nodeClass, node->operandCount, node, nullptr);
   if (node->nodeClass >= nk::EQ && node->nodeClass <= nk::UGT && narrow_comparison(node)) {

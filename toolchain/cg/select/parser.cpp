@@ -133,21 +133,14 @@ void cg_parse(CgSelector& s) {
     const int state = s.stack[size_t(s.depth)].state;
     const uint32_t entry = tables().action_before_predicates(state, s.token);
     switch (lalr::kind(entry)) {
-      case lalr::kShift:
-        shift(s, int(lalr::target(entry)));
-        break;
+      case lalr::kShift: shift(s, int(lalr::target(entry))); break;
       case lalr::kShiftNoValue:
         stack_push(s, int(lalr::target(entry)), nullptr);
         consume_token(s);
         break;
-      case lalr::kReduce:
-        reduce(s, int(lalr::target(entry)));
-        break;
-      case lalr::kAccept:
-        s.accepted = true;
-        break;
-      default:
-        internal_error(s.cx, 5, 3);  // a token string the grammar does not cover
+      case lalr::kReduce: reduce(s, int(lalr::target(entry))); break;
+      case lalr::kAccept: s.accepted = true; break;
+      default: internal_error(s.cx, 5, 3);  // a token string the grammar does not cover
     }
   }
 }

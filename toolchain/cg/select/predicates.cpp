@@ -16,9 +16,29 @@ namespace velmora::cg {
 namespace {
 
 enum class Test : uint8_t {
-  MemberOffset, Bitfield, Bit, Int8, Int16, Int24, Int32, Float, Double, Record, JumpRelation, ConstantRelation,
-  UsedAsCondition, Needs8, Needs16, Needs24, Needs32, NeedsFloat32, NeedsFloat64,
-  Int8Read, Int16Read, Int24Read, Int32Read,  // the type, and the value is read (not stored into)
+  MemberOffset,
+  Bitfield,
+  Bit,
+  Int8,
+  Int16,
+  Int24,
+  Int32,
+  Float,
+  Double,
+  Record,
+  JumpRelation,
+  ConstantRelation,
+  UsedAsCondition,
+  Needs8,
+  Needs16,
+  Needs24,
+  Needs32,
+  NeedsFloat32,
+  NeedsFloat64,
+  Int8Read,
+  Int16Read,
+  Int24Read,
+  Int32Read,  // the type, and the value is read (not stored into)
 };
 enum : uint8_t { TOP = 0, BELOW = 1 };
 struct PredicateRow {
@@ -33,44 +53,125 @@ using T = Test;
 // the family's needs test of the value on top, a bit-field load the type and
 // a read position, a call's value its type.
 constexpr PredicateRow kPredicates[113] = {
-    {TOP, T::MemberOffset}, {TOP, T::Bitfield}, {TOP, T::Bit}, {TOP, T::Int8}, {TOP, T::Int16},   // 0-4
-    {TOP, T::Int24}, {TOP, T::Int32}, {TOP, T::Float}, {TOP, T::Double}, {TOP, T::Record},        // 5-9
-    {TOP, T::JumpRelation},                                                                       // 10
-    {TOP, T::UsedAsCondition}, {TOP, T::UsedAsCondition}, {TOP, T::UsedAsCondition},              // 11-13
-    {TOP, T::UsedAsCondition}, {TOP, T::UsedAsCondition}, {TOP, T::UsedAsCondition},              // 14-16
-    {TOP, T::UsedAsCondition},                                                                    // 17
-    {BELOW, T::Bit}, {BELOW, T::Bit}, {BELOW, T::Bit},                                            // 18-20
-    {BELOW, T::Bit}, {BELOW, T::Bit}, {BELOW, T::Bit}, {BELOW, T::Bit},                           // 21-24
-    {BELOW, T::Bit}, {BELOW, T::Bit}, {BELOW, T::Bit}, {TOP, T::Bit},                             // 25-28
+    {TOP, T::MemberOffset},
+    {TOP, T::Bitfield},
+    {TOP, T::Bit},
+    {TOP, T::Int8},
+    {TOP, T::Int16},  // 0-4
+    {TOP, T::Int24},
+    {TOP, T::Int32},
+    {TOP, T::Float},
+    {TOP, T::Double},
+    {TOP, T::Record},        // 5-9
+    {TOP, T::JumpRelation},  // 10
+    {TOP, T::UsedAsCondition},
+    {TOP, T::UsedAsCondition},
+    {TOP, T::UsedAsCondition},  // 11-13
+    {TOP, T::UsedAsCondition},
+    {TOP, T::UsedAsCondition},
+    {TOP, T::UsedAsCondition},  // 14-16
+    {TOP, T::UsedAsCondition},  // 17
+    {BELOW, T::Bit},
+    {BELOW, T::Bit},
+    {BELOW, T::Bit},  // 18-20
+    {BELOW, T::Bit},
+    {BELOW, T::Bit},
+    {BELOW, T::Bit},
+    {BELOW, T::Bit},  // 21-24
+    {BELOW, T::Bit},
+    {BELOW, T::Bit},
+    {BELOW, T::Bit},
+    {TOP, T::Bit},  // 25-28
     // scalar8
-    {BELOW, T::Int8}, {TOP, T::Needs8}, {BELOW, T::Int8}, {BELOW, T::Int8}, {TOP, T::Needs8},      // 29-33
-    {BELOW, T::Int8}, {TOP, T::Needs8}, {BELOW, T::Int8}, {TOP, T::Needs8}, {BELOW, T::Int8},      // 34-38
-    {BELOW, T::Int8}, {TOP, T::Int8Read}, {TOP, T::Int8}, {TOP, T::ConstantRelation},              // 39-42
-    {BELOW, T::Int8},                                                                             // 43
+    {BELOW, T::Int8},
+    {TOP, T::Needs8},
+    {BELOW, T::Int8},
+    {BELOW, T::Int8},
+    {TOP, T::Needs8},  // 29-33
+    {BELOW, T::Int8},
+    {TOP, T::Needs8},
+    {BELOW, T::Int8},
+    {TOP, T::Needs8},
+    {BELOW, T::Int8},  // 34-38
+    {BELOW, T::Int8},
+    {TOP, T::Int8Read},
+    {TOP, T::Int8},
+    {TOP, T::ConstantRelation},  // 39-42
+    {BELOW, T::Int8},            // 43
     // scalar16
-    {BELOW, T::Int16}, {TOP, T::Needs16}, {BELOW, T::Int16}, {TOP, T::Needs16}, {BELOW, T::Int16}, // 44-48
-    {BELOW, T::Int16}, {TOP, T::Needs16}, {BELOW, T::Int16}, {TOP, T::Needs16}, {BELOW, T::Int16}, // 49-53
-    {BELOW, T::Int16}, {TOP, T::Int16Read}, {TOP, T::Int16}, {TOP, T::ConstantRelation},           // 54-57
-    {BELOW, T::Int16},                                                                            // 58
+    {BELOW, T::Int16},
+    {TOP, T::Needs16},
+    {BELOW, T::Int16},
+    {TOP, T::Needs16},
+    {BELOW, T::Int16},  // 44-48
+    {BELOW, T::Int16},
+    {TOP, T::Needs16},
+    {BELOW, T::Int16},
+    {TOP, T::Needs16},
+    {BELOW, T::Int16},  // 49-53
+    {BELOW, T::Int16},
+    {TOP, T::Int16Read},
+    {TOP, T::Int16},
+    {TOP, T::ConstantRelation},  // 54-57
+    {BELOW, T::Int16},           // 58
     // scalar24
-    {BELOW, T::Int24}, {TOP, T::Needs24}, {BELOW, T::Int24}, {TOP, T::Needs24}, {BELOW, T::Int24}, // 59-63
-    {TOP, T::Needs24}, {BELOW, T::Int24}, {BELOW, T::Int24}, {TOP, T::Needs24}, {BELOW, T::Int24}, // 64-68
-    {BELOW, T::Int24}, {TOP, T::Int24Read}, {TOP, T::Int24}, {TOP, T::ConstantRelation},           // 69-72
-    {BELOW, T::Int24},                                                                            // 73
+    {BELOW, T::Int24},
+    {TOP, T::Needs24},
+    {BELOW, T::Int24},
+    {TOP, T::Needs24},
+    {BELOW, T::Int24},  // 59-63
+    {TOP, T::Needs24},
+    {BELOW, T::Int24},
+    {BELOW, T::Int24},
+    {TOP, T::Needs24},
+    {BELOW, T::Int24},  // 64-68
+    {BELOW, T::Int24},
+    {TOP, T::Int24Read},
+    {TOP, T::Int24},
+    {TOP, T::ConstantRelation},  // 69-72
+    {BELOW, T::Int24},           // 73
     // scalar32
-    {BELOW, T::Int32}, {TOP, T::Needs32}, {BELOW, T::Int32}, {TOP, T::Needs32}, {BELOW, T::Int32}, // 74-78
-    {TOP, T::Needs32}, {BELOW, T::Int32}, {TOP, T::Needs32}, {BELOW, T::Int32}, {BELOW, T::Int32}, // 79-83
-    {BELOW, T::Int32}, {TOP, T::Int32Read}, {TOP, T::Int32},                                      // 84-86
+    {BELOW, T::Int32},
+    {TOP, T::Needs32},
+    {BELOW, T::Int32},
+    {TOP, T::Needs32},
+    {BELOW, T::Int32},  // 74-78
+    {TOP, T::Needs32},
+    {BELOW, T::Int32},
+    {TOP, T::Needs32},
+    {BELOW, T::Int32},
+    {BELOW, T::Int32},  // 79-83
+    {BELOW, T::Int32},
+    {TOP, T::Int32Read},
+    {TOP, T::Int32},  // 84-86
     // float32
-    {BELOW, T::Float}, {TOP, T::NeedsFloat32}, {BELOW, T::Float}, {TOP, T::NeedsFloat32},         // 87-90
-    {BELOW, T::Float}, {TOP, T::NeedsFloat32}, {BELOW, T::Float}, {TOP, T::NeedsFloat32},         // 91-94
-    {BELOW, T::Float}, {TOP, T::NeedsFloat32}, {BELOW, T::Float}, {BELOW, T::Float},              // 95-98
-    {TOP, T::Float},                                                                              // 99
+    {BELOW, T::Float},
+    {TOP, T::NeedsFloat32},
+    {BELOW, T::Float},
+    {TOP, T::NeedsFloat32},  // 87-90
+    {BELOW, T::Float},
+    {TOP, T::NeedsFloat32},
+    {BELOW, T::Float},
+    {TOP, T::NeedsFloat32},  // 91-94
+    {BELOW, T::Float},
+    {TOP, T::NeedsFloat32},
+    {BELOW, T::Float},
+    {BELOW, T::Float},  // 95-98
+    {TOP, T::Float},    // 99
     // float64
-    {BELOW, T::Double}, {TOP, T::NeedsFloat64}, {BELOW, T::Double}, {TOP, T::NeedsFloat64},       // 100-103
-    {BELOW, T::Double}, {TOP, T::NeedsFloat64}, {BELOW, T::Double}, {TOP, T::NeedsFloat64},       // 104-107
-    {BELOW, T::Double}, {TOP, T::NeedsFloat64}, {BELOW, T::Double}, {BELOW, T::Double},           // 108-111
-    {TOP, T::Double},                                                                             // 112
+    {BELOW, T::Double},
+    {TOP, T::NeedsFloat64},
+    {BELOW, T::Double},
+    {TOP, T::NeedsFloat64},  // 100-103
+    {BELOW, T::Double},
+    {TOP, T::NeedsFloat64},
+    {BELOW, T::Double},
+    {TOP, T::NeedsFloat64},  // 104-107
+    {BELOW, T::Double},
+    {TOP, T::NeedsFloat64},
+    {BELOW, T::Double},
+    {BELOW, T::Double},  // 108-111
+    {TOP, T::Double},    // 112
 };
 
 // Type tests that answer false for an entry without a value.
@@ -144,11 +245,11 @@ namespace {
 // operand has not, unless one of the test's exclusions holds.
 struct NeedsTest {
   int (*type)(const CgOperand&);
-  bool readOnly;                 // only an operand that is read is converted
-  std::array<int, 5> never;      // consumers under which it is never converted (0: none)
-  bool notUnderSelect;           // nor as a selection value (that is not of the type)
-  bool notAfterFirstOfSlice;     // nor as a SLICE's displacement or size
-  bool notFirstOperand;          // nor in position 0 (for float64: except under ASSIGN)
+  bool readOnly;              // only an operand that is read is converted
+  std::array<int, 5> never;   // consumers under which it is never converted (0: none)
+  bool notUnderSelect;        // nor as a selection value (that is not of the type)
+  bool notAfterFirstOfSlice;  // nor as a SLICE's displacement or size
+  bool notFirstOperand;       // nor in position 0 (for float64: except under ASSIGN)
 };
 
 int needs(CgSelector& s, const CgOperand* top, const NeedsTest& t) {
@@ -187,7 +288,8 @@ int eval_predicate(CgSelector& s, int n) {
   if (n < 0 || n >= 113) return 0;
   const PredicateRow& row = kPredicates[n];
   const CgOperand* v = row.value == TOP ? s.stack[size_t(s.depth)].value
-                                        : s.depth >= 1 ? s.stack[size_t(s.depth - 1)].value : nullptr;
+                       : s.depth >= 1   ? s.stack[size_t(s.depth - 1)].value
+                                        : nullptr;
   switch (row.test) {
     case T::MemberOffset: return on<is_member_offset>(v);
     case T::Bitfield: return on<is_bitfield_operand>(v);

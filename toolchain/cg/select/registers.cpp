@@ -15,8 +15,20 @@ struct ReturnKind {
 };
 
 enum : int {
-  kNearPointer, kFarPointer, kConstPointer, kBank0Pointer, kBank1Pointer, kPointer, kBit, kInt8, kInt16, kInt24,
-  kInt32, kFloat, kDouble, kNoKind,
+  kNearPointer,
+  kFarPointer,
+  kConstPointer,
+  kBank0Pointer,
+  kBank1Pointer,
+  kPointer,
+  kBit,
+  kInt8,
+  kInt16,
+  kInt24,
+  kInt32,
+  kFloat,
+  kDouble,
+  kNoKind,
 };
 
 constexpr ReturnKind kReturnKinds[] = {
@@ -27,12 +39,9 @@ constexpr ReturnKind kReturnKinds[] = {
     {{nullptr, nullptr}, 24},  // bank 1 pointer
     {{"HL", nullptr}, 24},     // generic pointer
     {{nullptr, nullptr}, 1},   // one bit
-    {{"A", nullptr}, 8},
-    {{"HL", nullptr}, 16},
-    {{"HL", nullptr}, 24},
-    {{"E", "HL"}, 32},
-    {{"E", "HL"}, 32},         // float
-    {{nullptr, nullptr}, 64},  // double
+    {{"A", nullptr}, 8},      {{"HL", nullptr}, 16}, {{"HL", nullptr}, 24},
+    {{"E", "HL"}, 32},        {{"E", "HL"}, 32},  // float
+    {{nullptr, nullptr}, 64},                     // double
 };
 
 int return_kind(const CgOperand& v) {
@@ -128,10 +137,8 @@ CgOperand bind_register_variable(CgContext& cx, IrSymbol* v, CgRegisterClass* c)
     part.mode = am::REGDIR;
     part.reg = new_pseudo_register(cx, c);
     CONSTRAN(cx, VARIABLE_REG, part);
-    if (covered == 0)
-      first = part;
-    else
-      CONSTRAN(cx, NEXT, previous, &part);
+    if (covered == 0) first = part;
+    else CONSTRAN(cx, NEXT, previous, &part);
     previous = part;
     covered += c->width > 0 ? c->width : 24;
   } while (covered < bits);

@@ -66,7 +66,7 @@ struct CallLevel {
   uint8_t argumentRegisters[kFixedSetBytes];
   int32_t stackOnly;
   IrSymbol* callee;
-  int32_t argumentSize;  // bits of stack the pushed arguments take
+  int32_t argumentSize;     // bits of stack the pushed arguments take
   CallArgument* arguments;  // newest first
 };
 
@@ -127,35 +127,35 @@ class CgSelector : public CgTranslator {
   // --- the parser
   std::array<ParseEntry, kStackSize> stack{};
   int depth = 0;
-  int token = 0;                 // the current token
+  int token = 0;  // the current token
   CgOperand* tokenValue = nullptr;
   CgToken* tokenRecord = nullptr;  // the current token's record, while it is the value
-  int pushedToken = -1;          // a real token waiting behind a predicate token
+  int pushedToken = -1;            // a real token waiting behind a predicate token
   CgOperand* pushedValue = nullptr;
   CgToken* pushedRecord = nullptr;
   CgOperand* reduceResult = nullptr;
-  int rule = 0;                  // the rule being reduced
+  int rule = 0;  // the rule being reduced
   bool accepted = false;
   int32_t savedLine = 0;
 
   // --- the linearizer
   ir::IrBlock* block = nullptr;
-  IrNode* node = nullptr;        // the next node to linearize
+  IrNode* node = nullptr;           // the next node to linearize
   IrNode* caseStatement = nullptr;  // the CASE whose selection chain is being walked
   bool blockRead = false;
   int32_t previousLine = 0;
   int32_t procedureCount = 0;
-  IrSymbol* procedure = nullptr; // the function being selected
-  size_t staticsBefore = 0;      // static variables listed before the function
+  IrSymbol* procedure = nullptr;  // the function being selected
+  size_t staticsBefore = 0;       // static variables listed before the function
   const char* procedureName = nullptr;
-  int32_t localOffset = 0;       // frame offset below IX where the locals end
-  int32_t parameterOffset = 6;   // the next stack parameter's offset from IX
+  int32_t localOffset = 0;      // frame offset below IX where the locals end
+  int32_t parameterOffset = 6;  // the next stack parameter's offset from IX
   int32_t temporaryArea = 0;
   uint8_t parameterRegisters[kFixedSetBytes] = {};
   int32_t padBranch = 0;
 
   // --- reduction actions
-  CgOperand scratch[7]{};        // result_record, aux_record and five more
+  CgOperand scratch[7]{};  // result_record, aux_record and five more
   CgOperand& result() { return scratch[0]; }
   CgOperand& aux() { return scratch[1]; }
   Recycler<PatchNode> patchNodes;

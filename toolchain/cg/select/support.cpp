@@ -17,8 +17,7 @@ namespace {
 constexpr int kGuard = 256;
 
 IrType* skip_qualifiers_but_void(IrType* t) {
-  for (int g = 0; is_kind(t, tk::AUX_TYPE) && t->aux_attribute() != qa::VOID && g < kGuard; ++g)
-    t = t->aux_qualified();
+  for (int g = 0; is_kind(t, tk::AUX_TYPE) && t->aux_attribute() != qa::VOID && g < kGuard; ++g) t = t->aux_qualified();
   return t;
 }
 
@@ -60,10 +59,8 @@ uint32_t temp_mask(int bits) { return bits <= 8 ? 0x2 : bits <= 16 ? 0x4 : bits 
 // Emits a jump-form operation to the placeholder label and puts it on a list.
 void emit_pending(CgSelector& s, int operation, const CgOperand* tested, void*& list) {
   const CgOperand* target = &s.cx.placeholder_label_operand;
-  if (tested)
-    gen_op(s.cx, operation, {tested, target});
-  else
-    gen_op(s.cx, operation, {target});
+  if (tested) gen_op(s.cx, operation, {tested, target});
+  else gen_op(s.cx, operation, {target});
   void* one = nullptr;
   patch_list_new(s, one);
   patch_list_merge(list, one);
@@ -72,20 +69,13 @@ void emit_pending(CgSelector& s, int operation, const CgOperand* tested, void*& 
 // The compare of the operands' width and kind; false for any other type.
 bool emit_compare(CgSelector& s, const CgOperand& a, const CgOperand& b) {
   int operation;
-  if (is_int8_type(a))
-    operation = opn::scalar(opn::CMP, 8);
-  else if (is_int16_type(a))
-    operation = opn::scalar(opn::CMP, 16);
-  else if (is_int24_type(a))
-    operation = opn::scalar(opn::CMP, 24);
-  else if (is_int32_type(a))
-    operation = opn::scalar(opn::CMP, 32);
-  else if (is_float_type(a))
-    operation = opn::floating(opn::FCMP, 32);
-  else if (is_double_type(a))
-    operation = opn::floating(opn::FCMP, 64);
-  else
-    return false;
+  if (is_int8_type(a)) operation = opn::scalar(opn::CMP, 8);
+  else if (is_int16_type(a)) operation = opn::scalar(opn::CMP, 16);
+  else if (is_int24_type(a)) operation = opn::scalar(opn::CMP, 24);
+  else if (is_int32_type(a)) operation = opn::scalar(opn::CMP, 32);
+  else if (is_float_type(a)) operation = opn::floating(opn::FCMP, 32);
+  else if (is_double_type(a)) operation = opn::floating(opn::FCMP, 64);
+  else return false;
   gen_op(s.cx, operation, {&a, &b});
   return true;
 }
@@ -155,12 +145,9 @@ void derive_type(CgSelector& s, CgOperand& result, int nodeClass, const CgOperan
       result.mode |= am::IMMSCALAR;
       result.mode &= ~0xC000u;
       if (b) {
-        if ((b->mode & 0xC000u) == 0xC000u)
-          result.mode |= 0xC000u;
-        else if (b->value > -0x7FFF && b->value < 0x7FFF)
-          result.mode |= 0x4000u;
-        else
-          result.mode |= 0x8000u;
+        if ((b->mode & 0xC000u) == 0xC000u) result.mode |= 0xC000u;
+        else if (b->value > -0x7FFF && b->value < 0x7FFF) result.mode |= 0x4000u;
+        else result.mode |= 0x8000u;
         result.value = b->value;
         result.symbol = b->symbol;
       }
@@ -198,8 +185,7 @@ void derive_type(CgSelector& s, CgOperand& result, int nodeClass, const CgOperan
       }
       return;
     }
-    default:
-      internal_error(cx, 0, 5);
+    default: internal_error(cx, 0, 5);
   }
 }
 
@@ -212,10 +198,8 @@ void reorder_space_qualifiers(CgContext& cx, CgOperand& result, const CgOperand&
   // anew, so types that share the old one are left as they are.
   IrType* others = requalify(cx, chain, ~kMoved, base);
   IrType* reordered = requalify(cx, chain, kMoved, others);
-  if (source.isOperand == 1)
-    const_cast<CgOperand&>(source).type = reordered;
-  else if (source.node && source.node->nodeClass == nk::CONVERT)
-    source.node->type = reordered;
+  if (source.isOperand == 1) const_cast<CgOperand&>(source).type = reordered;
+  else if (source.node && source.node->nodeClass == nk::CONVERT) source.node->type = reordered;
   result.type = others;
 }
 
@@ -322,10 +306,8 @@ void gen_compare(CgSelector& s, CgOperand& relation, const CgOperand& left, cons
   relation.true_list = relation.false_list = nullptr;
   CgOperand a = left, b = right;
   if (is_const_operand(a) && is_const_operand(b) && a.mode != am::SYMADDR && b.mode != am::SYMADDR) {
-    if (is_float_immediate(a))
-      fold_float_compare(cx, relation, a, b);
-    else
-      fold_int_compare(cx, relation, a, b);
+    if (is_float_immediate(a)) fold_float_compare(cx, relation, a, b);
+    else fold_int_compare(cx, relation, a, b);
     relation.relation_kind = 1;
     return;
   }
@@ -340,13 +322,11 @@ void gen_compare(CgSelector& s, CgOperand& relation, const CgOperand& left, cons
   if (is_bit_type(a)) {
     const bool zero = is_immediate_value(a, 0) || is_immediate_value(b, 0);
     const bool one = is_immediate_value(a, 1) || is_immediate_value(b, 1);
-    const bool holdsOnSet = relop == nk::EQ || relop == nk::LEQ || relop == nk::GEQ || relop == nk::ULEQ ||
-                            relop == nk::UGEQ;
+    const bool holdsOnSet =
+        relop == nk::EQ || relop == nk::LEQ || relop == nk::GEQ || relop == nk::ULEQ || relop == nk::UGEQ;
     int test = -1;
-    if (zero)
-      test = holdsOnSet ? opn::scalarTESTReset1 : opn::scalarTESTSet1;
-    else if (one)
-      test = holdsOnSet ? opn::scalarTESTSet1 : opn::scalarTESTReset1;
+    if (zero) test = holdsOnSet ? opn::scalarTESTReset1 : opn::scalarTESTSet1;
+    else if (one) test = holdsOnSet ? opn::scalarTESTSet1 : opn::scalarTESTReset1;
     if (test >= 0) {
       emit_pending(s, test, &a, relation.true_list);
       relation.relation_kind = 2;
@@ -378,12 +358,9 @@ void gen_compare(CgSelector& s, CgOperand& relation, const CgOperand& left, cons
   int branch;
   if (greaterOrEqual || less) {
     const bool byteUnsigned = is_int8_type(a) && !signedBytes;
-    if (is_float_or_double(a))
-      branch = greaterOrEqual ? opn::floatBRANCHGE : opn::floatBRANCHLT;
-    else if (byteUnsigned)
-      branch = greaterOrEqual ? opn::scalarBRANCHUGE : opn::scalarBRANCHULT;
-    else
-      branch = greaterOrEqual ? opn::scalarBRANCHGE : opn::scalarBRANCHLT;
+    if (is_float_or_double(a)) branch = greaterOrEqual ? opn::floatBRANCHGE : opn::floatBRANCHLT;
+    else if (byteUnsigned) branch = greaterOrEqual ? opn::scalarBRANCHUGE : opn::scalarBRANCHULT;
+    else branch = greaterOrEqual ? opn::scalarBRANCHGE : opn::scalarBRANCHLT;
   } else {
     branch = relop == nk::ULEQ || relop == nk::UGEQ ? opn::scalarBRANCHUGE : opn::scalarBRANCHULT;
   }
@@ -422,7 +399,7 @@ IrType* float_constant_type(CgContext& cx, const SoftFloat& v) {
   SoftFloat m = v;
   float_abs(&m);
   return float_compare(&m, &cx.float_min) >= 0 && float_compare(&m, &cx.float_max) <= 0 ? cx.float_type
-                                                                                          : cx.double_type;
+                                                                                        : cx.double_type;
 }
 }  // namespace
 
@@ -468,8 +445,7 @@ void fold_float(CgContext& cx, CgOperand& result, int nodeClass, const CgOperand
       r = holds ? kFloatOne : kFloatZero;
       break;
     }
-    default:
-      internal_error(cx, 25, 0);
+    default: internal_error(cx, 25, 0);
   }
   if (r == kFloatPosInf) diagnostic(cx, 1, 1);
   if (r == kFloatNegInf) diagnostic(cx, 2, 1);
@@ -483,10 +459,8 @@ void gen_int_to_float(CgSelector& s, CgOperand& result, const CgOperand& x) {
   CgContext& cx = s.cx;
   if (x.mode == am::IMMSCALAR) {
     result = x;
-    if (is_signed_type(x))
-      float_from_int(x.value, &result.floatValue);
-    else
-      float_from_unsigned(uint32_t(x.value), &result.floatValue);
+    if (is_signed_type(x)) float_from_int(x.value, &result.floatValue);
+    else float_from_unsigned(uint32_t(x.value), &result.floatValue);
     result.mode = am::FLOAT_IMM;
     return;
   }
@@ -569,10 +543,8 @@ int gen_multiply_by_constant(CgSelector& s, CgOperand& d, const CgOperand& x, co
       const int r = count_run(s, 1);
       const int single = r < 2 ? 1 : 0;
       if (!single) {
-        if (gap == 1 && !steps.empty())
-          steps.back() = -(r + 1);
-        else
-          steps.push_back(-r);
+        if (gap == 1 && !steps.empty()) steps.back() = -(r + 1);
+        else steps.push_back(-r);
       }
       if (s.multiply.multiplier == 0) break;
       gap = count_run(s, 0) + single;
@@ -624,10 +596,8 @@ void merge_selection(CgSelector& s, CgOperand& result, const CgOperand& selectio
 void align_to(int32_t* v, int32_t a, int32_t d) {
   if (*v == 0 || a == 0) return;
   const int32_t m = *v < 0 ? -*v : *v;
-  if (m > a && m % a != 0)
-    *v += d * (a - m % a);
-  else if (m <= a)
-    *v += d * (a - m);
+  if (m > a && m % a != 0) *v += d * (a - m % a);
+  else if (m <= a) *v += d * (a - m);
 }
 
 void gen_block_move(CgSelector& s, const CgOperand& d, const CgOperand& src, const CgOperand& n) {

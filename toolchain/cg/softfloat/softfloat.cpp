@@ -16,8 +16,8 @@ namespace {
 constexpr uint64_t kFracMask = (uint64_t{1} << 52) - 1;
 
 uint64_t fraction_of(const SoftFloat& f) {
-  return (uint64_t((f.w[0] >> 12) & 0xf) << 48) | (uint64_t(f.w[0] >> 16) << 32) |
-         (uint64_t(f.w[1] & 0xffff) << 16) | uint64_t(f.w[1] >> 16);
+  return (uint64_t((f.w[0] >> 12) & 0xf) << 48) | (uint64_t(f.w[0] >> 16) << 32) | (uint64_t(f.w[1] & 0xffff) << 16) |
+         uint64_t(f.w[1] >> 16);
 }
 
 // Mantissa with the hidden bit at bit 52 (bit 4 of the top 16-bit limb).
@@ -210,10 +210,22 @@ int scale_decimal(uint64_t digits, int n, uint32_t sign, SoftFloat* result) {
 }  // namespace
 
 SoftFloat* float_add(const SoftFloat* a, const SoftFloat* b, SoftFloat* result) {
-  if (float_is_zero(*a)) { *result = *b; return result; }
-  if (float_is_zero(*b)) { *result = *a; return result; }
-  if (is_infinite(*a)) { *result = *a; return result; }
-  if (is_infinite(*b)) { *result = *b; return result; }
+  if (float_is_zero(*a)) {
+    *result = *b;
+    return result;
+  }
+  if (float_is_zero(*b)) {
+    *result = *a;
+    return result;
+  }
+  if (is_infinite(*a)) {
+    *result = *a;
+    return result;
+  }
+  if (is_infinite(*b)) {
+    *result = *b;
+    return result;
+  }
   int ea = float_exponent(*a), eb = float_exponent(*b);
   uint64_t ma = mantissa_of(*a), mb = mantissa_of(*b);
   int exponent = ea;
@@ -239,9 +251,18 @@ SoftFloat* float_add(const SoftFloat* a, const SoftFloat* b, SoftFloat* result) 
   } else {
     sum &= (uint64_t{1} << 54) - 1;
   }
-  if (sum == 0) { *result = kFloatZero; return result; }
-  while ((sum >> 48) > 31) { sum >>= 1; ++exponent; }
-  while (!(sum & (uint64_t{1} << 52))) { sum <<= 1; --exponent; }
+  if (sum == 0) {
+    *result = kFloatZero;
+    return result;
+  }
+  while ((sum >> 48) > 31) {
+    sum >>= 1;
+    ++exponent;
+  }
+  while (!(sum & (uint64_t{1} << 52))) {
+    sum <<= 1;
+    --exponent;
+  }
   SoftFloat r;
   if (exponent < 1) r = kFloatNegInf;
   else if (exponent >= 2047) r = kFloatPosInf;
@@ -258,7 +279,10 @@ SoftFloat* float_subtract(const SoftFloat* a, const SoftFloat* b, SoftFloat* res
 }
 
 SoftFloat* float_multiply(const SoftFloat* a, const SoftFloat* b, SoftFloat* result) {
-  if (float_is_zero(*a) || float_is_zero(*b)) { *result = kFloatZero; return result; }
+  if (float_is_zero(*a) || float_is_zero(*b)) {
+    *result = kFloatZero;
+    return result;
+  }
   uint32_t sign = (a->w[0] ^ b->w[0]) & 1;
   uint64_t ma = mantissa_of(*a), mb = mantissa_of(*b);
   uint32_t la[4], lb[4];
@@ -293,25 +317,43 @@ SoftFloat* float_multiply(const SoftFloat* a, const SoftFloat* b, SoftFloat* res
   while (!((m >> 64) & 0x10)) m <<= 1;
   if (m & 0x8000) {
     m = ((m >> 16) + 1) << 16;
-    if ((m >> 64) & 0x20) { m >>= 1; ++exponent; }
+    if ((m >> 64) & 0x20) {
+      m >>= 1;
+      ++exponent;
+    }
   }
-  if (exponent < 1) { *result = kFloatNegInf; return result; }
-  if (exponent > 2046) { *result = kFloatPosInf; return result; }
+  if (exponent < 1) {
+    *result = kFloatNegInf;
+    return result;
+  }
+  if (exponent > 2046) {
+    *result = kFloatPosInf;
+    return result;
+  }
   *result = pack(sign, exponent, uint64_t(m >> 16));
   return result;
 }
 
 SoftFloat* float_divide(const SoftFloat* a, const SoftFloat* b, SoftFloat* result) {
   uint32_t sign = (a->w[0] ^ b->w[0]) & 1;
-  if (float_is_zero(*a)) { *result = kFloatZero; return result; }
+  if (float_is_zero(*a)) {
+    *result = kFloatZero;
+    return result;
+  }
   if (float_is_zero(*b)) {
     *result = kFloatPosInf;
     result->w[0] |= sign;
     return result;
   }
   int d = float_exponent(*a) - float_exponent(*b);
-  if (d < -1023) { *result = kFloatNegInf; return result; }
-  if (d > 1024) { *result = kFloatPosInf; return result; }
+  if (d < -1023) {
+    *result = kFloatNegInf;
+    return result;
+  }
+  if (d > 1024) {
+    *result = kFloatPosInf;
+    return result;
+  }
   using u128 = unsigned __int128;
   u128 rem = u128(mantissa_of(*a)) << 16;  // five limbs, hidden bit at bit 68
   u128 div = u128(mantissa_of(*b)) << 16;
@@ -327,13 +369,19 @@ SoftFloat* float_divide(const SoftFloat* a, const SoftFloat* b, SoftFloat* resul
     div >>= 1;
   }
   if (!(q & (u128(1) << 68))) {
-    if (--d < -1023) { *result = kFloatNegInf; return result; }
+    if (--d < -1023) {
+      *result = kFloatNegInf;
+      return result;
+    }
     q <<= 1;
   }
   if (q & 0x8000) {
     q = ((q >> 16) + 1) << 16;
     if ((q >> 64) & 0x20) {
-      if (++d > 1024) { *result = kFloatPosInf; return result; }
+      if (++d > 1024) {
+        *result = kFloatPosInf;
+        return result;
+      }
       q >>= 1;
     }
   }
@@ -357,9 +405,15 @@ SoftFloat* float_negate(const SoftFloat* a, SoftFloat* result) {
 void float_abs(SoftFloat* a) { a->w[0] &= ~1u; }
 
 SoftFloat* float_from_unsigned(uint32_t u, SoftFloat* result) {
-  if (u == 0) { *result = kFloatZero; return result; }
+  if (u == 0) {
+    *result = kFloatZero;
+    return result;
+  }
   uint32_t exponent = 1054;
-  while (!(u & 0x80000000u)) { u <<= 1; --exponent; }
+  while (!(u & 0x80000000u)) {
+    u <<= 1;
+    --exponent;
+  }
   *result = pack(0, exponent, uint64_t(u & 0x7fffffffu) << 21);
   return result;
 }
@@ -418,7 +472,10 @@ uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result) {
     uint64_t f = fraction_of(*a);
     uint32_t top = uint32_t(f >> 29);
     if (f & (uint64_t{1} << 28)) {
-      if (++top >> 23) { top = 0; ++e; }
+      if (++top >> 23) {
+        top = 0;
+        ++e;
+      }
     }
     uint32_t se = uint32_t(e - 1023 + 127) & 0xff;
     r = (a->w[0] & 1) | (se << 1) | (((top >> 16) & 0x7f) << 9) | ((top & 0xffff) << 16);
@@ -515,8 +572,8 @@ SoftFloat* float_from_single_bits(uint32_t bits, SoftFloat* result) {
 int float_add_digit(char c, FloatAccumulator* acc, int* status) {
   int digit = c - '0';
   if (acc->digits < 15) {
-    if (digit == 0 && acc->digits == 0 && acc->limb[0] == 0 && acc->limb[1] == 0 &&
-        acc->limb[2] == 0 && acc->limb[3] == 0)
+    if (digit == 0 && acc->digits == 0 && acc->limb[0] == 0 && acc->limb[1] == 0 && acc->limb[2] == 0 &&
+        acc->limb[3] == 0)
       return 1;  // a leading zero: taken, not counted
     ++acc->digits;
     uint32_t carry = uint32_t(digit);
@@ -541,14 +598,17 @@ int float_add_digit(char c, FloatAccumulator* acc, int* status) {
 }
 
 void float_normalize(SoftFloat* result, FloatAccumulator* acc) {
-  uint64_t m = (uint64_t(acc->limb[0]) << 48) | (uint64_t(acc->limb[1]) << 32) |
-               (uint64_t(acc->limb[2]) << 16) | acc->limb[3];
+  uint64_t m =
+      (uint64_t(acc->limb[0]) << 48) | (uint64_t(acc->limb[1]) << 32) | (uint64_t(acc->limb[2]) << 16) | acc->limb[3];
   uint32_t sign = result->w[0] & 1;
   if (m == 0) {
     *result = pack(sign, 0, 0);
   } else {
     uint32_t exponent = 1075;
-    while (!(m & (uint64_t{1} << 52))) { m <<= 1; --exponent; }
+    while (!(m & (uint64_t{1} << 52))) {
+      m <<= 1;
+      --exponent;
+    }
     *result = pack(sign, exponent, m);
   }
   acc->limb[0] = acc->limb[1] = acc->limb[2] = acc->limb[3] = 0;
@@ -605,9 +665,7 @@ int float_from_text(const char* text, SoftFloat* result) {
       case 5:
         if (c == '-') exponent_negative = true;
         break;
-      case 6:
-        float_add_digit(c, &acc, &status);
-        break;
+      case 6: float_add_digit(c, &acc, &status); break;
       case 7:
         if (state == 2 || state == 3) float_normalize(result, &acc);
         break;
@@ -631,9 +689,18 @@ int float_from_text(const char* text, SoftFloat* result) {
 }
 
 char* float_to_text(const SoftFloat* a, char* buffer) {
-  if (float_is_zero(*a)) { std::strcpy(buffer, "0"); return buffer; }
-  if (*a == kFloatPosInf) { std::strcpy(buffer, "+INF"); return buffer; }
-  if (*a == kFloatNegInf) { std::strcpy(buffer, "-INF"); return buffer; }
+  if (float_is_zero(*a)) {
+    std::strcpy(buffer, "0");
+    return buffer;
+  }
+  if (*a == kFloatPosInf) {
+    std::strcpy(buffer, "+INF");
+    return buffer;
+  }
+  if (*a == kFloatNegInf) {
+    std::strcpy(buffer, "-INF");
+    return buffer;
+  }
   // Estimate the decimal scale that brings the value to about 2^58.
   SoftFloat t, u, half, log2of10;
   float_from_text("5.5", &half);

@@ -73,7 +73,7 @@ char* float_to_text(const SoftFloat* a, char* buffer);
 // The two steps of float_from_text, exposed for callers that feed digits.
 struct FloatAccumulator {
   uint32_t limb[4] = {0, 0, 0, 0};  // base 65536, most significant first
-  int digits = 0;                    // significant digits taken
+  int digits = 0;                   // significant digits taken
 };
 // Returns 1 when the digit was taken into the accumulator.
 int float_add_digit(char c, FloatAccumulator* acc, int* status);

@@ -82,11 +82,11 @@ TEST_P(Conformance, HostPrintsTheExpectedOutput) {
   const std::string name = GetParam();
   auto dir = makeTempDir("fe_conf_host");
   std::string out;
-  ASSERT_EQ(run(dir, VELMORA_C_COMPILER,
-                {"-std=c99", "-O0", "-w", "-I", kConformance.string(),
-                 (kConformance / (name + ".c")).string(), "-o", "prog"},
-                &out),
-            0)
+  ASSERT_EQ(
+      run(dir, VELMORA_C_COMPILER,
+          {"-std=c99", "-O0", "-w", "-I", kConformance.string(), (kConformance / (name + ".c")).string(), "-o", "prog"},
+          &out),
+      0)
       << out;
   ASSERT_EQ(run(dir, (dir / "prog").string(), {}, &out), 0);
   EXPECT_EQ(out, readFile(kConformance / (name + ".expected")));
@@ -119,9 +119,8 @@ TEST_P(Conformance, TargetPrintsTheExpectedOutput) {
   fs::copy_file(kConformance / "conf.h", dir / "conf.h");
   std::string out;
   ASSERT_EQ(run(dir, kBuild + "/bin/vexacc", {"-asm", "-link", "-of:intel", name + ".c"}, &out), 0) << out;
-  ASSERT_EQ(run(dir, kBuild + "/bin/simrun",
-                {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out),
-            0)
+  ASSERT_EQ(
+      run(dir, kBuild + "/bin/simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out), 0)
       << out;
   // simrun says first what it loaded; the program's own lines follow.
   if (out.rfind("Loaded ", 0) == 0) out.erase(0, out.find('\n') + 1);
@@ -157,9 +156,8 @@ TEST_P(ConformanceLevels, TargetPrintsTheExpectedOutput) {
   args.push_back(name + ".c");
   std::string out;
   ASSERT_EQ(run(dir, kBuild + "/bin/vexacc", args, &out), 0) << out;
-  ASSERT_EQ(run(dir, kBuild + "/bin/simrun",
-                {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out),
-            0)
+  ASSERT_EQ(
+      run(dir, kBuild + "/bin/simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out), 0)
       << out;
   if (out.rfind("Loaded ", 0) == 0) out.erase(0, out.find('\n') + 1);
   std::string expected = readFile(kConformance / (name + ".expected"));
@@ -168,7 +166,8 @@ TEST_P(ConformanceLevels, TargetPrintsTheExpectedOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConformanceLevels,
-                         ::testing::Combine(::testing::ValuesIn(kEveryLevel), ::testing::Range(size_t(0), std::size(kLevels))),
+                         ::testing::Combine(::testing::ValuesIn(kEveryLevel),
+                                            ::testing::Range(size_t(0), std::size(kLevels))),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param)) + "_" + kLevelNames[std::get<1>(info.param)];
                          });

@@ -34,9 +34,9 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
 
 // An empty folder named after the running test; removed by the caller.
 inline std::filesystem::path makeTempDir(const std::string& what) {
-  std::filesystem::path d = std::filesystem::temp_directory_path() /
-                            (what + "_" + std::to_string(getpid()) + "_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path d =
+      std::filesystem::temp_directory_path() /
+      (what + "_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;
@@ -53,8 +53,7 @@ struct TestContext {
 };
 
 // The preprocessed text of `text` (without #line markers), messages in t.messages.
-inline std::string preprocess(TestContext& t, const std::string& text,
-                              const std::string& name = "t.c") {
+inline std::string preprocess(TestContext& t, const std::string& text, const std::string& name = "t.c") {
   Preprocessor pp(t.cx);
   PpWriter w(t.cx.sources, false);
   pp.addObserver(&w);
@@ -74,8 +73,7 @@ inline std::string preprocess(TestContext& t, const std::string& text,
 // standard output (with its errors when `mergeErrors`) into *out. Answers
 // the exit status, -1 when it did not start or did not exit normally.
 inline int runIn(const std::filesystem::path& dir, const std::string& exe, std::vector<std::string> args,
-                 std::string* out = nullptr, std::vector<std::string> environment = {},
-                 bool mergeErrors = false) {
+                 std::string* out = nullptr, std::vector<std::string> environment = {}, bool mergeErrors = false) {
   platform::SpawnOptions o;
   o.argv.push_back(exe);
   o.argv.insert(o.argv.end(), args.begin(), args.end());
@@ -96,9 +94,8 @@ inline int runBuilt(const std::filesystem::path& dir, const std::string& name, s
 
 // Runs the build tree's vexafe in `dir` with `args`; OSTRAARG unset, or
 // set to `ostraarg` when `useEnv`.
-inline int runVexafe(const std::filesystem::path& dir, std::vector<std::string> args,
-                     std::string* console = nullptr, const std::string& ostraarg = "",
-                     bool useEnv = false) {
+inline int runVexafe(const std::filesystem::path& dir, std::vector<std::string> args, std::string* console = nullptr,
+                     const std::string& ostraarg = "", bool useEnv = false) {
   return runIn(dir, std::string(VELMORA_BUILD_DIR) + "/bin/vexafe", std::move(args), console,
                {useEnv ? "OSTRAARG=" + ostraarg : "OSTRAARG"});
 }

@@ -16,11 +16,11 @@ using namespace velmora::ir;
 
 inline const char* className(int32_t c) {
   static const char* const names[] = {
-      "DECLARATION", "BEGIN", "END", "ASSIGN", "CALL", "BRANCH", "CASE", "RETURN", "LABEL_DEF",
-      "LINK", "SELECT", "SIZEOF", "LIST", "DATUM", "FCALL", "REF", "SLICE", "NEGATE", "COMP",
-      "ADD", "SUB", "MUL", "DIV", "REM", "MOD", "AND", "OR", "XOR", "EQ", "NEQ", "LEQ", "LT",
-      "GEQ", "GT", "ULEQ", "ULT", "UGEQ", "UGT", "DEREFERENCE", "ADDRESS", "CONVERT", "SHL",
-      "SHR", "BOOL_NOT", "EOA", "OPTION", "PASSTHRU"};
+      "DECLARATION", "BEGIN",  "END",  "ASSIGN",   "CALL",  "BRANCH", "CASE",    "RETURN", "LABEL_DEF",   "LINK",
+      "SELECT",      "SIZEOF", "LIST", "DATUM",    "FCALL", "REF",    "SLICE",   "NEGATE", "COMP",        "ADD",
+      "SUB",         "MUL",    "DIV",  "REM",      "MOD",   "AND",    "OR",      "XOR",    "EQ",          "NEQ",
+      "LEQ",         "LT",     "GEQ",  "GT",       "ULEQ",  "ULT",    "UGEQ",    "UGT",    "DEREFERENCE", "ADDRESS",
+      "CONVERT",     "SHL",    "SHR",  "BOOL_NOT", "EOA",   "OPTION", "PASSTHRU"};
   return c >= 0 && c < 47 ? names[c] : "?";
 }
 
@@ -35,8 +35,7 @@ inline std::string typeText(const IrType* t, int depth = 0) {
     }
     case tk::FLOAT_POINT: return "float";
     case tk::POINTER: return "*" + typeText(t->pointer_target(), depth + 1);
-    case tk::ARRAY:
-      return "[" + std::to_string(t->c() - t->b() + 1) + "]" + typeText(t->array_element(), depth + 1);
+    case tk::ARRAY: return "[" + std::to_string(t->c() - t->b() + 1) + "]" + typeText(t->array_element(), depth + 1);
     case tk::AUX_TYPE: {
       const char* q = t->aux_attribute() == qa::CONST      ? "const "
                       : t->aux_attribute() == qa::VOLATILE ? "volatile "
@@ -263,16 +262,20 @@ class ShapeChecker {
         return 24;
       }
       case nk::DEREFERENCE:
-      case nk::REF:
-        object(n);
-        return widthOf(typeOf(n));
-      case nk::FCALL:
-        call(n);
-        return widthOf(typeOf(n));
+      case nk::REF: object(n); return widthOf(typeOf(n));
+      case nk::FCALL: call(n); return widthOf(typeOf(n));
       case nk::NEGATE:
       case nk::COMP: return value(n->child[0]);
-      case nk::ADD: case nk::SUB: case nk::MUL: case nk::DIV: case nk::REM: case nk::AND:
-      case nk::OR: case nk::XOR: case nk::SHL: case nk::SHR: {
+      case nk::ADD:
+      case nk::SUB:
+      case nk::MUL:
+      case nk::DIV:
+      case nk::REM:
+      case nk::AND:
+      case nk::OR:
+      case nk::XOR:
+      case nk::SHL:
+      case nk::SHR: {
         int a = value(n->child[0]);
         int b = value(n->child[1]);
         if (a != b) {
@@ -283,9 +286,7 @@ class ShapeChecker {
         return a;
       }
       case nk::SLICE: return 1000;
-      default:
-        problem(std::string(className(n->nodeClass)) + " where a value is expected");
-        return 0;
+      default: problem(std::string(className(n->nodeClass)) + " where a value is expected"); return 0;
     }
   }
 
@@ -327,7 +328,8 @@ class ShapeChecker {
     if (isRelation(n->nodeClass)) {
       int a = value(n->child[0]);
       int b = value(n->child[1]);
-      if (a != b) problem(std::string(className(n->nodeClass)) + " of widths " + std::to_string(a) + " and " + std::to_string(b));
+      if (a != b)
+        problem(std::string(className(n->nodeClass)) + " of widths " + std::to_string(a) + " and " + std::to_string(b));
       return;
     }
     int w = value(n);

@@ -163,15 +163,12 @@ TEST(Lower, MembersAndRecords) {
                    "      DATUM c\n"),
             std::string::npos)
       << d;
-  EXPECT_NE(d.find("ASSIGN\n  REF\n    DATUM p\n    DATUM x\n  CONVERT s24\n    DATUM 2\n"),
-            std::string::npos)
-      << d;
+  EXPECT_NE(d.find("ASSIGN\n  REF\n    DATUM p\n    DATUM x\n  CONVERT s24\n    DATUM 2\n"), std::string::npos) << d;
   EXPECT_NE(d.find("ASSIGN\n  DATUM v\n  DEREFERENCE\n    DATUM p\n"), std::string::npos) << d;
 }
 
 TEST(Lower, SwitchIsOneCaseStatement) {
-  std::string d = body(
-      "int f(int x) { switch (x) { case 3: return 1; case -1: return 2; default: return 0; } }\n");
+  std::string d = body("int f(int x) { switch (x) { case 3: return 1; case -1: return 2; default: return 0; } }\n");
   EXPECT_NE(d.find("CASE\n"
                    "  DATUM x\n"
                    "  DATUM F__2\n"

@@ -32,8 +32,7 @@ TEST(Preprocessor, ObjectAndFunctionMacros) {
       {"#define v(a, ...) a: __VA_ARGS__\nv(1) v(1,2,3)\n", "1: 1: 2,3\n"},
       // An argument is expanded before it is put in, unless it meets # or ##.
       {"#define A B\n#define s(x) #x\n#define xs(x) s(x)\nxs(A) s(A)\n", "\"B\" \"A\"\n"},
-      {"#define cat(a,b) a##b\n#define xcat(a,b) cat(a,b)\nxcat(x, cat(1,2)) cat(x, cat(1,2))\n",
-       "x12 cat(1,2)\n"},
+      {"#define cat(a,b) a##b\n#define xcat(a,b) cat(a,b)\nxcat(x, cat(1,2)) cat(x, cat(1,2))\n", "x12 cat(1,2)\n"},
   });
 }
 
@@ -65,8 +64,7 @@ TEST(Preprocessor, Conditionals) {
       {"#define Z 0\n#if Z\nno\n#elif !Z && UNDEFINED == 0\nyes\n#endif\n", "yes\n"},
       // Arithmetic of unsigned long and long, and the other operators.
       {"#if -1 < 0u\nx\n#else\ny\n#endif\n", "y\n"},
-      {"#if (2 || 1/0) && 0x10 == 16 && 010 == 8 && ('a' == 97) && (5 ? 1 : 0)\nok\n#endif\n",
-       "ok\n"},
+      {"#if (2 || 1/0) && 0x10 == 16 && 010 == 8 && ('a' == 97) && (5 ? 1 : 0)\nok\n#endif\n", "ok\n"},
       {"#if 0x7fffffff + 1 < 0\nwrap\n#endif\n", "wrap\n"},
       // Skipped groups may hold any text, even unbalanced quotes.
       {"#if 0\ndon't /* #else */\n#endif\nz\n", "z\n"},
@@ -147,7 +145,12 @@ TEST(Preprocessor, Messages) {
 
 TEST(Preprocessor, TrigraphsSplicesAndLinePlaces) {
   TestContext t;
-  std::string out = preprocess(t, "?" "?=define X 1?" "?/\n2\nX ?" "?< ?" "?>\nlong\\\nname\n");
+  std::string out = preprocess(t,
+                               "?"
+                               "?=define X 1?"
+                               "?/\n2\nX ?"
+                               "?< ?"
+                               "?>\nlong\\\nname\n");
   EXPECT_EQ(out, "12 { }\nlongname\n") << t.messages;
   // A message after a splice points at the physical line.
   TestContext u;

@@ -61,24 +61,21 @@ TEST(Sema, MessagesAtTheirPlace) {
   const MessageCase cases[] = {
       {"int f(void) { return x; }\n", "t.c(1,22) : ERROR (203) \"x\" undeclared\n"},
       {"int a;\nchar a;\n", "t.c(2,6) : ERROR (204) Conflicting declaration of \"a\"\n"},
-      {"int f(void) { return 1; }\nint f(void) { return 2; }\n",
-       "t.c(2,5) : ERROR (205) Redefinition of \"f\"\n"},
+      {"int f(void) { return 1; }\nint f(void) { return 2; }\n", "t.c(2,5) : ERROR (205) Redefinition of \"f\"\n"},
       {"void f(void) { int x; x = ; }\n", "t.c(1,27) : ERROR (201) Expected an expression before \";\"\n"},
       {"void f(void) { 3 = 4; }\n", "t.c(1,18) : ERROR (300) Expression is not assignable\n"},
-      {"const int c = 1;\nvoid f(void) { c = 2; }\n",
-       "t.c(2,18) : ERROR (301) Assignment to read-only \"c\"\n"},
-      {"struct s { int a; } v;\nint f(void) { return v.b; }\n",
-       "t.c(2,23) : ERROR (307) No member named \"b\"\n"},
+      {"const int c = 1;\nvoid f(void) { c = 2; }\n", "t.c(2,18) : ERROR (301) Assignment to read-only \"c\"\n"},
+      {"struct s { int a; } v;\nint f(void) { return v.b; }\n", "t.c(2,23) : ERROR (307) No member named \"b\"\n"},
       {"int f(int);\nint g(void) { return f(1, 2); }\n",
        "t.c(2,23) : ERROR (310) Too many arguments in the call of \"f\"\n"},
       {"void f(void) { break; }\n", "t.c(1,16) : ERROR (232) \"break\" outside a loop or switch\n"},
-      {"void f(int x) { switch (x) { case 1: case 1: ; } }\n",
-       "t.c(1,38) : ERROR (230) Duplicate case value 1\n"},
+      {"void f(int x) { switch (x) { case 1: case 1: ; } }\n", "t.c(1,38) : ERROR (230) Duplicate case value 1\n"},
       {"void f(void) { goto nowhere; }\n", "t.c(1,21) : ERROR (228) Label \"nowhere\" used but not defined\n"},
       {"long long x;\n", "t.c(1,1) : ERROR (160) \"long long\" is not supported\n"},
       {"void f(int n) { int a[n]; }\n", "t.c(1,23) : ERROR (162) Variable-length arrays are not supported\n"},
       {"_Complex double z;\n", "t.c(1,1) : ERROR (161) \"_Complex\" and \"_Imaginary\" are not supported\n"},
-      {"int x = 1 / 0;\n", "t.c(1,11) : ERROR (313) Division by zero\nt.c(1,11) : ERROR (237) Initialiser of \"x\" is not a constant\n"},
+      {"int x = 1 / 0;\n",
+       "t.c(1,11) : ERROR (313) Division by zero\nt.c(1,11) : ERROR (237) Initialiser of \"x\" is not a constant\n"},
       {"int a[2] = {1, 2, 3};\n", "t.c(1,19) : ERROR (236) Too many initialisers for \"a\"\n"},
       {"char s[2] = \"abc\";\n", "t.c(1,13) : ERROR (240) String is too long for \"s\"\n"},
       {"int f(void) { int y; return y + ; }\n", "t.c(1,33) : ERROR (201) Expected an expression before \";\"\n"},
@@ -125,14 +122,23 @@ TEST(Sema, SizesAndLayout) {
   struct {
     const char* name;
     uint32_t value;
-  } cases[] = {{"sa", 1 + 3 + 4 + 3 + 4 + 4}, {"sb", 3}, {"sc", 6}, {"su", 9}, {"sp", 3},
-               {"si", 3}, {"sl", 4}, {"ss", 2}, {"sd", 4}, {"sx", 4}, {"sw", 6}};
+  } cases[] = {{"sa", 1 + 3 + 4 + 3 + 4 + 4},
+               {"sb", 3},
+               {"sc", 6},
+               {"su", 9},
+               {"sp", 3},
+               {"si", 3},
+               {"sl", 4},
+               {"ss", 2},
+               {"sd", 4},
+               {"sx", 4},
+               {"sw", 6}};
   for (auto& c : cases) EXPECT_EQ(valueOf(*p, c.name).ival, c.value) << c.name;
 }
 
 TEST(Sema, ConstantFoldingFollowsTheTarget) {
   auto p = parse(
-      "int a = 0x7fffff + 1;\n"           // 24-bit int wraps
+      "int a = 0x7fffff + 1;\n"  // 24-bit int wraps
       "long b = 0x7fffff + 1L;\n"
       "unsigned c = -1;\n"
       "int d = (char)300;\n"
@@ -140,8 +146,8 @@ TEST(Sema, ConstantFoldingFollowsTheTarget) {
       "int f = -7 / 2, g = -7 % 2;\n"
       "int h = (int)2.5, i = (int)-2.5;\n"  // truncation, not rounding
       "long j = 1L << 31;\n"
-      "int k = 10u > -1;\n"                 // -1 becomes unsigned
-      "int l = 65536 * 256;\n"              // a long constant
+      "int k = 10u > -1;\n"     // -1 becomes unsigned
+      "int l = 65536 * 256;\n"  // a long constant
       "float m = 1.0f / 3;\n"
       "int n = sizeof(int) == 3 && 'A' == 65;\n"
       "int o = (short)0x12345;\n");
@@ -149,9 +155,20 @@ TEST(Sema, ConstantFoldingFollowsTheTarget) {
   struct {
     const char* name;
     uint32_t value;
-  } cases[] = {{"a", 0xff800000u}, {"b", 0x800000}, {"c", 0xffffff}, {"d", 44}, {"e", 255},
-               {"f", uint32_t(-3)}, {"g", uint32_t(-1)}, {"h", 2}, {"i", uint32_t(-2)},
-               {"j", 0x80000000u}, {"k", 0}, {"l", 0}, {"n", 1}, {"o", 0x2345}};
+  } cases[] = {{"a", 0xff800000u},
+               {"b", 0x800000},
+               {"c", 0xffffff},
+               {"d", 44},
+               {"e", 255},
+               {"f", uint32_t(-3)},
+               {"g", uint32_t(-1)},
+               {"h", 2},
+               {"i", uint32_t(-2)},
+               {"j", 0x80000000u},
+               {"k", 0},
+               {"l", 0},
+               {"n", 1},
+               {"o", 0x2345}};
   for (auto& c : cases) EXPECT_EQ(valueOf(*p, c.name).ival, c.value) << c.name;
   ConstValue m = valueOf(*p, "m");
   ASSERT_EQ(m.kind, ConstValue::Kind::Float);
@@ -160,8 +177,7 @@ TEST(Sema, ConstantFoldingFollowsTheTarget) {
   float third = 1.0f / 3;
   uint32_t host;
   std::memcpy(&host, &third, 4);
-  EXPECT_EQ(bits, (host >> 31) | (((host >> 23) & 0xff) << 1) | (((host >> 16) & 0x7f) << 9) |
-                      ((host & 0xffff) << 16));
+  EXPECT_EQ(bits, (host >> 31) | (((host >> 23) & 0xff) << 1) | (((host >> 16) & 0x7f) << 9) | ((host & 0xffff) << 16));
 }
 
 TEST(Sema, AddressConstants) {
@@ -189,7 +205,7 @@ TEST(Sema, AddressConstants) {
 TEST(Sema, InitialiserShapes) {
   auto p = parse(
       "struct pt { int x, y; };\n"
-      "struct pt a[] = { 1, 2, 3, 4, 5 };\n"          // brace elision: 3 elements
+      "struct pt a[] = { 1, 2, 3, 4, 5 };\n"  // brace elision: 3 elements
       "struct pt b[3] = { [2].y = 7, [0] = { 1 } };\n"
       "int m[2][3] = { { 1 }, 4, 5, 6 };\n"
       "char s[] = \"hey\";\n"

@@ -49,8 +49,7 @@ TEST_F(Vexafe, ErrorsGiveTheirLineExit255AndNoIntermediateFile) {
       {"int f(void) {\n  int a = 1\n  return a;\n}\n", "a.c(3,3) : ERROR (200) Expected \";\" before \"return\"\n"},
       {"#include \"missing.h\"\n", "a.c(1,2) : ERROR (50) Cannot find include file \"missing.h\"\n"},
       {"int a[-1];\n", "a.c(1,7) : ERROR (215) Array size must be positive\n"},
-      {"\n\nstruct s { int a; } v;\nint g(void) { return v.b; }\n",
-       "a.c(4,23) : ERROR (307) No member named \"b\"\n"},
+      {"\n\nstruct s { int a; } v;\nint g(void) { return v.b; }\n", "a.c(4,23) : ERROR (307) No member named \"b\"\n"},
   };
   for (auto& c : cases) {
     write("a.c", c.source);
@@ -94,8 +93,7 @@ TEST_F(Vexafe, CommandLineTempPathKeepIAndIncludes) {
   fs::create_directories(dir_ / "tmp");
   // The arguments on the command line; the folder lists split at ';' and ','.
   std::string console;
-  EXPECT_EQ(runVexafe(dir_, {"a.c", "a.lis", "a.ir1", "31:\"none;inc\",15:tmp,183,"}, &console), 0)
-      << console;
+  EXPECT_EQ(runVexafe(dir_, {"a.c", "a.lis", "a.ir1", "31:\"none;inc\",15:tmp,183,"}, &console), 0) << console;
   EXPECT_TRUE(fs::exists(dir_ / "tmp/a.ir1"));
   EXPECT_FALSE(has("a.ir1"));
   EXPECT_EQ(readFile(dir_ / "a.i"), "#line 2 \"a.c\"\nint x = 42;\n");
@@ -115,14 +113,12 @@ TEST_F(Vexafe, Listing) {
   // With included files and macro expansion.
   EXPECT_EQ(run("a.c", "18,6,225,"), 255);
   lis = readFile(dir_ / "a.lis");
-  EXPECT_NE(lis.find("      -- h.h\n    1+ #define TWICE(x) ((x) * 2)\n    2+ int h;\n"), std::string::npos)
-      << lis;
+  EXPECT_NE(lis.find("      -- h.h\n    1+ #define TWICE(x) ((x) * 2)\n    2+ int h;\n"), std::string::npos) << lis;
   EXPECT_NE(lis.find("    2  int y = TWICE(3);\n      = int y = ((3) * 2);\n"), std::string::npos) << lis;
   // Pages: a heading with the page number.
   EXPECT_EQ(run("a.c", "18,227,"), 255);
   lis = readFile(dir_ / "a.lis");
-  EXPECT_EQ(lis.find("Tarvane Vexa ANSI C Compiler 3.4   a.c   14-Nov-2023 22:13:20   Page 1\n\n"), 0u)
-      << lis;
+  EXPECT_EQ(lis.find("Tarvane Vexa ANSI C Compiler 3.4   a.c   14-Nov-2023 22:13:20   Page 1\n\n"), 0u) << lis;
 }
 
 // A header that includes itself down to the nesting limit, with warnings

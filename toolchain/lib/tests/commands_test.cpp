@@ -41,8 +41,9 @@ TEST(Scanner, LongestMatchDecidesBetweenKeywordsNumbersAndNames) {
         {"a, b ,c,,d", "name:a name:b name:c name:d "},
         {"/* note */ QT /usr/lib/x.lib", "QUIET:QT name:/usr/lib/x.lib "},
         {"\\dir\\a.obj ~x", "name:\\dir\\a.obj error"},
-        {"EN PA = SH nw nq ND cl BUILD", "ENVIRONMENT:EN PATH:PA IS:= SEARCH:SH NOWARN:nw NOQUIET:nq "
-                                         "NODEBUG:ND CLOSE:cl REBUILD:BUILD "},
+        {"EN PA = SH nw nq ND cl BUILD",
+         "ENVIRONMENT:EN PATH:PA IS:= SEARCH:SH NOWARN:nw NOQUIET:nq "
+         "NODEBUG:ND CLOSE:cl REBUILD:BUILD "},
         {"a ; b", "name:a error"},
         {"\"open", "error"},
         {"99999999999999999999999", "number:99999999999999999999999=9223372036854775807 "},
@@ -57,15 +58,17 @@ struct Driver : ::testing::Test {
     }
 };
 
-const char* const kBanner = "\nTarvane IEEE 695 Object Librarian, Version 4.12 (19073001)\n"
-                            "Part of the Velmora embedded-development suite.\n\n\n";
-const char* const kUsage = "<libname> = <operator><objfile>, ... <operator><objfile>\n"
-                           "Options:\n"
-                           "-[no]quiet   -[no]warn     -list        -help        -version\n"
-                           "\nOperators:\n"
-                           "+(add)       -(remove)     -+(replace)  *(extract)\n"
-                           "\nCommands:\n"
-                           "LIST         REBUILD\n";
+const char* const kBanner =
+    "\nTarvane IEEE 695 Object Librarian, Version 4.12 (19073001)\n"
+    "Part of the Velmora embedded-development suite.\n\n\n";
+const char* const kUsage =
+    "<libname> = <operator><objfile>, ... <operator><objfile>\n"
+    "Options:\n"
+    "-[no]quiet   -[no]warn     -list        -help        -version\n"
+    "\nOperators:\n"
+    "+(add)       -(remove)     -+(replace)  *(extract)\n"
+    "\nCommands:\n"
+    "LIST         REBUILD\n";
 
 TEST_F(Driver, BannerUsageHelpAndVersion) {
     auto r = run_librarian(dir.path, {});
@@ -89,8 +92,8 @@ TEST_F(Driver, SyntaxErrorsEndTheRunWithOne) {
     for (const char* text : {"-list", "lib.lib = +a.obj,+b.obj", "lib.lib = +add", "WARN = \"x\"", "REBUILD 1 2"}) {
         auto r = run_librarian(dir.path, {text});
         EXPECT_EQ(r.status, 1) << text;
-        EXPECT_NE(r.output.find(std::string(text) + " \n*** <syntax error> ***\n"), std::string::npos)
-            << text << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string(text) + " \n*** <syntax error> ***\n"), std::string::npos) << text << "\n"
+                                                                                                       << r.output;
     }
     auto r = run_librarian(dir.path, {"lib.lib", "=", "+a.obj,", "+b.obj"});
     EXPECT_EQ(r.status, 0) << r.output;
@@ -150,7 +153,8 @@ TEST_F(Driver, WarningsFileTakesTheMessagesAndTheSummary) {
     // Whole, the library is made and said to be.
     r = run_librarian(dir.path, {"WARN = out x.lib = +a.obj"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir / "out.wrn"), std::string(kBanner) + "Library: x.lib was created.\n\n0 Errors\n0 Warnings\n");
+    EXPECT_EQ(read_file(dir / "out.wrn"),
+              std::string(kBanner) + "Library: x.lib was created.\n\n0 Errors\n0 Warnings\n");
     // A module that is no object ends the run: no library, and none said made.
     write_file(dir / "garbage.obj", "not an object\n");
     r = run_librarian(dir.path, {"z.lib = +garbage.obj"});

@@ -55,7 +55,9 @@ struct Programs : ::testing::Test {
         std::istringstream in(read_file(dir / file));
         uint32_t upper = 0;
         for (std::string line; std::getline(in, line);) {
-            auto byte = [&](size_t i) { return static_cast<uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+            auto byte = [&](size_t i) {
+                return static_cast<uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+            };
             uint8_t count = byte(0), type = byte(3);
             uint32_t address = upper + (byte(1) << 8 | byte(2));
             if (type == 0)

@@ -113,8 +113,8 @@ TEST_F(Library, RemovedModulesSpaceIsReusedAndRebuildCompacts) {
     ASSERT_EQ(run("h.lib = REBUILD").status, 0);
     auto rebuilt = read_library(dir / "h.lib");
     ASSERT_TRUE(rebuilt.ok) << rebuilt.messages;
-    ASSERT_EQ(rebuilt.members.size(), 2u);  // the removed module is gone
-    EXPECT_EQ(rebuilt.slots, 105);         // a hundred free besides the five in use
+    ASSERT_EQ(rebuilt.members.size(), 2u);          // the removed module is gone
+    EXPECT_EQ(rebuilt.slots, 105);                  // a hundred free besides the five in use
     EXPECT_EQ(rebuilt.find("small.asm")->slot, 4);  // and modules keep theirs
     EXPECT_EQ(data_of("h.lib", *rebuilt.find("small.asm")), stored(small));
     EXPECT_LT(read_file(dir / "h.lib").size(), bytes.size() - big.length + s->length);
@@ -207,7 +207,8 @@ TEST_F(Library, RebuildCarriesTheCommandTextsAndIsReproducible) {
     std::string part1 = "\xF0" + n(150) + name("ATN_150") + "\xF1\xCE" + n(150) + n(0) + n(51);
     for (int i = 0; i < 6; ++i) part1 += n(0);
     part1 += name("link = a.obj");
-    std::string file = head + "\xE2\xD7" + n(0) + n(0) + "\xE2\xD7" + n(1) + n(uint32_t(head.size() + 24)) + part1 + "\xE1";
+    std::string file =
+        head + "\xE2\xD7" + n(0) + n(0) + "\xE2\xD7" + n(1) + n(uint32_t(head.size() + 24)) + part1 + "\xE1";
     write_file(dir / "t.lib", file);
     ASSERT_EQ(run("t.lib = REBUILD").status, 0);
     auto lib = read_library(dir / "t.lib");
@@ -281,9 +282,8 @@ TEST_F(Library, InterruptAtAnySafePointLeavesTheLibraryAsItWas) {
     int points = 0;
     for (int n = 1;; ++n) {
         int calls = 0;
-        auto r = run("x.lib = -+a.obj +c.obj -b REBUILD", [&](LibContext& l) {
-            l.interrupt_pending = [&] { return ++calls >= n; };
-        });
+        auto r = run("x.lib = -+a.obj +c.obj -b REBUILD",
+                     [&](LibContext& l) { l.interrupt_pending = [&] { return ++calls >= n; }; });
         if (r.status == 0) break;
         ++points;
         EXPECT_EQ(exit_code(r.status), 255) << n;
@@ -385,9 +385,9 @@ TEST_F(Library, RandomChangesAgreeWithAModel) {
             fs::create_directories(dir / ("v" + std::to_string(v)));
             size_t size = std::uniform_int_distribution<size_t>(0, 900)(rng);
             char fill = v == 0 ? '\xE1' : static_cast<char>('a' + v);
-            files[std::to_string(v) + name] = read_file(write_module(
-                dir.path, "v" + std::to_string(v) + "/" + name + ".obj", std::string(name) + ".asm",
-                {std::string(name) + "_p"}, {"ext"}, std::string(size, fill)));
+            files[std::to_string(v) + name] = read_file(
+                write_module(dir.path, "v" + std::to_string(v) + "/" + name + ".obj", std::string(name) + ".asm",
+                             {std::string(name) + "_p"}, {"ext"}, std::string(size, fill)));
         }
     }
     std::map<std::string, std::string> model;  // module name -> stored bytes
@@ -410,9 +410,7 @@ TEST_F(Library, RandomChangesAgreeWithAModel) {
                     text += " -+" + file;
                     model[name] = stored(files[version + name]);
                     break;
-                default:
-                    text += " REBUILD " + std::to_string(rng() % 3) + " r.lib =";
-                    break;
+                default: text += " REBUILD " + std::to_string(rng() % 3) + " r.lib ="; break;
             }
         }
         auto r = run(text);

@@ -50,7 +50,8 @@ TEST_F(CallGraphTest, ThreadsGetLevelsOfTheirOwnAndCalleesGoDeeper) {
     ASSERT_EQ(graph.levels.size(), 6u);
     EXPECT_EQ(graph.levels[0].functions.front()->name(), "main");
     // Every function reachable from main is in its set.
-    for (const char* reached : {"f", "g", "k", "x"}) EXPECT_TRUE(nodeset_has(node("main")->callees, node(reached)->number));
+    for (const char* reached : {"f", "g", "k", "x"})
+        EXPECT_TRUE(nodeset_has(node("main")->callees, node(reached)->number));
     EXPECT_FALSE(nodeset_has(node("main")->callees, node("_i_tick")->number));
 }
 
@@ -69,10 +70,11 @@ TEST_F(CallGraphTest, RecursionIsMarkedAndGetsNoFrameLevel) {
 }
 
 TEST_F(CallGraphTest, FramesOfOneLevelShareTheirSegment) {
-    ASSERT_NE(module("a.obj", "a",
-                     {{"code_main", "CP", "ROM", 2, {}}, {"FRAME", "CD", "RAM", 4, {}}, {"code_f1", "CP", "ROM", 2, {}}},
-                     8, "VEXA24", {{"main", {1}, {"f1", "f2", "nowhere"}}, {"f1", {3, 2}, {}}}),
-              nullptr);
+    ASSERT_NE(
+        module("a.obj", "a",
+               {{"code_main", "CP", "ROM", 2, {}}, {"FRAME", "CD", "RAM", 4, {}}, {"code_f1", "CP", "ROM", 2, {}}}, 8,
+               "VEXA24", {{"main", {1}, {"f1", "f2", "nowhere"}}, {"f1", {3, 2}, {}}}),
+        nullptr);
     ASSERT_NE(module("b.obj", "b", {{"FRAME", "CD", "RAM", 10, {}}, {"code_f2", "CP", "ROM", 2, {}}}, 8, "VEXA24",
                      {{"f2", {2, 1}, {}}}),
               nullptr);

@@ -117,8 +117,7 @@ TEST_F(Commands, OutputNamesFromTheOutputCommand) {
 
 TEST_F(Commands, MissingObjectEndsTheLink) {
     EXPECT_EQ(parse({"out = " + dir + "/missing"}), -1);
-    EXPECT_NE(out.str().find("WARNING (731) --> File \"" + dir + "/missing.obj\" is not found.\n"),
-              std::string::npos);
+    EXPECT_NE(out.str().find("WARNING (731) --> File \"" + dir + "/missing.obj\" is not found.\n"), std::string::npos);
 }
 
 // The files of an output's object list are read ahead while the objects
@@ -239,14 +238,11 @@ TEST_F(Commands, RecordedCommands) {
                      "SEQUENCE E OVERLAY F, G SPLITTABLE H"}),
               std::nullopt);
     std::vector<std::pair<CommandKind, std::string>> expected = {
-        {CommandKind::Change, "A"},          {CommandKind::Copy, "SEG"},
-        {CommandKind::Copy, "SEG2"},         {CommandKind::Locate, "CODE"},
-        {CommandKind::MaxLength, "ROM"},     {CommandKind::StartAddress, ""},
-        {CommandKind::Order, "A"},           {CommandKind::Order, "B"},
-        {CommandKind::OrderByAddress, "C"},  {CommandKind::OrderByAddress, "D"},
-        {CommandKind::OrderByAddress, ""},   {CommandKind::Sequence, "E"},
-        {CommandKind::Overlay, "F"},         {CommandKind::Overlay, "G"},
-        {CommandKind::Splittable, "H"},
+        {CommandKind::Change, "A"},         {CommandKind::Copy, "SEG"},        {CommandKind::Copy, "SEG2"},
+        {CommandKind::Locate, "CODE"},      {CommandKind::MaxLength, "ROM"},   {CommandKind::StartAddress, ""},
+        {CommandKind::Order, "A"},          {CommandKind::Order, "B"},         {CommandKind::OrderByAddress, "C"},
+        {CommandKind::OrderByAddress, "D"}, {CommandKind::OrderByAddress, ""}, {CommandKind::Sequence, "E"},
+        {CommandKind::Overlay, "F"},        {CommandKind::Overlay, "G"},       {CommandKind::Splittable, "H"},
     };
     ASSERT_EQ(link.model.commands.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -362,9 +358,10 @@ TEST_F(Commands, TokensOfTheScanner) {
     ASSERT_TRUE(scan_command_line("-MAPX 10K 0x1F CODE+1 CODE-1 C:\\lib\\rt.lib \"a \"\"b\" /* c */ $ff", t));
     namespace g = grammar::term;
     std::vector<std::pair<int, std::string>> expected = {
-        {g::K_MAP, "-MAP"}, {g::IDENT, "X"}, {g::IDENT, "10K"}, {g::IDENT, "0x1F"},
-        {g::IDENT, "CODE"}, {g::PLUS, "+"}, {g::NUMBER, "1"}, {g::IDENT, "CODE-1"},
-        {g::IDENT, "C:\\lib\\rt.lib"}, {g::STRING, "a "}, {g::STRING, "b"}, {g::NUMBER, "$ff"},
+        {g::K_MAP, "-MAP"}, {g::IDENT, "X"},      {g::IDENT, "10K"},
+        {g::IDENT, "0x1F"}, {g::IDENT, "CODE"},   {g::PLUS, "+"},
+        {g::NUMBER, "1"},   {g::IDENT, "CODE-1"}, {g::IDENT, "C:\\lib\\rt.lib"},
+        {g::STRING, "a "},  {g::STRING, "b"},     {g::NUMBER, "$ff"},
         {g::END, ""}};
     ASSERT_EQ(t.size(), expected.size());
     for (size_t i = 0; i < t.size(); ++i) {

@@ -26,11 +26,11 @@ TEST(FreeRanges, AddingAndTidying) {
     struct Case {
         std::vector<std::pair<uint32_t, uint32_t>> added, result;
     } cases[] = {
-        {{{5, 9}, {10, 20}}, {{5, 9}, {10, 20}}},          // touching ranges stay two
-        {{{5, 15}, {10, 20}}, {{5, 20}}},                  // overlapping ones join
-        {{{0, 100}, {10, 20}}, {{0, 100}}},                // a range inside another goes
-        {{{50, 60}, {0, 10}}, {{0, 10}, {50, 60}}},        // kept in address order
-        {{{0, 10}, {0, 10}}, {{0, 10}}},                   // the same range once
+        {{{5, 9}, {10, 20}}, {{5, 9}, {10, 20}}},    // touching ranges stay two
+        {{{5, 15}, {10, 20}}, {{5, 20}}},            // overlapping ones join
+        {{{0, 100}, {10, 20}}, {{0, 100}}},          // a range inside another goes
+        {{{50, 60}, {0, 10}}, {{0, 10}, {50, 60}}},  // kept in address order
+        {{{0, 10}, {0, 10}}, {{0, 10}}},             // the same range once
     };
     for (auto& c : cases) {
         std::vector<AddressRange> r;
@@ -82,9 +82,7 @@ struct Core : OutputTest {
         core.reread_externals();
         core.late_bindings();
     }
-    const LinkSegment& seg(const std::string& name) {
-        return link.model.segment(link.lib.find_segment(name.c_str()));
-    }
+    const LinkSegment& seg(const std::string& name) { return link.model.segment(link.lib.find_segment(name.c_str())); }
     uint32_t base_of(objlib::OmModule* m, uint32_t section) { return link.lib.find_binding(m, section)->base; }
 };
 
@@ -136,7 +134,8 @@ TEST_F(Core, LocateRangeOrderAndRelocatableSegments) {
     // The section's relocation base R1 is the bound address.
     EXPECT_EQ(link.lib.find_variable("R1", a)->value, 0x1080u);
     auto* rom = link.lib.find_space_by_name("ROM");
-    EXPECT_EQ(pairs(rom->free_ranges), (std::vector<std::pair<uint32_t, uint32_t>>{{0x1030, 0x107F}, {0x1098, 0x10FF}}));
+    EXPECT_EQ(pairs(rom->free_ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x1030, 0x107F}, {0x1098, 0x10FF}}));
     EXPECT_EQ(out.str().find("WARNING"), std::string::npos) << out.str();
 }
 
@@ -148,8 +147,7 @@ TEST_F(Core, SegmentThatFitsNowhereGoesToTheSpaceHighAndIsOutOfRange) {
     bind();
     EXPECT_EQ(seg("FIRST").base, 0u);
     EXPECT_EQ(seg("BIG").base, 0x10u);  // the space's high at that point
-    EXPECT_NE(out.str().find("WARNING (747) --> BIG has an out of range address of"), std::string::npos)
-        << out.str();
+    EXPECT_NE(out.str().find("WARNING (747) --> BIG has an out of range address of"), std::string::npos) << out.str();
 }
 
 TEST_F(Core, OverlappingLocatesAreNotedForTheMap) {
@@ -176,8 +174,7 @@ TEST_F(Core, RangeMergingAndMaxlength) {
     auto* rom = link.lib.find_space_by_name("ROM");
     EXPECT_EQ(pairs(rom->valid_ranges), (std::vector<std::pair<uint32_t, uint32_t>>{{0x100, 0x1FF}}));
     EXPECT_EQ(seg("CODE").base, 0x100u);
-    EXPECT_NE(out.str().find("WARNING (701) --> 48 is larger than CODE maxlength 32."), std::string::npos)
-        << out.str();
+    EXPECT_NE(out.str().find("WARNING (701) --> 48 is larger than CODE maxlength 32."), std::string::npos) << out.str();
 }
 
 TEST_F(Core, CopyPlacesTheSegmentInTheTargetSpace) {
@@ -231,8 +228,8 @@ TEST_F(Core, UndefinedSymbolsAreReported) {
 // A segment that bears a space's name cannot be ordered by that name: the
 // user is told, and it is bound after the other segments of its space.
 TEST_F(Core, SegmentNamedLikeASpaceIsBoundLastWithWarning723) {
-    auto* a = module("a.obj", "a", {{"RAM", "CP", "ROM", 0x10, {}}, {"CODE", "CP", "ROM", 0x08, {}},
-                                    {"DATA", "CD", "RAM", 4, {}}});
+    auto* a = module("a.obj", "a",
+                     {{"RAM", "CP", "ROM", 0x10, {}}, {"CODE", "CP", "ROM", 0x08, {}}, {"DATA", "CD", "RAM", 4, {}}});
     commands("RANGE ROM $1000 - $10FF");
     commands("RANGE RAM $8000 - $80FF");
     bind();
@@ -354,8 +351,8 @@ struct LibrarySearch : Core {
     }
     void write_library(const std::string& file, const std::vector<LibraryMember>& members) {
         auto bytes = library_image(members);
-        std::ofstream(path(file), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path(file), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::string defining_module(const std::string& symbol) {
         auto* s = link.lib.find_global_symbol(symbol);
@@ -421,9 +418,8 @@ struct PlainSearch {
         for (bool restart = true; restart;) {
             restart = false;
             std::vector<objlib::GlobalSymbol*> symbols;
-            link.lib.for_each_global_symbol([&](const objlib::GlobalSymbol& s) {
-                symbols.push_back(const_cast<objlib::GlobalSymbol*>(&s));
-            });
+            link.lib.for_each_global_symbol(
+                [&](const objlib::GlobalSymbol& s) { symbols.push_back(const_cast<objlib::GlobalSymbol*>(&s)); });
             for (objlib::GlobalSymbol* s : symbols) {
                 if (s->definition || s->references.empty()) continue;
                 if (std::find(deferred.begin(), deferred.end(), s) != deferred.end()) continue;
@@ -521,8 +517,11 @@ namespace velmora::link {
 namespace {
 
 TEST_F(Core, OrderByAddressOverlayAndOrderedSpaces) {
-    auto* a = module("a.obj", "a", {{"FIRST", "CP", "ROM", 0x10, {}}, {"SECOND", "CP", "ROM", 0x08, {}},
-                                    {"OVL", "CD", "RAM", 8, {}}, {"LATER", "CD", "XRAM", 4, {}}});
+    auto* a = module("a.obj", "a",
+                     {{"FIRST", "CP", "ROM", 0x10, {}},
+                      {"SECOND", "CP", "ROM", 0x08, {}},
+                      {"OVL", "CD", "RAM", 8, {}},
+                      {"LATER", "CD", "XRAM", 4, {}}});
     auto* b = module("b.obj", "b", {{"OVL", "CD", "RAM", 4, {}}});
     commands("RANGE ROM $100 - $1FF");
     commands("ORDER BY ADDRESS SECOND, FIRST");
@@ -650,10 +649,12 @@ TEST_F(Core, FramesOfOneThreadFormACompiledStack) {
     link.lib.call_graph = true;
     using test::TestFunction;
     auto* a = module("a.obj", "a",
-                     {{"code", "CP", "ROM", 8, {}}, {"F_main", "CD", "RAM", 4, {}}, {"F_f", "CD", "RAM", 2, {}},
-                      {"F_g", "CD", "RAM", 3, {}}, {"F_idle", "CD", "RAM", 5, {}}},
-                     8, "VEXA24",
-                     {{"_n_main", {1, 2}, {"f", "g"}}, {"f", {3}, {}}, {"g", {4}, {}}, {"idle", {5}, {}}});
+                     {{"code", "CP", "ROM", 8, {}},
+                      {"F_main", "CD", "RAM", 4, {}},
+                      {"F_f", "CD", "RAM", 2, {}},
+                      {"F_g", "CD", "RAM", 3, {}},
+                      {"F_idle", "CD", "RAM", 5, {}}},
+                     8, "VEXA24", {{"_n_main", {1, 2}, {"f", "g"}}, {"f", {3}, {}}, {"g", {4}, {}}, {"idle", {5}, {}}});
     commands("RANGE ROM 0 - $FF");
     commands("RANGE RAM $100 - $1FF");
     CallGraph graph(link);
@@ -661,11 +662,11 @@ TEST_F(Core, FramesOfOneThreadFormACompiledStack) {
     core.graph = &graph;
     link.options.colour = true;
     bind();
-    EXPECT_EQ(base_of(a, 1), 0u);       // code is not a frame: bound as usual
-    EXPECT_EQ(base_of(a, 2), 0x100u);   // the root's frame
-    EXPECT_EQ(base_of(a, 3), 0x104u);   // callees of one caller share addresses
+    EXPECT_EQ(base_of(a, 1), 0u);      // code is not a frame: bound as usual
+    EXPECT_EQ(base_of(a, 2), 0x100u);  // the root's frame
+    EXPECT_EQ(base_of(a, 3), 0x104u);  // callees of one caller share addresses
     EXPECT_EQ(base_of(a, 4), 0x104u);
-    EXPECT_EQ(base_of(a, 5), 0u);       // an uncalled function's frame takes no memory
+    EXPECT_EQ(base_of(a, 5), 0u);  // an uncalled function's frame takes no memory
     EXPECT_EQ(link.lib.find_variable("R3", a)->value, 0x104u);
     // The stack's block is no longer free.
     auto* ram = link.lib.find_space_by_name("RAM");
@@ -690,13 +691,13 @@ TEST_F(Core, TraceGoesToTheCommandLog) {
     std::rewind(link.command_log);
     std::string log;
     for (int c; (c = std::fgetc(link.command_log)) != EOF;) log.push_back(static_cast<char>(c));
-    for (const char* line : {"# Binding Process #\n", "DEBUG Binding Space: <ROM>\n",
-                             "DEBUG Binding Relocatable Segment: <CODE> Module: <a>\n",
-                             "DEBUG        TEST1 Segment base is in range.\n",
-                             "DEBUG Set Rn Segment: <CODE>  Module: <a>  R01 (",
-                             "# Late Binding Process #\n", "DEBUG Locate <NOSUCH> not bound\n",
-                             "DEBUG Range <ROM> Numeric (00000010)  : Numeric (0000001F) ",
-                             "DEBUG Define <size> Length Top of <CODE> (00000014)  - Base of <CODE> (00000010)  ADD Numeric (00000001) \n"})
+    for (const char* line :
+         {"# Binding Process #\n", "DEBUG Binding Space: <ROM>\n",
+          "DEBUG Binding Relocatable Segment: <CODE> Module: <a>\n", "DEBUG        TEST1 Segment base is in range.\n",
+          "DEBUG Set Rn Segment: <CODE>  Module: <a>  R01 (", "# Late Binding Process #\n",
+          "DEBUG Locate <NOSUCH> not bound\n", "DEBUG Range <ROM> Numeric (00000010)  : Numeric (0000001F) ",
+          "DEBUG Define <size> Length Top of <CODE> (00000014)  - Base of <CODE> (00000010)  ADD Numeric (00000001) "
+          "\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
@@ -733,8 +734,11 @@ namespace velmora::link {
 namespace {
 
 TEST_F(Core, LocatedSpaceAndLateLocate) {
-    auto* a = module("a.obj", "a", {{"CODE", "CP", "ROM", 0x10, {}}, {"TAIL", "CP", "ROM", 4, {}},
-                                    {"REST", "CP", "ROM", 2, {}}, {"VARS", "CD", "RAM", 2, {}}});
+    auto* a = module("a.obj", "a",
+                     {{"CODE", "CP", "ROM", 0x10, {}},
+                      {"TAIL", "CP", "ROM", 4, {}},
+                      {"REST", "CP", "ROM", 2, {}},
+                      {"VARS", "CD", "RAM", 2, {}}});
     commands("LOCATE RAM AT $400");
     commands("LOCATE CODE AT $100");
     commands("LOCATE TAIL AT TOP OF CODE + 1");  // evaluated once CODE is bound

@@ -82,8 +82,7 @@ TEST(LinkDriver, ArgumentsAndCommandFilesMakeCommandLines) {
     EXPECT_EQ(r.status, 0);
     // A last line without its line end is a command line like the others.
     EXPECT_EQ(r.lines, (std::vector<std::string>{"-FORMAT=INTEL out = a.obj ", "RANGE ROM = $0 : $FFFF",
-                                                 "LOCATE CODE AT $100", "", "ORDER A,B", "NO LINE END",
-                                                 "-MAP "}));
+                                                 "LOCATE CODE AT $100", "", "ORDER A,B", "NO LINE END", "-MAP "}));
 }
 
 TEST(LinkDriver, MissingCommandFile) {
@@ -129,7 +128,8 @@ TEST(LinkDriver, WarnFatalDeletesOutputs) {
     EXPECT_FALSE(std::filesystem::exists(hex));
     EXPECT_TRUE(std::filesystem::exists(map));
     EXPECT_NE(out.str().find("\nERROR: Object file(s) deleted because of option warning=fatal.\n"
-                             "Consult " + map + " for more information.\n"),
+                             "Consult " +
+                             map + " for more information.\n"),
               std::string::npos);
 }
 
@@ -185,8 +185,9 @@ TEST(LinkDriver, DataRunsOffAMauBoundaryAreReported) {
     link.output_data = [&](LinkContext&, const DataRun&) { ++seen; };
     link.data_run(link.lib, run);
     EXPECT_EQ(seen, 1);
-    EXPECT_EQ(out.str(), "BUFFER ERROR ->  -- PC (40) buf size 1 MAU 8 buffer was reset and buffer "
-                         "was not on an mau boundary!\n");
+    EXPECT_EQ(out.str(),
+              "BUFFER ERROR ->  -- PC (40) buf size 1 MAU 8 buffer was reset and buffer "
+              "was not on an mau boundary!\n");
 }
 
 TEST(LinkDriver, ResetForgetsTheSymbolsAndStartOfTheLinkBefore) {

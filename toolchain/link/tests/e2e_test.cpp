@@ -117,8 +117,8 @@ TEST_F(EndToEnd, TwoModulesLinkIntoHexSrecordsAbsoluteFileAndMap) {
             ++i;
         }
     }
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> want = {
-        {0x1100, {1, 2, 3, 0x05, 0x11, 0x44, 0x55}}, {0x1000, {0x11, 0x22}}};
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> want = {{0x1100, {1, 2, 3, 0x05, 0x11, 0x44, 0x55}},
+                                                                   {0x1000, {0x11, 0x22}}};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(blocks, want);
 
@@ -291,8 +291,7 @@ TEST_F(EndToEnd, DebugRecordsComeThroughIntoBothOutputs) {
         o.module_end();
         w.lib.close_module(m);
     }
-    write_file(dir / "dbg.cmd",
-               "-FORMAT=OMF695,OBJECT\nRANGE ROM $2000 - $2FFF\nCHANGE JUNK = NULL\ndbg = src.obj\n");
+    write_file(dir / "dbg.cmd", "-FORMAT=OMF695,OBJECT\nRANGE ROM $2000 - $2FFF\nCHANGE JUNK = NULL\ndbg = src.obj\n");
     std::string text;
     ASSERT_EQ(run("vexalink", "@dbg.cmd", text), 0) << text;
     {
@@ -380,14 +379,16 @@ TEST_F(EndToEnd, AssembledDebugInformationLinksIntoAbsoluteFileAndHex) {
             // Line records (7), equates (16) and labels (19); the others are
             // the output's own attributes.
             if (v->info().attr_number == 7) lines.emplace_back(v->info().attr_value(0), v->value);
-            else if (v->info().attr_number == 16 || v->info().attr_number == 19) symbols[v->info().symbol_name] = {v->info().attr_number, v->value};
+            else if (v->info().attr_number == 16 || v->info().attr_number == 19)
+                symbols[v->info().symbol_name] = {v->info().attr_number, v->value};
         }
     } catch (const LinkExit& e) {
         FAIL() << "read back ended with " << e.status << "\n" << console.str();
     }
     EXPECT_EQ(back.errors(), 0) << console.str();
     using Symbols = std::map<std::string, std::pair<uint32_t, uint32_t>>;
-    EXPECT_EQ(symbols, (Symbols{{"COUNT", {16, 5}}, {"_VEXAR26", {16, 1}}, {"main", {19, 0x1200}}, {"loop", {19, 0x1202}}}));
+    EXPECT_EQ(symbols,
+              (Symbols{{"COUNT", {16, 5}}, {"_VEXAR26", {16, 1}}, {"main", {19, 0x1200}}, {"loop", {19, 0x1202}}}));
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::pair<uint32_t, uint32_t>>{{4, 0x1200}, {5, 0x1202}, {6, 0x1203}, {7, 0x1205}}));
 }

@@ -92,9 +92,8 @@ struct OutputTest : ::testing::Test {
     static bool exists(const std::string& file) { return std::filesystem::exists(file); }
 
     // Writes a module file with the sections and loads it into the link.
-    objlib::OmModule* module(const std::string& file, const std::string& name,
-                             const std::vector<TestSection>& sections, uint32_t mau = 8,
-                             const std::string& processor = "VEXA24",
+    objlib::OmModule* module(const std::string& file, const std::string& name, const std::vector<TestSection>& sections,
+                             uint32_t mau = 8, const std::string& processor = "VEXA24",
                              const std::vector<TestFunction>& functions = {}) {
         std::string p = path(file);
         objlib::OmModule* m = link.lib.open_module(800 + ++files, p, "w+b");
@@ -120,7 +119,8 @@ struct OutputTest : ::testing::Test {
             w.section_type(static_cast<uint32_t>(i + 1), sections[i].letters, sections[i].name, space);
             w.assign('S', static_cast<uint32_t>(i + 1), sections[i].size);
             if (sections[i].mau > mau)  // a negative ratio: units wider than the module's
-                w.assign('F', static_cast<uint32_t>(i + 1), static_cast<uint32_t>(-static_cast<int32_t>(sections[i].mau / mau)));
+                w.assign('F', static_cast<uint32_t>(i + 1),
+                         static_cast<uint32_t>(-static_cast<int32_t>(sections[i].mau / mau)));
         }
         for (auto& f : functions) {
             w.byte(objlib::om::AS);
@@ -177,7 +177,8 @@ struct OutputTest : ::testing::Test {
     }
 
     // Runs f; the link's exit status, or nothing when it did not end.
-    template <class F> std::optional<int> run(F f) {
+    template <class F>
+    std::optional<int> run(F f) {
         try {
             f();
         } catch (const LinkExit& e) {
@@ -188,7 +189,8 @@ struct OutputTest : ::testing::Test {
 
     // Runs f as run() does while files may grow to no more than limit
     // bytes (the signal of a file grown too large is ignored meanwhile).
-    template <class F> std::optional<int> run_with_file_limit(rlim_t limit, F f) {
+    template <class F>
+    std::optional<int> run_with_file_limit(rlim_t limit, F f) {
         struct rlimit old;
         getrlimit(RLIMIT_FSIZE, &old);
         auto handler = signal(SIGXFSZ, SIG_IGN);

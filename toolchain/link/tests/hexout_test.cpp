@@ -46,8 +46,7 @@ TEST_F(HexOutput, SRecordHeaderTextIsThirtyCharacters) {
 }
 
 TEST_F(HexOutput, SRecordsEndToEnd) {
-    auto* m = module("prog.obj", "prog",
-                     {{"CODE", "CP", "ROM", 3, {1, 2, 3}}, {"DATA", "CD", "RAM", 1, {0xAA}}});
+    auto* m = module("prog.obj", "prog", {{"CODE", "CP", "ROM", 3, {1, 2, 3}}, {"DATA", "CD", "RAM", 1, {0xAA}}});
     ASSERT_NE(m, nullptr);
     place(m, 1, 0x123456);
     place(m, 2, 0x40);
@@ -65,8 +64,7 @@ TEST_F(HexOutput, SRecordsEndToEnd) {
     EXPECT_EQ(link.created_outputs.front(), path("prog.srec"));
 
     // Termination records by the start address: S8 for three bytes, S7 for four.
-    for (auto [start, last] : {std::pair<uint32_t, const char*>{0x123456, "S804123456"},
-                               {0x1000000, "S70501000000"}}) {
+    for (auto [start, last] : {std::pair<uint32_t, const char*>{0x123456, "S804123456"}, {0x1000000, "S70501000000"}}) {
         link.lib.start_address.value = start;
         ASSERT_EQ(run([&] { text.write_srecords(); }), std::nullopt);
         auto l = lines(path("prog.srec"));
@@ -144,7 +142,11 @@ TEST_F(HexOutput, IntelHexRecordLengthFromOneBlock) {
         EXPECT_EQ(lengths(path("b.hex")), c.lengths) << c.record_size;
         auto l = lines(path("b.hex"));
         EXPECT_EQ(l.back(), ":00000001FF");
-        EXPECT_EQ(l.front().substr(0, 9), ":" + std::string(c.record_size == 100 ? "64" : c.record_size == 64 ? "40" : "20") + "020000");
+        EXPECT_EQ(l.front().substr(0, 9), ":" +
+                                              std::string(c.record_size == 100  ? "64"
+                                                          : c.record_size == 64 ? "40"
+                                                                                : "20") +
+                                              "020000");
         EXPECT_FALSE(exists(path("b.hex_tmp")));
         EXPECT_EQ(read(path("b.hex")).find('%'), std::string::npos);
     }
@@ -168,7 +170,8 @@ std::map<uint32_t, uint8_t> load_intel_hex(const std::string& text, bool& ended)
     for (std::string l; std::getline(in, l);) {
         std::vector<uint8_t> b;
         if (l.size() < 11 || l[0] != ':' || l.size() % 2 == 0) return {};
-        for (size_t i = 1; i < l.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoi(l.substr(i, 2), nullptr, 16)));
+        for (size_t i = 1; i < l.size(); i += 2)
+            b.push_back(static_cast<uint8_t>(std::stoi(l.substr(i, 2), nullptr, 16)));
         uint8_t sum = 0;
         for (uint8_t x : b) sum = static_cast<uint8_t>(sum + x);
         if (sum != 0 || b.size() != b[0] + 5u) return {};
@@ -272,7 +275,8 @@ TEST_F(HexSort, RecordsByAddressThoseOfOneAddressInTheOrderMade) {
     std::mt19937 random(11);
     std::vector<std::pair<uint32_t, uint8_t>> made;
     for (int i = 0; i < 300; ++i) {
-        uint32_t address = made.empty() || random() % 4 ? (random() % 0x1000000u) & ~1u : made[random() % made.size()].first;
+        uint32_t address =
+            made.empty() || random() % 4 ? (random() % 0x1000000u) & ~1u : made[random() % made.size()].first;
         if (random() % 8 == 0) address |= 0xAB000000u;
         made.push_back({address, static_cast<uint8_t>(i)});
         data(address, 1, static_cast<uint8_t>(i));

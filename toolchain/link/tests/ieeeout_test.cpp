@@ -141,8 +141,8 @@ TEST_F(IeeeTest, PartPointersAndAttributes) {
     EXPECT_EQ(part_pointer(b, 4), 0u);
     uint32_t w0 = part_pointer(b, 0), w1 = part_pointer(b, 1), w5 = part_pointer(b, 5);
     uint32_t w2 = part_pointer(b, 2), w3 = part_pointer(b, 3), w7 = part_pointer(b, 7);
-    EXPECT_TRUE(w0 < w1 && w1 < w5 && w5 < w2 && w2 < w3 && w3 < w7) << w0 << " " << w1 << " " << w5 << " " << w2
-                                                                     << " " << w3 << " " << w7;
+    EXPECT_TRUE(w0 < w1 && w1 < w5 && w5 < w2 && w2 < w3 && w3 < w7)
+        << w0 << " " << w1 << " " << w5 << " " << w2 << " " << w3 << " " << w7;
     EXPECT_EQ(b[w7], 0xE1);
     EXPECT_EQ(w7 + 1, b.size());
     // W0: ATN 37 (version 1:0), 38 (absolute: 1), 39 (case sensitive: 2).

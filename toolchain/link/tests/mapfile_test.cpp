@@ -6,9 +6,7 @@
 namespace velmora::link::test {
 namespace {
 
-std::string data_file(const std::string& name) {
-    return std::string(VELMORA_TEST_DATA) + "/tests/data/out/" + name;
-}
+std::string data_file(const std::string& name) { return std::string(VELMORA_TEST_DATA) + "/tests/data/out/" + name; }
 
 struct MapTest : OutputTest {
     objlib::OmModule* a = nullptr;
@@ -164,8 +162,7 @@ TEST_F(MapTest, SegmentAndSymbolColumnsCutAndPadAsPrintfDoes) {
         ASSERT_GE(line.size(), size_end.size());
         EXPECT_EQ(line.substr(line.size() - size_end.size()), size_end) << line;
         EXPECT_NE(map.find(printf_line("\n%-32.32s ", c.symbol.c_str())), std::string::npos) << map;
-        EXPECT_NE(map.find(printf_line(" %-15.15s %-32.32s\n", c.module.c_str(), c.segment.c_str())),
-                  std::string::npos)
+        EXPECT_NE(map.find(printf_line(" %-15.15s %-32.32s\n", c.module.c_str(), c.segment.c_str())), std::string::npos)
             << map;
     }
 }
@@ -185,7 +182,8 @@ TEST_F(MapTest, AddressColumnsReadAsTheLibraryFormatsThem) {
     ASSERT_NE(binding, nullptr);
     const std::optional<std::string> prefixes[] = {std::string("C"), std::string("\"Q"), std::string(), std::nullopt};
     const uint32_t highest[] = {0xFF, 0x100, 0xFFFF, 0x10000, 0xFFFFFF, 0x1000000, 0xFFFFFFFF};
-    const uint32_t values[] = {0, 1, 0xF, 0xFF, 0x100, 0xFFF0, 0xFFFF, 0x10000, 0xABCDE, 0xFFFFFF, 0x1000000, 0x12345678, 0xFFFFFFF0};
+    const uint32_t values[] = {0,       1,       0xF,      0xFF,      0x100,      0xFFF0,    0xFFFF,
+                               0x10000, 0xABCDE, 0xFFFFFF, 0x1000000, 0x12345678, 0xFFFFFFF0};
     link.lib.address_format = 3;
     LinkMap map(link);
     for (const auto& prefix : prefixes)
@@ -316,8 +314,7 @@ TEST_F(MapTest, OneLinkWritesEveryOutputAndTheConsoleSummary) {
               }),
               std::nullopt)
         << out.str();
-    for (const char* f : {"prog.srec", "prog.hex", "prog.lod", "prog.obj", "prog.map"})
-        EXPECT_TRUE(exists(f)) << f;
+    for (const char* f : {"prog.srec", "prog.hex", "prog.lod", "prog.obj", "prog.map"}) EXPECT_TRUE(exists(f)) << f;
     EXPECT_EQ(link.created_outputs, (std::vector<std::string>{"prog.lod", "prog.obj", "prog.hex", "prog.srec"}));
     std::ostringstream console;
     outputs.write_console_summary(console);

@@ -28,8 +28,9 @@ TEST_F(LinkMessages, UndefinedSymbolWarningAndError) {
     EXPECT_EQ(out.str(), "WARNING (724) --> Symbol x is not defined.\n");
     link.options.unresolved_fatal = true;
     link.link_warning(24, {"y"});
-    EXPECT_EQ(out.str(), "WARNING (724) --> Symbol x is not defined.\n"
-                         "ERROR (724) --> Symbol y is not defined.\n");
+    EXPECT_EQ(out.str(),
+              "WARNING (724) --> Symbol x is not defined.\n"
+              "ERROR (724) --> Symbol y is not defined.\n");
     EXPECT_EQ(link.warnings(), 2);
     EXPECT_EQ(link.undefined(), 2);
 }
@@ -42,9 +43,12 @@ TEST_F(LinkMessages, WarningTexts) {
     } cases[] = {
         {16, {"f"}, "WARNING (716) --> The graph color assigned is not the same as its colorset.\n        (f)\n"},
         {8, {"XYZ"}, "WARNING (708) --> \"XYZ\" is not a valid group,space, or segment.\n"},
-        {42, {"Linker input buffer length of 15360 bytes exceeded"},
+        {42,
+         {"Linker input buffer length of 15360 bytes exceeded"},
          "WARNING (742) --> Linker input buffer length of 15360 bytes exceeded\n"},
-        {58, {"s", "CODE"}, "WARNING (758) --> Symbol s is not accessible because its segment, CODE, has been moved to the NULL space\n"},
+        {58,
+         {"s", "CODE"},
+         "WARNING (758) --> Symbol s is not accessible because its segment, CODE, has been moved to the NULL space\n"},
         {59, {}, "WARNING (759) --> warning message is not defined.\n"},
     };
     for (auto& c : cases) EXPECT_EQ(link.link_warning_text(c.index, c.args), c.text);

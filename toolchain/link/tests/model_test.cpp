@@ -30,10 +30,9 @@ TEST(LinkModel, SectionTypesByName) {
         const char* name;
         std::optional<int> type;
     } cases[] = {
-        {"asp", 1}, {"ASRfoo", 2}, {"ASD", 3}, {"EAP", 4}, {"EAR", 5}, {"EAD", 6},
-        {"ZCP", 7}, {"ZCR", 8}, {"ZCD", 9}, {"CP", 10}, {"CR", 11}, {"cd", 12},
-        {"B", 13}, {"EX", 14}, {"E", 14}, {"M", 15}, {"EZ", 16}, {"T", 17}, {"ZM", 18},
-        {"AX", {}}, {"CX", {}}, {"EAX", {}}, {"ZQ", {}}, {"Q", {}}, {"", {}},
+        {"asp", 1}, {"ASRfoo", 2}, {"ASD", 3}, {"EAP", 4},  {"EAR", 5}, {"EAD", 6}, {"ZCP", 7}, {"ZCR", 8}, {"ZCD", 9},
+        {"CP", 10}, {"CR", 11},    {"cd", 12}, {"B", 13},   {"EX", 14}, {"E", 14},  {"M", 15},  {"EZ", 16}, {"T", 17},
+        {"ZM", 18}, {"AX", {}},    {"CX", {}}, {"EAX", {}}, {"ZQ", {}}, {"Q", {}},  {"", {}},
     };
     for (auto& c : cases) EXPECT_EQ(section_type_of_name(c.name), c.type) << c.name;
 }

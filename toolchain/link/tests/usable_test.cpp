@@ -25,7 +25,9 @@ struct Usable : ::testing::Test {
         dir = mkdtemp(tmpl.data());
     }
     void TearDown() override { fs::remove_all(dir); }
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
     int run(const std::string& program, const std::string& args, std::string& text) {
         std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/" + program;
         std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " 2>&1";

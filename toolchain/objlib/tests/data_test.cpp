@@ -57,12 +57,9 @@ TEST_F(DataTest, RangeChecksOfItems) {
         const char* bytes;
         int warnings15;
     } cases[] = {
-        {"BC #256 #8 BD", "00", 2},  // general and unsigned checks
-        {"BA #-1 #8 BB", "FF", 0},
-        {"BA #128 #8 BB", "80", 1},  // fits unsigned, not signed
-        {"BC #255 #8 BD", "FF", 0},
-        {"BE #65535 #16 BF", "FF FF", 0},
-        {"BE #-32768 #16 BF", "80 00", 0},
+        {"BC #256 #8 BD", "00", 2},                              // general and unsigned checks
+        {"BA #-1 #8 BB", "FF", 0},  {"BA #128 #8 BB", "80", 1},  // fits unsigned, not signed
+        {"BC #255 #8 BD", "FF", 0}, {"BE #65535 #16 BF", "FF FF", 0}, {"BE #-32768 #16 BF", "80 00", 0},
     };
     for (auto& c : cases) {
         host.runs.clear();
@@ -175,7 +172,6 @@ TEST_F(DataTest, AddressHookGivesTheNextAddress) {
     EXPECT_EQ(lib.data.run_address, 4u);
 }
 
-
 // Random data parts read two ways: through the module's own stream, whose
 // buffer lets whole-byte loads be taken at once, and through an unbuffered
 // stream that gives one byte at a time. Plain loads, loads of odd bit
@@ -267,13 +263,13 @@ TEST(DataReading, ValuesNamedAgainLoadAsWhereTheyStand) {
     std::mt19937 random(11);
     auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
     const char* const kValues[] = {
-        "D8 #X",                          // the external itself
-        "D8 #X 90 #255 90 B0",            // its low byte
+        "D8 #X",                // the external itself
+        "D8 #X 90 #255 90 B0",  // its low byte
         "D8 #X 90 #8 90 B9 06 90 #255 90 B0",
-        "D8 #X 90 #16 90 B9 06",          // its high byte: begins as the one before
+        "D8 #X 90 #16 90 B9 06",  // its high byte: begins as the one before
         "D8 #X 90 #16 90 B9 06 90 #1 90 A5",
-        "D8 #X 90 #40 90 B9 06",          // too wide a shift
-        "D0 #1",                          // where section 1 is loading
+        "D8 #X 90 #40 90 B9 06",  // too wide a shift
+        "D0 #1",                  // where section 1 is loading
         "D0 #1 90 D8 #X 90 A6",
         "#300 90 D8 #X 90 A5",
     };
@@ -283,8 +279,9 @@ TEST(DataReading, ValuesNamedAgainLoadAsWhereTheyStand) {
         // that begins as it does evaluated before it in one record.
         std::string part = "E5 #1";
         if (round == 0)
-            part += " E4 BE D8 #1 #24 BF E4 BE D8 #1 90 #16 90 B9 06 #8 BF"
-                    " E4 BE D8 #1 90 #16 90 B9 06 90 #1 90 A5 #8 BF BE D8 #1 90 #16 90 B9 06 #8 BF";
+            part +=
+                " E4 BE D8 #1 #24 BF E4 BE D8 #1 90 #16 90 B9 06 #8 BF"
+                " E4 BE D8 #1 90 #16 90 B9 06 90 #1 90 A5 #8 BF BE D8 #1 90 #16 90 B9 06 #8 BF";
         for (unsigned r = 0, records = round == 0 ? 0 : 1 + pick(60); r < records; ++r) {
             part += " E4";
             for (unsigned i = 0, items = 1 + pick(4); i < items; ++i) {

@@ -46,7 +46,7 @@ TEST_F(ExprTest, ValuesOfByteStrings) {
         {"0C 90 0A 90 B2", 6},
         {"A1 90 A0 90 B0", 0},
         {"A1 90 A0 90 B1", 1},
-        {"#43981 90 04 90 07 90 B3", 0xC},                  // bits 4..7 of 0xABCD
+        {"#43981 90 04 90 07 90 B3", 0xC},                   // bits 4..7 of 0xABCD
         {"#65535 90 00 90 04 90 07 90 B4", 0xFF0F},          // bits 4..7 cleared
         {"01 90 20 90 B9 07", 1},                            // shift by 32 is by 0
         {"#-16 90 02 90 B9 06", static_cast<uint32_t>(-4)},  // arithmetic right
@@ -73,15 +73,15 @@ TEST_F(ExprTest, FaultsAndTheirMessages) {
         std::vector<int> fatals;
         std::vector<int> warnings;
     } cases[] = {
-        {"05 90 03 E1", 0, {24}, {}},         // two numbers without an operator
-        {"07 90 00 90 AB", 0, {59}, {}},      // modulo zero
-        {"07 90 00 90 A7", 0, {89}, {}},      // divide by zero
-        {"01 90 21 90 B9 07", 0, {}, {46}},   // shift beyond 32
-        {"A1 90 01 90 A5", 2, {83}, {}},      // truth value as number
-        {"05 90 B7", 5, {22}, {}},            // else without if
-        {"05 90 B8", 5, {23}, {}},            // end without if
-        {"A5", 0, {81, 81}, {}},          // stack underflow
-        {"01 90 05 90 02 90 B3", 0, {36}, {}}, // ext range
+        {"05 90 03 E1", 0, {24}, {}},           // two numbers without an operator
+        {"07 90 00 90 AB", 0, {59}, {}},        // modulo zero
+        {"07 90 00 90 A7", 0, {89}, {}},        // divide by zero
+        {"01 90 21 90 B9 07", 0, {}, {46}},     // shift beyond 32
+        {"A1 90 01 90 A5", 2, {83}, {}},        // truth value as number
+        {"05 90 B7", 5, {22}, {}},              // else without if
+        {"05 90 B8", 5, {23}, {}},              // end without if
+        {"A5", 0, {81, 81}, {}},                // stack underflow
+        {"01 90 05 90 02 90 B3", 0, {36}, {}},  // ext range
         {"01 90 00 90 20 90 B3", 0, {12}, {}},
         {"01 90 01 90 05 90 02 90 B4", 0, {31}, {}},
         {"01 90 01 90 00 90 20 90 B4", 0, {29}, {}},
@@ -121,8 +121,7 @@ TEST_F(ExprTest, UnknownVariableIsZeroAndNotKnown) {
 }
 
 TEST_F(ExprTest, VariablesAndPlacementFunctions) {
-    m = open_bytes(lib, dir, obj("D2 03 90 10 90 A5 E1 B9 0A 90 C9 07 E1 B9 0B 90 C9 07 E1 B9 0A 01"),
-                   99, "vars.bin");
+    m = open_bytes(lib, dir, obj("D2 03 90 10 90 A5 E1 B9 0A 90 C9 07 E1 B9 0B 90 C9 07 E1 B9 0A 01"), 99, "vars.bin");
     lib.set_variable_value(lib.new_variable("R3", m), 0x1000);
     OmVariable* i7 = lib.new_variable("I7", m);
     i7->value = 0x4242;

@@ -87,10 +87,9 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 }
 
 std::string dump_records(const std::vector<uint8_t>& bytes) {
-    static const char* const kNames[] = {"MB", "ME", "AS", "IR", "LR", "SB", "ST", "SA", "NI", "NX",
-                                         "EA", "EB", "AD", "LD", "CS", "CR", "NN", "AT", "TY", "F3",
-                                         "WX", "F5", "F6", "RE", "BB", "BE", "LT", "SPACE", "COPY",
-                                         "GROUP"};
+    static const char* const kNames[] = {"MB", "ME", "AS", "IR", "LR", "SB", "ST", "SA",    "NI",   "NX",
+                                         "EA", "EB", "AD", "LD", "CS", "CR", "NN", "AT",    "TY",   "F3",
+                                         "WX", "F5", "F6", "RE", "BB", "BE", "LT", "SPACE", "COPY", "GROUP"};
     TestHost host;
     OmContext lib(host);
     lib.set_data_buffer_size(256);
@@ -134,8 +133,8 @@ std::string TempDir::write(const std::string& name, const std::vector<uint8_t>& 
     return p;
 }
 
-OmModule* open_bytes(OmContext& lib, const TempDir& dir, const std::vector<uint8_t>& bytes,
-                     int number, const std::string& name) {
+OmModule* open_bytes(OmContext& lib, const TempDir& dir, const std::vector<uint8_t>& bytes, int number,
+                     const std::string& name) {
     return lib.open_module(number, dir.write(name, bytes), "rb");
 }
 
@@ -148,8 +147,8 @@ void read_records_to_end(OmContext& lib, OmModule* m) {
     }
 }
 
-std::vector<uint8_t> module_image(const std::vector<std::pair<int, std::string>>& parts,
-                                  const std::string& module_name, const std::string& ad) {
+std::vector<uint8_t> module_image(const std::vector<std::pair<int, std::string>>& parts, const std::string& module_name,
+                                  const std::string& ad) {
     std::vector<uint8_t> head = obj("E0 'assembler' '" + module_name + "' " + ad);
     size_t header_size = head.size() + 8 * 8;  // AS W n + five-byte number
     uint32_t offsets[8] = {};

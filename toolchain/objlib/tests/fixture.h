@@ -32,9 +32,7 @@ struct Message {
 
 class TestHost : public OmHost {
 public:
-    void fatal(OmContext& lib, int index) override {
-        fatals.push_back({index, lib.fatal_text(index)});
-    }
+    void fatal(OmContext& lib, int index) override { fatals.push_back({index, lib.fatal_text(index)}); }
     void warning(OmContext& lib, int index, const char* text) override {
         warnings.push_back({index, lib.warning_text(index, text)});
         warning_args.push_back(text ? text : "");
@@ -101,8 +99,8 @@ private:
 };
 
 // Writes the bytes to a file in the folder and opens it as a module.
-OmModule* open_bytes(OmContext& lib, const TempDir& dir, const std::vector<uint8_t>& bytes,
-                     int number = 1, const std::string& name = "t.obj");
+OmModule* open_bytes(OmContext& lib, const TempDir& dir, const std::vector<uint8_t>& bytes, int number = 1,
+                     const std::string& name = "t.obj");
 
 // Reads m's records one by one until the module end record (E1) is next or
 // the file ends; the end record itself is left unread.
@@ -111,7 +109,6 @@ void read_records_to_end(OmContext& lib, OmModule* m);
 // A minimal module image: header with part offsets pointing at the given
 // parts (each a fixture text), in part order 0..7, followed by ME.
 std::vector<uint8_t> module_image(const std::vector<std::pair<int, std::string>>& parts,
-                                  const std::string& module_name = "m",
-                                  const std::string& ad = "EC #8 #1 CD");
+                                  const std::string& module_name = "m", const std::string& ad = "EC #8 #1 CD");
 
 }  // namespace velmora::objlib::test

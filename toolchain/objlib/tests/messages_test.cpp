@@ -52,9 +52,8 @@ TEST(Messages, TextsWhileAModuleIsCurrent) {
     m->read_position = 0x1234;
     lib.data.run_address = 0x100;
     lib.data.handed_on = 0x10;
-    EXPECT_EQ(lib.warning_text(11, "2 of 3"),
-              "WARNING (911) (00000110 " + m->file_name +
-                  ")--> Header part already defined.  Header count is \"2 of 3\".\n");
+    EXPECT_EQ(lib.warning_text(11, "2 of 3"), "WARNING (911) (00000110 " + m->file_name +
+                                                  ")--> Header part already defined.  Header count is \"2 of 3\".\n");
     EXPECT_EQ(lib.fatal_text(42),
               "(Module: " + m->file_name + " 00001234) FATAL ERROR (1042) --> Invalid record id.\n");
     EXPECT_EQ(m->execution_status, 2);

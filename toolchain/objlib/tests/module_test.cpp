@@ -49,8 +49,8 @@ TEST_F(ModuleTest, LookupByLetterAndNumberFindsWhatTheNameFinds) {
     struct Case {
         char letter;
         uint32_t number;
-    } cases[] = {{'W', 0}, {'W', 5}, {'w', 5}, {'P', 12}, {'p', 12}, {'I', 99999999}, {'X', 123}, {'X', 7},
-                 {'x', 7}, {'R', 7}, {'L', 1}, {'L', 2}, {'S', 1234567890}, {'N', 0}};
+    } cases[] = {{'W', 0}, {'W', 5}, {'w', 5}, {'P', 12}, {'p', 12}, {'I', 99999999},   {'X', 123},
+                 {'X', 7}, {'x', 7}, {'R', 7}, {'L', 1},  {'L', 2},  {'S', 1234567890}, {'N', 0}};
     for (bool sensitive : {true, false}) {
         lib.case_sensitive = sensitive;
         for (const Case& k : cases) {
@@ -75,8 +75,8 @@ TEST_F(ModuleTest, LookupsAgreeWithAWalkOverEveryVariable) {
     const char letters[] = "WwPpIiXxLlNnSsRr";
     auto any_name = [&] {
         std::string name(1, letters[random() % 16]);
-        uint32_t number = random() % 4 == 0 ? static_cast<uint32_t>(random() % 100000000u)
-                                             : static_cast<uint32_t>(random() % 40);
+        uint32_t number =
+            random() % 4 == 0 ? static_cast<uint32_t>(random() % 100000000u) : static_cast<uint32_t>(random() % 40);
         return name + std::to_string(number);
     };
     auto walked = [&](const std::string& name) -> OmVariable* {
@@ -99,7 +99,8 @@ TEST_F(ModuleTest, LookupsAgreeWithAWalkOverEveryVariable) {
         // The parts' and the sections' places, kept between look-ups, are
         // what the walk finds too (a section's place is made when missing).
         const uint32_t k = number % 8;
-        ASSERT_EQ(lib.part_variable(static_cast<int>(k), m), walked("W" + std::to_string(k))) << k << " at step " << step;
+        ASSERT_EQ(lib.part_variable(static_cast<int>(k), m), walked("W" + std::to_string(k)))
+            << k << " at step " << step;
         OmVariable* place = lib.section_place(k, m);
         ASSERT_NE(place, nullptr);
         ASSERT_EQ(place, walked("P" + std::to_string(k))) << k << " at step " << step;
@@ -253,8 +254,7 @@ TEST_F(ModuleTest, InfoPartRecordSequence) {
         std::vector<int> warnings;
         std::string arg;
     } cases[] = {
-        {"F0 #38 'A' F1 CE #38 #0 #38 #2 E2 CE #38 #5 F0 #39 'B' F1 CE #39 #0 #39 #2 E2 CE #39 #1",
-         {}, ""},
+        {"F0 #38 'A' F1 CE #38 #0 #38 #2 E2 CE #38 #5 F0 #39 'B' F1 CE #39 #0 #39 #2 E2 CE #39 #1", {}, ""},
         {"F1 CE #0 #0 #38 #2", {28}, "0"},
         {"F0 #38 'A' F0 #39 'B'", {28}, "1"},
         {"F0 #38 'A' E5 #1", {19}, "0000E500"},
@@ -315,16 +315,16 @@ TEST_F(ModuleTest, LibraryPartsAndRemovedMembers) {
     // member's block flagged 1 at its second field.
     auto n = [](uint32_t v) { return "#32:" + std::to_string(v); };
     auto attribute = [&](uint32_t k, uint32_t kind, const std::string& items) {
-        return "F0 " + n(k) + " 'ATN_" + std::to_string(k) + "' F1 CE " + n(k) + " " + n(0) + " " +
-               n(kind) + " " + items;
+        return "F0 " + n(k) + " 'ATN_" + std::to_string(k) + "' F1 CE " + n(k) + " " + n(0) + " " + n(kind) + " " +
+               items;
     };
-    std::string part0 = attribute(37, 37, n(1) + " " + n(0)) + " " + attribute(38, 38, n(4)) + " " +
-                        attribute(39, 39, n(2));
-    std::string part1 = attribute(50, 50, n(2024) + " " + n(5) + " " + n(6) + " " + n(7) + " " + n(8) +
-                                              " " + n(9)) +
-                        " " + attribute(150, 51, n(0) + " " + n(0) + " " + n(0) + " " + n(0) + " " + n(0) +
-                                                     " " + n(0) + " 'lib.lib = +a.obj'") +
-                        " " + attribute(52, 52, n(1));
+    std::string part0 =
+        attribute(37, 37, n(1) + " " + n(0)) + " " + attribute(38, 38, n(4)) + " " + attribute(39, 39, n(2));
+    std::string part1 =
+        attribute(50, 50, n(2024) + " " + n(5) + " " + n(6) + " " + n(7) + " " + n(8) + " " + n(9)) + " " +
+        attribute(150, 51,
+                  n(0) + " " + n(0) + " " + n(0) + " " + n(0) + " " + n(0) + " " + n(0) + " 'lib.lib = +a.obj'") +
+        " " + attribute(52, 52, n(1));
     std::string block2 = "F8 14 " + n(0) + " " + n(1) + " " + n(512) + " " + n(256) + " E8 " + n(1) + " 'alpha' F9";
     std::string block3 = "F8 14 " + n(0) + " " + n(0) + " " + n(768) + " " + n(256) + " E8 " + n(1) + " 'beta' F9";
     std::string text = "E0 'LIBRARY' 'lib.lib' EC " + n(0) + " " + n(0);

@@ -57,13 +57,11 @@ TEST_F(RecordsTest, SectionTypeLetters) {
         int type;
         int fatal;
     } cases[] = {
-        {"C1 D3 D0", 1, 0},  {"C1 D3 D2", 2, 0},  {"C1 D3 C4", 3, 0},  {"C2", 13, 0},
-        {"C3 D0", 10, 0},    {"C3 D2", 11, 0},    {"C3 C4", 12, 0},    {"C5 C1 D0", 4, 0},
-        {"C5 C1 D2", 5, 0},  {"C5 C1 C4", 6, 0},  {"C5 DA", 16, 0},    {"C5", 14, 0},
-        {"CD", 15, 0},       {"D4", 17, 0},       {"DA C3 D0", 7, 0},  {"DA C3 D2", 8, 0},
-        {"DA C3 C4", 9, 0},  {"DA CD", 18, 0},    {"C1 D3 C1", 196, 44}, {"C1 C1", 196, 43},
-        {"C3 C1", 196, 46},  {"C5 C1 C1", 196, 47}, {"DA C3 C1", 196, 50}, {"DA C1", 196, 51},
-        {"D1", 196, 45},
+        {"C1 D3 D0", 1, 0}, {"C1 D3 D2", 2, 0},    {"C1 D3 C4", 3, 0},    {"C2", 13, 0},         {"C3 D0", 10, 0},
+        {"C3 D2", 11, 0},   {"C3 C4", 12, 0},      {"C5 C1 D0", 4, 0},    {"C5 C1 D2", 5, 0},    {"C5 C1 C4", 6, 0},
+        {"C5 DA", 16, 0},   {"C5", 14, 0},         {"CD", 15, 0},         {"D4", 17, 0},         {"DA C3 D0", 7, 0},
+        {"DA C3 D2", 8, 0}, {"DA C3 C4", 9, 0},    {"DA CD", 18, 0},      {"C1 D3 C1", 196, 44}, {"C1 C1", 196, 43},
+        {"C3 C1", 196, 46}, {"C5 C1 C1", 196, 47}, {"DA C3 C1", 196, 50}, {"DA C1", 196, 51},    {"D1", 196, 45},
     };
     for (auto& c : cases) {
         host.fatals.clear();
@@ -115,14 +113,14 @@ TEST_F(RecordsTest, SectionRecordFaults) {
         const char* text;
         std::vector<int> fatals;
     } cases[] = {
-        {"E2 D3 #5 #1", {48}},                     // section beyond the table
-        {"E6 #1 C3 C4 'A' E2 D3 #5 #1", {49}},     // slot not defined
-        {"E2 D4 #1 #1", {55}},                     // AS with letter T
-        {"EA", {42}},                              // unknown record
-        {"E6 #1 C3 C4 'A' E2 C6 #1 #0", {39}},     // MAU ratio 0
-        {"F1 CE #9 #0 #1", {5}},                   // ATN of an undefined name
-        {"E2 CE #9 #1", {1}},                      // ASN of an undefined name
-        {"E3 #10 #5", {42}},                       // relocation base letter out of range
+        {"E2 D3 #5 #1", {48}},                  // section beyond the table
+        {"E6 #1 C3 C4 'A' E2 D3 #5 #1", {49}},  // slot not defined
+        {"E2 D4 #1 #1", {55}},                  // AS with letter T
+        {"EA", {42}},                           // unknown record
+        {"E6 #1 C3 C4 'A' E2 C6 #1 #0", {39}},  // MAU ratio 0
+        {"F1 CE #9 #0 #1", {5}},                // ATN of an undefined name
+        {"E2 CE #9 #1", {1}},                   // ASN of an undefined name
+        {"E3 #10 #5", {42}},                    // relocation base letter out of range
         {"F1 D4", {42}},
     };
     for (auto& c : cases) {
@@ -229,8 +227,9 @@ TEST_F(RecordsTest, NamesAndStartAddress) {
 }
 
 TEST_F(RecordsTest, BlocksAreReadAndDropped) {
-    read("F8 01 #0 'name' F8 04 #0 'f' #1 #2 #3 #4 F8 05 #0 'g' #1 #2 F8 0A #0 'a' 'b' #1 "
-         "F8 0B #0 'seg' #0 #1 D2 #1 F9 #16 F9 F2 #1 C1 #2 E1");
+    read(
+        "F8 01 #0 'name' F8 04 #0 'f' #1 #2 #3 #4 F8 05 #0 'g' #1 #2 F8 0A #0 'a' 'b' #1 "
+        "F8 0B #0 'seg' #0 #1 D2 #1 F9 #16 F9 F2 #1 C1 #2 E1");
     EXPECT_TRUE(host.fatals.empty());
     read("F8 07 #0");
     EXPECT_EQ(host.fatal_numbers().front(), 42);

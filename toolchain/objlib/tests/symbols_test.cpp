@@ -161,7 +161,8 @@ TEST_F(SymbolsTest, AReferenceHasTheValueALookupOfItsNameGives) {
         for (const Reference& r : references) {
             ASSERT_NE(r.x, nullptr);
             const GlobalSymbol* s = lib.find_global_symbol(r.x->info().symbol_name);
-            uint32_t expected = s && s->definition && !s->definition->info().unresolved ? s->definition->value : r.x->value;
+            uint32_t expected =
+                s && s->definition && !s->definition->info().unresolved ? s->definition->value : r.x->value;
             ASSERT_EQ(lib.variable_value(r.x), expected) << r.x->info().symbol_name << " at step " << step;
         }
     }
@@ -253,8 +254,7 @@ TEST_F(SymbolsTest, CyclicChainOfReferences) {
     read("E9 #1 'B' E5 #1 E8 #1 'A' E2 C9 #1 D8 #1");
     read("E9 #1 'A' E5 #1 E8 #1 'B' E2 C9 #1 D8 #1");
     EXPECT_EQ(lib.resolve_pending(),
-              "Cyclic chain of references detected: A depends on B\n" + std::string(17, ' ') +
-                  " depends on A\n");
+              "Cyclic chain of references detected: A depends on B\n" + std::string(17, ' ') + " depends on A\n");
 }
 
 TEST_F(SymbolsTest, LongCyclicChainsWrap) {

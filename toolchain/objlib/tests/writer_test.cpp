@@ -38,8 +38,7 @@ TEST_F(WriterTest, PrimitiveEncodings) {
     w.function(6);
     EXPECT_EQ(m->write_position, 26);
     lib.close_module(m);
-    EXPECT_EQ(hex(file_bytes(path)),
-              "00 81 80 83 01 00 00 84 FF FF FF FF 84 00 00 00 05 02 41 42 D2 02 C7 90 B9 06");
+    EXPECT_EQ(hex(file_bytes(path)), "00 81 80 83 01 00 00 84 FF FF FF FF 84 00 00 00 05 02 41 42 D2 02 C7 90 B9 06");
 }
 
 TEST_F(WriterTest, WrittenModuleReadsBack) {

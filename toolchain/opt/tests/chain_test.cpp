@@ -80,14 +80,13 @@ std::string chain_missing(bool run) {
   return runs;
 }
 
-
-
 // The bytes an Intel hex image places.
 long image_bytes(const std::string& hex) {
   long bytes = 0;
   std::istringstream in(hex);
   for (std::string line; std::getline(in, line);)
-    if (line.size() > 9 && line[0] == ':' && line.substr(7, 2) == "00") bytes += std::stol(line.substr(1, 2), nullptr, 16);
+    if (line.size() > 9 && line[0] == ':' && line.substr(7, 2) == "00")
+      bytes += std::stol(line.substr(1, 2), nullptr, 16);
   return bytes;
 }
 
@@ -207,7 +206,9 @@ TEST_P(ChainConformance, GlobaloptPrintsTheSame) {
     copy_conformance_program(name, sub);
     std::string out;
     ASSERT_EQ(run_program(sub, "vexacc", {"-asm", "-link", "-of:intel", switches[i], name + ".c"}, &out), 0) << out;
-    ASSERT_EQ(run_program(sub, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out), 0) << out;
+    ASSERT_EQ(run_program(sub, "simrun", {"-driver", "-uart0", "-", "-max-cycles", "400000000", name + ".hex"}, &out),
+              0)
+        << out;
     EXPECT_EQ(uart_text(out).substr(0, expected.size()), expected) << out;
     cycles[i] = cycles_of(out);
     bytes[i] = image_bytes(read_file(sub / (name + ".hex")));
@@ -389,9 +390,10 @@ TEST_P(ChainRandomPrograms, GiveTheHostsResultOnTheSimulator) {
     std::printf("| seed %u | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld | %ld |\n", seed, noopt.cycles,
                 defaults.cycles, globalopt.cycles, optsize.cycles, optspeed.cycles, noopt.bytes, defaults.bytes,
                 globalopt.bytes, optsize.bytes, optspeed.bytes);
-    for (const auto& [level, figures] : {std::pair{"the defaults", &defaults}, std::pair{"-globalopt", &globalopt},
-                                         std::pair{"-optspeed", &optspeed}})
-      EXPECT_LE(figures->cycles, noopt.cycles) << "seed " << seed << ": more cycles with " << level << " than with -noopt";
+    for (const auto& [level, figures] :
+         {std::pair{"the defaults", &defaults}, std::pair{"-globalopt", &globalopt}, std::pair{"-optspeed", &optspeed}})
+      EXPECT_LE(figures->cycles, noopt.cycles)
+          << "seed " << seed << ": more cycles with " << level << " than with -noopt";
     EXPECT_LE(optsize.bytes, noopt.bytes) << "seed " << seed << ": more bytes with -optsize than with -noopt";
   }
   if (!sweep.empty()) return;
@@ -458,9 +460,9 @@ std::vector<ShapeBuild> chain_shape_builds() {
     builds.push_back({seed, "-globalopt"});
     if (seed <= kShapeNooptSeeds) builds.push_back({seed, "-noopt"});
   }
-  for (const ShapeBuild& b : {ShapeBuild{147, "-globalopt", true}, ShapeBuild{1144, "", true},
-                          ShapeBuild{4238, "-globalopt", true}, ShapeBuild{4150, "", true},
-                          ShapeBuild{5278, "-globalopt", true}, ShapeBuild{5109, "-optsize", true}})
+  for (const ShapeBuild& b :
+       {ShapeBuild{147, "-globalopt", true}, ShapeBuild{1144, "", true}, ShapeBuild{4238, "-globalopt", true},
+        ShapeBuild{4150, "", true}, ShapeBuild{5278, "-globalopt", true}, ShapeBuild{5109, "-optsize", true}})
     builds.push_back(b);
   return builds;
 }

@@ -47,7 +47,8 @@ const Case kCases[] = {
      "static int twice(int x) { return x + x; }\n"
      "int shown(int x) { return x - 1; }\n"
      "static int viaPointer(int x) { return x * 5; }\n"
-     "int main(void) { int (*f)(int) = viaPointer; int r = twice(1); r = r + twice(2); r = r + shown(9); return r + f(3); }",
+     "int main(void) { int (*f)(int) = viaPointer; int r = twice(1); r = r + twice(2); r = r + shown(9); return r + "
+     "f(3); }",
      0},
     {"not one whose address a table of functions holds",
      "static int once(int x) { return x * 3 + 1; }\n"
@@ -67,7 +68,8 @@ const Case kCases[] = {
     {"not a function whose loop calls another or divides",
      "unsigned short sum;\n"
      "static void add(unsigned short v) { sum = (unsigned short)(sum + v); }\n"
-     "static unsigned short digits(unsigned short v) { unsigned short n = 0; do { n++; v /= 10u; } while (v); return n; }\n"
+     "static unsigned short digits(unsigned short v) { unsigned short n = 0; do { n++; v /= 10u; } while (v); return "
+     "n; }\n"
      "static void each(unsigned char n) { while (n--) add(n); }\n"
      "int main(void) { unsigned short d; each(5); add(1); d = digits(12345); return sum * 10 + d; }",
      0},

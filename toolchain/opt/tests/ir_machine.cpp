@@ -100,10 +100,8 @@ void IrMachine::place_global(IrSymbol* s) {
   const IrType* b = base_of(s->type);
   if (b && b->typeKind == tk::FUNCTION) return;
   if ((s->flags & vf::PLACEMENT_MASK) == vf::AT_ADDRESS) {
-    if (s->lexicalLevel == 0)
-      globals_[s->name] = s->address;
-    else
-      statics_[s] = s->address;
+    if (s->lexicalLevel == 0) globals_[s->name] = s->address;
+    else statics_[s] = s->address;
     return;
   }
   // The console's output state of the C library's printf parts.
@@ -117,10 +115,8 @@ void IrMachine::place_global(IrSymbol* s) {
   if (s->lexicalLevel == 0 && globals_.count(s->name)) return;
   uint32_t at = dataTop_;
   dataTop_ += size_of(s->type);
-  if (s->lexicalLevel == 0)
-    globals_[s->name] = at;
-  else
-    statics_[s] = at;
+  if (s->lexicalLevel == 0) globals_[s->name] = at;
+  else statics_[s] = at;
 }
 
 uint32_t IrMachine::string_object(const IrNode* d) {
@@ -193,10 +189,8 @@ void IrMachine::load() {
     if (n->nodeClass == nk::DECLARATION && n->symbol && n->symbol->symbolKind == sk::VARIABLE) {
       IrSymbol* s = n->symbol;
       if (s->staticLevel >= 1 && current) {
-        if (s->flags & (vf::IN_PARAMETER | vf::OUT_PARAMETER))
-          current->params.push_back(s);
-        else
-          current->locals.push_back(s);
+        if (s->flags & (vf::IN_PARAMETER | vf::OUT_PARAMETER)) current->params.push_back(s);
+        else current->locals.push_back(s);
       } else {
         place_global(s);
         if (s->flags & vf::INITIALISED) inits.push_back({s, n->child[0]});
@@ -281,7 +275,8 @@ void IrMachine::store(uint32_t at, IrType* type, const Value& v) {
   if (!b) throw Stop{"store of an unknown type"};
   switch (b->typeKind) {
     case tk::INTEGER: write_bytes(at, (bits_needed(b->word[1] - b->word[0]) + 7) / 8, uint32_t(v.i)); return;
-    case tk::POINTER: case tk::FUNCTION: write_bytes(at, 3, uint32_t(v.i)); return;
+    case tk::POINTER:
+    case tk::FUNCTION: write_bytes(at, 3, uint32_t(v.i)); return;
     case tk::FLOAT_POINT: write_bytes(at, 4, v.f); return;
     default: {
       uint32_t n = size_of(type);
@@ -363,10 +358,8 @@ IrMachine::Value IrMachine::convert(const Value& v, IrType* to) {
       return r;
     case tk::FLOAT_POINT:
       r.kind = Value::Float;
-      if (v.kind == Value::Float)
-        r.f = v.f;
-      else
-        r.f = float_bits(v.isSigned ? float(v.i) : float(uint64_t(v.i)));
+      if (v.kind == Value::Float) r.f = v.f;
+      else r.f = float_bits(v.isSigned ? float(v.i) : float(uint64_t(v.i)));
       return r;
     default: return v;
   }
@@ -493,8 +486,16 @@ IrMachine::Value IrMachine::eval(const IrNode* n) {
       a.i = wrap(~a.i, a.width, a.isSigned);
       return a;
     }
-    case nk::ADD: case nk::SUB: case nk::MUL: case nk::DIV: case nk::REM: case nk::AND: case nk::OR: case nk::XOR:
-    case nk::SHL: case nk::SHR: {
+    case nk::ADD:
+    case nk::SUB:
+    case nk::MUL:
+    case nk::DIV:
+    case nk::REM:
+    case nk::AND:
+    case nk::OR:
+    case nk::XOR:
+    case nk::SHL:
+    case nk::SHR: {
       Value a = eval(n->child[0]);
       Value b = eval(n->child[1]);
       return binary(n->nodeClass, a, b);
@@ -588,14 +589,18 @@ bool IrMachine::condition(const IrNode* n) {
     }
     int w = a.width;
     bool isUnsigned = n->nodeClass >= nk::ULEQ;
-    if (!isUnsigned && n->nodeClass != nk::EQ && n->nodeClass != nk::NEQ && w <= 8) isUnsigned = !(a.isSigned && b.isSigned);
+    if (!isUnsigned && n->nodeClass != nk::EQ && n->nodeClass != nk::NEQ && w <= 8)
+      isUnsigned = !(a.isSigned && b.isSigned);
     int64_t x = wrap(a.i, w, !isUnsigned), y = wrap(b.i, w, !isUnsigned);
     switch (n->nodeClass) {
       case nk::EQ: return x == y;
       case nk::NEQ: return x != y;
-      case nk::LT: case nk::ULT: return x < y;
-      case nk::LEQ: case nk::ULEQ: return x <= y;
-      case nk::GT: case nk::UGT: return x > y;
+      case nk::LT:
+      case nk::ULT: return x < y;
+      case nk::LEQ:
+      case nk::ULEQ: return x <= y;
+      case nk::GT:
+      case nk::UGT: return x > y;
       default: return x >= y;
     }
   }
@@ -698,13 +703,20 @@ std::string IrMachine::convert_one(const std::string& spec, char letter, const V
   char out[512];
   switch (letter) {
     case 'd': std::snprintf(out, sizeof out, (spec + "lld").c_str(), static_cast<long long>(v.i)); break;
-    case 'u': case 'o': case 'x': case 'X':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
       std::snprintf(out, sizeof out, (spec + "ll" + letter).c_str(), static_cast<unsigned long long>(v.i));
       break;
     case 'c': std::snprintf(out, sizeof out, (spec + "c").c_str(), int(uint8_t(v.i))); break;
     case 's': std::snprintf(out, sizeof out, (spec + "s").c_str(), c_string(uint32_t(v.i)).c_str()); break;
     case 'p': std::snprintf(out, sizeof out, (spec + "llx").c_str(), static_cast<unsigned long long>(v.i)); break;
-    case 'e': case 'E': case 'f': case 'g': case 'G':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
       if (v.kind != Value::Float) throw Stop{"float conversion of an integer"};
       std::snprintf(out, sizeof out, (spec + letter).c_str(), double(as_float(v.f)));
       break;
@@ -792,12 +804,9 @@ IrMachine::Value IrMachine::call(const Function& f, const std::vector<Value>& ar
   std::vector<uint32_t> slots;
   for (const Value& v : args) {
     slots.push_back(at);
-    if (v.kind == Value::Float)
-      write_bytes(at, 4, v.f);
-    else if (v.kind == Value::Block)
-      std::memmove(&mem_[at], &mem_[uint32_t(v.i)], size_t(v.width));
-    else
-      write_bytes(at, v.width > 24 ? 4 : 3, uint32_t(v.i));
+    if (v.kind == Value::Float) write_bytes(at, 4, v.f);
+    else if (v.kind == Value::Block) std::memmove(&mem_[at], &mem_[uint32_t(v.i)], size_t(v.width));
+    else write_bytes(at, v.width > 24 ? 4 : 3, uint32_t(v.i));
     at += slot(v);
   }
   if (slots.size() < f.params.size()) throw Stop{"too few arguments for " + std::string(f.proc->name)};

@@ -22,10 +22,10 @@ namespace velmora::opt::test {
 
 struct MachineResult {
   bool ok = false;
-  std::string error;     // why it stopped, when not ok
-  int64_t value = 0;     // what the function returned (integers, as its type reads them)
-  std::string console;   // what it wrote to UART0
-  uint64_t steps = 0;    // statements executed
+  std::string error;    // why it stopped, when not ok
+  int64_t value = 0;    // what the function returned (integers, as its type reads them)
+  std::string console;  // what it wrote to UART0
+  uint64_t steps = 0;   // statements executed
 };
 
 class IrMachine {
@@ -38,8 +38,8 @@ class IrMachine {
  private:
   struct Value {
     enum Kind { Int, Float, Block } kind = Int;
-    int64_t i = 0;      // Int: as the type reads it; Block: the address
-    uint32_t f = 0;     // Float: IEEE single bits
+    int64_t i = 0;   // Int: as the type reads it; Block: the address
+    uint32_t f = 0;  // Float: IEEE single bits
     int width = 24;
     bool isSigned = true;
   };
@@ -94,8 +94,8 @@ class IrMachine {
   std::map<uint32_t, uint8_t> ports_;
   std::vector<Function> functions_;
   std::unordered_map<std::string, size_t> byName_;
-  std::unordered_map<std::string, uint32_t> globals_;               // file-level variables by name
-  std::unordered_map<const ir::IrSymbol*, uint32_t> statics_;       // the rest of the static storage
+  std::unordered_map<std::string, uint32_t> globals_;          // file-level variables by name
+  std::unordered_map<const ir::IrSymbol*, uint32_t> statics_;  // the rest of the static storage
   std::unordered_map<const ir::IrNode*, uint32_t> strings_;
   std::unordered_map<const ir::IrSymbol*, bool> ioVars_;
   uint32_t dataTop_ = 0x100000;

@@ -21,7 +21,8 @@ struct Narrowed {
 // the dumps and trace of f's module.
 Narrowed narrow(const std::string& function, const std::string& arguments) {
   TestFolder dir("narrow");
-  const std::string c = function + "\nint main(void) { unsigned long h = 0; " + arguments + " return (int)(h % 32749); }\n";
+  const std::string c =
+      function + "\nint main(void) { unsigned long h = 0; " + arguments + " return (int)(h % 32749); }\n";
   Narrowed n;
   auto ir1 = compile_c(dir, c);
   if (!ir1) return n;
@@ -49,12 +50,13 @@ std::string calls(const char* call, const std::vector<long>& values) {
   return s;
 }
 
-const std::vector<long> kValues = {0, 1, 2, 7, 100, 127, 128, 200, 255, 256, 1000, 32767, 32768, 40000, 65535, -1, -2, -128, -129, -32768};
+const std::vector<long> kValues = {0,    1,     2,     7,     100,   127, 128, 200,  255,  256,
+                                   1000, 32767, 32768, 40000, 65535, -1,  -2,  -128, -129, -32768};
 
 struct Case {
   const char* what;
   const char* function;
-  const char* call;  // X and Y stand for the values tried
+  const char* call;                        // X and Y stand for the values tried
   std::vector<const char*> before, after;  // lines of f's dump, in order (each a regular expression)
   bool narrows;
 };
@@ -77,7 +79,8 @@ TEST_P(Narrowing, ShowsTheTreeBeforeAndAfterAndComputesTheSame) {
   Narrowed n = narrow(c.function, calls(c.call, kValues));
   EXPECT_TRUE(holds_in_order(n.before, c.before)) << n.before;
   EXPECT_TRUE(holds_in_order(n.after, c.after)) << n.after;
-  EXPECT_EQ(std::regex_search(n.trace, std::regex("LOCALOPT f\\([0-9]+\\): [^\\n]* narrowed to ")), c.narrows) << n.trace;
+  EXPECT_EQ(std::regex_search(n.trace, std::regex("LOCALOPT f\\([0-9]+\\): [^\\n]* narrowed to ")), c.narrows)
+      << n.trace;
 }
 
 // The dump writes a type as its signedness and width (u16, s24).
@@ -87,7 +90,8 @@ const Case kCases[] = {
      " return (unsigned short)((unsigned short)((unsigned short)(h << 5) | (unsigned short)(h >> 11)) + v); }",
      "f((unsigned short)X, (unsigned short)Y)",
      {"CONVERT u16\\n\\s+ADD\\n\\s+CONVERT s24", "OR\\n\\s+CONVERT s24", "SHL\\n\\s+CONVERT s24"},
-     {"ADD\\n\\s+OR\\n\\s+SHL\\n\\s+DATUM h\\n\\s+CONVERT u16\\n\\s+DATUM 5\\n\\s+SHR\\n\\s+DATUM h\\n\\s+CONVERT u16\\n\\s+DATUM 11\\n\\s+DATUM v"},
+     {"ADD\\n\\s+OR\\n\\s+SHL\\n\\s+DATUM h\\n\\s+CONVERT u16\\n\\s+DATUM 5\\n\\s+SHR\\n\\s+DATUM h\\n\\s+CONVERT "
+      "u16\\n\\s+DATUM 11\\n\\s+DATUM v"},
      true},
     {"the XOR of two bytes kept as a byte: an 8-bit XOR",
      "unsigned char f(unsigned long c, unsigned char b) { return (unsigned char)((unsigned char)c ^ b); }",
@@ -200,9 +204,8 @@ const Case kCases[] = {
      false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Narrowing, ::testing::ValuesIn(kCases), [](const auto& info) {
-  return "Case" + std::to_string(info.index);
-});
+INSTANTIATE_TEST_SUITE_P(Cases, Narrowing, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // With -noopt the module passes through as it came.
 TEST(NarrowingSwitch, NooptLeavesTheConversions) {

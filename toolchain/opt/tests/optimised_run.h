@@ -18,7 +18,8 @@ struct OptimisedRun {
   std::string after;  // the optimised module's dump
 };
 
-inline OptimisedRun run_before_and_after(const char* folder, const std::string& program, const std::string& options = "") {
+inline OptimisedRun run_before_and_after(const char* folder, const std::string& program,
+                                         const std::string& options = "") {
   OptimisedRun r;
   TestFolder dir(folder);
   auto ir1 = compile_c(dir, program);

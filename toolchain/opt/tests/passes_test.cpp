@@ -69,8 +69,8 @@ TEST(Optimiser, LoopInvariantProductMovesBeforeTheLoop) {
 }
 
 TEST(Optimiser, StoreThroughAVolatilePointerStaysInTheLoop) {
-  Optimised o = optimise(
-      "void f(volatile int *p, int n) { int i; for (i = 0; i < n; i++) { *p = 5; *p = 5; } }", kAllOn);
+  Optimised o =
+      optimise("void f(volatile int *p, int n) { int i; for (i = 0; i < n; i++) { *p = 5; *p = 5; } }", kAllOn);
   EXPECT_EQ(count(o.before, "DEREFERENCE"), 2);
   EXPECT_EQ(count(o.after, "DEREFERENCE"), 2) << o.after;
   // Both stores stay between the loop's label and its branch back.
@@ -107,21 +107,22 @@ TEST(Optimiser, FoldsIntegersAtTheirTypesWidth) {
     const char* expression;  // of main's return, through locals so the front end cannot fold it
     int64_t value;
   } cases[] = {
-      {"(unsigned char)(u8 + 10)", 4},              // 250 + 10 wraps at 8 bits
-      {"i24 + 1", -8388608},                        // the int maximum plus one wraps at 24 bits
-      {"(int)(u24 + 1u)", 0},                       // unsigned int wraps too
-      {"m7 / 2", -3},                               // division truncates toward zero
+      {"(unsigned char)(u8 + 10)", 4},  // 250 + 10 wraps at 8 bits
+      {"i24 + 1", -8388608},            // the int maximum plus one wraps at 24 bits
+      {"(int)(u24 + 1u)", 0},           // unsigned int wraps too
+      {"m7 / 2", -3},                   // division truncates toward zero
       {"m7 % 2", -1},
-      {"(int)((unsigned)m7 >> 20)", 15},            // unsigned shifts bring in zeros
-      {"m7 >> 1", -4},                              // signed shifts keep the sign
-      {"(int)(l32 * 3L)", 2},                       // long arithmetic wraps at 32 bits
+      {"(int)((unsigned)m7 >> 20)", 15},  // unsigned shifts bring in zeros
+      {"m7 >> 1", -4},                    // signed shifts keep the sign
+      {"(int)(l32 * 3L)", 2},             // long arithmetic wraps at 32 bits
       {"(signed char)(u8 * 2)", -12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
     std::string text =
         "int main(void) { unsigned char u8 = 250; int i24 = 8388607; unsigned u24 = 16777215u; int m7 = -7;"
-        " long l32 = 1431655766L; return " + std::string(c.expression) + "; }";
+        " long l32 = 1431655766L; return " +
+        std::string(c.expression) + "; }";
     Optimised o = optimise(text, kAllOn);
     EXPECT_EQ(o.value1, c.value);
     // Nothing is left to compute.
@@ -172,13 +173,13 @@ TEST(Optimiser, ReadsACopyAsItsSource) {
 }
 
 TEST(Optimiser, CommonExpressionAcrossBlocks) {
-  Optimised o = optimise(
-      "int g; int f(int a, int b, int c) { int y = a * b + 1; if (c) g = 4; return a * b + y; }", kAllOn);
+  Optimised o =
+      optimise("int g; int f(int a, int b, int c) { int y = a * b + 1; if (c) g = 4; return a * b + y; }", kAllOn);
   EXPECT_EQ(count(o.after, "MUL"), 1) << o.after;
   EXPECT_NE(o.trace.find("GLOBALCSE"), std::string::npos) << o.trace;
   // Within the block only, the two products stay apart.
-  Optimised local = optimise(
-      "int g; int f(int a, int b, int c) { int y = a * b + 1; if (c) g = 4; return a * b + y; }", "");
+  Optimised local =
+      optimise("int g; int f(int a, int b, int c) { int y = a * b + 1; if (c) g = 4; return a * b + y; }", "");
   EXPECT_EQ(count(local.after, "MUL"), 2) << local.after;
 }
 
@@ -219,7 +220,8 @@ TEST(Optimiser, VolatileAndIoObjectsAreReadAndWrittenEveryTime) {
       "volatile int v; int f(void) { v = 1; v = 2; return v + v; }"
       "int g(void) { UART0_SPR = 1; UART0_SPR = 1; return UART0_SPR + UART0_SPR; }",
       kAllOn);
-  for (const char* word : {"ASSIGN", "DEREFERENCE", "ADD", "v"}) EXPECT_EQ(count(o.after, word), count(o.before, word)) << o.after;
+  for (const char* word : {"ASSIGN", "DEREFERENCE", "ADD", "v"})
+    EXPECT_EQ(count(o.after, word), count(o.before, word)) << o.after;
 }
 
 TEST(Optimiser, InlineAssemblyMayNameAnyLocal) {
@@ -248,7 +250,7 @@ TEST(Optimiser, EachNoFormTurnsItsPartOff) {
     const char* options;
     const char* absent;
   } cases[] = {
-      {"135,", "LOCALFOLD"}, {"137,", "LOCALCOPY"}, {"133,", "LOCALCSE"}, {"147,", "JMPOPT"},
+      {"135,", "LOCALFOLD"},    {"137,", "LOCALCOPY"},    {"133,", "LOCALCSE"},    {"147,", "JMPOPT"},
       {"116,143,135,", "FOLD"}, {"116,145,137,", "COPY"}, {"116,141,133,", "CSE"}, {"116,188,", "GLOBALDEAD"},
   };
   for (const Case& k : cases) {
@@ -298,7 +300,8 @@ TEST(Optimiser, APointerReturnedThroughATemporaryIsReturnedFromARegister) {
       kAllOn);
   EXPECT_NE(o.trace.find("OPT f(1): _t1 returned from a register"), std::string::npos) << o.trace;
   EXPECT_EQ(o.trace.find("OPT g(2): _t2 returned from a register"), std::string::npos) << o.trace;  // no pointer
-  Optimised debug = optimise("const char *f(const char *s) { if (*s) return s; return 0; }", std::string(kAllOn) + "48,");
+  Optimised debug =
+      optimise("const char *f(const char *s) { if (*s) return s; return 0; }", std::string(kAllOn) + "48,");
   EXPECT_EQ(debug.trace.find("returned from a register"), std::string::npos) << debug.trace;
 }
 
@@ -308,8 +311,8 @@ TEST(Optimiser, APointerReturnedThroughATemporaryIsReturnedFromARegister) {
 TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
   struct Case {
     const char* c;
-    const char* kept;    // promoted
-    const char* stays;   // left in the frame
+    const char* kept;   // promoted
+    const char* stays;  // left in the frame
   } cases[] = {
       {"int g(int); int f(int a) { int x = a + 1; return g(x) + x; }", nullptr, "x kept"},
       // Where no call comes between a local's value and its reads.
@@ -322,8 +325,8 @@ TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
       {"int g(int); int f(int a) { int y = g(a) + 1; return y % 7 + y / 5; }", nullptr, "y kept"},
       // Not in a frame with an array: a spill slot more may push it past
       // the index register's reach.
-      {"int g(int); int f(int *p) { char b[8]; int i; for (i = 0; i < 8; i++) b[i] = p[i]; return g(b[1]); }",
-       nullptr, "i kept"},
+      {"int g(int); int f(int *p) { char b[8]; int i; for (i = 0; i < 8; i++) b[i] = p[i]; return g(b[1]); }", nullptr,
+       "i kept"},
       {"int f(int a) { int r = 0; switch (a) { case 1: r = 4; break; case 9: r = 2; } return r; }", nullptr, "r kept"},
       {"long f(long a) { long x = a * 3; return x + x; }", nullptr, "x kept"},
       {"float f(float a) { float x = a * 3; return x + x; }", nullptr, "x kept"},
@@ -336,8 +339,7 @@ TEST(Optimiser, LocalsGoToRegistersOnlyWhereTheyStayThere) {
       // Stepped in its loop, a parameter named only twice still is; one
       // only read there (an array base beside the counter) is not.
       {"void f(char *s) { while ((*s++ = 0) != 0) { } }", "s kept in a register as _o", nullptr},
-      {"int f(const char *x) { int i; for (i = 0; i < 9; i++) if (x[i]) return i; return -1; }", nullptr,
-       "x kept"},
+      {"int f(const char *x) { int i; for (i = 0; i < 9; i++) if (x[i]) return i; return -1; }", nullptr, "x kept"},
       // Three live together: the two named most often get the registers.
       {"int f(int a) { int i, s = 0, t = 1, u = 2; for (i = 0; i < a; i++) { s += i; t += s; } u += a;"
        " return s + t + u + i; }",
@@ -358,8 +360,8 @@ TEST(Optimiser, CheapExpressionsAreNotKeptAcrossCalls) {
   struct Case {
     const char* c;
     const char* word;
-    int after;        // occurrences of the operator left
-    bool hoisted;     // LOOPOPT takes it out of the loop
+    int after;     // occurrences of the operator left
+    bool hoisted;  // LOOPOPT takes it out of the loop
   } cases[] = {
       {"void g(int); void f(int n) { g(n - 1); g(n - 1); }", "SUB", 2, false},
       {"void g(int); void f(int n) { int m = n - 1; g(m); g(n - 1); }", "SUB", 2, false},
@@ -394,8 +396,8 @@ TEST(Optimiser, CheapExpressionsAreNotKeptAcrossCalls) {
 TEST(Optimiser, CopiesNeverTurnARegisterReadIntoAFrameRead) {
   Optimised o = optimise("int f(char *b, int i) { b[i++] = 7; b[i++] = 8; return i; }", "");
   EXPECT_FALSE(std::regex_search(o.trace, std::regex("_t[0-9]+ read as i"))) << o.trace;
-  Optimised run = optimise("int main(void) { char b[4]; int i = 0; b[i++] = 7; b[i++] = 8; return b[0] + b[1] + i; }",
-                           kAllOn);
+  Optimised run =
+      optimise("int main(void) { char b[4]; int i = 0; b[i++] = 7; b[i++] = 8; return b[0] + b[1] + i; }", kAllOn);
   EXPECT_EQ(run.value2, 17);
 }
 
@@ -417,16 +419,17 @@ const char* kPrintf = "__stackargs int printf(const char *format, ...);\n";
 
 TEST(Optimiser, GenprintfWritesEachPieceThroughItsPartRoutine) {
   std::string console;
-  Optimised o = printed(std::string(kPrintf) +
-                            "int main(void) { int i = -42; unsigned u = 40000u; long l = -123456789L; char *s = \"str\";"
-                            " float x = 2.5f; short h = -3;"
-                            " printf(\"i=%d|%5i|%-6d|%+d|% d|%05d\\n\", i, i, i, 42, 42, i);"
-                            " printf(\"u=%u %x %X %#o %lu %ld %lx\\n\", u, i, u, 8, l, l, l);"
-                            " printf(\"h=%hd %hu %hhx %hhd\\n\", h, h, i, 300);"
-                            " printf(\"s=[%s][%8s][%-5.2s] c=%c%c 100%%\\n\", s, s, s, 'A', i);"
-                            " printf(\"f=%f %.1e %G %8.3f\\n\", x, x, x, x);"
-                            " printf(\"x\"); printf(\"\\n\"); return 0; }",
-                        "211,", &console);
+  Optimised o =
+      printed(std::string(kPrintf) +
+                  "int main(void) { int i = -42; unsigned u = 40000u; long l = -123456789L; char *s = \"str\";"
+                  " float x = 2.5f; short h = -3;"
+                  " printf(\"i=%d|%5i|%-6d|%+d|% d|%05d\\n\", i, i, i, 42, 42, i);"
+                  " printf(\"u=%u %x %X %#o %lu %ld %lx\\n\", u, i, u, 8, l, l, l);"
+                  " printf(\"h=%hd %hu %hhx %hhd\\n\", h, h, i, 300);"
+                  " printf(\"s=[%s][%8s][%-5.2s] c=%c%c 100%%\\n\", s, s, s, 'A', i);"
+                  " printf(\"f=%f %.1e %G %8.3f\\n\", x, x, x, x);"
+                  " printf(\"x\"); printf(\"\\n\"); return 0; }",
+              "211,", &console);
   EXPECT_EQ(console,
             "i=-42|  -42|-42   |+42| 42|-0042\n"
             "u=40000 ffffd6 9C40 010 4171510507 -123456789 f8a432eb\n"
@@ -456,29 +459,29 @@ TEST(Optimiser, GenprintfKeepsArgumentsInTheirOrderAndTime) {
 
 TEST(Optimiser, GenprintfLeavesWhatThePartsCannotWrite) {
   const char* calls[] = {
-      "printf(\"%*d\\n\", 3, i);",           // a width from the arguments
+      "printf(\"%*d\\n\", 3, i);",  // a width from the arguments
       "printf(\"%.*d\\n\", 3, i);",
-      "printf(\"%ld\\n\", i);",              // an int where the format says long
-      "printf(\"%d %d\\n\", i);",            // too few arguments
-      "printf(\"%d\\n\", i, i);",            // too many
-      "printf(\"%s\\n\", i);",               // an int for a string
-      "printf(\"%Lf\\n\", 1.0f);",           // a length the parts do not take
-      "printf(\"%q\\n\", i);",               // no conversion
-      "printf(\"50%\");",                      // a format that ends in its middle
-      "printf(f, i);",                          // no literal format
-      "n = printf(\"%d\\n\", i);",           // its count is used
-      "printf(\"\");",                         // nothing to write
+      "printf(\"%ld\\n\", i);",     // an int where the format says long
+      "printf(\"%d %d\\n\", i);",   // too few arguments
+      "printf(\"%d\\n\", i, i);",   // too many
+      "printf(\"%s\\n\", i);",      // an int for a string
+      "printf(\"%Lf\\n\", 1.0f);",  // a length the parts do not take
+      "printf(\"%q\\n\", i);",      // no conversion
+      "printf(\"50%\");",           // a format that ends in its middle
+      "printf(f, i);",              // no literal format
+      "n = printf(\"%d\\n\", i);",  // its count is used
+      "printf(\"\");",              // nothing to write
   };
   for (const char* call : calls) {
     SCOPED_TRACE(call);
-    Optimised o = optimise(std::string(kPrintf) + "int g(int i, const char *f) { int n = 0; " + call + " return n; }",
-                           "211,");
+    Optimised o =
+        optimise(std::string(kPrintf) + "int g(int i, const char *f) { int n = 0; " + call + " return n; }", "211,");
     EXPECT_EQ(count(o.after, "printf"), 1) << o.after;
     EXPECT_EQ(o.trace.find("GENPRINTF"), std::string::npos) << o.trace;
   }
   // A printf of the module's own is no library routine.
-  Optimised own = optimise("int printf(const char *f, ...) { return 0; } int g(void) { printf(\"%d\", 1); return 0; }",
-                           "211,");
+  Optimised own =
+      optimise("int printf(const char *f, ...) { return 0; } int g(void) { printf(\"%d\", 1); return 0; }", "211,");
   EXPECT_EQ(own.trace.find("GENPRINTF"), std::string::npos) << own.trace;
 }
 

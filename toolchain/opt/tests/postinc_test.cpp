@@ -22,7 +22,9 @@ TEST_P(LateIncrement, MovesOnlyWhereNothingElseSeesTheVariable) {
     const OptimisedRun r = run_before_and_after("postinc", c.program, options);
     ASSERT_TRUE(r.ok);
     if (!*options) {
-      EXPECT_EQ(trace_lines(r.trace, "LOCALOPT f\\([0-9]+\\): [^\\n]* read in place of [^\\n]*, its increment after the (reads|branch)"),
+      EXPECT_EQ(trace_lines(
+                    r.trace,
+                    "LOCALOPT f\\([0-9]+\\): [^\\n]* read in place of [^\\n]*, its increment after the (reads|branch)"),
                 c.rewritten)
           << r.trace << r.after;
     }
@@ -37,7 +39,8 @@ const Case kCases[] = {
      3},
     {"while (n--): the decrement goes to the loop body, the exit does not read n",
      "unsigned char buf[5] = {9, 8, 7, 6, 5};\n"
-     "unsigned f(const unsigned char *p, unsigned short n) { unsigned h = 1; while (n--) h = h * 3 + *p++; return h; }\n"
+     "unsigned f(const unsigned char *p, unsigned short n) { unsigned h = 1; while (n--) h = h * 3 + *p++; return h; "
+     "}\n"
      "int main(void) { return (int)(f(buf, 5) + f(buf, 0) * 5); }",
      2},
     {"the count read after the loop keeps its decrement on the exit too",

@@ -23,8 +23,8 @@ struct TypeInfo {
 
 const TypeInfo& info(T t) {
   static const TypeInfo table[] = {
-      {"signed char", 8, true}, {"unsigned char", 8, false}, {"short", 16, true},  {"unsigned short", 16, false},
-      {"int", 24, true},        {"unsigned", 24, false},     {"long", 32, true},   {"unsigned long", 32, false},
+      {"signed char", 8, true}, {"unsigned char", 8, false}, {"short", 16, true}, {"unsigned short", 16, false},
+      {"int", 24, true},        {"unsigned", 24, false},     {"long", 32, true},  {"unsigned long", 32, false},
   };
   return table[int(t)];
 }
@@ -69,7 +69,8 @@ constexpr int kFields = 3;
 
 enum class Op { Add, Sub, Mul, Div, Rem, And, Or, Xor, Shl, Shr, Lt, Le, Gt, Ge, Eq, Ne, LogAnd, LogOr };
 const char* op_text(Op o) {
-  static const char* const t[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "<", "<=", ">", ">=", "==", "!=", "&&", "||"};
+  static const char* const t[] = {"+",  "-", "*",  "/", "%",  "&",  "|",  "^",  "<<",
+                                  ">>", "<", "<=", ">", ">=", "==", "!=", "&&", "||"};
   return t[int(o)];
 }
 
@@ -92,13 +93,27 @@ struct Expr {
 struct Stmt {
   // MemberStore: var[index][index2].field = e; PointerOpAssign: *var op= e;
   // Copy: var[index][index2] = from[index3][index4].
-  enum Kind { Assign, OpAssign, Store, Check, If, For, While, Do, Switch, Block, MemberStore, PointerOpAssign, Copy } kind;
-  const Var* var = nullptr;    // Assign, OpAssign, loops (the counter), Store (the array)
+  enum Kind {
+    Assign,
+    OpAssign,
+    Store,
+    Check,
+    If,
+    For,
+    While,
+    Do,
+    Switch,
+    Block,
+    MemberStore,
+    PointerOpAssign,
+    Copy
+  } kind;
+  const Var* var = nullptr;  // Assign, OpAssign, loops (the counter), Store (the array)
   Op op = Op::Add;
   std::unique_ptr<Expr> e, index, index2, index3, index4;
-  const Var* from = nullptr;   // Copy
-  int field = 0;               // MemberStore
-  int count = 0;               // loops
+  const Var* from = nullptr;  // Copy
+  int field = 0;              // MemberStore
+  int count = 0;              // loops
   std::vector<std::unique_ptr<Stmt>> body, other;
   std::vector<std::vector<std::unique_ptr<Stmt>>> cases;  // Switch: cases 0.. then default
 };
@@ -228,8 +243,7 @@ class Generator {
     globals_.push_back(std::make_unique<Var>(Var{"gsa", T::Int, 0, true, 2, 3}));
     recordGlobal_ = globals_.back().get();
     int base = slot(recordGlobal_);
-    for (int i = 0; i < 2 * 3 * kFields; ++i)
-      globalInit_.push_back({base + i, random_value(fieldType_[i % kFields])});
+    for (int i = 0; i < 2 * 3 * kFields; ++i) globalInit_.push_back({base + i, random_value(fieldType_[i % kFields])});
   }
 
   // An array of the structure, a single structure copied from one of its
@@ -283,7 +297,8 @@ class Generator {
           for (int col = 0; col < elements; ++col) {
             int members = form == InitForm::Full ? kFields : pick(1, kFields);
             out += col ? ", {" : "{";
-            for (int m = 0; m < members; ++m) out += (m ? ", " : "") + value_text((row * 3 + col) * kFields + m, values);
+            for (int m = 0; m < members; ++m)
+              out += (m ? ", " : "") + value_text((row * 3 + col) * kFields + m, values);
             out += "}";
           }
           out += "}";
@@ -311,8 +326,7 @@ class Generator {
   void make_one_member_types() {
     static const T kMembers[] = {T::SChar, T::UChar, T::Int, T::UInt, T::Long, T::ULong};
     int types = pick(1, 3);
-    for (int i = 0; i < types; ++i)
-      oneTypes_.push_back(OneMemberType{chance(50), chance(25), kMembers[pick(0, 5)]});
+    for (int i = 0; i < types; ++i) oneTypes_.push_back(OneMemberType{chance(50), chance(25), kMembers[pick(0, 5)]});
   }
 
   // main's arrays of them: two or three dimensions of 1 to 3, in one of the
@@ -451,7 +465,9 @@ class Generator {
       s->kind = Stmt::PointerOpAssign;
       s->var = current_->pointers[size_t(pick(0, int(current_->pointers.size()) - 1))].get();
       s->op = Op(pick(0, 9));
-      s->e = s->op == Op::Div || s->op == Op::Rem ? safe_divisor() : s->op == Op::Shl || s->op == Op::Shr ? shift_count() : expr(2);
+      s->e = s->op == Op::Div || s->op == Op::Rem   ? safe_divisor()
+             : s->op == Op::Shl || s->op == Op::Shr ? shift_count()
+                                                    : expr(2);
       return s;
     }
     if (k == 1) {
@@ -491,7 +507,9 @@ class Generator {
     c->kind = Expr::Comma;
     c->var = p;
     c->op = Op(pick(0, 9));
-    c->a = c->op == Op::Div || c->op == Op::Rem ? safe_divisor() : c->op == Op::Shl || c->op == Op::Shr ? shift_count() : expr(1);
+    c->a = c->op == Op::Div || c->op == Op::Rem   ? safe_divisor()
+           : c->op == Op::Shl || c->op == Op::Shr ? shift_count()
+                                                  : expr(1);
     c->b = expr(1);
     c->type = c->b->type;
     auto inner = bin(Op(pick(int(Op::Lt), int(Op::Ne))), std::move(c), constant(T::Int, pick(-2, 12)));
@@ -628,7 +646,9 @@ class Generator {
         s->kind = Stmt::OpAssign;
         s->var = target();
         s->op = Op(pick(0, 9));
-        s->e = s->op == Op::Div || s->op == Op::Rem ? safe_divisor() : s->op == Op::Shl || s->op == Op::Shr ? shift_count() : expr(2);
+        s->e = s->op == Op::Div || s->op == Op::Rem   ? safe_divisor()
+               : s->op == Op::Shl || s->op == Op::Shr ? shift_count()
+                                                      : expr(2);
         break;
       case 3:
         s->kind = Stmt::Store;
@@ -723,19 +743,18 @@ class Generator {
     auto e = std::make_unique<Expr>();
     e->kind = Expr::Bin;
     e->op = op;
-    if (op == Op::Shl || op == Op::Shr)
-      e->type = promote(a->type);
-    else if (int(op) >= int(Op::Lt))
-      e->type = T::Int;
-    else
-      e->type = usual(a->type, b->type);
+    if (op == Op::Shl || op == Op::Shr) e->type = promote(a->type);
+    else if (int(op) >= int(Op::Lt)) e->type = T::Int;
+    else e->type = usual(a->type, b->type);
     e->a = std::move(a);
     e->b = std::move(b);
     return e;
   }
 
   // (e & 15) + 1: a divisor from 1 to 16.
-  std::unique_ptr<Expr> safe_divisor() { return bin(Op::Add, bin(Op::And, expr(2), constant(T::Int, 15)), constant(T::Int, 1)); }
+  std::unique_ptr<Expr> safe_divisor() {
+    return bin(Op::Add, bin(Op::And, expr(2), constant(T::Int, 15)), constant(T::Int, 1));
+  }
   std::unique_ptr<Expr> shift_count() { return bin(Op::And, expr(1), constant(T::Int, 7)); }
 
   std::unique_ptr<Expr> condition() {
@@ -858,8 +877,7 @@ class Generator {
         return e.var->name + (e.var->rows ? "[" + print(*e.a) + "][" + print(*e.b) + "]" : "") + ".m" +
                std::to_string(e.field);
       case Expr::Deref: return "(*" + e.var->name + ")";
-      case Expr::Comma:
-        return "(*" + e.var->name + " " + op_text(e.op) + "= " + print(*e.a) + ", " + print(*e.b) + ")";
+      case Expr::Comma: return "(*" + e.var->name + " " + op_text(e.op) + "= " + print(*e.a) + ", " + print(*e.b) + ")";
     }
     return "?";
   }
@@ -915,7 +933,9 @@ class Generator {
       case Stmt::MemberStore:
         out += pad + element(s.var, s.index, s.index2) + ".m" + std::to_string(s.field) + " = " + print(*s.e) + ";\n";
         break;
-      case Stmt::PointerOpAssign: out += pad + "*" + s.var->name + " " + op_text(s.op) + "= " + print(*s.e) + ";\n"; break;
+      case Stmt::PointerOpAssign:
+        out += pad + "*" + s.var->name + " " + op_text(s.op) + "= " + print(*s.e) + ";\n";
+        break;
       case Stmt::Copy:
         out += pad + element(s.var, s.index, s.index2) + " = " + element(s.from, s.index3, s.index4) + ";\n";
         break;
@@ -926,7 +946,8 @@ class Generator {
     std::string out = "/* generated */\n";
     if (shapes_) {
       out += "struct S {";
-      for (int k = 0; k < kFields; ++k) out += std::string(" ") + info(fieldType_[k]).name + " m" + std::to_string(k) + ";";
+      for (int k = 0; k < kFields; ++k)
+        out += std::string(" ") + info(fieldType_[k]).name + " m" + std::to_string(k) + ";";
       out += " };\n";
     }
     for (size_t i = 0; i < oneTypes_.size(); ++i)
@@ -934,7 +955,8 @@ class Generator {
              (oneTypes_[i].isConst ? "const " : "") + info(oneTypes_[i].member).name + " f0; };\n";
     for (size_t i = 0; i < 4; ++i) {
       const Var& g = *globals_[i];
-      out += std::string(info(g.type).name) + " " + g.name + " = " + literal(*constant(g.type, globalInit_[i].second)) + ";\n";
+      out += std::string(info(g.type).name) + " " + g.name + " = " + literal(*constant(g.type, globalInit_[i].second)) +
+             ";\n";
     }
     out += "int ga[8] = {";
     for (int i = 0; i < 8; ++i) out += (i ? ", " : "") + literal(*constant(T::Int, globalInit_[size_t(4 + i)].second));
@@ -961,19 +983,20 @@ class Generator {
     }
     out += "\n";
     for (auto& f : functions_) {
-      out += std::string(f->name == "main" ? "" : "static ") + f->resultQualifier + info(f->result).name + " " + f->name + "(";
+      out += std::string(f->name == "main" ? "" : "static ") + f->resultQualifier + info(f->result).name + " " +
+             f->name + "(";
       for (size_t i = 0; i < f->params.size(); ++i)
         out += (i ? ", " : "") + std::string(info(f->params[i]->type).name) + " " + f->params[i]->name;
       if (f->params.empty()) out += "void";
       out += ")\n{\n";
       for (auto& l : f->locals)
-        out += "  " + std::string(info(l->type).name) + " " + l->name + (l->size ? "[" + std::to_string(l->size) + "]" : "") + ";\n";
+        out += "  " + std::string(info(l->type).name) + " " + l->name +
+               (l->size ? "[" + std::to_string(l->size) + "]" : "") + ";\n";
       for (const RecordLocal& r : f->records) {
         if (r.copyOf)
           out += "  struct S " + r.var->name + " = " + r.copyOf->name + "[" + std::to_string(r.copyRow) + "][" +
                  std::to_string(r.copyCol) + "];\n";
-        else
-          out += "  struct S " + r.var->name + "[2][3] = " + r.init + ";\n";
+        else out += "  struct S " + r.var->name + "[2][3] = " + r.init + ";\n";
       }
       for (const OneMemberLocal& l : f->oneMembers) {
         const OneMemberType& t = oneTypes_[size_t(l.var->oneType)];

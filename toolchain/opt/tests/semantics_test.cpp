@@ -25,8 +25,6 @@ namespace host {
 #undef main
 }  // namespace host
 
-
-
 class ConformanceSet : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConformanceSet, RunsAlikeBeforeAndAfterEverySwitchSetting) {

@@ -7,9 +7,9 @@
 // (UART0 to its standard output) and must print its .expected and exit
 // with 0. Built with -optsize each program takes no more bytes than with
 // -noopt, counted over the whole image the user flashes (its own code and
-// every run-time routine linked in, without the start-up). The .expected files are what the host's compiler and C library
-// make of the same program, which one test checks, so printf's table of
-// formats is measured against the host's printf and snprintf.
+// every run-time routine linked in, without the start-up). The .expected files are what the host's compiler and C
+// library make of the same program, which one test checks, so printf's table of formats is measured against the host's
+// printf and snprintf.
 //
 // Each program's cycles and image bytes under the first three builds, and
 // its whole-program bytes with -noopt and -optsize, are written to the
@@ -29,8 +29,8 @@
 namespace velmora::rt::test {
 namespace {
 
-const char* const kPrograms[] = {"intarith", "structs",  "pointers", "recursion", "switch",
-                                 "longarith", "float", "strings",  "printf", "farframe"};
+const char* const kPrograms[] = {"intarith",  "structs", "pointers", "recursion", "switch",
+                                 "longarith", "float",   "strings",  "printf",    "farframe"};
 // Programs whose code differs most between the levels: built with every one.
 const char* const kEveryLevel[] = {"farframe"};
 
@@ -102,7 +102,8 @@ TEST_P(BenchmarkSet, PrintsItsLinesOnTheSimulatorWithEveryOptimisation) {
 TEST(FloatStub, PrintfLinksAndRunsWithoutTheFloatLibrary) {
   Scratch scratch("float_stub");
   if (std::string why = whyCannotRunC(scratch.dir); !why.empty()) GTEST_SKIP() << why;
-  std::ofstream(scratch.dir / "s.c") << "#include <stdio.h>\nint main(void) { printf(\"%d %e\\n\", 175, 1.5); return 0; }\n";
+  std::ofstream(scratch.dir / "s.c")
+      << "#include <stdio.h>\nint main(void) { printf(\"%d %e\\n\", 175, 1.5); return 0; }\n";
   ToolRun cc = runTool(scratch.dir, "vexacc", {"-asm", "-link", "-of:intel", "s.c"});
   ASSERT_EQ(cc.status, 0) << cc.output;
   EXPECT_EQ(cc.output.find("is not defined"), std::string::npos) << cc.output;

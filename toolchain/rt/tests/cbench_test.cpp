@@ -40,11 +40,11 @@ namespace {
 
 struct CodeQualityProgram {
   const char* name;
-  uint16_t result;      // what the host computes (host check below)
-  long referenceBytes;  // the reference's figures: bytes of its size-optimised build,
-  long referenceCycles; // cycles of its default build
-  long goalCycles;      // the cycles to reach with the defaults
-  bool goalReached;     // whether the defaults are held to the goal yet
+  uint16_t result;       // what the host computes (host check below)
+  long referenceBytes;   // the reference's figures: bytes of its size-optimised build,
+  long referenceCycles;  // cycles of its default build
+  long goalCycles;       // the cycles to reach with the defaults
+  bool goalReached;      // whether the defaults are held to the goal yet
   // Today's figures with the defaults and with -optsize (bytes, cycles),
   // which may only fall: lower them with each gain.
   long bytes, cycles, optsizeBytes, optsizeCycles;
@@ -124,12 +124,14 @@ TEST_P(CodeQuality, HostComputesTheResult) {
   const CodeQualityProgram& p = GetParam();
   Scratch scratch(std::string("cq_host_") + p.name);
   fs::copy_file(programDir() / (std::string(p.name) + ".c"), scratch.dir / "p.c");
-  std::ofstream(scratch.dir / "h.c") << "#include <stdint.h>\n#include <stdio.h>\nextern volatile uint16_t result;\n"
-                                        "int bench_main(void);\n"
-                                        "int main(void) { bench_main(); printf(\"%u\\n\", (unsigned)result); return 0; }\n";
+  std::ofstream(scratch.dir / "h.c")
+      << "#include <stdint.h>\n#include <stdio.h>\nextern volatile uint16_t result;\n"
+         "int bench_main(void);\n"
+         "int main(void) { bench_main(); printf(\"%u\\n\", (unsigned)result); return 0; }\n";
   ToolRun harness = runTool(scratch.dir, VELMORA_C_COMPILER, {"-std=c99", "-w", "-c", "h.c"});
   ASSERT_EQ(harness.status, 0) << harness.output;
-  ToolRun cc = runTool(scratch.dir, VELMORA_C_COMPILER, {"-std=c99", "-w", "-Dmain=bench_main", "p.c", "h.o", "-o", "p"});
+  ToolRun cc =
+      runTool(scratch.dir, VELMORA_C_COMPILER, {"-std=c99", "-w", "-Dmain=bench_main", "p.c", "h.o", "-o", "p"});
   ASSERT_EQ(cc.status, 0) << cc.output;
   ToolRun run = runTool(scratch.dir, (scratch.dir / "p").string(), {});
   EXPECT_EQ(run.output, std::to_string(p.result) + "\n");
@@ -154,8 +156,8 @@ TEST_P(CodeQuality, GivesItsResultAtEveryLevelNoneSlowerThanNooptAndKeepsItsFigu
   }
   const Built& noopt = built["-noopt"];
   for (const char* level : {"", "-globalopt", "-optspeed"})
-    EXPECT_LE(built[level].cycles, noopt.cycles) << p.name << " takes more cycles with " << level_name(level)
-                                                 << " than with -noopt";
+    EXPECT_LE(built[level].cycles, noopt.cycles)
+        << p.name << " takes more cycles with " << level_name(level) << " than with -noopt";
   EXPECT_LE(built["-optsize"].bytes, noopt.bytes) << p.name << " takes more bytes with -optsize than with -noopt";
   // A little room, for a correction that costs an instruction or two.
   const struct {

@@ -85,7 +85,7 @@ struct Floats : ::testing::Test {
   uint32_t randomFloat(uint32_t near) {
     switch (bits() % 8) {
       case 0: return (near ^ (bits() & 0x800000FF)) + (bits() % 7) - 3;  // close to near: cancellation, ties
-      case 1: return (bits() & 0x80FFFFFF);                                 // subnormal or tiny
+      case 1: return (bits() & 0x80FFFFFF);                              // subnormal or tiny
       case 2: return (bits() & 0x807FFFFF) | ((near & 0x7F800000) + ((bits() % 5) << 23) - (2 << 23));
       case 3: return edgeFloats()[bits() % edgeFloats().size()];
       default: return bits();
@@ -106,7 +106,8 @@ TEST_F(Floats, ArithmeticOnEdgesKeepsEveryOtherRegister) {
   for (const Binary& op : kBinary)
     for (uint32_t a : edges)
       for (uint32_t b : edges) {
-        Regs r = bench.call(op.name, {{rA, a >> 24}, {rBC, a & 0xFFFFFF}, {rDE, (b >> 24) | 0x5A0000}, {rHL, b & 0xFFFFFF}});
+        Regs r =
+            bench.call(op.name, {{rA, a >> 24}, {rBC, a & 0xFFFFFF}, {rDE, (b >> 24) | 0x5A0000}, {rHL, b & 0xFFFFFF}});
         const uint32_t got = r[rA] << 24 | r[rBC];
         ASSERT_EQ(got, op.host(a, b)) << op.name << std::hex << " " << a << " " << b;
       }
@@ -212,9 +213,8 @@ TEST_F(Floats, FractionConversions) {
     const char* name;
     int w, f;
     bool isSigned, inA;
-  } to[] = {{"__fritof", 24, 23, true, false},  {"__frstof", 16, 15, true, false},
-            {"__frbtof", 8, 7, true, true},     {"__fruitof", 24, 24, false, false},
-            {"__frustof", 16, 16, false, false}, {"__frubtof", 8, 8, false, true}};
+  } to[] = {{"__fritof", 24, 23, true, false},   {"__frstof", 16, 15, true, false},   {"__frbtof", 8, 7, true, true},
+            {"__fruitof", 24, 24, false, false}, {"__frustof", 16, 16, false, false}, {"__frubtof", 8, 8, false, true}};
   for (const To& c : to) {
     std::vector<uint32_t> values = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x7FFFFF, 0x800000, 0xFFFFFF};
     for (int i = 0; i < 300; ++i) values.push_back(bits());
@@ -229,8 +229,8 @@ TEST_F(Floats, FractionConversions) {
     const char* name;
     int w, f;
     bool isSigned, inA;
-  } from[] = {{"__frftoi", 24, 23, true, false},  {"__frftos", 16, 15, true, false},
-              {"__frftob", 8, 7, true, true},     {"__frftoui", 24, 24, false, false},
+  } from[] = {{"__frftoi", 24, 23, true, false},   {"__frftos", 16, 15, true, false},
+              {"__frftob", 8, 7, true, true},      {"__frftoui", 24, 24, false, false},
               {"__frftous", 16, 16, false, false}, {"__frftoub", 8, 8, false, true}};
   for (const From& c : from) {
     std::vector<uint32_t> values = edgeFloats();

@@ -156,8 +156,8 @@ Simulator::Simulator() : lib_(std::make_unique<Library>()), watchdog_([this] { l
     return;
   }
   ok_ = l.library.bind(l.init_target, "init_target") && l.library.bind(l.reset_target, "reset_target") &&
-        l.library.bind(l.resume_target, "resume_target") && l.library.bind(l.stepinto_target, "stepinto_target") && l.library.bind(l.stop_target, "stop_target") &&
-        l.library.bind(l.get_cycles_target, "get_cycles_target") &&
+        l.library.bind(l.resume_target, "resume_target") && l.library.bind(l.stepinto_target, "stepinto_target") &&
+        l.library.bind(l.stop_target, "stop_target") && l.library.bind(l.get_cycles_target, "get_cycles_target") &&
         l.library.bind(l.set_register_target, "set_register_target") &&
         l.library.bind(l.get_regfile_target, "get_regfile_target") &&
         l.library.bind(l.get_mau_target, "get_mau_target") && l.library.bind(l.set_mau_target, "set_mau_target") &&
@@ -234,19 +234,39 @@ void Simulator::trace(Regs& regs, uint32_t pc, uint32_t stop, uint32_t maxSteps,
 
 namespace {
 
-const char* const kCellNames[kCellCount] = {"A",   "F",   "B",   "C",   "BCU", "D",   "E",   "DEU", "H",
-                                            "L",   "HLU", "IXL", "IXH", "IXU", "IYL", "IYH", "IYU", "SP",
-                                            "A'",  "F'",  "BC'", "DE'", "HL'", "I",   "MBASE"};
+const char* const kCellNames[kCellCount] = {"A",  "F",   "B",   "C",   "BCU", "D",   "E",    "DEU", "H",
+                                            "L",  "HLU", "IXL", "IXH", "IXU", "IYL", "IYH",  "IYU", "SP",
+                                            "A'", "F'",  "BC'", "DE'", "HL'", "I",   "MBASE"};
 
 void addCells(std::set<Cell>& cells, const std::string& name) {
-  static const std::map<std::string, std::vector<Cell>> kNames = {
-      {"A", {cA}},        {"B", {cB}},      {"C", {cC}},      {"BC", {cB, cC, cBCU}},    {"D", {cD}},
-      {"E", {cE}},        {"DE", {cD, cE, cDEU}},             {"H", {cH}},               {"L", {cL}},
-      {"HL", {cH, cL, cHLU}},               {"IX", {cIXL, cIXH, cIXU}},                  {"IXL", {cIXL}},
-      {"IXH", {cIXH}},    {"IXU", {cIXU}},  {"IY", {cIYL, cIYH, cIYU}},                  {"IYL", {cIYL}},
-      {"IYH", {cIYH}},    {"IYU", {cIYU}},  {"SP", {cSP}},    {"S", {cF}},               {"Z", {cF}},
-      {"V", {cF}},        {"HC", {cF}},     {"N", {cF}},      {"CF", {cF}},              {"P", {cF}},
-      {"F", {cF}},        {"AF", {cA, cF}}};
+  static const std::map<std::string, std::vector<Cell>> kNames = {{"A", {cA}},
+                                                                  {"B", {cB}},
+                                                                  {"C", {cC}},
+                                                                  {"BC", {cB, cC, cBCU}},
+                                                                  {"D", {cD}},
+                                                                  {"E", {cE}},
+                                                                  {"DE", {cD, cE, cDEU}},
+                                                                  {"H", {cH}},
+                                                                  {"L", {cL}},
+                                                                  {"HL", {cH, cL, cHLU}},
+                                                                  {"IX", {cIXL, cIXH, cIXU}},
+                                                                  {"IXL", {cIXL}},
+                                                                  {"IXH", {cIXH}},
+                                                                  {"IXU", {cIXU}},
+                                                                  {"IY", {cIYL, cIYH, cIYU}},
+                                                                  {"IYL", {cIYL}},
+                                                                  {"IYH", {cIYH}},
+                                                                  {"IYU", {cIYU}},
+                                                                  {"SP", {cSP}},
+                                                                  {"S", {cF}},
+                                                                  {"Z", {cF}},
+                                                                  {"V", {cF}},
+                                                                  {"HC", {cF}},
+                                                                  {"N", {cF}},
+                                                                  {"CF", {cF}},
+                                                                  {"P", {cF}},
+                                                                  {"F", {cF}},
+                                                                  {"AF", {cA, cF}}};
   auto it = kNames.find(name);
   if (it == kNames.end()) {
     ADD_FAILURE() << "a contract names the register " << name << ", which the harness does not know";
@@ -345,9 +365,9 @@ constexpr uint32_t kStubBase = 0x2000;  // stub i at kStubBase + 8 i; the stop a
 const char* const kExtraRoutines[] = {"_setjmp", "_longjmp"};
 
 // The routines with a loop that calls them over a table of inputs.
-const char* const kBulkRoutines[] = {"__fadd",   "__fsub",   "__fmul",    "__fdiv",    "__fcmp",    "__fneg",
-                                     "__ftol",   "__ltof",   "__ultof",   "__fritof",  "__frstof",  "__frbtof",
-                                     "__fruitof", "__frustof", "__frubtof", "__frftoi", "__frftos",  "__frftob",
+const char* const kBulkRoutines[] = {"__fadd",    "__fsub",    "__fmul",    "__fdiv",    "__fcmp",   "__fneg",
+                                     "__ftol",    "__ltof",    "__ultof",   "__fritof",  "__frstof", "__frbtof",
+                                     "__fruitof", "__frustof", "__frubtof", "__frftoi",  "__frftos", "__frftob",
                                      "__frftoui", "__frftous", "__frftoub", "__sdivu_k", "__sremu_k"};
 constexpr uint32_t kBulkCount = 0x040000;  // the loop's count of calls left
 constexpr uint32_t kBulkIn = 0x100000, kBulkOut = 0x800000;
@@ -393,8 +413,10 @@ RoutineBench::RoutineBench() {
   src << "\n\tEND\n";
   Scratch scratch("bench");
   const std::string lib = buildDir() + "/lib/std/crt.lib";
-  const std::string link = "-FORMAT=INTEL\nRANGE ROM $000000 : $01FFFF\nRANGE RAM $040000 : $04FFFF\n"
-                           "bench = bench.obj, \"" + lib + "\"\n";
+  const std::string link =
+      "-FORMAT=INTEL\nRANGE ROM $000000 : $01FFFF\nRANGE RAM $040000 : $04FFFF\n"
+      "bench = bench.obj, \"" +
+      lib + "\"\n";
   if (!buildProgram(scratch.dir, {{"bench.asm", src.str()}}, "bench", link, &log_)) return;
   ok_ = sim_.load((scratch.dir / "bench.hex").string());
   // The loops' addresses, from the map.

@@ -64,8 +64,29 @@ bool buildProgram(const fs::path& dir, const std::vector<std::pair<std::string, 
 
 // The simulator's register file, in its API order.
 enum Reg : int {
-  rA, rF, rBC, rDE, rHL, rA_, rF_, rBC_, rDE_, rHL_, rIX, rIY, rI, rR, rADL, rMADL, rMBASE, rIEF1, rIEF2, rSPL,
-  rSPS, rPC, kRegCount
+  rA,
+  rF,
+  rBC,
+  rDE,
+  rHL,
+  rA_,
+  rF_,
+  rBC_,
+  rDE_,
+  rHL_,
+  rIX,
+  rIY,
+  rI,
+  rR,
+  rADL,
+  rMADL,
+  rMBASE,
+  rIEF1,
+  rIEF2,
+  rSPL,
+  rSPS,
+  rPC,
+  kRegCount
 };
 using Regs = std::array<uint32_t, kRegCount>;
 
@@ -112,8 +133,32 @@ class Simulator {
 
 // A byte of the register file the contracts speak of.
 enum Cell : int {
-  cA, cF, cB, cC, cBCU, cD, cE, cDEU, cH, cL, cHLU, cIXL, cIXH, cIXU, cIYL, cIYH, cIYU, cSP, cAltA, cAltF,
-  cAltBC, cAltDE, cAltHL, cI, cMBASE, kCellCount
+  cA,
+  cF,
+  cB,
+  cC,
+  cBCU,
+  cD,
+  cE,
+  cDEU,
+  cH,
+  cL,
+  cHLU,
+  cIXL,
+  cIXH,
+  cIXU,
+  cIYL,
+  cIYH,
+  cIYU,
+  cSP,
+  cAltA,
+  cAltF,
+  cAltBC,
+  cAltDE,
+  cAltHL,
+  cI,
+  cMBASE,
+  kCellCount
 };
 uint32_t cellValue(const Regs& r, Cell c);
 const char* cellName(Cell c);

@@ -68,8 +68,8 @@ void rt___pf_s(rt_pf_out*, int, int, int, const char*);
 void rt___pf_c(rt_pf_out*, int, int, int, int);
 void rt___pf_f(rt_pf_out*, int, int, int, double);
 double rt_fabs(double), rt_floor(double), rt_ceil(double), rt_sqrt(double), rt_exp(double), rt_log(double),
-    rt_log10(double), rt_sin(double), rt_cos(double), rt_tan(double), rt_asin(double), rt_acos(double),
-    rt_atan(double), rt_sinh(double), rt_cosh(double), rt_tanh(double);
+    rt_log10(double), rt_sin(double), rt_cos(double), rt_tan(double), rt_asin(double), rt_acos(double), rt_atan(double),
+    rt_sinh(double), rt_cosh(double), rt_tanh(double);
 double rt_fmod(double, double), rt_pow(double, double), rt_atan2(double, double), rt_ldexp(double, int),
     rt_frexp(double, int*), rt_modf(double, double*);
 
@@ -186,10 +186,10 @@ TEST(LibcCtype, ClassesAreThoseOfTheHostsCLocale) {
 // strtol and strtoul with the target's 32-bit long: the host's 64-bit
 // conversion clamped to 32 bits is the model.
 TEST(LibcConversions, StrtolClampsToThirtyTwoBitsLikeTheHost) {
-  const char* inputs[] = {"0",          "  42x",       "-17",         "+0x1F",       "0x",         "0777",
-                          "z",          "  -",         "2147483647",  "2147483648",  "-2147483648", "-2147483649",
-                          "4294967295", "4294967296",  "-1",          "99999999999", "101",         "zz",
-                          "0X7fffffff", "   \t\n-0",   "1234567890123456789012"};
+  const char* inputs[] = {
+      "0",   "  42x",       "-17",        "+0x1F",       "0x",          "0777",       "z",
+      "  -", "2147483647",  "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
+      "-1",  "99999999999", "101",        "zz",          "0X7fffffff",  "   \t\n-0",  "1234567890123456789012"};
   for (const char* s : inputs) {
     for (int base : {0, 2, 8, 10, 16, 36}) {
       char* hostEnd;
@@ -325,18 +325,18 @@ std::string host(const char* format, ...) {
   return buf;
 }
 
-#define BOTH(...)                                        \
-  do {                                                   \
-    char got[600];                                       \
-    int n = rt_snprintf(got, sizeof got, __VA_ARGS__);   \
-    std::string want = host(__VA_ARGS__);                \
-    EXPECT_EQ(std::string(got), want) << #__VA_ARGS__;   \
-    EXPECT_EQ(n, static_cast<int>(want.size()));         \
+#define BOTH(...)                                      \
+  do {                                                 \
+    char got[600];                                     \
+    int n = rt_snprintf(got, sizeof got, __VA_ARGS__); \
+    std::string want = host(__VA_ARGS__);              \
+    EXPECT_EQ(std::string(got), want) << #__VA_ARGS__; \
+    EXPECT_EQ(n, static_cast<int>(want.size()));       \
   } while (0)
 
 TEST(LibcPrintf, IntegerAndStringFormatsMatchTheHost) {
-  const char* intFormats[] = {"%d", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%8.3d", "%-+8.3d|", "%.0d",
-                              "%i", "%x", "%#x", "%#X", "%08x", "%#010x", "%o", "%#o", "%#.0o", "%u", "%.0x"};
+  const char* intFormats[] = {"%d", "%5d", "%-5d|", "%05d", "%+d",    "% d", "%.3d", "%8.3d", "%-+8.3d|", "%.0d", "%i",
+                              "%x", "%#x", "%#X",   "%08x", "%#010x", "%o",  "%#o",  "%#.0o", "%u",       "%.0x"};
   for (const char* f : intFormats) {
     for (int v : {0, 1, -1, 7, 42, -42, 65535, 8388607, -8388608, 123456}) BOTH(f, v);
   }
@@ -381,11 +381,12 @@ float randomFloat(std::mt19937& rng) {
 }
 
 TEST(LibcPrintf, FloatFormatsMatchTheHostDigitForDigit) {
-  const char* formats[] = {"%f", "%e", "%g", "%.0f", "%.1f", "%.10f", "%#.0f", "%.0e", "%.3e", "%E", "%G",
-                           "%.1g", "%.0g", "%.10g", "%#g", "%12.4f", "%-12.3e|", "%+012.3f", "% g", "%.50f"};
+  const char* formats[] = {"%f", "%e",   "%g",   "%.0f",  "%.1f", "%.10f",  "%#.0f",    "%.0e",     "%.3e", "%E",
+                           "%G", "%.1g", "%.0g", "%.10g", "%#g",  "%12.4f", "%-12.3e|", "%+012.3f", "% g",  "%.50f"};
   std::mt19937 rng(5);
-  std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.5f, 2.5f, 0.125f, 1e-5f, 123456.0f, 9.9999995f, 0.95f,
-                               FLT_MAX, FLT_MIN, 1e-45f, 1.5e-40f, INFINITY, -INFINITY, NAN, 100.0f, 1e10f};
+  std::vector<float> values = {0.0f,      -0.0f,      1.0f,  0.5f,    2.5f,    0.125f, 1e-5f,
+                               123456.0f, 9.9999995f, 0.95f, FLT_MAX, FLT_MIN, 1e-45f, 1.5e-40f,
+                               INFINITY,  -INFINITY,  NAN,   100.0f,  1e10f};
   for (int i = 0; i < 3000; i++) values.push_back(randomFloat(rng));
   for (int i = 0; i < 1000; i++) values.push_back(std::uniform_real_distribution<float>(-1000, 1000)(rng));
   for (const char* f : formats) {
@@ -398,12 +399,32 @@ TEST(LibcPrintf, FloatFormatsMatchTheHostDigitForDigit) {
 
 TEST(LibcStrtod, GivesTheNearestFloatLikeTheHost) {
   std::mt19937 rng(9);
-  std::vector<std::string> texts = {"0",       "-0",        "1",          "0.1",        ".5e1",
-                                    "1e38",    "3.4028235e38", "3.4028236e38", "1e39",    "1e-38",
-                                    "1e-45",   "7e-46",     "7.1e-46",    "1e-50",      "  +2.5x",
-                                    "inf",     "-Infinity", "nan",        "e5",         "1e",
-                                    "1e+",     "0x",      "1.00000005960464477539062500001",
-                                    "1.000000059604644775390625", "16777217", "123456789012345678901234567890"};
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "1",
+                                    "0.1",
+                                    ".5e1",
+                                    "1e38",
+                                    "3.4028235e38",
+                                    "3.4028236e38",
+                                    "1e39",
+                                    "1e-38",
+                                    "1e-45",
+                                    "7e-46",
+                                    "7.1e-46",
+                                    "1e-50",
+                                    "  +2.5x",
+                                    "inf",
+                                    "-Infinity",
+                                    "nan",
+                                    "e5",
+                                    "1e",
+                                    "1e+",
+                                    "0x",
+                                    "1.00000005960464477539062500001",
+                                    "1.000000059604644775390625",
+                                    "16777217",
+                                    "123456789012345678901234567890"};
   for (int i = 0; i < 4000; i++) {
     float v = randomFloat(rng);
     if (std::isnan(v)) continue;

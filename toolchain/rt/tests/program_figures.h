@@ -27,8 +27,8 @@ inline long rom_bytes(const std::string& map) {
   for (std::string line; std::getline(in, line);) {
     if (std::regex_search(line, m, module)) {
       const std::string file = m[2];
-      skipped = m[1] == "File" && (file.find("startup.obj") != std::string::npos ||
-                                   file.find("fpdumy.obj") != std::string::npos);
+      skipped = m[1] == "File" &&
+                (file.find("startup.obj") != std::string::npos || file.find("fpdumy.obj") != std::string::npos);
     } else if (!skipped && std::regex_search(line, m, segment)) {
       bytes += std::stol(m[1], nullptr, 16);
       counted = true;

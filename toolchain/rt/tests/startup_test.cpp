@@ -318,8 +318,10 @@ TEST(Libraries, EveryRoutineLinksFromCrtAndCrtd) {
     src << "\t.ASSUME ADL=1\n\tSEGMENT CODE\n";
     for (const Contract& c : contracts()) src << "\tXREF " << c.name << "\n\tCALL " << c.name << "\n";
     src << "\tEND\n";
-    const std::string link = "-FORMAT=INTEL\nRANGE ROM $000000 : $01FFFF\nRANGE RAM $040000 : $04FFFF\n"
-                             "all = all.obj, \"" + buildDir() + "/lib/std/" + lib + "\"\n";
+    const std::string link =
+        "-FORMAT=INTEL\nRANGE ROM $000000 : $01FFFF\nRANGE RAM $040000 : $04FFFF\n"
+        "all = all.obj, \"" +
+        buildDir() + "/lib/std/" + lib + "\"\n";
     std::string log;
     ASSERT_TRUE(buildProgram(scratch.dir, {{"all.asm", src.str()}}, "all", link, &log)) << log;
     EXPECT_EQ(contracts().size(), 131u);

@@ -43,8 +43,8 @@ int64_t signedOf(uint32_t v, int bits) {
 // Values that find the edges of a width.
 std::vector<uint32_t> edges(int bits) {
   const uint32_t mask = maskOf(bits), top = 1u << (bits - 1);
-  return {0, 1, 2, 3, 7, top - 1, top, top + 1, mask, mask - 1, 0x5A5A5A5A & mask, 0xA5A5A5A5 & mask,
-          0x12345678 & mask};
+  return {
+      0, 1, 2, 3, 7, top - 1, top, top + 1, mask, mask - 1, 0x5A5A5A5A & mask, 0xA5A5A5A5 & mask, 0x12345678 & mask};
 }
 
 // A 32-bit value as E:HL or A:BC.
@@ -84,10 +84,10 @@ TEST_F(Bench, SixteenAndTwentyFourBitShifts) {
     int bits;
     uint32_t (*model)(uint32_t, uint32_t, int);
     bool countInA;
-  } forms[] = {{"__sshl", 16, shl, false},    {"__sshru", 16, shru, false},  {"__sshrs", 16, shrs, false},
-               {"__sshl_b", 16, shl, true},   {"__sshru_b", 16, shru, true}, {"__sshrs_b", 16, shrs, true},
-               {"__ishl", 24, shl, false},    {"__shl", 24, shl, false},     {"__ishru", 24, shru, false},
-               {"__ishrs", 24, shrs, false},  {"__ishl_b", 24, shl, true},   {"__ishru_b", 24, shru, true},
+  } forms[] = {{"__sshl", 16, shl, false},   {"__sshru", 16, shru, false},  {"__sshrs", 16, shrs, false},
+               {"__sshl_b", 16, shl, true},  {"__sshru_b", 16, shru, true}, {"__sshrs_b", 16, shrs, true},
+               {"__ishl", 24, shl, false},   {"__shl", 24, shl, false},     {"__ishru", 24, shru, false},
+               {"__ishrs", 24, shrs, false}, {"__ishl_b", 24, shl, true},   {"__ishru_b", 24, shru, true},
                {"__ishrs_b", 24, shrs, true}};
   for (const Form& f : forms) {
     std::vector<uint32_t> values = edges(f.bits);
@@ -98,10 +98,8 @@ TEST_F(Bench, SixteenAndTwentyFourBitShifts) {
         // has one too.
         const uint32_t hl = f.bits == 16 ? v | any(0xFF0000) : v;
         Values in = {{rHL, hl}};
-        if (f.countInA)
-          in[rA] = n;
-        else
-          in[rBC] = f.bits == 16 ? n | any(0xFF0000) : n;
+        if (f.countInA) in[rA] = n;
+        else in[rBC] = f.bits == 16 ? n | any(0xFF0000) : n;
         const Regs r = bench.call(f.name, in);
         EXPECT_EQ(r[rHL] & maskOf(f.bits), f.model(v, n, f.bits)) << f.name << " " << hex(v) << " by " << n;
       }
@@ -226,14 +224,13 @@ TEST_F(Bench, MultiplyDivideAndRemainder) {
     int bits;
     char op;  // '*', '/', '%'
     bool isSigned;
-  } forms[] = {{"__bmulu", 8, '*', false},  {"__bmuls", 8, '*', true},   {"__bdivu", 8, '/', false},
-               {"__bdivs", 8, '/', true},   {"__bremu", 8, '%', false},  {"__brems", 8, '%', true},
-               {"__smulu", 16, '*', false}, {"__smuls", 16, '*', true},  {"__sdivu", 16, '/', false},
-               {"__sdivs", 16, '/', true},  {"__sremu", 16, '%', false}, {"__srems", 16, '%', true},
-               {"__imulu", 24, '*', false}, {"__imuls", 24, '*', true},  {"__idivu", 24, '/', false},
-               {"__idivs", 24, '/', true},  {"__iremu", 24, '%', false}, {"__irems", 24, '%', true},
-               {"__lmulu", 32, '*', false}, {"__lmuls", 32, '*', true},  {"__ldivu", 32, '/', false},
-               {"__ldivs", 32, '/', true},  {"__lremu", 32, '%', false}, {"__lrems", 32, '%', true}};
+  } forms[] = {
+      {"__bmulu", 8, '*', false},  {"__bmuls", 8, '*', true},  {"__bdivu", 8, '/', false},  {"__bdivs", 8, '/', true},
+      {"__bremu", 8, '%', false},  {"__brems", 8, '%', true},  {"__smulu", 16, '*', false}, {"__smuls", 16, '*', true},
+      {"__sdivu", 16, '/', false}, {"__sdivs", 16, '/', true}, {"__sremu", 16, '%', false}, {"__srems", 16, '%', true},
+      {"__imulu", 24, '*', false}, {"__imuls", 24, '*', true}, {"__idivu", 24, '/', false}, {"__idivs", 24, '/', true},
+      {"__iremu", 24, '%', false}, {"__irems", 24, '%', true}, {"__lmulu", 32, '*', false}, {"__lmuls", 32, '*', true},
+      {"__ldivu", 32, '/', false}, {"__ldivs", 32, '/', true}, {"__lremu", 32, '%', false}, {"__lrems", 32, '%', true}};
   for (const Form& f : forms) {
     const uint32_t m = maskOf(f.bits);
     std::vector<std::pair<uint32_t, uint32_t>> cases;
@@ -280,10 +277,18 @@ TEST_F(Bench, DivisionsOfEveryQuotientSize) {
   const int divisorBits[] = {1, 2, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32};
   for (int bits : {16, 24, 32}) {
     const uint32_t m = maskOf(bits);
-    const char* const names[] = {bits == 16 ? "__sdivu" : bits == 24 ? "__idivu" : "__ldivu",
-                                 bits == 16 ? "__sremu" : bits == 24 ? "__iremu" : "__lremu",
-                                 bits == 16 ? "__sdivs" : bits == 24 ? "__idivs" : "__ldivs",
-                                 bits == 16 ? "__srems" : bits == 24 ? "__irems" : "__lrems"};
+    const char* const names[] = {bits == 16   ? "__sdivu"
+                                 : bits == 24 ? "__idivu"
+                                              : "__ldivu",
+                                 bits == 16   ? "__sremu"
+                                 : bits == 24 ? "__iremu"
+                                              : "__lremu",
+                                 bits == 16   ? "__sdivs"
+                                 : bits == 24 ? "__idivs"
+                                              : "__ldivs",
+                                 bits == 16   ? "__srems"
+                                 : bits == 24 ? "__irems"
+                                              : "__lrems"};
     for (int db : divisorBits) {
       if (db > bits) continue;
       for (uint32_t q : quotients)
@@ -298,10 +303,8 @@ TEST_F(Bench, DivisionsOfEveryQuotientSize) {
             const bool isSigned = i >= 2, rem = i % 2;
             const uint32_t want = rem ? remainder(n, d, bits, isSigned) : quotient(n, d, bits, isSigned);
             uint32_t got;
-            if (bits == 32)
-              got = fromEHL(bench.call(names[i], join(inEHL(n), inABC(d))));
-            else
-              got = bench.call(names[i], {{rHL, n}, {rBC, d}})[rHL] & m;
+            if (bits == 32) got = fromEHL(bench.call(names[i], join(inEHL(n), inABC(d))));
+            else got = bench.call(names[i], {{rHL, n}, {rBC, d}})[rHL] & m;
             EXPECT_EQ(got, want) << names[i] << " " << hex(n) << ", " << hex(d);
           }
         }
@@ -319,10 +322,17 @@ TEST_F(Bench, DivisionsTakeTheirShortWays) {
     const char* name;
     uint32_t a, b, ceiling;
   } rows[] = {
-      {"__lrems", 1134903170, 701408733, 450}, {"__lrems", 3932160, 1474560, 450}, {"__lremu", 55, 34, 400},
-      {"__ldivu", 1234, 10, 400},              {"__ldivu", 0xFFFFFFFF, 10, 1000}, {"__iremu", 60000, 26, 350},
-      {"__irems", 13, 6, 420},                 {"__sremu", 60000, 26, 400},       {"__idivu", 0xFFFFFF, 10, 450},
-      {"__idivu", 0xFFFFFF, 1000, 700},        {"__sdivu", 65535, 300, 560},
+      {"__lrems", 1134903170, 701408733, 450},
+      {"__lrems", 3932160, 1474560, 450},
+      {"__lremu", 55, 34, 400},
+      {"__ldivu", 1234, 10, 400},
+      {"__ldivu", 0xFFFFFFFF, 10, 1000},
+      {"__iremu", 60000, 26, 350},
+      {"__irems", 13, 6, 420},
+      {"__sremu", 60000, 26, 400},
+      {"__idivu", 0xFFFFFF, 10, 450},
+      {"__idivu", 0xFFFFFF, 1000, 700},
+      {"__sdivu", 65535, 300, 560},
   };
   for (const Row& r : rows) {
     uint32_t cycles = 0;
@@ -351,7 +361,9 @@ TEST_F(Bench, DivisionsByAConstantByteThroughItsReciprocal) {
       for (int i = 0; i < 60; ++i) xs.push_back(any(0xFFFF));
     }
     std::vector<RoutineBench::BulkIn> in;
-    for (uint32_t x : xs) in.push_back({any(0xFF), k->multiplier | any(0xFF0000), d << 8 | uint32_t(k->shift) | any(0xFF0000), x | any(0xFF0000)});
+    for (uint32_t x : xs)
+      in.push_back(
+          {any(0xFF), k->multiplier | any(0xFF0000), d << 8 | uint32_t(k->shift) | any(0xFF0000), x | any(0xFF0000)});
     for (const char* name : {"__sdivu_k", "__sremu_k"}) {
       const bool rem = name[3] == 'r';
       const std::vector<RoutineBench::BulkOut> out = bench.bulk(name, in);
@@ -473,7 +485,8 @@ TEST_F(Bench, FramesholdTheCallersIxAndMakeRoomForLocals) {
 }
 
 TEST_F(Bench, IndirectCallGoesToTheAddressInIY) {
-  Regs r = bench.call("__indcall", join(join(inEHL(0x12345678), inABC(0x01010101)), {{rIY, bench.addressOf("__ladd")}}));
+  Regs r =
+      bench.call("__indcall", join(join(inEHL(0x12345678), inABC(0x01010101)), {{rIY, bench.addressOf("__ladd")}}));
   EXPECT_EQ(fromEHL(r), 0x13355779u);
 }
 
@@ -549,7 +562,9 @@ TEST_F(Switches, CaseTablesOfEachWidth) {
     const char* plain;
     const char* debug;
     int w;
-  } forms[] = {{"__case8", "__case8D", 1}, {"__case16", "__case16D", 2}, {"__case24", "__case24D", 3},
+  } forms[] = {{"__case8", "__case8D", 1},
+               {"__case16", "__case16D", 2},
+               {"__case24", "__case24D", 3},
                {"__case", "__case24D", 3}};
   for (const Form& f : forms) {
     const uint32_t mask = maskOf(8 * f.w);
@@ -585,7 +600,7 @@ TEST_F(Switches, DenseTables) {
     std::vector<uint8_t> t = {uint8_t(d.count), uint8_t(d.count >> 8)};
     put24(t, d.first);
     for (uint32_t k = 0; k <= d.count; ++k) put24(t, pad(k));
-    std::vector<uint32_t> selectors = {0, 0xFFFFFF, d.first, d.first + d.count, d.first + d.count - 1,
+    std::vector<uint32_t> selectors = {0,           0xFFFFFF, d.first, d.first + d.count, d.first + d.count - 1,
                                        d.first - 1, 0x800000};
     for (uint32_t k = 0; k < d.count; k += 3) selectors.push_back(d.first + k);
     for (uint32_t sel : selectors) {
@@ -621,8 +636,7 @@ TEST_F(Bench, LargeDisplacementLoadsAndStores) {
       bench.call("__bst" + ix, join(where, {{rA, v & 0xFF}}));
       EXPECT_EQ(bench.simulator().read(at, 4), (std::vector<uint8_t>{uint8_t(v), bytes[1], bytes[2], bytes[3]}));
       bench.call("__sst" + ix, join(where, {{rHL, v & 0xFFFFFF}}));
-      EXPECT_EQ(bench.simulator().read(at, 4),
-                (std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), bytes[2], bytes[3]}));
+      EXPECT_EQ(bench.simulator().read(at, 4), (std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), bytes[2], bytes[3]}));
       bench.call("__ist" + ix, join(where, {{rHL, v & 0xFFFFFF}}));
       EXPECT_EQ(bench.simulator().read(at, 4),
                 (std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), bytes[3]}));
@@ -652,8 +666,11 @@ TEST_F(Bench, FractionMultiplies) {
     const char* name;
     int bits;
     bool isSigned;
-  } forms[] = {{"__frbmuls", 8, true}, {"__frsmulu", 16, false}, {"__frsmuls", 16, true},
-               {"__frimulu", 24, false}, {"__frimuls", 24, true}};
+  } forms[] = {{"__frbmuls", 8, true},
+               {"__frsmulu", 16, false},
+               {"__frsmuls", 16, true},
+               {"__frimulu", 24, false},
+               {"__frimuls", 24, true}};
   for (const Form& f : forms) {
     std::vector<std::pair<uint32_t, uint32_t>> cases;
     for (uint32_t a : edges(f.bits))

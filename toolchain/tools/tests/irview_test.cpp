@@ -147,8 +147,8 @@ TEST_F(Dump, EveryKindOfRecord) {
                   {m.ident(f), m.node(nk::FCALL, {m.string_datum(dk::STRING, "caf\xE9\n")}),
                    m.string_datum(dk::FAR_WIDE_STRING, std::string("A\0", 2))},
                   "k.c", 7);
-  m.add_statement(b, nk::RETURN, {m.convert(m.float_type(6, kFloatOne, kFloatOne), m.float_datum(kFloatOne))},
-                  "k.c", 8);
+  m.add_statement(b, nk::RETURN, {m.convert(m.float_type(6, kFloatOne, kFloatOne), m.float_datum(kFloatOne))}, "k.c",
+                  8);
   write(m);
   std::string out;
   ASSERT_EQ(dump({"m.ir1", "/B", "/U"}, out), 0);
@@ -163,7 +163,8 @@ TEST_F(Dump, EveryKindOfRecord) {
            "DECLARATION q ^variable ^uses 0 ^near ^static_level 0 ^lexical_level 0 ^near[X] ^near[0] ^integer 0 255 \n",
            "DECLARATION L1 ^label ^export ^debug ^uses 0 ^lexical_level 0 \n",
            "LABEL_DEF L1\n",
-           "CALL DATUM identifier f FCALL DATUM string_const \"caf\\xe9\\x0a\" DATUM far wide string_const LF\"A\\x00\" ",
+           "CALL DATUM identifier f FCALL DATUM string_const \"caf\\xe9\\x0a\" DATUM far wide string_const "
+           "LF\"A\\x00\" ",
            "RETURN CONVERT ^float ^digits 6 1.0 1.0 DATUM float_const 1.0F \n",
        })
     EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
@@ -179,16 +180,17 @@ TEST_F(Dump, StatisticsCountWhatIsPrinted) {
   ASSERT_EQ(dump({"e.ir1", "/Sxyz"}, out), 0);
   std::string expected = kBanner;
   expected += "\nNode usage statistics:\n";
-  for (const char* n : {"DECLARATION", "BEGIN", "END", "ASSIGN", "CALL", "BRANCH", "CASE", "RETURN", "LABEL_DEF",
-                        "LINK", "SELECT", "SIZEOF", "LIST", "DATUM", "FCALL", "REF", "SLICE", "NEGATE", "COMP", "ADD",
-                        "SUB", "MUL", "DIV", "REM", "MOD", "AND", "OR", "XOR", "EQ", "NEQ", "LEQ", "LT", "GEQ", "GT",
-                        "ULEQ", "ULT", "UGEQ", "UGT", "DEREFERENCE", "ADDRESS", "CONVERT", "SHL", "SHR", "BOOL_NOT",
-                        "EOA", "OPTION", "PASSTHRU"})
+  for (const char* n :
+       {"DECLARATION", "BEGIN",  "END",  "ASSIGN",   "CALL",  "BRANCH", "CASE",    "RETURN", "LABEL_DEF",   "LINK",
+        "SELECT",      "SIZEOF", "LIST", "DATUM",    "FCALL", "REF",    "SLICE",   "NEGATE", "COMP",        "ADD",
+        "SUB",         "MUL",    "DIV",  "REM",      "MOD",   "AND",    "OR",      "XOR",    "EQ",          "NEQ",
+        "LEQ",         "LT",     "GEQ",  "GT",       "ULEQ",  "ULT",    "UGEQ",    "UGT",    "DEREFERENCE", "ADDRESS",
+        "CONVERT",     "SHL",    "SHR",  "BOOL_NOT", "EOA",   "OPTION", "PASSTHRU"})
     expected += std::string(n) + ":        0\n";
   expected += "\nType usage statistics:\n";
-  for (const char* n : {"ARRAY", "BIT_VECTOR", "_BOOLEAN", "CHARACTER", "FIXED_POINT", "FLOAT_POINT", "INTEGER",
-                        "RECORD", "POINTER", "STRING", "PRODUCT", "FUNCTION", "VVOID", "ARGUMENT", "FIELD",
-                        "AUX_TYPE", "FORWARD_REF"})
+  for (const char* n :
+       {"ARRAY", "BIT_VECTOR", "_BOOLEAN", "CHARACTER", "FIXED_POINT", "FLOAT_POINT", "INTEGER", "RECORD", "POINTER",
+        "STRING", "PRODUCT", "FUNCTION", "VVOID", "ARGUMENT", "FIELD", "AUX_TYPE", "FORWARD_REF"})
     expected += std::string(n) + ":        0\n";
   expected += "\nInteger usage statistics:\n";
   for (const char* n : {"char", "unsigned char", "short", "unsigned short", "long", "unsigned long"})

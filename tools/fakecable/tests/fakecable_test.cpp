@@ -34,7 +34,8 @@ TEST(FakeCable, ReplyCodingRoundTrips) {
   for (int i = 0; i < 300; ++i) {
     std::string bytes;
     size_t pieces = rng() % 12;
-    for (size_t p = 0; p < pieces; ++p) bytes.append(1 + rng() % (p % 3 == 0 ? 700 : 4), static_cast<char>(rng() % 256));
+    for (size_t p = 0; p < pieces; ++p)
+      bytes.append(1 + rng() % (p % 3 == 0 ? 700 : 4), static_cast<char>(rng() % 256));
     std::string data = "000000" + fakecable::encodeReplyData(bytes);
     driver::decodeReplyData(data);
     ASSERT_EQ(data, bytes);

@@ -91,8 +91,8 @@ TEST_F(InProcess, UsbDeviceErrors) {
   EXPECT_EQ(device.readPipe(0, buf, sizeof buf, &n, 20), USB_TIMEOUT);
   cable->faults().shortWrites = true;
   std::string packet = framePacket("TS;");
-  EXPECT_EQ(device.writePipe(1, reinterpret_cast<const uint8_t*>(packet.data()), static_cast<uint32_t>(packet.size()), &n,
-                             100),
+  EXPECT_EQ(device.writePipe(1, reinterpret_cast<const uint8_t*>(packet.data()), static_cast<uint32_t>(packet.size()),
+                             &n, 100),
             USB_WRITE_SHORT);
   cable->faults().shortWrites = false;
   device.cancel();
@@ -246,7 +246,8 @@ struct UsbDriverModule : ::testing::Test, test::DriverBinding {
     return h;
   }
   int connect(ObHandle* h) { return control(h, test::connectBlock()); }
-  int controlWith(ObHandle* h, uint32_t code, std::initializer_list<uint32_t> params, uint32_t v1 = 0, uint32_t v2 = 0) {
+  int controlWith(ObHandle* h, uint32_t code, std::initializer_list<uint32_t> params, uint32_t v1 = 0,
+                  uint32_t v2 = 0) {
     ObControlBlock b{};
     b.code = code;
     b.value1 = v1;
@@ -312,12 +313,11 @@ TEST_F(UsbDriverModule, ASessionOnTheFakeCable) {
 // counter), relative jumps only, so that the program runs the same at
 // simrun's address 0 and in the cable's RAM.
 TEST_F(UsbDriverModule, CyclesToTheHaltAreThoseWithoutTheDriver) {
-  const std::vector<uint8_t> program = {
-      0x06, 0x0A, 0x3E, 0x00,  // LD B,10 / LD A,0
-      0x3C, 0x80, 0x10, 0xFC,  // loop: INC A / ADD A,B / DJNZ loop
-      0x0E, 0x06,              // LD C,6
-      0x81, 0x0D, 0x20, 0xFC,  // add: ADD A,C / DEC C / JR NZ,add
-      0x76};                   // HALT
+  const std::vector<uint8_t> program = {0x06, 0x0A, 0x3E, 0x00,  // LD B,10 / LD A,0
+                                        0x3C, 0x80, 0x10, 0xFC,  // loop: INC A / ADD A,B / DJNZ loop
+                                        0x0E, 0x06,              // LD C,6
+                                        0x81, 0x0D, 0x20, 0xFC,  // add: ADD A,C / DEC C / JR NZ,add
+                                        0x76};                   // HALT
   char b[8];
   std::snprintf(b, sizeof b, "%02X", unsigned(program.size()));
   std::string hex = std::string(":") + b + "000000";
@@ -329,7 +329,8 @@ TEST_F(UsbDriverModule, CyclesToTheHaltAreThoseWithoutTheDriver) {
   }
   std::snprintf(b, sizeof b, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
   hex += std::string(b) + "\n:00000001FF\n";
-  const std::string simrun = std::string(VELMORA_BUILD_DIR) + "/bin/simrun -cpu VexaP53 '" + dir.write("p.hex", hex) + "'";
+  const std::string simrun =
+      std::string(VELMORA_BUILD_DIR) + "/bin/simrun -cpu VexaP53 '" + dir.write("p.hex", hex) + "'";
   FILE* p = popen(simrun.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string report;
@@ -381,10 +382,9 @@ TEST_F(UsbDriverModule, WithoutACableOpenFails) {
   EXPECT_EQ(StatusLog::last().rfind("COM ERROR 3: ", 0), 0u) << StatusLog::last();
 }
 
-
 TEST_F(InProcess, LinkReaderCases) {
-  dir.write("driver.ini", "[EMULINK]\nUsbDriverGUID=" + kGuid +
-                              "\nUsbMaxBufferSize=4096\nDTLiResponseTimeout=100\nCommRetry=1\n");
+  dir.write("driver.ini",
+            "[EMULINK]\nUsbDriverGUID=" + kGuid + "\nUsbMaxBufferSize=4096\nDTLiResponseTimeout=100\nCommRetry=1\n");
   auto link = std::make_shared<ObUsbLink>();
   ObLinkParams params{};
   params.kind = 3;
@@ -450,8 +450,7 @@ TEST_F(InProcess, LinkReaderTakesAPacketInShortReads) {
     const uint32_t status = link->sendQuery("SP 1 FF0000;RB C8;", reply, 0);
     pieces.join();
     EXPECT_EQ(status, 0u) << cut.size() << " cuts, the first after " << cut[0];
-    EXPECT_TRUE(reply == data) << cut.size() << " cuts, the first after " << cut[0] << ": " << reply.size()
-                               << " bytes";
+    EXPECT_TRUE(reply == data) << cut.size() << " cuts, the first after " << cut[0] << ": " << reply.size() << " bytes";
   }
   // The link still answers as before.
   std::string reply;

@@ -100,11 +100,8 @@ Outcome run_parser(const Tables& t, std::vector<Token> input, const std::functio
         out.value = result;
         break;
       }
-      case velmora::lalr::kAccept:
-        out.accepted = true;
-        return out;
-      default:
-        return out;
+      case velmora::lalr::kAccept: out.accepted = true; return out;
+      default: return out;
     }
   }
   return out;
@@ -147,15 +144,15 @@ TEST(LalrCalc, PrecedenceAndAssociativity) {
 }
 
 TEST(LalrCalc, NonassocOperatorTwiceIsAnError) {
-  const Outcome o = run_parser(lalr_test::calc::kTables,
-                               {num(1), op(calc::EQ), num(2), op(calc::EQ), num(3), op(calc::SEMI)});
+  const Outcome o =
+      run_parser(lalr_test::calc::kTables, {num(1), op(calc::EQ), num(2), op(calc::EQ), num(3), op(calc::SEMI)});
   EXPECT_FALSE(o.accepted);
 }
 
 TEST(LalrCalc, DanglingElseIsShiftedToTheNearestIf) {
-  const Outcome o = run_parser(lalr_test::calc::kTables,
-                               {op(calc::IF), num(1), op(calc::THEN), op(calc::IF), num(0), op(calc::THEN), num(5),
-                                op(calc::SEMI), op(calc::ELSE), num(6), op(calc::SEMI)});
+  const Outcome o =
+      run_parser(lalr_test::calc::kTables, {op(calc::IF), num(1), op(calc::THEN), op(calc::IF), num(0), op(calc::THEN),
+                                            num(5), op(calc::SEMI), op(calc::ELSE), num(6), op(calc::SEMI)});
   ASSERT_TRUE(o.accepted);
   const std::vector<std::string> ifs = [&] {
     std::vector<std::string> v;
@@ -211,14 +208,14 @@ TEST(LalrCalc, AcceptableTerminalsAreExact) {
   // number's state is shared by every context, so it takes what follows an
   // expression anywhere, and nothing else.
   const int after_num = shift_target(t, 0, calc::NUM);
-  EXPECT_EQ(acceptable_set(t, after_num), (std::set<int>{calc::THEN, calc::PLUS, calc::MINUS, calc::TIMES,
-                                                         calc::POWER, calc::EQ, calc::SEMI, calc::RPAREN}));
+  EXPECT_EQ(acceptable_set(t, after_num), (std::set<int>{calc::THEN, calc::PLUS, calc::MINUS, calc::TIMES, calc::POWER,
+                                                         calc::EQ, calc::SEMI, calc::RPAREN}));
   // Inside parentheses the expression takes ")" but not ";".
   const int in_paren = shift_target(t, 0, calc::LPAREN);
   const int expr_in_paren = t.goto_state(in_paren, lalr_test::calc::nonterm::expr);
   ASSERT_GE(expr_in_paren, 0);
-  EXPECT_EQ(acceptable_set(t, expr_in_paren), (std::set<int>{calc::PLUS, calc::MINUS, calc::TIMES, calc::POWER,
-                                                             calc::EQ, calc::RPAREN}));
+  EXPECT_EQ(acceptable_set(t, expr_in_paren),
+            (std::set<int>{calc::PLUS, calc::MINUS, calc::TIMES, calc::POWER, calc::EQ, calc::RPAREN}));
   EXPECT_FALSE(t.acceptable(0, 99));
   EXPECT_FALSE(t.acceptable(0, -1));
 }
@@ -301,8 +298,8 @@ TEST(LalrLabels, PredicatesChooseTheRule) {
       {{}, ""},
   };
   for (const Case& c : cases) {
-    const Outcome o = run_parser(t, {{lab::HALT}, {lab::ID}, {lab::EOS}},
-                                 [&](int p) { return c.holding.count(p) > 0; });
+    const Outcome o =
+        run_parser(t, {{lab::HALT}, {lab::ID}, {lab::EOS}}, [&](int p) { return c.holding.count(p) > 0; });
     EXPECT_TRUE(o.accepted);
     const bool found = std::find(o.actions.begin(), o.actions.end(), c.expected) != o.actions.end();
     EXPECT_EQ(found || c.expected.empty(), true) << c.expected;
@@ -441,9 +438,10 @@ TEST_F(LalrgenProgram, ExpectedConflictInAnAppendedFilePasses) {
 // header's includes; the declarations only the action table needs go to
 // the generated .cpp alone, so the readers do not see them.
 TEST_F(LalrgenProgram, SourceIncludesGoToTheCppOnly) {
-  const GenRun r = run_lalrgen({write("inc.grammar", "%include \"types.h\"\n%source-include \"actions.h\"\n"
-                                                    "%source-include \"more.h\"\n%action-type Action\n"
-                                                    "%token ID 1\nline : ID => act\n")},
+  const GenRun r = run_lalrgen({write("inc.grammar",
+                                      "%include \"types.h\"\n%source-include \"actions.h\"\n"
+                                      "%source-include \"more.h\"\n%action-type Action\n"
+                                      "%token ID 1\nline : ID => act\n")},
                                dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string h = text("out.h"), cpp = text("out.cpp");
@@ -460,8 +458,9 @@ TEST_F(LalrgenProgram, SourceIncludesGoToTheCppOnly) {
 // With --actions the action table and the headers it needs go to files of
 // their own: the tables' source and header name no action.
 TEST_F(LalrgenProgram, ActionsApartLeaveTheTablesWithoutActions) {
-  const std::string grammar = write("inc.grammar", "%include \"types.h\"\n%source-include \"actions.h\"\n"
-                                                   "%action-type Action\n%token ID 1\nline : ID => act\n");
+  const std::string grammar = write("inc.grammar",
+                                    "%include \"types.h\"\n%source-include \"actions.h\"\n"
+                                    "%action-type Action\n%token ID 1\nline : ID => act\n");
   const GenRun r = run_lalrgen({grammar}, dir_, {"--actions", (dir_ / "acts").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string h = text("out.h"), cpp = text("out.cpp"), ah = text("acts.h"), acpp = text("acts.cpp");
@@ -488,10 +487,11 @@ TEST_F(LalrgenProgram, ActionsApartLeaveTheTablesWithoutActions) {
 // the grammar and the code its actions reach share one definition. Numbers
 // are written as before; what is neither a number nor a C++ name is refused.
 TEST_F(LalrgenProgram, NamedActionArgumentsAreWrittenAsTheyStand) {
-  const GenRun r = run_lalrgen({write("named.grammar", "%include \"codes.h\"\n%token A 1\n%token B 2\n"
-                                                      "line : A => act CODE_GO\n"
-                                                      "     | B => act ns::codes::SHOW_2\n"
-                                                      "     | A B => act 0x10\n")},
+  const GenRun r = run_lalrgen({write("named.grammar",
+                                      "%include \"codes.h\"\n%token A 1\n%token B 2\n"
+                                      "line : A => act CODE_GO\n"
+                                      "     | B => act ns::codes::SHOW_2\n"
+                                      "     | A B => act 0x10\n")},
                                dir_);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(text("out.cpp").find("const int32_t kRuleArgs[] = {\n  0, CODE_GO, ns::codes::SHOW_2, 16,\n};"),
@@ -535,7 +535,7 @@ TEST_F(LalrgenProgram, BadGrammarsAreRefused) {
 // the generator's report must show the same states (by kernel) and the same
 // reductions on the same terminals.
 struct RefGrammar {
-  std::vector<std::string> terminals;  // index 0 is $end
+  std::vector<std::string> terminals;     // index 0 is $end
   std::vector<std::string> nonterminals;  // index 0 is $accept
   struct Rule {
     int lhs;
@@ -730,8 +730,8 @@ TEST_F(LalrgenProgram, LookaheadsMatchCanonicalLr1MergedByCore) {
     const std::string file = write("random.grammar", text);
     std::vector<std::string> args = {file};
     const std::string report = (dir_ / "random.report").string();
-    std::vector<std::string> argv = {LALRGEN_PATH, "-o", (dir_ / "out").string(), "--namespace", "t",
-                                     "--report", report, file};
+    std::vector<std::string> argv = {LALRGEN_PATH, "-o", (dir_ / "out").string(), "--namespace", "t", "--report",
+                                     report,       file};
     std::vector<char*> cargv;
     for (auto& a : argv) {
       cargv.push_back(a.data());

@@ -85,8 +85,8 @@ TEST_F(CmdrunTest, AnIllegalCharacterRunsNothingAndFails) {
 TEST_F(CmdrunTest, ErrorsShowOnceAndFail) {
     CmdrunResult r = cmdrun({"SHOW PROFILE"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(lines(r.output), (std::vector<std::string>{"standard input, line 1: SHOW PROFILE",
-                                                          "Invalid case defined in INTERP."}));
+    EXPECT_EQ(lines(r.output),
+              (std::vector<std::string>{"standard input, line 1: SHOW PROFILE", "Invalid case defined in INTERP."}));
     r = cmdrun({"PRINT \"%s %n|\"", "", "; a comment", "  PRINT \"after\"  "});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(lines(r.output), (std::vector<std::string>{"%s %n|", "after"}));
@@ -100,7 +100,7 @@ TEST_F(CmdrunTest, AnErrorOnStandardInputNamesItsLine) {
     CmdrunResult r = cmdrun({"HELP", "CONECT"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(lines(r.output), (std::vector<std::string>{"standard input, line 1: HELP", "ERROR -- Syntax Error",
-                                                          "standard input, line 2: CONECT", "ERROR -- Syntax Error"}));
+                                                         "standard input, line 2: CONECT", "ERROR -- Syntax Error"}));
     // Lines are counted as the file has them: empty lines and continued
     // ones too; a line's first error only is named, and lines without an
     // error are not.
@@ -181,8 +181,8 @@ TEST_F(CmdrunTest, SoftDoubleAnswers) {
     });
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(lines(r.output), (std::vector<std::string>{"*00000001 ", "*00000000 ", "*00000001 ", "*-INF ",
-                                                          "*00000000 ", "*7FFFFFFF ", "*40000000 ", "*00000003 ",
-                                                          "*+INF ", "*-INF ", "*+INF ", "*00000001 ", "*0.3 "}));
+                                                         "*00000000 ", "*7FFFFFFF ", "*40000000 ", "*00000003 ",
+                                                         "*+INF ", "*-INF ", "*+INF ", "*00000001 ", "*0.3 "}));
 }
 
 // On the simulator, in the bundled C example stopped where sum is 175: a
@@ -195,12 +195,11 @@ TEST_F(CmdrunTest, IntegerDisplaysOfFloatingValuesInASession) {
     std::filesystem::copy(example, work, std::filesystem::copy_options::recursive);
     const std::string pairs46 = std::string(46, '(') + "sum" + std::string(46, ')');
     const std::string pairs47 = std::string(47, '(') + "sum" + std::string(47, ')');
-    const CmdrunResult r = cmdrun({"OPEN PROJECT \"hello.velmoraproj\"", "BUILD", "CONNECT", "DOWNLOAD",
-                                   "BP MOD \"hello.c\" LINE 14", "GO", "WAIT BP 10000", "PRINT \"ready\"",
-                                   "E sum", "E INTEGER sum * 1.5", "E LONG sum * 1.5", "E SHORT sum * 1.5",
-                                   "E CHAR sum * 1.5", "E INTEGER 175 * 1.5", "E INTEGER sum", "E " + pairs46,
-                                   "E " + pairs47, "QUIT"},
-                                  {}, work.string());
+    const CmdrunResult r = cmdrun(
+        {"OPEN PROJECT \"hello.velmoraproj\"", "BUILD", "CONNECT", "DOWNLOAD", "BP MOD \"hello.c\" LINE 14", "GO",
+         "WAIT BP 10000", "PRINT \"ready\"", "E sum", "E INTEGER sum * 1.5", "E LONG sum * 1.5", "E SHORT sum * 1.5",
+         "E CHAR sum * 1.5", "E INTEGER 175 * 1.5", "E INTEGER sum", "E " + pairs46, "E " + pairs47, "QUIT"},
+        {}, work.string());
     std::vector<std::string> out = lines(r.output);
     const auto ready = std::find(out.begin(), out.end(), "ready");
     ASSERT_NE(ready, out.end()) << r.output;

@@ -55,8 +55,9 @@ TEST_F(ProjtoolTest, NewSaveAndOpenOfAnOlderProject) {
     coretest::writeFile(dir / "w/demo.velmoraproj", old);
     r = projtool({"open", "w/demo"});
     ASSERT_EQ(r.status.code, 0) << r.output;
-    EXPECT_TRUE(has(r, "The existing file has been renamed to demo.velmorabak.  The current project data has been "
-                       "updated."))
+    EXPECT_TRUE(has(r,
+                    "The existing file has been renamed to demo.velmorabak.  The current project data has been "
+                    "updated."))
         << r.output;
     EXPECT_EQ(read("w/demo.velmorabak"), old);
     EXPECT_NE(read("w/demo.velmoraproj").find("modified-by=\"d:5.3.0:23020901\""), std::string::npos);
@@ -135,8 +136,8 @@ TEST_F(ProjtoolTest, LegacyProjectIsConvertedBesideTheOriginal) {
 
     RunResult r = projtool({"open", "motor"});
     ASSERT_EQ(r.status.code, 0) << r.output;
-    EXPECT_TRUE(has(r, "The project has been successfully converted and saved to file motor.velmoraproj (" +
-                           dir.path() + "/)."))
+    EXPECT_TRUE(has(
+        r, "The project has been successfully converted and saved to file motor.velmoraproj (" + dir.path() + "/)."))
         << r.output;
     EXPECT_EQ(read("motor.pro"), pro.bytes());
     const std::string text = read("motor.velmoraproj");
@@ -175,17 +176,19 @@ TEST_F(ProjtoolTest, ExportScriptAndFileList) {
     r = projtool({"export", "demo.velmoraproj", "demo.prx"});
     ASSERT_EQ(r.status.code, 0) << r.output;
     const std::string script = read("demo.prx");
-    const std::string head = ";-----------------------------------------------------\n"
-                             "; Project Export File -- demo\n"
-                             ";-----------------------------------------------------\n\n"
-                             "; to set working directory, uncomment and complete the following line\n"
-                             ";cd \"c:\\somepath\"\n\n"
-                             "; create the project\n"
-                             "new project \"demo\" \"";
+    const std::string head =
+        ";-----------------------------------------------------\n"
+        "; Project Export File -- demo\n"
+        ";-----------------------------------------------------\n\n"
+        "; to set working directory, uncomment and complete the following line\n"
+        ";cd \"c:\\somepath\"\n\n"
+        "; create the project\n"
+        "new project \"demo\" \"";
     EXPECT_EQ(script.substr(0, head.size()), head);
     // The CPU goes with the project; option values are written as OPTION reads them.
     EXPECT_NE(script.find("\" \"Executable\" \"VexaP53\"\n\n; add files to the project\nadd file \"" + dir / "main.c" +
-                          "\"\n\n; set project options\nset config \"Debug\"\noption Assembler define = \"_DEBUG=1,_VEXA=1,_SIMULATE=1\"\n"),
+                          "\"\n\n; set project options\nset config \"Debug\"\noption Assembler define = "
+                          "\"_DEBUG=1,_VEXA=1,_SIMULATE=1\"\n"),
               std::string::npos)
         << script;
     EXPECT_NE(script.find("\n\nset config \"Release\"\n"), std::string::npos);
@@ -202,7 +205,8 @@ TEST_F(ProjtoolTest, ExportedExampleRunsBackIntoAnEqualProject) {
     EXPECT_NE(script.find("new project \"sum\" \"Draxi\" \"Assembly Only\" \"Executable\" \"VexaR26\"\n"),
               std::string::npos)
         << script;
-    EXPECT_NE(script.find("option Linker directives = \"LOCATE CODE AT $000000\\r\\nDEFINE __stack = HIGHADDR OF RAM + 1\"\n"),
+    EXPECT_NE(script.find(
+                  "option Linker directives = \"LOCATE CODE AT $000000\\r\\nDEFINE __stack = HIGHADDR OF RAM + 1\"\n"),
               std::string::npos)
         << script;
 
@@ -253,8 +257,7 @@ TEST_F(ProjtoolTest, BuildCompileAndCleanOfAnAssemblyProject) {
                              "define _SYS_CLK_FREQ = 20000000\n"})
         EXPECT_NE(linkcmd.find(line), std::string::npos) << line << "\n" << linkcmd;
     // LD HL,1234H; LD A,(IX+5); LD B,C as the instruction set encodes them.
-    EXPECT_EQ(read("my dir/Debug/demo.hex").rfind(":07000000213412DD7E0541F1", 0), 0u)
-        << read("my dir/Debug/demo.hex");
+    EXPECT_EQ(read("my dir/Debug/demo.hex").rfind(":07000000213412DD7E0541F1", 0), 0u) << read("my dir/Debug/demo.hex");
 
     // One file alone.
     fs::remove(dir / "my dir/Debug/a.obj");

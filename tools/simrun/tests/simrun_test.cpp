@@ -85,8 +85,9 @@ void expectExampleResult(const SimrunTool& t) {
     EXPECT_TRUE(t.says("BC=000000")) << t.text;  // LDIR and DJNZ ran out
     EXPECT_TRUE(t.says("IX=FFA00F")) << t.text;
     EXPECT_TRUE(t.says("Cycles: 277\n")) << t.text;
-    EXPECT_TRUE(t.says("FFA000: 01 04 09 10 19 24 31 40 51 64 79 90 A9 C4 E1 D8\n"
-                       "FFA010: 04 00\n"))
+    EXPECT_TRUE(
+        t.says("FFA000: 01 04 09 10 19 24 31 40 51 64 79 90 A9 C4 E1 D8\n"
+               "FFA010: 04 00\n"))
         << t.text;
 }
 
@@ -121,7 +122,7 @@ TEST_F(SimrunTool, ExampleStopsAtATooSmallCycleBound) {
 
 // LD A,5; ADD A,A; LD (1000h),A; HALT in 16-bit mode, as Intel hex.
 const char* kSmallHex =
-     ":070000003E05873200107677\n"
+    ":070000003E05873200107677\n"
     ":00000001FF\n";
 
 TEST_F(SimrunTool, HandWrittenIntelHex) {
@@ -202,13 +203,13 @@ TEST_F(SimrunTool, LongRunsEndWhereSteppingEnds) {
     std::vector<Case> cases = {
         // LD DE,0 / outer: LD B,16 / inner: ADD A,B / XOR C / LD C,A /
         // DJNZ inner / INC DE / LD A,D / CP 1 / JR NZ,outer / HALT
-        {"branching", {0x11, 0x00, 0x00, 0x06, 0x10, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7A, 0xFE, 0x01, 0x20,
-                       0xF3, 0x76}},
+        {"branching",
+         {0x11, 0x00, 0x00, 0x06, 0x10, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7A, 0xFE, 0x01, 0x20, 0xF3, 0x76}},
         // LD DE,0 / LD SP,F000h / outer: LD B,16 / inner: CALL sub / DJNZ
         // inner / INC DE / LD A,D / CP 1 / JP NZ,outer / HALT / sub: ADD
         // A,B / RET; the HALT opcode also stands in CP 76h's operand.
-        {"calling", {0x11, 0x00, 0x00, 0x31, 0x00, 0xF0, 0x06, 0x10, 0xCD, 0x18, 0x00, 0x10, 0xFB, 0x13, 0x7A,
-                     0xFE, 0x01, 0xC2, 0x06, 0x00, 0x76, 0xFE, 0x76, 0x00, 0x80, 0xC9}},
+        {"calling", {0x11, 0x00, 0x00, 0x31, 0x00, 0xF0, 0x06, 0x10, 0xCD, 0x18, 0x00, 0x10, 0xFB,
+                     0x13, 0x7A, 0xFE, 0x01, 0xC2, 0x06, 0x00, 0x76, 0xFE, 0x76, 0x00, 0x80, 0xC9}},
         // LD A,76h / LD (0100h),A / LD B,0 / DJNZ $ / JP 0100h: the HALT
         // is written by the program where the image has none.
         {"written", {0x3E, 0x76, 0x32, 0x00, 0x01, 0x06, 0x00, 0x10, 0xFE, 0xC3, 0x00, 0x01}},
@@ -361,8 +362,8 @@ TEST_F(SimrunTool, DriverEchoesThroughAPseudoTerminal) {
     ASSERT_NO_FATAL_FAILURE(buildProgram("echo"));
     velmora::platform::ChildProcess simrun;
     velmora::platform::SpawnOptions options;
-    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/simrun", "-driver", "-uart0", "pty", "-uart1", "pty",
-                    "echo.hex"};
+    options.argv = {
+        std::string(VELMORA_BUILD_DIR) + "/bin/simrun", "-driver", "-uart0", "pty", "-uart1", "pty", "echo.hex"};
     options.workDir = dir.string();
     options.mergeErrors = true;
     ASSERT_TRUE(simrun.start(options)) << simrun.error();

@@ -30,9 +30,7 @@ namespace {
 
 const std::string kBuild = VELMORA_BUILD_DIR;
 
-std::string readText(const fs::path& path) {
-    return coretest::readFile(path.string());
-}
+std::string readText(const fs::path& path) { return coretest::readFile(path.string()); }
 
 // The "Settings" section of an INI file as (key, value) pairs in file order;
 // a key without a number reads as -1.
@@ -120,9 +118,15 @@ struct FakeTraceParts {
     static inline char data = 0;
     static void install() {
         TracePartFunctions f;
-        f.makeConfig = [] { ++made; return reinterpret_cast<TraceConfig*>(&config); };
+        f.makeConfig = [] {
+            ++made;
+            return reinterpret_cast<TraceConfig*>(&config);
+        };
         f.deleteConfig = [](TraceConfig*) { ++deleted; };
-        f.makeData = [] { ++made; return reinterpret_cast<TraceData*>(&data); };
+        f.makeData = [] {
+            ++made;
+            return reinterpret_cast<TraceData*>(&data);
+        };
         f.deleteData = [](TraceData*) { ++deleted; };
         TraceRegistry::setPartFunctions(f);
         made = deleted = 0;
@@ -213,7 +217,7 @@ TEST_F(CoreTest, LifetimeOverTheBuildTreeInstallation) {
     }
     EXPECT_FALSE(Core::exists());
     EXPECT_FALSE(TraceRegistry::exists());
-    EXPECT_EQ(FakeTraceParts::deleted, 2);  // both parts went with the registry
+    EXPECT_EQ(FakeTraceParts::deleted, 2);                         // both parts went with the registry
     EXPECT_FALSE(SupportSwitchMgr::isEnabled("ShowTrace", true));  // its manager went with it
     const auto saved = settingsOf(userFile());
     ASSERT_EQ(saved.size(), 20u);
@@ -264,8 +268,8 @@ TEST_F(CoreTest, ShippedDefaultsFileStatesTheBuiltInDefaults) {
 
     // The shipped file names the same keys in the same order with the same
     // values, both in the source tree and in the build tree's installation.
-    for (const std::string& shipped :
-         {std::string(VELMORA_SOURCE_DIR) + "/config/DefaultAppOptions.ini", kBuild + "/config/DefaultAppOptions.ini"}) {
+    for (const std::string& shipped : {std::string(VELMORA_SOURCE_DIR) + "/config/DefaultAppOptions.ini",
+                                       kBuild + "/config/DefaultAppOptions.ini"}) {
         SCOPED_TRACE(shipped);
         ASSERT_TRUE(fs::exists(shipped));
         EXPECT_EQ(settingsOf(shipped), builtIn);

@@ -78,9 +78,10 @@ protected:
 }  // namespace
 
 TEST_F(FlashValues, ProcessorKeysWinOverTheFamilys) {
-    start("<Db><Family name=\"Vexa\"><size>FFFF</size><flashPageSize>1FF</flashPageSize><runVpp>12345</runVpp>"
-          "<initseq> F8=00 </initseq>"
-          "<Processor name=\"VexaP53\"><size>1FFFF</size></Processor></Family></Db>");
+    start(
+        "<Db><Family name=\"Vexa\"><size>FFFF</size><flashPageSize>1FF</flashPageSize><runVpp>12345</runVpp>"
+        "<initseq> F8=00 </initseq>"
+        "<Processor name=\"VexaP53\"><size>1FFFF</size></Processor></Family></Db>");
     select("Draxi", "VexaR26_Eval");
     EXPECT_EQ(flash->getFlashSize(), 0xFFFFu);  // from the family
     EXPECT_EQ(flash->getFlashPageSize(), 0x1FFu);
@@ -111,9 +112,10 @@ TEST_F(FlashValues, PageSizeDefaults) {
 }
 
 TEST_F(FlashValues, ExternalDeviceAndTargetValues) {
-    start("", "<Db><Manufacture name=\"M\"><Flash_Device name=\"D\"><deviceSize>3FFFF</deviceSize>"
-              "<page>0 FFF</page><page>1000,1FFF</page><page>2000 ; 2FFF</page><page>3000</page>"
-              "</Flash_Device></Manufacture></Db>");
+    start("",
+          "<Db><Manufacture name=\"M\"><Flash_Device name=\"D\"><deviceSize>3FFFF</deviceSize>"
+          "<page>0 FFF</page><page>1000,1FFF</page><page>2000 ; 2FFF</page><page>3000</page>"
+          "</Flash_Device></Manufacture></Db>");
     // Without a target every value is empty.
     EXPECT_FALSE(flash->isUsingInternalFlash());
     EXPECT_EQ(flash->getExtFlashAddress(), 0);

@@ -110,9 +110,9 @@ TEST_F(Constants, CharactersAndFloatingDisplay) {
 }
 
 TEST_F(Constants, WithoutASessionNothingIsReadAndNoLineCrashes) {
-    for (const char* line : {"E *0x1000", "E REG PC", "E REG NOSUCH", "SET 0x1000 = 5", "E &5", "E *(int)3", "E 1 ? \"a\" : 2",
-                             "E \"x\"[0]", "E -\"x\"", "E &\"x\"", "SET REG A = 1", "E REG A + 1", "? *0", "E \"a\" < 1",
-                             "E ((((1))))->x", "E FRACT 1.5", "E ASCIZ 65", "E 1 : 2"}) {
+    for (const char* line : {"E *0x1000", "E REG PC", "E REG NOSUCH", "SET 0x1000 = 5", "E &5", "E *(int)3",
+                             "E 1 ? \"a\" : 2", "E \"x\"[0]", "E -\"x\"", "E &\"x\"", "SET REG A = 1", "E REG A + 1",
+                             "? *0", "E \"a\" < 1", "E ((((1))))->x", "E FRACT 1.5", "E ASCIZ 65", "E 1 : 2"}) {
         window(line);
         captured(line);
     }
@@ -131,16 +131,14 @@ TEST_F(Constants, RandomIntegerExpressionsAgreeWithTheHost) {
     auto constant = [&]() -> Node {
         uint32_t v = 0;
         switch (random() % 4) {
-        case 0: v = random() % 10; break;
-        case 1: v = random() % 100000; break;
-        case 2: v = random(); break;
-        default: v = 0x80000000u + random() % 3; break;
+            case 0: v = random() % 10; break;
+            case 1: v = random() % 100000; break;
+            case 2: v = random(); break;
+            default: v = 0x80000000u + random() % 3; break;
         }
         char text[32];
-        if (random() % 2)
-            std::snprintf(text, sizeof text, "0x%X", v);
-        else
-            std::snprintf(text, sizeof text, "%u", v);
+        if (random() % 2) std::snprintf(text, sizeof text, "0x%X", v);
+        else std::snprintf(text, sizeof text, "%u", v);
         return {text, v};
     };
     std::function<Node(int)> make = [&](int depth) -> Node {
@@ -159,27 +157,29 @@ TEST_F(Constants, RandomIntegerExpressionsAgreeWithTheHost) {
         const Node a = make(depth - 1), b = make(depth - 1);
         const int32_t sa = int32_t(a.value), sb = int32_t(b.value);
         // (There is no remainder operator: "%" begins an identifier.)
-        static const char* const ops[] = {"*", "/", "/", "+", "-", "<<", ">>", "^", "|", "&", "&&", "||",
-                                          "<", "<=", ">", ">=", "==", "!="};
+        static const char* const ops[] = {"*", "/",  "/",  "+", "-",  "<<", ">>", "^",  "|",
+                                          "&", "&&", "||", "<", "<=", ">",  ">=", "==", "!="};
         const int k = choice - 4 < 18 ? choice - 4 : 0;
         uint32_t v = 0;
         switch (k) {
-        case 0: v = a.value * b.value; break;
-        case 1: v = b.value == 0 ? 0 : sb == -1 ? 0u - a.value : uint32_t(sa / sb); break;
-        case 2: v = b.value == 0 ? 0 : sb == -1 ? 0u - a.value : uint32_t(sa / sb); break;
-        case 3: v = a.value + b.value; break;
-        case 4: v = a.value - b.value; break;
-        case 5: v = a.value << (b.value & 31); break;
-        case 6: v = uint32_t(sa >> (b.value & 31)); break;
-        case 7: v = a.value ^ b.value; break;
-        case 8: case 11: v = a.value | b.value; break;
-        case 9: case 10: v = a.value & b.value; break;
-        case 12: v = sa < sb; break;
-        case 13: v = sa <= sb; break;
-        case 14: v = sa > sb; break;
-        case 15: v = sa >= sb; break;
-        case 16: v = sa == sb; break;
-        default: v = sa != sb; break;
+            case 0: v = a.value * b.value; break;
+            case 1: v = b.value == 0 ? 0 : sb == -1 ? 0u - a.value : uint32_t(sa / sb); break;
+            case 2: v = b.value == 0 ? 0 : sb == -1 ? 0u - a.value : uint32_t(sa / sb); break;
+            case 3: v = a.value + b.value; break;
+            case 4: v = a.value - b.value; break;
+            case 5: v = a.value << (b.value & 31); break;
+            case 6: v = uint32_t(sa >> (b.value & 31)); break;
+            case 7: v = a.value ^ b.value; break;
+            case 8:
+            case 11: v = a.value | b.value; break;
+            case 9:
+            case 10: v = a.value & b.value; break;
+            case 12: v = sa < sb; break;
+            case 13: v = sa <= sb; break;
+            case 14: v = sa > sb; break;
+            case 15: v = sa >= sb; break;
+            case 16: v = sa == sb; break;
+            default: v = sa != sb; break;
         }
         return {"(" + a.text + " " + ops[k] + " " + b.text + ")", v};
     };

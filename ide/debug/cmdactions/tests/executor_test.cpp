@@ -149,8 +149,9 @@ TEST_F(Executor, OperandConversionsOfTheFlashOtpEventTraceAndMemoryCodes) {
 
     // OTP: the option bits as a mask (bit n mod 32), the hexadecimal parts,
     // PAD at most 256, the increment 0/1/2 and -1 for what is left out.
-    interp.interpretCommand("OTP BURN \"o.hex\" OPTIONBITS = \"0,3\" SERIALNUMBER = \"1A\" SERIALSIZE = \"3\" "
-                            "SERIALINCTYPE SEQUENTIAL PAD = \"300\" REPEAT");
+    interp.interpretCommand(
+        "OTP BURN \"o.hex\" OPTIONBITS = \"0,3\" SERIALNUMBER = \"1A\" SERIALSIZE = \"3\" "
+        "SERIALINCTYPE SEQUENTIAL PAD = \"300\" REPEAT");
     interp.interpretCommand("OTP READOPTIONS OPTIONBITS = \"33, 2\" SERIALINCTYPE NONE PAD = \"20\"");
     interp.interpretCommand("OTP VERIFY SERIALINCTYPE PSEUDORANDOM");
     ASSERT_EQ(calls.size(), 3u);

@@ -72,7 +72,7 @@ protected:
         ProjectProgrammingTest::SetUp();
         registerDebuggerParts();
         cable = std::make_shared<velmora::fakecable::FakeCable>(velmora::fakecable::Identity{},
-                                                               progtest::buildPath("bin/vexasim.so"));
+                                                                progtest::buildPath("bin/vexasim.so"));
         std::string error;
         ASSERT_TRUE(cable->start(&error)) << error;
         socket = (install.root / "usb.sock").string();
@@ -262,10 +262,12 @@ TEST_F(CrcScript, RangesOfWholeBlocksCutAtTheTopOfTheFlash) {
         // From 400h to the top: the blocks, cut at the highest offset.
         {"CRC STARTADDRESS = \"400\"", {{"CRC (0x400-0x" + t + ") = 0xC0FFEE", kOutput}}, {{0x400, top - 0x400 + 1}}},
         // A part of a block counts as a whole one.
-        {"CRC STARTADDRESS = \"800\" ENDADDRESS = \"900\"", {{"CRC (0x800-0xBFF) = 0xC0FFEE", kOutput}},
+        {"CRC STARTADDRESS = \"800\" ENDADDRESS = \"900\"",
+         {{"CRC (0x800-0xBFF) = 0xC0FFEE", kOutput}},
          {{0x800, 0x400}}},
         // An end below the start runs to the top.
-        {"CRC STARTADDRESS = \"C00\" ENDADDRESS = \"10\"", {{"CRC (0xC00-0x" + t + ") = 0xC0FFEE", kOutput}},
+        {"CRC STARTADDRESS = \"C00\" ENDADDRESS = \"10\"",
+         {{"CRC (0xC00-0x" + t + ") = 0xC0FFEE", kOutput}},
          {{0xC00, top - 0xC00 + 1}}},
         // No range at all: the whole flash.
         {"CRC", {{"CRC (0x0-0x" + t + ") = 0xC0FFEE", kOutput}}, {{0, top + 1}}},
@@ -310,8 +312,7 @@ TEST_F(CrcScript, ACrcTheDriverCannotReadIsAnError) {
         SCOPED_TRACE(block);
         ASSERT_NO_FATAL_FAILURE(start(block));
         fake.setResult(273, 5);
-        EXPECT_EQ(posted("CRC STARTADDRESS = \"400\""),
-                  (Posted{{"Could not read the CRC from the target.", kError}}));
+        EXPECT_EQ(posted("CRC STARTADDRESS = \"400\""), (Posted{{"Could not read the CRC from the target.", kError}}));
         EXPECT_EQ(requests().size(), 1u);
         EXPECT_FALSE(install.link().isConnected());
         removeActions();
@@ -323,7 +324,8 @@ TEST_F(CrcScript, InASessionTheLinkStaysOpen) {
     ASSERT_NO_FATAL_FAILURE(start("1024"));
     ASSERT_EQ(install.connect(), 0);
     Debugger::instance().sessionActive = true;
-    EXPECT_EQ(posted("CRC STARTADDRESS = \"0\" ENDADDRESS = \"3FF\""), (Posted{{"CRC (0x0-0x3FF) = 0xC0FFEE", kOutput}}));
+    EXPECT_EQ(posted("CRC STARTADDRESS = \"0\" ENDADDRESS = \"3FF\""),
+              (Posted{{"CRC (0x0-0x3FF) = 0xC0FFEE", kOutput}}));
     EXPECT_TRUE(install.link().isConnected());
     Debugger::instance().sessionActive = false;
 }
@@ -426,8 +428,9 @@ TEST_F(OtpScript, BurnTakesTheOptionBitsAndAFreshSerialRecord) {
     EXPECT_FALSE(otp()->loadFileInfo->pad);
 
     // The list 0,3 is the mask 9; the serial parts and PAD as given.
-    posted("OTP VERIFY OPTIONBITS = \"0,3\" SERIALNUMBER = \"1A\" SERIALADDRESS = \"FF0\" SERIALSIZE = \"2\" "
-           "SERIALINCTYPE SEQUENTIAL PAD = \"1EE\"");
+    posted(
+        "OTP VERIFY OPTIONBITS = \"0,3\" SERIALNUMBER = \"1A\" SERIALADDRESS = \"FF0\" SERIALSIZE = \"2\" "
+        "SERIALINCTYPE SEQUENTIAL PAD = \"1EE\"");
     EXPECT_EQ(otp()->optionBitsMask, 9u);
     OtpSerial given;
     given.mode = 2;
@@ -442,8 +445,9 @@ TEST_F(OtpScript, BurnTakesTheOptionBitsAndAFreshSerialRecord) {
         const char* line;
         const char* head;
     };
-    for (const Case& c : {Case{"OTP RAMCHECKSUM", "Ram Check Sum ::0x"}, Case{"OTP DEVICECHECKSUM", "Device Check Sum ::0x"},
-                          Case{"OTP READDEVICE", "ReadDevice Successfully.\nChecksum = 0x"}}) {
+    for (const Case& c :
+         {Case{"OTP RAMCHECKSUM", "Ram Check Sum ::0x"}, Case{"OTP DEVICECHECKSUM", "Device Check Sum ::0x"},
+          Case{"OTP READDEVICE", "ReadDevice Successfully.\nChecksum = 0x"}}) {
         SCOPED_TRACE(c.line);
         const Posted lines = posted(c.line);
         ASSERT_EQ(lines.size(), 1u);
@@ -465,15 +469,16 @@ TEST_F(OtpScript, RepeatAsksAfterEveryOperationAndTheBlankCheckOfABurntPartFails
     ASSERT_EQ(checks.size(), 2u) << ::testing::PrintToString(checks);
     for (const auto& [text, kind] : checks) EXPECT_EQ(kind, kError) << text;
     ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked[0].first, "If you want to Burn another target follow these steps\n>> Remove current "
-                                      "Processor from OTP burner\n>> Insert new Processor\n>> Hit YES to Continue");
+    EXPECT_EQ(prompts.asked[0].first,
+              "If you want to Burn another target follow these steps\n>> Remove current "
+              "Processor from OTP burner\n>> Insert new Processor\n>> Hit YES to Continue");
     EXPECT_TRUE(prompts.asked[0].second);
 }
 
 TEST_F(OtpScript, AnEmulatorRefusesEveryOperation) {
     ASSERT_NE(install.makeTool("Emulator", 7), nullptr);
-    for (const char* operation : {"BURN", "VERIFY", "BLANKCHECK", "RAMCHECKSUM", "DEVICECHECKSUM", "READDEVICE",
-                                  "READOPTIONS"}) {
+    for (const char* operation :
+         {"BURN", "VERIFY", "BLANKCHECK", "RAMCHECKSUM", "DEVICECHECKSUM", "READDEVICE", "READOPTIONS"}) {
         SCOPED_TRACE(operation);
         EXPECT_EQ(posted(std::string("OTP ") + operation + " OPTIONBITS = \"1\""),
                   (Posted{{"OTP not available for current CPU selection.", kOutput}}));

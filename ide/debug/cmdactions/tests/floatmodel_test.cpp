@@ -134,8 +134,8 @@ uint64_t mul(uint64_t a, uint64_t b) {
     // up rounded at half; the rest of the product is kept exactly.
     const uint64_t a3b3 = uint64_t(limb(A, 3)) * limb(B, 3);
     const uint64_t col6 = a3b3 & 0xFFFF;
-    const uint64_t col5 = ((uint64_t(limb(A, 2)) * limb(B, 3)) & 0xFFFF) +
-                          ((uint64_t(limb(A, 3)) * limb(B, 2)) & 0xFFFF) + (a3b3 >> 16);
+    const uint64_t col5 =
+        ((uint64_t(limb(A, 2)) * limb(B, 3)) & 0xFFFF) + ((uint64_t(limb(A, 3)) * limb(B, 2)) & 0xFFFF) + (a3b3 >> 16);
     const uint64_t c6 = (col6 + 0x8000) >> 16;
     const uint64_t c5 = (col5 + c6 + 0x8000) >> 16;
     const u128 product = u128(A) * B;
@@ -249,19 +249,19 @@ bool parse(const std::string& text, uint64_t& value) {
     for (;; ++i) {
         const char c = i < text.size() ? text[i] : '\0';
         const bool digit = c >= '0' && c <= '9';
-        const bool known = digit || c == '\0' || c == ' ' || c == '+' || c == '-' || c == '.' ||
-                           std::strchr("EeFfLl", c) != nullptr;
+        const bool known =
+            digit || c == '\0' || c == ' ' || c == '+' || c == '-' || c == '.' || std::strchr("EeFfLl", c) != nullptr;
         if (!known) return false;
         int next = -1;  // -1 not a number, -2 the end
         if (c == '\0' || c == ' ') {
-            next = state == kStart && c == ' ' ? kStart
+            next = state == kStart && c == ' '                                                           ? kStart
                    : (state == kInteger || state == kFraction || state == kExponent || state == kSuffix) ? -2
                                                                                                          : -1;
         } else if (state == kSuffix) {
             next = -2;
         } else if (digit) {
-            next = state == kStart || state == kAfterSign || state == kInteger ? kInteger
-                   : state == kFraction                                        ? kFraction
+            next = state == kStart || state == kAfterSign || state == kInteger        ? kInteger
+                   : state == kFraction                                               ? kFraction
                    : state == kAfterE || state == kExponentSign || state == kExponent ? kExponent
                                                                                       : -1;
         } else if (c == '+' || c == '-') {
@@ -344,10 +344,8 @@ std::string format(uint64_t v) {
         if (up) {
             int i = 14;
             while (i >= 0 && digits[std::size_t(i)] == '9') digits[std::size_t(i--)] = '0';
-            if (i < 0)
-                digits.insert(digits.begin(), '1');
-            else
-                ++digits[std::size_t(i)];
+            if (i < 0) digits.insert(digits.begin(), '1');
+            else ++digits[std::size_t(i)];
         }
     }
     while (digits.size() > 1 && digits.back() == '0') {
@@ -359,12 +357,9 @@ std::string format(uint64_t v) {
     if (p > 6 || p < -4)
         out += digits.substr(0, 1) + "." + (d > 1 ? digits.substr(1) : "0") + "E" + (p - 1 < 0 ? "-" : "+") +
                std::to_string(std::abs(p - 1));
-    else if (p > 0 && last < 0)
-        out += digits.substr(0, std::size_t(p)) + "." + digits.substr(std::size_t(p));
-    else if (p > 0)
-        out += digits + std::string(std::size_t(last), '0') + ".0";
-    else
-        out += "0." + std::string(std::size_t(-p), '0') + digits;
+    else if (p > 0 && last < 0) out += digits.substr(0, std::size_t(p)) + "." + digits.substr(std::size_t(p));
+    else if (p > 0) out += digits + std::string(std::size_t(last), '0') + ".0";
+    else out += "0." + std::string(std::size_t(-p), '0') + digits;
     return out;
 }
 
@@ -413,7 +408,12 @@ public:
             const auto [tb, b] = make(2);
             const int op = int(m_random() % 6);
             const int c = model::compare(a, b);
-            const bool r = op == 0 ? c < 0 : op == 1 ? c <= 0 : op == 2 ? c > 0 : op == 3 ? c >= 0 : op == 4 ? c == 0 : c != 0;
+            const bool r = op == 0   ? c < 0
+                           : op == 1 ? c <= 0
+                           : op == 2 ? c > 0
+                           : op == 3 ? c >= 0
+                           : op == 4 ? c == 0
+                                     : c != 0;
             e.text = "? " + ta + " " + ops[op] + " " + tb;
             e.shown = r ? "*00000001 " : "*00000000 ";
         } else {
@@ -473,15 +473,15 @@ private:
         const auto [ta, a] = make(depth - 1);
         const auto [tb, b] = make(depth - 1);
         switch (op % 4) {
-        case 0: return {"(" + ta + " + " + tb + ")", model::add(a, b)};
-        case 1: return {"(" + ta + " - " + tb + ")", model::sub(a, b)};
-        case 2: return {"(" + ta + " * " + tb + ")", model::mul(a, b)};
-        default:
-            if (model::compare(b, 0) == 0) {
-                m_divides = true;
-                return {"(" + ta + " / " + tb + ")", 0};
-            }
-            return {"(" + ta + " / " + tb + ")", model::div(a, b)};
+            case 0: return {"(" + ta + " + " + tb + ")", model::add(a, b)};
+            case 1: return {"(" + ta + " - " + tb + ")", model::sub(a, b)};
+            case 2: return {"(" + ta + " * " + tb + ")", model::mul(a, b)};
+            default:
+                if (model::compare(b, 0) == 0) {
+                    m_divides = true;
+                    return {"(" + ta + " / " + tb + ")", 0};
+                }
+                return {"(" + ta + " / " + tb + ")", model::div(a, b)};
         }
     }
 

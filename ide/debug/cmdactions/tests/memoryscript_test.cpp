@@ -35,7 +35,9 @@ std::map<uint32_t, uint8_t> readHex(const fs::path& path) {
     uint32_t base = 0;
     while (std::getline(in, line)) {
         if (line.size() < 11 || line[0] != ':') continue;
-        auto at = [&](std::size_t i) { return static_cast<uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+        auto at = [&](std::size_t i) {
+            return static_cast<uint8_t>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
         const unsigned count = at(0);
         const uint32_t address = (at(1) << 8) | at(2);
         const unsigned type = at(3);
@@ -99,20 +101,20 @@ protected:
 };
 
 TEST_F(MemoryScript, FilledRangeSavedInEachFormatLoadedBackAndTheImageSummed) {
-    const auto [out, code] = run(
-        "FILLMEM SPACE = \"RAM\" VALUE = \"5A\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
-        "SAVEMEM SPACE = \"ram\" FORMAT = TEXT \"f.txt\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
-        "SAVEMEM SPACE = \"RAM\" FORMAT = HEX \"f.hex\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
-        "FILLMEM SPACE = \"RAM\" VALUE = \"00\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
-        "LOADMEM SPACE = \"RAM\" FORMAT = HEX \"f.hex\" STARTADDRESS = \"FFB000\"\n"
-        "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"f.bin\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
-        "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"g.bin\" STARTADDRESS = \"FFB010\" ENDADDRESS = \"FFB000\"\n"
-        "FILLMEM SPACE = \"RAM\" VALUE = \"11\" STARTADDRESS = \"FFB010\" ENDADDRESS = \"FFB000\"\n"
-        "CHECKSUM \"Debug/sum.hex\"\n"
-        "CHECKSUM \"nosuch.hex\"\n"
-        "CRC\n"
-        "TRACE SETUP\nTRACE GET\nEVENT WHEN PC = \"1234\" THEN BREAK ON\n"
-        "FLASH SETUP\nFLASH ERASE\n");
+    const auto [out, code] =
+        run("FILLMEM SPACE = \"RAM\" VALUE = \"5A\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
+            "SAVEMEM SPACE = \"ram\" FORMAT = TEXT \"f.txt\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
+            "SAVEMEM SPACE = \"RAM\" FORMAT = HEX \"f.hex\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
+            "FILLMEM SPACE = \"RAM\" VALUE = \"00\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
+            "LOADMEM SPACE = \"RAM\" FORMAT = HEX \"f.hex\" STARTADDRESS = \"FFB000\"\n"
+            "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"f.bin\" STARTADDRESS = \"FFB000\" ENDADDRESS = \"FFB00F\"\n"
+            "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"g.bin\" STARTADDRESS = \"FFB010\" ENDADDRESS = \"FFB000\"\n"
+            "FILLMEM SPACE = \"RAM\" VALUE = \"11\" STARTADDRESS = \"FFB010\" ENDADDRESS = \"FFB000\"\n"
+            "CHECKSUM \"Debug/sum.hex\"\n"
+            "CHECKSUM \"nosuch.hex\"\n"
+            "CRC\n"
+            "TRACE SETUP\nTRACE GET\nEVENT WHEN PC = \"1234\" THEN BREAK ON\n"
+            "FLASH SETUP\nFLASH ERASE\n");
     EXPECT_EQ(code, 1) << out;
     EXPECT_EQ(readText(work / "f.txt"), "5A 5A 5A 5A 5A \n5A 5A 5A 5A 5A \n5A 5A 5A 5A 5A \n5A ");
     EXPECT_EQ(readText(work / "f.hex"), ":0200000400FFFB\n:10B000005A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5AA0\n:00000001FF\n");
@@ -129,27 +131,27 @@ TEST_F(MemoryScript, FilledRangeSavedInEachFormatLoadedBackAndTheImageSummed) {
     std::snprintf(expected, sizeof expected, "\nFile Checksum: 0x%06X\n", sum);
     EXPECT_NE(out.find(expected), std::string::npos) << out;
     EXPECT_NE(out.find("\nCould not locate the file indicated.\n"), std::string::npos);
-    for (const char* line : {"TRACE SETUP\nTrace functions are unavailable when active debug tool is simulator.\n",
-                             "TRACE GET\nTrace functions are unavailable when active debug tool is simulator.\n",
-                             "THEN BREAK ON\nTrace functions are unavailable when active debug tool is simulator.\n",
-                             "FLASH SETUP\nFlash operations are not supported during debugger session.\n",
-                             "FLASH ERASE\nFlash operations are not supported during debugger session.\n",
-                             "CRC\nTRACE SETUP"})
+    for (const char* line :
+         {"TRACE SETUP\nTrace functions are unavailable when active debug tool is simulator.\n",
+          "TRACE GET\nTrace functions are unavailable when active debug tool is simulator.\n",
+          "THEN BREAK ON\nTrace functions are unavailable when active debug tool is simulator.\n",
+          "FLASH SETUP\nFlash operations are not supported during debugger session.\n",
+          "FLASH ERASE\nFlash operations are not supported during debugger session.\n", "CRC\nTRACE SETUP"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 TEST_F(MemoryScript, TheImageSavedAsHexBinaryAndTextGivesTheSameBytesBack) {
-    const auto [out, code] = run(
-        "SAVEMEM SPACE = \"ROM\" FORMAT = HEX \"rom.hex\" STARTADDRESS = \"0\" ENDADDRESS = \"48\"\n"
-        "SAVEMEM SPACE = \"ROM\" FORMAT = BIN \"rom.bin\" STARTADDRESS = \"0\" ENDADDRESS = \"48\"\n"
-        "SAVEMEM SPACE = \"Rom\" FORMAT = TEXT \"rom.txt\" STARTADDRESS = \"0\" ENDADDRESS = \"48\"\n"
-        "LOADMEM SPACE = \"RAM\" FORMAT = BIN \"rom.bin\" STARTADDRESS = \"FFB100\"\n"
-        "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"b.bin\" STARTADDRESS = \"FFB100\" ENDADDRESS = \"FFB148\"\n"
-        "LOADMEM SPACE = \"RAM\" FORMAT = TEXT \"rom.txt\" STARTADDRESS = \"FFB200\"\n"
-        "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"t.bin\" STARTADDRESS = \"FFB200\" ENDADDRESS = \"FFB248\"\n"
-        "LOADMEM SPACE = \"RAM\" FORMAT = BIN \"nosuch.bin\" STARTADDRESS = \"FFB100\"\n"
-        "LOADMEM SPACE = \"RAM\" FORMAT = BIN \"rom.bin\" STARTADDRESS = \"1000000\"\n"
-        "SAVEMEM SPACE = \"XRAM\" FORMAT = BIN \"x.bin\"\n");
+    const auto [out, code] =
+        run("SAVEMEM SPACE = \"ROM\" FORMAT = HEX \"rom.hex\" STARTADDRESS = \"0\" ENDADDRESS = \"48\"\n"
+            "SAVEMEM SPACE = \"ROM\" FORMAT = BIN \"rom.bin\" STARTADDRESS = \"0\" ENDADDRESS = \"48\"\n"
+            "SAVEMEM SPACE = \"Rom\" FORMAT = TEXT \"rom.txt\" STARTADDRESS = \"0\" ENDADDRESS = \"48\"\n"
+            "LOADMEM SPACE = \"RAM\" FORMAT = BIN \"rom.bin\" STARTADDRESS = \"FFB100\"\n"
+            "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"b.bin\" STARTADDRESS = \"FFB100\" ENDADDRESS = \"FFB148\"\n"
+            "LOADMEM SPACE = \"RAM\" FORMAT = TEXT \"rom.txt\" STARTADDRESS = \"FFB200\"\n"
+            "SAVEMEM SPACE = \"RAM\" FORMAT = BIN \"t.bin\" STARTADDRESS = \"FFB200\" ENDADDRESS = \"FFB248\"\n"
+            "LOADMEM SPACE = \"RAM\" FORMAT = BIN \"nosuch.bin\" STARTADDRESS = \"FFB100\"\n"
+            "LOADMEM SPACE = \"RAM\" FORMAT = BIN \"rom.bin\" STARTADDRESS = \"1000000\"\n"
+            "SAVEMEM SPACE = \"XRAM\" FORMAT = BIN \"x.bin\"\n");
     EXPECT_EQ(code, 1) << out;
     // What the target's code memory holds is the image the build wrote.
     const auto image = readHex(work / "Debug/sum.hex");
@@ -191,14 +193,14 @@ TEST_F(MemoryScript, WithoutASessionTheMemoryCommandsAreRefused) {
 TEST_F(MemoryScript, FlashOptionsAndTheFbdsSizeOfTheProject) {
     const fs::path built = fs::path(VELMORA_BUILD_DIR) / "targets" / "VexaR26_Eval.ttgt";
     const std::string before = readText(built);
-    const auto [out, code] = run(
-        "FLASH OPTIONS NUMFLASH = 9 SERIALNUMBER = \"123456\" SERIALSIZE = 2 INCREMENT = \"5\"\n"
-        "FLASH OPTIONS SERIALSIZE = 0\n"
-        "FLASH OPTIONS MANUF = \"Maker[1]\" DEVICE = \"x\"\n"
-        "FLASH OPTIONS OFFSET = \"1F0\" EXTMEM NEIP\n"
-        "FLASH SETUP\n"
-        "FBDSSIZE = 1234\nFBDSSIZE\nOTP SETUP\n",
-        false);
+    const auto [out, code] =
+        run("FLASH OPTIONS NUMFLASH = 9 SERIALNUMBER = \"123456\" SERIALSIZE = 2 INCREMENT = \"5\"\n"
+            "FLASH OPTIONS SERIALSIZE = 0\n"
+            "FLASH OPTIONS MANUF = \"Maker[1]\" DEVICE = \"x\"\n"
+            "FLASH OPTIONS OFFSET = \"1F0\" EXTMEM NEIP\n"
+            "FLASH SETUP\n"
+            "FBDSSIZE = 1234\nFBDSSIZE\nOTP SETUP\n",
+            false);
     EXPECT_EQ(code, 1) << out;
     for (const char* text :
          {"NUMFLASH = 9 SERIALNUMBER = \"123456\" SERIALSIZE = 2 INCREMENT = \"5\"\n"

@@ -32,8 +32,14 @@ protected:
     }
     // A section record: index, name and number byte.
     static void section(OmfFile& f, uint32_t index, const std::string& name, char number) {
-        f.byte(ol::om::ST).number(index).byte(0xC1).byte(0xD3).name(name).number(0).number(0).number(
-            static_cast<uint8_t>(number));
+        f.byte(ol::om::ST)
+            .number(index)
+            .byte(0xC1)
+            .byte(0xD3)
+            .name(name)
+            .number(0)
+            .number(0)
+            .number(static_cast<uint8_t>(number));
     }
     // The assembler module block as the linker writes it.
     static OmfFile& asmModule(OmfFile& f, const std::string& file) { return f.bb(10).name(file).name("").number(0); }
@@ -125,10 +131,10 @@ TEST_F(SymbolReport, ProceduresAreTheSectionWithoutAName) {
         f.nn(0x21, "_main").atn(0x21, 0, 19, {1, 1}).asn(0x21, 0x1F3);
         f.function("main", 0, 0x1F3).be(0xDF).be();
     }
-    EXPECT_EQ(report(path), (Strings{"\n======== PROCEDURES ====================================================",
-                                     "VARIABLE LOCATION                        FILE",
-                                     "======== ========                        ====",
-                                     padded("_main", 31) + " 000001f3 " + padded("hello.c", 18) + " "}));
+    EXPECT_EQ(report(path),
+              (Strings{"\n======== PROCEDURES ====================================================",
+                       "VARIABLE LOCATION                        FILE", "======== ========                        ====",
+                       padded("_main", 31) + " 000001f3 " + padded("hello.c", 18) + " "}));
 }
 
 TEST_F(SymbolReport, TheNameWithoutExtensionIsTheLoadFile) {
@@ -261,7 +267,8 @@ TEST_F(SymbolReport, WindowAndCapturedOutput) {
     broker.clear();
     const std::string text = interp.interpretCommand("LIST SYMBOLS");
     EXPECT_EQ(broker.texts("Command"), Strings{});
-    EXPECT_EQ(text, "\r\n======== SPACE: CODE     ============================================\r\n"
-                    "VARIABLE LOCATION                        FILE               PROCEDURE\r\n" +
-                        std::string(kUnderline) + "\r\n" + line + "\r\n");
+    EXPECT_EQ(text,
+              "\r\n======== SPACE: CODE     ============================================\r\n"
+              "VARIABLE LOCATION                        FILE               PROCEDURE\r\n" +
+                  std::string(kUnderline) + "\r\n" + line + "\r\n");
 }

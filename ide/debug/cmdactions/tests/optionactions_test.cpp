@@ -168,7 +168,8 @@ TEST_F(Options, AnExportedProjectRunsBackInAsAScript) {
     const std::string first = options(exported(project, work / "p.prx"));
     for (const char* line : {"option Linker exeform = \"OMF695,INTEL32\"\n", "option General debug = TRUE\n",
                              "option Assembler pagelen = 56\n",
-                             "option Linker directives = \"LOCATE CODE AT 0, x\\\\y\\r\\nDEFINE s = \\\"q\\\"\\t\\??=\\nC:\\\\dir\\\\\"\n"})
+                             "option Linker directives = \"LOCATE CODE AT 0, x\\\\y\\r\\nDEFINE s = "
+                             "\\\"q\\\"\\t\\??=\\nC:\\\\dir\\\\\"\n"})
         EXPECT_NE(first.find(line), std::string::npos) << line << first;
 
     const fs::path empty = work / "empty";
@@ -184,8 +185,8 @@ TEST_F(Options, AnExportedProjectRunsBackInAsAScript) {
 }
 
 TEST_F(Options, ValuesNoScriptCanCarryAreRefused) {
-    for (const auto& [value, type] : std::vector<std::pair<std::string, int>>{
-             {std::string(300, '"'), OPTION_STRING}, {"-3", OPTION_INTEGER}}) {
+    for (const auto& [value, type] :
+         std::vector<std::pair<std::string, int>>{{std::string(300, '"'), OPTION_STRING}, {"-3", OPTION_INTEGER}}) {
         ProjectExporter e;
         e.projectName = "p";
         e.addOption("Debug", "Linker", "k", value, type);

@@ -261,8 +261,8 @@ TEST_F(Program, TheWindowLayout) {
     // One message; the page shows a line per scalar.
     EXPECT_EQ(window("E pt"), Strings{"&" + data("_pt") + "{\n  tag=*41 \n  x=*00012C \n  y=*FFFFFFFE \n}"});
     EXPECT_EQ(window("E arr"), Strings{"&" + data("_arr") + "\n  [0] *000001 \n  [1] *000002 \n  [2] *000003 "});
-    EXPECT_EQ(window("E pp"), Strings{"&" + data("_pp") + "*@" + data("_pt") +
-                                      " {\n  tag=*41 \n  x=*00012C \n  y=*FFFFFFFE \n}"});
+    EXPECT_EQ(window("E pp"),
+              Strings{"&" + data("_pp") + "*@" + data("_pt") + " {\n  tag=*41 \n  x=*00012C \n  y=*FFFFFFFE \n}"});
 }
 
 TEST_F(Program, AssignmentsAreWrittenToTheTarget) {
@@ -375,11 +375,23 @@ TEST_F(Program, GuardedAddresses) {
 // cannot read and goes on.
 TEST_F(Program, ThroughProjtoolAndCmdrun) {
     const fs::path folder = built().project.parent_path();
-    auto r = runTool("projtool",
-                     {"debug", "demo.velmoraproj", "break", "done", "go", "wait", "print", "arr[2]", "print", "*p",
-                      "print", "pt.x", "print", "pt", "print", "total", "command", "SET arr[0] = arr[1] + 40", "print",
-                      "arr[0]", "read", data("_arr"), "int", "1", "print", "arr[3]", "print", "2.5 * 2", "print",
-                      "1 ? 2 : 3 ? 4 : 5", "print", "-2147483648 / -1", "command", "E \"abcabc\" - \"b\""},
+    auto r = runTool("projtool", {"debug",   "demo.velmoraproj",
+                                  "break",   "done",
+                                  "go",      "wait",
+                                  "print",   "arr[2]",
+                                  "print",   "*p",
+                                  "print",   "pt.x",
+                                  "print",   "pt",
+                                  "print",   "total",
+                                  "command", "SET arr[0] = arr[1] + 40",
+                                  "print",   "arr[0]",
+                                  "read",    data("_arr"),
+                                  "int",     "1",
+                                  "print",   "arr[3]",
+                                  "print",   "2.5 * 2",
+                                  "print",   "1 ? 2 : 3 ? 4 : 5",
+                                  "print",   "-2147483648 / -1",
+                                  "command", "E \"abcabc\" - \"b\""},
                      folder);
     EXPECT_EQ(r.status.code, 0) << r.output;
     std::vector<std::string> lines;
@@ -389,11 +401,10 @@ TEST_F(Program, ThroughProjtoolAndCmdrun) {
         if (after) lines.push_back(line);
         if (line.rfind("stop C#", 0) == 0) after = true;
     }
-    EXPECT_EQ(lines, (Strings{"*000003 ", "*000002 ", "*00012C ",
-                              "&" + data("_pt") + "{ .tag=*41 .x=*00012C .y=*FFFFFFFE } ",
-                              "&" + data("_total") + "*000037 ", "*00002A ", "00002A ",
-                              "expression error: Array index out of range", "*5.0 ", "*000002 ", "*000000 ",
-                              "\"acabc\""}))
+    EXPECT_EQ(lines,
+              (Strings{"*000003 ", "*000002 ", "*00012C ", "&" + data("_pt") + "{ .tag=*41 .x=*00012C .y=*FFFFFFFE } ",
+                       "&" + data("_total") + "*000037 ", "*00002A ", "00002A ",
+                       "expression error: Array index out of range", "*5.0 ", "*000002 ", "*000000 ", "\"acabc\""}))
         << r.output;
 
     velmora::platform::SpawnOptions options;
@@ -488,10 +499,12 @@ TEST_F(Program, ASessionScriptRunByCmdrun) {
 TEST_F(Program, UploadLoadsTheFileAndStartsTheSession) {
     const fs::path folder = fs::path(dir.path()) / "upload";
     fs::copy(built().project.parent_path(), folder, fs::copy_options::recursive);
-    coretest::writeFile((folder / "u.cmd").string(), "OPEN PROJECT \"demo.velmoraproj\"\nUPLOAD \"Debug/demo.lod\"\nQUIT\n");
+    coretest::writeFile((folder / "u.cmd").string(),
+                        "OPEN PROJECT \"demo.velmoraproj\"\nUPLOAD \"Debug/demo.lod\"\nQUIT\n");
     auto r = runTool("cmdrun", {"u.cmd"}, folder);
     EXPECT_EQ(r.status.code, 0) << r.output;
-    const auto loaded = r.output.find("Loading file " + (fs::canonical(folder) / "Debug/demo.lod").string() + " successful.");
+    const auto loaded =
+        r.output.find("Loading file " + (fs::canonical(folder) / "Debug/demo.lod").string() + " successful.");
     const auto started = r.output.find("Starting debug session [project:demo, configuration:Debug]...");
     ASSERT_NE(loaded, std::string::npos) << r.output;
     EXPECT_NE(started, std::string::npos) << r.output;

@@ -93,7 +93,8 @@ TEST_F(Scripts, NewProjectsByBuildTypeAndTheirRefusals) {
     const Posted noType = posted("NEW PROJECT \"e\" \"VexaR26\" \"exe\"");
     ASSERT_FALSE(noType.empty());
     EXPECT_EQ(noType.front().second, kWarning);
-    EXPECT_EQ(noType.front().first.rfind("Project type not provided -- using default '", 0), 0u) << noType.front().first;
+    EXPECT_EQ(noType.front().first.rfind("Project type not provided -- using default '", 0), 0u)
+        << noType.front().first;
 
     // A name with an ampersand creates nothing.
     EXPECT_EQ(posted("NEW PROJECT \"x&y\" \"VexaR26\" \"exe\""),
@@ -224,13 +225,16 @@ TEST_F(Scripts, BreakpointsPcAndEventsWithoutAnEditorOrASession) {
 }
 
 TEST(BatchLines, ContinuationsLimitsAndEmptyLines) {
-    const std::string text = "SHOW \\\nREGISTERS\n"         // continued: one line
-                             "CD \"C:\\src\\x\"\n"           // a folder path: no continuation
-                             "\n"                            // skipped by the thread
-                             "   \n"                         // blanks are a line
-                             "A \\ \nB \\\nC\n"              // twice continued
-                             "E " + std::string(3000, '1') + "\n"  // the tail is dropped
-                             "LAST \\";                      // nothing to continue with
+    const std::string text =
+        "SHOW \\\nREGISTERS\n"  // continued: one line
+        "CD \"C:\\src\\x\"\n"   // a folder path: no continuation
+        "\n"                    // skipped by the thread
+        "   \n"                 // blanks are a line
+        "A \\ \nB \\\nC\n"      // twice continued
+        "E " +
+        std::string(3000, '1') +
+        "\n"        // the tail is dropped
+        "LAST \\";  // nothing to continue with
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     std::fwrite(text.data(), 1, text.size(), file);
@@ -238,8 +242,9 @@ TEST(BatchLines, ContinuationsLimitsAndEmptyLines) {
     Strings lines;
     for (std::string line; readBatchLine(file, line);) lines.push_back(line);
     std::fclose(file);
-    const Strings expected = {"SHOW REGISTERS", "CD \"C:\\src\\x\"", "", "   ", "A B C",
-                              "E " + std::string(kBatchLineLimit - 2, '1'), "LAST \\"};
+    const Strings expected = {
+        "SHOW REGISTERS", "CD \"C:\\src\\x\"", "", "   ", "A B C", "E " + std::string(kBatchLineLimit - 2, '1'),
+        "LAST \\"};
     EXPECT_EQ(lines, expected);
 
     // Any source of characters reads the same, and says how many lines of

@@ -68,14 +68,22 @@ std::map<std::string, std::pair<int, int>> documented() {
         const char* word;
         int count, first, step, type;
     };
-    for (const Rule& r : {Rule{"Lower", 4, 2180, 4, 1}, {"Upper", 4, 2181, 4, 1}, {"ControlReg", 4, 2182, 4, 1},
-                          {"BusMode", 4, 2183, 4, 1}, {"WaitStatesAvailable", 6, 144, 4, 4},
-                          {"UpperMorva", 6, 145, 4, 1}, {"LowerMorva", 6, 146, 4, 1}, {"PortsAvailable", 6, 147, 4, 4},
-                          {"Enabled", 6, 2300, 7, 3}, {"PolarityHigh", 6, 2301, 7, 3}, {"ISAModeEnabled", 6, 2302, 7, 3},
-                          {"WordMode", 6, 2303, 7, 3}, {"WaitStates", 6, 2304, 7, 0},
-                          {"PostReadWaitStates", 6, 2305, 7, 0}, {"Port", 6, 2306, 7, 2}})
-        for (int n = 0; n < r.count; ++n)
-            out["cs" + std::to_string(n) + r.word] = {r.first + r.step * n, r.type};
+    for (const Rule& r : {Rule{"Lower", 4, 2180, 4, 1},
+                          {"Upper", 4, 2181, 4, 1},
+                          {"ControlReg", 4, 2182, 4, 1},
+                          {"BusMode", 4, 2183, 4, 1},
+                          {"WaitStatesAvailable", 6, 144, 4, 4},
+                          {"UpperMorva", 6, 145, 4, 1},
+                          {"LowerMorva", 6, 146, 4, 1},
+                          {"PortsAvailable", 6, 147, 4, 4},
+                          {"Enabled", 6, 2300, 7, 3},
+                          {"PolarityHigh", 6, 2301, 7, 3},
+                          {"ISAModeEnabled", 6, 2302, 7, 3},
+                          {"WordMode", 6, 2303, 7, 3},
+                          {"WaitStates", 6, 2304, 7, 0},
+                          {"PostReadWaitStates", 6, 2305, 7, 0},
+                          {"Port", 6, 2306, 7, 2}})
+        for (int n = 0; n < r.count; ++n) out["cs" + std::to_string(n) + r.word] = {r.first + r.step * n, r.type};
     return out;
 }
 
@@ -286,12 +294,14 @@ TEST_F(Targets, ListsSetupAndTheSummaries) {
     const std::string frame(69, '=');
     const Posted list = posted("TARGET LIST CPU = \"VexaR26\"");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].first, frame + "\n======           Targets Found                                =======\n"
-                                     "\"VexaR26_Eval\"\n" + frame);
+    EXPECT_EQ(list[0].first, frame +
+                                 "\n======           Targets Found                                =======\n"
+                                 "\"VexaR26_Eval\"\n" +
+                                 frame);
     const Posted setup = posted("TARGET SETUP");
     ASSERT_EQ(setup.size(), 1u);
     EXPECT_EQ(setup[0].first.rfind(frame + "\n======           Target Setup Information                     =======\n"
-                                          "    Target Name = VexaR26_Eval\n",
+                                           "    Target Name = VexaR26_Eval\n",
                                    0),
               0u)
         << setup[0].first;
@@ -325,9 +335,10 @@ TEST_F(Targets, ListsSetupAndTheSummaries) {
 
 TEST_F(Targets, NamesThatWouldLeaveTheirFolderAreRefused) {
     const auto before = files();
-    for (const char* line : {"TARGET COPY NAME = \"../out\" SOURCE = \"VexaR26_Eval\" \"true\"",
-                             "TARGET CREATE NAME = \"a/b\" CPU = \"VexaR26\"", "TARGET CREATE NAME = \"..\" CPU = \"VexaR26\"",
-                             "DEBUGTOOL CREATE NAME = \"x/y\" COMMTYPE = \"serial\""}) {
+    for (const char* line :
+         {"TARGET COPY NAME = \"../out\" SOURCE = \"VexaR26_Eval\" \"true\"",
+          "TARGET CREATE NAME = \"a/b\" CPU = \"VexaR26\"", "TARGET CREATE NAME = \"..\" CPU = \"VexaR26\"",
+          "DEBUGTOOL CREATE NAME = \"x/y\" COMMTYPE = \"serial\""}) {
         const Posted out = posted(line);
         ASSERT_FALSE(out.empty()) << line;
         EXPECT_EQ(out.back().second, kError) << line;
@@ -340,7 +351,7 @@ TEST_F(Targets, NamesThatWouldLeaveTheirFolderAreRefused) {
     ASSERT_EQ(setup.size(), 1u);
     const std::string frame(69, '=');
     EXPECT_EQ(setup[0].first.rfind(frame + "\n======           Debug Tool Setup Information                 =======\n"
-                                          "    Debug Tool Name = Simulator\n    /",
+                                           "    Debug Tool Name = Simulator\n    /",
                                    0),
               0u)
         << setup[0].first;

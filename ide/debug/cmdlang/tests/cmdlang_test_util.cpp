@@ -28,8 +28,7 @@ public:
     std::filesystem::path home;
 };
 
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CoreEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CoreEnvironment);
 
 std::string hex(uint32_t v) {
     char text[16];
@@ -50,10 +49,10 @@ std::string Recorder::describe(const CmdValue& v) {
 
 std::string Recorder::describe(const CmdOperand& o) {
     switch (o.form) {
-    case CmdOperand::NUMBER: return std::to_string(o.number);
-    case CmdOperand::TEXT: return o.text ? "\"" + std::string(o.text) + "\"" : "null";
-    case CmdOperand::RECORD: return "rec " + describe(o.record);
-    case CmdOperand::NO_RECORD: return "none";
+        case CmdOperand::NUMBER: return std::to_string(o.number);
+        case CmdOperand::TEXT: return o.text ? "\"" + std::string(o.text) + "\"" : "null";
+        case CmdOperand::RECORD: return "rec " + describe(o.record);
+        case CmdOperand::NO_RECORD: return "none";
     }
     return "?";
 }
@@ -74,28 +73,28 @@ CommandOperations Recorder::operations() {
         const int32_t sx = static_cast<int32_t>(x), sy = static_cast<int32_t>(y);
         uint32_t r = 0;
         switch (op) {
-        case 5: r = x; break;
-        case 6: r = 0u - x; break;
-        case 7: r = x == 0; break;
-        case 8: r = ~x; break;
-        case 10: r = x * y; break;
-        case 11: r = y ? static_cast<uint32_t>(sy == -1 ? 0u - x : static_cast<uint32_t>(sx / sy)) : 0; break;
-        case 13: r = x + y; break;
-        case 14: r = x - y; break;
-        case 15: r = x << (y & 31); break;
-        case 16: r = static_cast<uint32_t>(sx >> (y & 31)); break;
-        case 17: r = x ^ y; break;
-        case 18: r = x | y; break;
-        case 19: r = x & y; break;
-        case 20: r = sx >= sy; break;
-        case 21: r = sx < sy; break;
-        case 22: r = sx <= sy; break;
-        case 23: r = sx > sy; break;
-        case 24: r = x == y; break;
-        case 25: r = x != y; break;
-        case 26: r = x ? y : z; break;
-        case 27: r = z; break;
-        default: break;
+            case 5: r = x; break;
+            case 6: r = 0u - x; break;
+            case 7: r = x == 0; break;
+            case 8: r = ~x; break;
+            case 10: r = x * y; break;
+            case 11: r = y ? static_cast<uint32_t>(sy == -1 ? 0u - x : static_cast<uint32_t>(sx / sy)) : 0; break;
+            case 13: r = x + y; break;
+            case 14: r = x - y; break;
+            case 15: r = x << (y & 31); break;
+            case 16: r = static_cast<uint32_t>(sx >> (y & 31)); break;
+            case 17: r = x ^ y; break;
+            case 18: r = x | y; break;
+            case 19: r = x & y; break;
+            case 20: r = sx >= sy; break;
+            case 21: r = sx < sy; break;
+            case 22: r = sx <= sy; break;
+            case 23: r = sx > sy; break;
+            case 24: r = x == y; break;
+            case 25: r = x != y; break;
+            case 26: r = x ? y : z; break;
+            case 27: r = z; break;
+            default: break;
         }
         result = CmdValue::integerConstant(static_cast<int32_t>(r));
     };
@@ -203,7 +202,9 @@ CommandOperations Recorder::operations() {
     ops.cmdTargetSet = [record, text](const char* n, const char* v) { record("targetSet " + text(n) + " " + text(v)); };
     ops.cmdTargetGet = [record, text](const char* n) { record("targetGet " + text(n)); };
     ops.cmdTargetSetup = [record] { record("targetSetup"); };
-    ops.cmdTargetList = [record, text](const char* f, const char* c) { record("targetList " + text(f) + " " + text(c)); };
+    ops.cmdTargetList = [record, text](const char* f, const char* c) {
+        record("targetList " + text(f) + " " + text(c));
+    };
     ops.cmdTargetDelete = [record, text](const char* n) { record("targetDelete " + text(n)); };
     ops.cmdTargetCopy = [record, text](const char* n, const char* s, const char* f) {
         record("targetCopy " + text(n) + " " + text(s) + " " + text(f));
@@ -211,7 +212,9 @@ CommandOperations Recorder::operations() {
     ops.cmdTargetCreate = [record, text](const char* n, const char* c, const char* f) {
         record("targetCreate " + text(n) + " " + text(c) + " " + text(f));
     };
-    ops.cmdTargetSave = [record, text](const char* n, const char* f) { record("targetSave " + text(n) + " " + text(f)); };
+    ops.cmdTargetSave = [record, text](const char* n, const char* f) {
+        record("targetSave " + text(n) + " " + text(f));
+    };
     ops.cmdDebugToolHelp = [record] { record("toolHelp"); };
     ops.cmdDebugToolSelect = [record, text](const char* n) { record("toolSelect " + text(n)); };
     ops.cmdDebugToolSetValue = [record, text](const char* n, const char* v) {

@@ -48,8 +48,8 @@ TEST(DecimalText, TheNumberSyntax) {
         {"1e+", kDecimalNotANumber, 0},
         {"1.5x", kDecimalNotANumber, 0},
         {"1.5m", kDecimalNotANumber, 0},  // character codes of 109 and above are no part of a number
-        {"1 5", kDecimalExact, 1.0},  // a blank ends the number
-        {"1.5F5", kDecimalExact, 1.5},  // after a suffix the number ends at the next character
+        {"1 5", kDecimalExact, 1.0},      // a blank ends the number
+        {"1.5F5", kDecimalExact, 1.5},    // after a suffix the number ends at the next character
         {"", kDecimalNotANumber, 0},
         {"0", kDecimalExact, 0.0},
         {"0.000", kDecimalExact, 0.0},
@@ -163,11 +163,26 @@ TEST(DecimalText, WrittenForms) {
         double value;
         const char* text;
     } cases[] = {
-        {1.0, "1.0"},          {100.0, "100.0"},   {0.5, "0.5"},         {1234567.0, "1.234567E+6"},
-        {0.0001, "0.0001"},    {1e-6, "1.0E-6"},   {-2.5, "-2.5"},       {0.0, "0"},
-        {-0.0, "0"},           {HUGE_VAL, "+INF"}, {-HUGE_VAL, "-INF"},  {262.5, "262.5"},
-        {123456.0, "123456.0"}, {0.1, "0.1"},      {1e300, "1.0E+300"},  {2.2250738585072014e-308, "2.2250738585072E-308"},
-        {1e-5, "0.00001"},     {0.00012, "0.00012"}, {1.5e6, "1.5E+6"},  {999999.0, "999999.0"},
+        {1.0, "1.0"},
+        {100.0, "100.0"},
+        {0.5, "0.5"},
+        {1234567.0, "1.234567E+6"},
+        {0.0001, "0.0001"},
+        {1e-6, "1.0E-6"},
+        {-2.5, "-2.5"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {HUGE_VAL, "+INF"},
+        {-HUGE_VAL, "-INF"},
+        {262.5, "262.5"},
+        {123456.0, "123456.0"},
+        {0.1, "0.1"},
+        {1e300, "1.0E+300"},
+        {2.2250738585072014e-308, "2.2250738585072E-308"},
+        {1e-5, "0.00001"},
+        {0.00012, "0.00012"},
+        {1.5e6, "1.5E+6"},
+        {999999.0, "999999.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatDecimalNumber(fromHost(c.value)), c.text) << c.value;
 }

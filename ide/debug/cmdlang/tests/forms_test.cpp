@@ -115,8 +115,8 @@ TEST_F(Forms, ValuesRegistersAndSymbols) {
         {"E (1 + 2) * 3", {"eval 13", "eval 10", "print 9 type 0 radix 16 count 0 depth 0 mode 0"}},
         {"E 10 - 2 - 3", {"eval 14", "eval 14", "print 5 type 0 radix 16 count 0 depth 0 mode 0"}},
         {"E -2 < 1 == 1", {"eval 6", "eval 21", "eval 24", "print 1 type 0 radix 16 count 0 depth 0 mode 0"}},
-        {"E p->next.v[2]", {"lookup p", "eval 3", "eval 2", "eval 0",
-                            "print 0 type 0 radix 16 count 0 depth 0 mode 0"}},
+        {"E p->next.v[2]",
+         {"lookup p", "eval 3", "eval 2", "eval 0", "print 0 type 0 radix 16 count 0 depth 0 mode 0"}},
         {"E &*x", {"lookup x", "eval 4", "eval 30", "print 0 type 0 radix 16 count 0 depth 0 mode 0"}},
         {"E REG HL", {"register HL", "print 'HL' type 0 radix 16 count 0 depth 0 mode 0"}},
         {"E C#100", {"address 'C' 100", "print 100 type 0 radix 16 count 0 depth 0 mode 0"}},
@@ -150,12 +150,11 @@ TEST_F(Forms, ValuesRegistersAndSymbols) {
 }
 
 TEST_F(Forms, KeywordsNoRuleUsesAreIdentifiers) {
-    const char* const unused[] = {"AS",    "CALL",     "CATEGORY", "COMMAND", "CMD",     "EDIT",    "END",
-                                  "FILL",  "NEXT",     "INTEL",    "IS",      "ITEM",    "LENGTH",  "LO",
-                                  "LOAD",  "MAX",      "OMF695",   "OR",      "PATH",    "RAD",     "RADIX",
-                                  "RANGE", "REGBANK",  "REGFILE",  "FIRST",   "RUN",     "SCALAR",  "SELECT",
-                                  "SERIAL", "SELECTS", "SELECTION", "SELECTIONS", "SREC", "STATUS", "STAT",
-                                  "UNLOAD", "VAL"};
+    const char* const unused[] = {
+        "AS",        "CALL",       "CATEGORY", "COMMAND", "CMD",   "EDIT",   "END",    "FILL",   "NEXT",   "INTEL",
+        "IS",        "ITEM",       "LENGTH",   "LO",      "LOAD",  "MAX",    "OMF695", "OR",     "PATH",   "RAD",
+        "RADIX",     "RANGE",      "REGBANK",  "REGFILE", "FIRST", "RUN",    "SCALAR", "SELECT", "SERIAL", "SELECTS",
+        "SELECTION", "SELECTIONS", "SREC",     "STATUS",  "STAT",  "UNLOAD", "VAL"};
     ASSERT_EQ(std::size(unused), 37u);
     for (const char* word : unused) {
         recorder.calls.clear();

@@ -68,10 +68,10 @@ TEST(Fractions, AgreeWithSixtyFourBitIntegers) {
     auto word = [&] {
         // Some small and some extreme words among the random ones.
         switch (random() % 8) {
-        case 0: return uint32_t(random() % 4);
-        case 1: return uint32_t(0x80000000u + random() % 4);
-        case 2: return uint32_t(0xFFFFFFFFu - random() % 4);
-        default: return uint32_t(random());
+            case 0: return uint32_t(random() % 4);
+            case 1: return uint32_t(0x80000000u + random() % 4);
+            case 2: return uint32_t(0xFFFFFFFFu - random() % 4);
+            default: return uint32_t(random());
         }
     };
     for (int i = 0; i < 20000; ++i) {

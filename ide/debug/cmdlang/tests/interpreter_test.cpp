@@ -89,8 +89,7 @@ TEST_F(Entry, ALineBeyond1535CharactersIsRefusedWhole) {
     EXPECT_EQ(command()[0].substr(0, 100), std::string(100, 'y')) << "the expansion of 1410 characters runs";
     broker.clear();
     run("m(" + std::string(1000, 'y') + ")");
-    EXPECT_EQ(command(),
-              Strings{"Command line too long after macro expansion: a line holds at most 1535 characters"});
+    EXPECT_EQ(command(), Strings{"Command line too long after macro expansion: a line holds at most 1535 characters"});
     EXPECT_TRUE(recorder.calls.empty());
 }
 
@@ -142,9 +141,7 @@ TEST_F(Entry, TheFreeFunctionsReachTheInterpreterRunningTheLine) {
 
 TEST_F(Entry, ALineThatKeepsRunningItselfIsStopped) {
     CommandOperations ops = recorder.operations();
-    ops.runChosenCommand = [this](CmdValue&, const char* thenText, const char*) {
-        interp.interpretCommand(thenText);
-    };
+    ops.runChosenCommand = [this](CmdValue&, const char* thenText, const char*) { interp.interpretCommand(thenText); };
     interp.setOperations(ops);
     run("MACRO again IF 1 \"again\" ENDMAC");
     run("again");

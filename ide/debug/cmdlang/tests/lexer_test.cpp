@@ -33,17 +33,17 @@ protected:
             }
             const CmdValue& v = p.tokenEntry().value;
             switch (p.token()) {
-            case velmora::cmdlang::TOKEN_END: return out;
-            case velmora::cmdlang::TOKEN_EOL: out.push_back("EOL"); break;
-            case velmora::cmdlang::TOKEN_IDENT: out.push_back("IDENT " + std::string(v.text)); break;
-            case velmora::cmdlang::TOKEN_STRING: out.push_back("STRING " + std::string(v.text)); break;
-            case velmora::cmdlang::TOKEN_FLOAT: out.push_back("FLOAT " + p.tokenText()); break;
-            case velmora::cmdlang::TOKEN_INTEGER:
-                out.push_back(v.kind == CMDVALUE_NONE ? "INT error"
-                                                      : "INT " + std::to_string(v.word[0]) + "/" + std::to_string(v.type));
-                break;
-            default:
-                out.push_back((p.token() >= 264 ? "PUNCT " : "KEY ") + std::to_string(p.token()));
+                case velmora::cmdlang::TOKEN_END: return out;
+                case velmora::cmdlang::TOKEN_EOL: out.push_back("EOL"); break;
+                case velmora::cmdlang::TOKEN_IDENT: out.push_back("IDENT " + std::string(v.text)); break;
+                case velmora::cmdlang::TOKEN_STRING: out.push_back("STRING " + std::string(v.text)); break;
+                case velmora::cmdlang::TOKEN_FLOAT: out.push_back("FLOAT " + p.tokenText()); break;
+                case velmora::cmdlang::TOKEN_INTEGER:
+                    out.push_back(v.kind == CMDVALUE_NONE
+                                      ? "INT error"
+                                      : "INT " + std::to_string(v.word[0]) + "/" + std::to_string(v.type));
+                    break;
+                default: out.push_back((p.token() >= 264 ? "PUNCT " : "KEY ") + std::to_string(p.token()));
             }
         }
         return out;
@@ -79,8 +79,9 @@ TEST_F(Lexer, TokenClasses) {
         {"GO ;remark\tx", {"KEY 73", "IDENT x", "EOL"}},
         {"@", {"KEY 10", "EOL"}},
         {"a<<=b>>=c|=d", {"IDENT a", "PUNCT 302", "IDENT b", "PUNCT 301", "IDENT c", "PUNCT 305", "IDENT d", "EOL"}},
-        {"a&&b||c->d::f", {"IDENT a", "PUNCT 292", "IDENT b", "PUNCT 293", "IDENT c", "PUNCT 274", "IDENT d",
-                           "PUNCT 264", "IDENT f", "EOL"}},
+        {"a&&b||c->d::f",
+         {"IDENT a", "PUNCT 292", "IDENT b", "PUNCT 293", "IDENT c", "PUNCT 274", "IDENT d", "PUNCT 264", "IDENT f",
+          "EOL"}},
         // Bytes above 127 are ordinary inside strings and comments only.
         {"\"\xE9t\xE9\" ; \xFF", {"STRING \xE9t\xE9", "EOL"}},
     };
@@ -161,10 +162,10 @@ TEST_F(Lexer, RandomIntegerConstantsAgreeWithTheHost) {
         const unsigned long long value = width == 0 ? 0 : random() >> (64 - width);
         char digits[64];
         switch (random() % 4) {
-        case 0: std::snprintf(digits, sizeof digits, "%llu", value); break;
-        case 1: std::snprintf(digits, sizeof digits, "0%llo", value); break;
-        case 2: std::snprintf(digits, sizeof digits, "0x%llx", value); break;
-        default: std::snprintf(digits, sizeof digits, "0X%llX", value); break;
+            case 0: std::snprintf(digits, sizeof digits, "%llu", value); break;
+            case 1: std::snprintf(digits, sizeof digits, "0%llo", value); break;
+            case 2: std::snprintf(digits, sizeof digits, "0x%llx", value); break;
+            default: std::snprintf(digits, sizeof digits, "0X%llX", value); break;
         }
         const std::string suffix = suffixes[random() % std::size(suffixes)];
         const std::string text = digits + suffix;
@@ -172,9 +173,8 @@ TEST_F(Lexer, RandomIntegerConstantsAgreeWithTheHost) {
         const bool isUnsigned = suffix.find_first_of("uU") != std::string::npos;
         const bool isLong = suffix.find_first_of("lL") != std::string::npos;
         const uint32_t type = isUnsigned ? (isLong ? 15 : 14) : (isLong ? 5 : 4);
-        EXPECT_EQ(scan(text), (Strings{"INT " + std::to_string(static_cast<uint32_t>(host)) + "/" +
-                                       std::to_string(type),
-                                       "EOL"}))
+        EXPECT_EQ(scan(text),
+                  (Strings{"INT " + std::to_string(static_cast<uint32_t>(host)) + "/" + std::to_string(type), "EOL"}))
             << text;
     }
 }

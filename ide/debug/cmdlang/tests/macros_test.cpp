@@ -49,14 +49,10 @@ TEST_F(Macros, CallsThatDoNotFitAreRefusedAndRunNothing) {
         const char* line;
         const char* message;
     } cases[] = {
-        {"m(1,2,3)", "Too many arguments for macro \"m\""},
-        {"m(1)", "Too few arguments for macro \"m\""},
-        {"m(1,2", "Too few arguements for macro \"m\""},
-        {"m", "Too few arguments for macro \"m\""},
-        {"m (1,2)", "Argument list syntax error for macro \"m\""},
-        {"n(1,2)", "Too few arguments for macro \"n\""},
-        {"z 1", "No arguments required for macro \"z\""},
-        {"z(1)", "No arguments required for macro \"z\""},
+        {"m(1,2,3)", "Too many arguments for macro \"m\""},        {"m(1)", "Too few arguments for macro \"m\""},
+        {"m(1,2", "Too few arguements for macro \"m\""},           {"m", "Too few arguments for macro \"m\""},
+        {"m (1,2)", "Argument list syntax error for macro \"m\""}, {"n(1,2)", "Too few arguments for macro \"n\""},
+        {"z 1", "No arguments required for macro \"z\""},          {"z(1)", "No arguments required for macro \"z\""},
     };
     for (const auto& c : cases) {
         broker.clear();
@@ -105,6 +101,5 @@ TEST_F(Macros, AnExpansionBeyondTheLineLimitIsRefused) {
     EXPECT_LE(line.size(), 2 * 1535u + 400u);
     broker.clear();
     run("big(" + std::string(400, 'x') + ")");
-    EXPECT_EQ(command(),
-              Strings{"Command line too long after macro expansion: a line holds at most 1535 characters"});
+    EXPECT_EQ(command(), Strings{"Command line too long after macro expansion: a line holds at most 1535 characters"});
 }

@@ -146,9 +146,9 @@ TEST_F(Output, TheBannerOpensANewFile) {
     const std::string version = VersionInfo::getVersionText("Velmora");
     const std::string rule(version.size(), '=');
     const std::string text = read("b.log");
-    EXPECT_TRUE(std::regex_match(text, std::regex(rule + "\n" + "[^\n]*\n" +
-                                                  "[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT\n" +
-                                                  rule + "\n\none\ntwo\n")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(rule + "\n" + "[^\n]*\n" + "[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT\n" +
+                         rule + "\n\none\ntwo\n")))
         << text;
     EXPECT_EQ(text.substr(rule.size() + 1, version.size()), version);
     // Naming the file again starts it anew; "append" continues it.

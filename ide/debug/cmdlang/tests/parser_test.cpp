@@ -79,11 +79,10 @@ TEST_F(Parser, AnEmptyEntryReportsTheCommandUnsupportedAndEndsTheLine) {
 
 TEST_F(Parser, AWordIsAKeywordOnlyWhereTheGrammarTakesIt) {
     run("E ALL :: CLEAR ALL :: E clear :: BP STOP :: E e");
-    EXPECT_EQ(recorder.calls, (Strings{"lookup ALL", "print 'ALL' type 0 radix 16 count 0 depth 0 mode 0",
-                                       "exec 37()", "lookup clear",
-                                       "print 'clear' type 0 radix 16 count 0 depth 0 mode 0",
-                                       "exec 49(\"STOP\", 0, null, null, 0)", "lookup e",
-                                       "print 'e' type 0 radix 16 count 0 depth 0 mode 0"}));
+    EXPECT_EQ(recorder.calls,
+              (Strings{"lookup ALL", "print 'ALL' type 0 radix 16 count 0 depth 0 mode 0", "exec 37()", "lookup clear",
+                       "print 'clear' type 0 radix 16 count 0 depth 0 mode 0", "exec 49(\"STOP\", 0, null, null, 0)",
+                       "lookup e", "print 'e' type 0 radix 16 count 0 depth 0 mode 0"}));
 }
 
 TEST(Keywords, TheTableAndTheGrammarAgree) {

@@ -167,7 +167,7 @@ TEST(SoftDouble, IntegersOut) {
         {-2.5, -2, 0},
         {262.5, 262, 0},
         {-7.9, -7, 0},
-        {536870912.5, 536870913, 0},  // one bit below the units: half rounds up
+        {536870912.5, 536870913, 0},    // one bit below the units: half rounds up
         {1073741824.0, 1073741824, 0},  // from 2^30 no bit is shifted out: nothing is added
         {2147483647.0, 2147483647, 0},
         {2147483647.5, 2147483647, 0},
@@ -190,15 +190,10 @@ TEST(SoftDouble, SinglesBothWays) {
         double value;
         uint32_t ieee;
     } cases[] = {
-        {1.0, 0x3F800000u},
-        {-2.5, 0xC0200000u},
-        {0.1, 0x3DCCCCCDu},  // rounded up by the next bit
-        {1e39, 0x7F800000u},  // beyond the single exponent: plus infinity
-        {-1e39, 0x7F800000u},
-        {1e-39, 0xFF800000u},  // below it: minus infinity
-        {HUGE_VAL, 0x7F800000u},
-        {-HUGE_VAL, 0xFF800000u},
-        {0.0, 0u},
+        {1.0, 0x3F800000u},      {-2.5, 0xC0200000u},      {0.1, 0x3DCCCCCDu},  // rounded up by the next bit
+        {1e39, 0x7F800000u},                            // beyond the single exponent: plus infinity
+        {-1e39, 0x7F800000u},    {1e-39, 0xFF800000u},  // below it: minus infinity
+        {HUGE_VAL, 0x7F800000u}, {-HUGE_VAL, 0xFF800000u}, {0.0, 0u},
     };
     for (const Case& c : cases) {
         SoftFloat32 w = 0;

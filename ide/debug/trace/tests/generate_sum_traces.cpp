@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     std::string error;
     const std::string image = tracetest::buildSumImage(work.string(), error);
     std::vector<tracetest::SumStep> steps;
-    const bool ok = !image.empty() &&
-                    tracetest::stepImage(std::string(VELMORA_BUILD_DIR) + "/bin/vexasim.so", image, steps, error);
+    const bool ok =
+        !image.empty() && tracetest::stepImage(std::string(VELMORA_BUILD_DIR) + "/bin/vexasim.so", image, steps, error);
     fs::remove_all(work);
     if (!ok) {
         std::cerr << "generate_sum_traces: " << error << "\n";

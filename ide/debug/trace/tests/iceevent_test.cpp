@@ -7,7 +7,9 @@ using namespace tracetest;
 
 namespace {
 
-std::string tail(const std::string& text, std::size_t n) { return text.size() < n ? text : text.substr(text.size() - n); }
+std::string tail(const std::string& text, std::size_t n) {
+    return text.size() < n ? text : text.substr(text.size() - n);
+}
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -21,8 +23,9 @@ TEST(TirraEvent, NewEventAndFields) {
     TirraIceEvent e;
     std::string xml;
     ASSERT_TRUE(e.writeXml(xml));
-    EXPECT_EQ(xml, "<ice-event>\n<data>000000000000</data>\n<mask>000000000000</mask>\n<action>0</action>\n"
-                   "</ice-event>\n");
+    EXPECT_EQ(xml,
+              "<ice-event>\n<data>000000000000</data>\n<mask>000000000000</mask>\n<action>0</action>\n"
+              "</ice-event>\n");
     EXPECT_EQ(e.byteCount(), 6);
     EXPECT_FALSE(e.isModified());
 
@@ -113,8 +116,8 @@ TEST(TirraEvent, ReadingElements) {
     EXPECT_FALSE(e.readXml("<ICE-EVENT><action>1</action></ICE-EVENT>", "", ""));
     EXPECT_FALSE(e.readXml("", "", ""));
     EXPECT_FALSE(e.readXml("<other/>", "", ""));
-    ASSERT_TRUE(e.readXml("<ice-event>\n<DATA>0102030405</DATA>\n<Mask>FFFFFFFFFFFFFFFF</Mask>\n<x>1</x>\n</ice-event>", "",
-                          ""));
+    ASSERT_TRUE(e.readXml("<ice-event>\n<DATA>0102030405</DATA>\n<Mask>FFFFFFFFFFFFFFFF</Mask>\n<x>1</x>\n</ice-event>",
+                          "", ""));
     // Stored bytes are made the event's six: short text padded, long cut.
     EXPECT_EQ(e.getData(), (IceEventBytes{1, 2, 3, 4, 5, 0}));
     EXPECT_EQ(e.getMask(), IceEventBytes(6, 0xFF));

@@ -106,11 +106,12 @@ TEST_F(EventList, ReadingTheElement) {
     start(setup);
     IceEvents* events = list();
     // Count 2 with three children: the third is skipped.
-    ASSERT_TRUE(events->readXml("<ice-events count=\"2\" enable=\"7\">"
-                                "<ice-event><action>1</action></ice-event>"
-                                "<ice-event><action>2</action></ice-event>"
-                                "<ice-event><action>4</action></ice-event></ice-events>",
-                                "", ""));
+    ASSERT_TRUE(
+        events->readXml("<ice-events count=\"2\" enable=\"7\">"
+                        "<ice-event><action>1</action></ice-event>"
+                        "<ice-event><action>2</action></ice-event>"
+                        "<ice-event><action>4</action></ice-event></ice-events>",
+                        "", ""));
     EXPECT_EQ(events->count(), 2);
     EXPECT_TRUE(events->isEnabled());
     EXPECT_EQ(events->getEvent(1)->getAction(), 2);
@@ -118,9 +119,10 @@ TEST_F(EventList, ReadingTheElement) {
     // Count 4 with one child: events 1 to 3 keep what they held.
     events->setCount(4);
     events->getTirraEvent(2)->setAction(0x42);
-    ASSERT_TRUE(events->readXml("<ice-events count=\"4\" enable=\"on\"><ice-event><action>8</action></ice-event>"
-                                "</ice-events>",
-                                "", ""));
+    ASSERT_TRUE(
+        events->readXml("<ice-events count=\"4\" enable=\"on\"><ice-event><action>8</action></ice-event>"
+                        "</ice-events>",
+                        "", ""));
     EXPECT_FALSE(events->isEnabled());  // not a number
     EXPECT_EQ(events->getEvent(0)->getAction(), 8);
     EXPECT_EQ(events->getEvent(1)->getAction(), 2);
@@ -155,9 +157,10 @@ TEST_F(EventList, EventsFollowTheFamily) {
     }
     EXPECT_EQ(code, -2);
     // Reading puts a Tirra event in its slot.
-    ASSERT_TRUE(events->readXml("<ice-events count=\"2\"><ice-event><data>000000001234</data></ice-event>"
-                                "<ice-event/></ice-events>",
-                                "", ""));
+    ASSERT_TRUE(
+        events->readXml("<ice-events count=\"2\"><ice-event><data>000000001234</data></ice-event>"
+                        "<ice-event/></ice-events>",
+                        "", ""));
     EXPECT_EQ(events->getTirraEvent(0)->getDataFieldText(7), "1234");
     EXPECT_NE(events->getTirraEvent(1), nullptr);
     // The legacy reader's way in.

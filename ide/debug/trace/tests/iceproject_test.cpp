@@ -62,8 +62,9 @@ TEST_F(IceProject, TirraEventsKeptByProjtoolSave) {
     ASSERT_TRUE(events->writeXml(element));
     IceEvents::release();
     EXPECT_EQ(element.substr(0, element.find('\n')), "<ice-events count=\"4\" enable=\"1\" breakOnFull=\"0\">");
-    const std::string second = "<ice-event>\n<data>000000001234</data>\n<mask>00000000FFFF</mask>\n<action>3</action>\n"
-                               "</ice-event>\n";
+    const std::string second =
+        "<ice-event>\n<data>000000001234</data>\n<mask>00000000FFFF</mask>\n<action>3</action>\n"
+        "</ice-event>\n";
     ASSERT_NE(element.find(second), std::string::npos);
 
     const std::string path = (env.install.root / "work" / "events.velmoraproj").string();

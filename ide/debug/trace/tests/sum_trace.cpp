@@ -97,10 +97,21 @@ std::string pellaTraceText(const std::vector<SumStep>& steps) {
         const SumStep& s = steps[i];
         const std::uint32_t pc = s.pc & 0xFFFF;
         const std::uint32_t port = static_cast<std::uint32_t>(i & 0xFF);
-        text += hexLine(frameOf(16, {{5, 3, 1}, {8, 8, s.opcode}, {16, 16, pc}, {96, 16, pc}, {64, 32, s.cycles},
-                                     {56, 8, port}, {48, 8, 0x5A}, {40, 8, 0xC3}}));
-        text += hexLine(frameOf(16, {{5, 3, 2}, {16, 16, (pc + 1) & 0xFFFF}, {96, 16, pc}, {64, 32, s.cycles + 1},
-                                     {56, 8, port}, {48, 8, 0x5A}, {40, 8, 0xC3}}));
+        text += hexLine(frameOf(16, {{5, 3, 1},
+                                     {8, 8, s.opcode},
+                                     {16, 16, pc},
+                                     {96, 16, pc},
+                                     {64, 32, s.cycles},
+                                     {56, 8, port},
+                                     {48, 8, 0x5A},
+                                     {40, 8, 0xC3}}));
+        text += hexLine(frameOf(16, {{5, 3, 2},
+                                     {16, 16, (pc + 1) & 0xFFFF},
+                                     {96, 16, pc},
+                                     {64, 32, s.cycles + 1},
+                                     {56, 8, port},
+                                     {48, 8, 0x5A},
+                                     {40, 8, 0xC3}}));
     }
     return text;
 }

@@ -29,8 +29,7 @@ struct SumStep {
 std::string buildSumImage(const std::string& folder, std::string& error);
 // Steps the image on the simulator library; false with error set when it
 // cannot be loaded or the program does not halt.
-bool stepImage(const std::string& simulator, const std::string& image, std::vector<SumStep>& steps,
-               std::string& error);
+bool stepImage(const std::string& simulator, const std::string& image, std::vector<SumStep>& steps, std::string& error);
 std::string pellaTraceText(const std::vector<SumStep>& steps);
 std::string tirraTraceText(const std::vector<SumStep>& steps);
 

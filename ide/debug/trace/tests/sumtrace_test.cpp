@@ -180,7 +180,7 @@ TEST(SumTraceFiles, AreTheGeneratorsOutput) {
     ASSERT_TRUE(stepImage(targettest::buildPath("bin/vexasim.so"), image, steps, error)) << error;
     fs::remove_all(dir);
     ASSERT_GT(steps.size(), 50u);
-    EXPECT_EQ(steps.front().pc, 0u);  // the reset address
+    EXPECT_EQ(steps.front().pc, 0u);       // the reset address
     EXPECT_EQ(steps.back().opcode, 0x76);  // HALT
     EXPECT_EQ(pellaTraceText(steps), targettest::readText(kData + "pella_sum.trace"));
     EXPECT_EQ(tirraTraceText(steps), targettest::readText(kData + "tirra_sum.trace"));

@@ -75,8 +75,8 @@ public:
     std::function<std::vector<std::uint8_t>(int)> ringFrame = [](int index) {
         return tirraFrame(1, static_cast<std::uint32_t>(index));
     };
-    int failReadAt = -1;        // the read request (counted from 0) that fails
-    int shortBy = 0;            // frames fewer than asked that every read delivers
+    int failReadAt = -1;         // the read request (counted from 0) that fails
+    int shortBy = 0;             // frames fewer than asked that every read delivers
     bool disassembleAll = true;  // every address gives "<address> 00 NOP"
     std::map<std::uint32_t, std::string> listings;
 

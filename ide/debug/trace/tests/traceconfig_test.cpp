@@ -54,10 +54,9 @@ TEST(TraceFrames, FieldsOfDocumentedFrames) {
     PellaIceTraceFrame pella;
     std::vector<std::uint8_t> p(16, 0);
     p[0] = 0x9D;
-    const std::pair<const char*, std::uint32_t> expected[] = {{"status", 0x9D},    {"tracedetected", 1},
-                                                              {"tracerestated", 0}, {"triggerin", 0},
-                                                              {"regwr", 1},        {"regrd", 1},
-                                                              {"corestates", 5}};
+    const std::pair<const char*, std::uint32_t> expected[] = {
+        {"status", 0x9D}, {"tracedetected", 1}, {"tracerestated", 0}, {"triggerin", 0},
+        {"regwr", 1},     {"regrd", 1},         {"corestates", 5}};
     for (const auto& [name, value] : expected) EXPECT_EQ(field(pella, p, name), value) << name;
 }
 
@@ -91,9 +90,14 @@ TEST_F(TraceConfigTest, FilterNamesIgnoreCaseOnly) {
         const char* group;
         const char* name;
         const char* made;  // the view's name, "" for none
-    } cases[] = {{"Pella", "RAW", "raw"},   {"Pella", "Disasm", "disasm"}, {"Pella", "UNFILTERED", "unfiltered"},
-                 {"Pella", "raw ", ""},     {"Pella", "", ""},             {"Tirra", "raw", "raw"},
-                 {"Tirra", "DISASM", "disasm"}, {"Tirra", "Unfiltered", "unfiltered"}};
+    } cases[] = {{"Pella", "RAW", "raw"},
+                 {"Pella", "Disasm", "disasm"},
+                 {"Pella", "UNFILTERED", "unfiltered"},
+                 {"Pella", "raw ", ""},
+                 {"Pella", "", ""},
+                 {"Tirra", "raw", "raw"},
+                 {"Tirra", "DISASM", "disasm"},
+                 {"Tirra", "Unfiltered", "unfiltered"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.group) + " " + c.name);
         ASSERT_TRUE(env.cpus()->setCurrentFamilyGroup(c.group));

@@ -174,7 +174,8 @@ TEST_F(TraceDataTest, RawSaveAndLoadRoundTrip) {
     ASSERT_TRUE(data->saveToFile(path("raw"), false, true));
     const std::string text = read(path("raw.txt"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 300);
-    EXPECT_EQ(text.substr(0, 33), TraceUtils::bytesToHex(std::vector<std::uint8_t>(frames.begin(), frames.begin() + 16)) + "\n");
+    EXPECT_EQ(text.substr(0, 33),
+              TraceUtils::bytesToHex(std::vector<std::uint8_t>(frames.begin(), frames.begin() + 16)) + "\n");
     EXPECT_EQ(text.find('\r'), std::string::npos);
     data->clear();
     CountingListener listener;

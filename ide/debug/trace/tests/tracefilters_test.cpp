@@ -106,8 +106,8 @@ TEST_F(Filters, UnfilteredRowsAndBlanking) {
 TEST_F(Filters, PellaDisasmTimesFromTheLastOpcodeFetch) {
     start();
     PellaIceFilterDisasm f;
-    ASSERT_TRUE(f.getRows(rows, join({pellaFrame(1, 0x100, 90), pellaFrame(2, 0x101, 95), pellaFrame(1, 0x102, 100)}),
-                          {}));
+    ASSERT_TRUE(
+        f.getRows(rows, join({pellaFrame(1, 0x100, 90), pellaFrame(2, 0x101, 95), pellaFrame(1, 0x102, 100)}), {}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (TraceRow{"C#000100", "00", "NOP", "90", "10.00000"}));
     EXPECT_EQ(rows[1], (TraceRow{"C#000102", "00", "NOP", "100", "0.00000"}));
@@ -141,15 +141,16 @@ TEST_F(Filters, PellaDisasmTimesFromTheLastOpcodeFetch) {
 TEST_F(Filters, TirraDisasmMergesRunsAndCountsClocks) {
     useTirra();
     TirraIceFilterDisasm f;
-    ASSERT_TRUE(f.getRows(rows, join({tirraFrame(1, 0x10), tirraFrame(1, 0x10), tirraFrame(1, 0x12), tirraStamp(0x500)}),
-                          {}));
+    ASSERT_TRUE(
+        f.getRows(rows, join({tirraFrame(1, 0x10), tirraFrame(1, 0x10), tirraFrame(1, 0x12), tirraStamp(0x500)}), {}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (TraceRow{"C#000010", "00", "NOP", "000004FE"}));
     EXPECT_EQ(rows[1], (TraceRow{"C#000012", "00", "NOP", "00000500"}));
     // Other core states add no rows but count clocks; an instruction shows
     // its first frame's clock, "N/A" when no time-stamp frame follows it.
-    ASSERT_TRUE(f.getRows(rows, join({tirraFrame(1, 0x10), tirraFrame(0, 0x99), tirraFrame(2, 0x98), tirraFrame(1, 0x12),
-                                      tirraStamp(0x100), tirraFrame(1, 0x14)}),
+    ASSERT_TRUE(f.getRows(rows,
+                          join({tirraFrame(1, 0x10), tirraFrame(0, 0x99), tirraFrame(2, 0x98), tirraFrame(1, 0x12),
+                                tirraStamp(0x100), tirraFrame(1, 0x14)}),
                           {}));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(column(f, rows, "Clocks"), (std::vector<std::string>{"000000FD", "00000100", "N/A"}));
@@ -163,12 +164,12 @@ TEST_F(Filters, TirraDisasmMergesRunsAndCountsClocks) {
 TEST_F(Filters, PellaRawColumnsFollowThePortsAndTheDebugTool) {
     start();
     PellaIceFilterRaw f;
-    EXPECT_EQ(columnNames(f), (std::vector<std::string>{"CoreStates", "TriggerIn", "TraceStat", "EventStat", "Data",
-                                                        "Address", "PC", "Port0", "Port1", "Port2", "Clock Cyles",
-                                                        "Time(uS)"}));
+    EXPECT_EQ(columnNames(f),
+              (std::vector<std::string>{"CoreStates", "TriggerIn", "TraceStat", "EventStat", "Data", "Address", "PC",
+                                        "Port0", "Port1", "Port2", "Clock Cyles", "Time(uS)"}));
     // An Ethernet emulator sees the register bus.
     ASSERT_NE(env.config->getDebugToolRegistry()->createToolIn("Eth", (env.install.root / "debugTools").string() + "/",
-                                                                 6, true),
+                                                               6, true),
               nullptr);
     env.project->getActiveConfiguration()->setOption("Debugger", "debugtool", "Eth");
     f.buildColumns();
@@ -192,10 +193,12 @@ TEST_F(Filters, PellaRawCellsAndTimes) {
     start();
     PellaIceFilterRaw f;
     // Stamps 10 (state 2), 20 (state 1), 26 (state 3), 30 (state 2).
-    auto frames = join({pellaFrame(2, 0x10, 10), pellaFrame(1, 0x11, 20), pellaFrame(3, 0x12, 26), pellaFrame(2, 0x13, 30)});
+    auto frames =
+        join({pellaFrame(2, 0x10, 10), pellaFrame(1, 0x11, 20), pellaFrame(3, 0x12, 26), pellaFrame(2, 0x13, 30)});
     ASSERT_TRUE(f.getRows(rows, frames, {}));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(column(f, rows, "Time(uS)"), (std::vector<std::string>{"  10.00000", "   0.00000", "-6.00000", "-10.00000"}));
+    EXPECT_EQ(column(f, rows, "Time(uS)"),
+              (std::vector<std::string>{"  10.00000", "   0.00000", "-6.00000", "-10.00000"}));
     EXPECT_EQ(column(f, rows, "Clock Cyles"), (std::vector<std::string>{"10", "20", "26", "30"}));
     EXPECT_EQ(column(f, rows, "CoreStates"),
               (std::vector<std::string>{"CodeMem read", "1st opcode fetch", "CodeMem write", "CodeMem read"}));

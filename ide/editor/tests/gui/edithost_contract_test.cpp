@@ -50,8 +50,8 @@ public:
         auto* self = static_cast<RealControl*>(context);
         // The text's insertions and deletions and the refusals; the control
         // reports more (styles, markers, the moments before a change).
-        if (n->kind == EDITHOST_NOTIFY && ((n->code == N_MODIFIED && (n->modificationType & 3)) ||
-                                           n->code == N_MODIFYATTEMPTRO))
+        if (n->kind == EDITHOST_NOTIFY &&
+            ((n->code == N_MODIFIED && (n->modificationType & 3)) || n->code == N_MODIFYATTEMPTRO))
             self->notes.push_back({n->code, static_cast<long>(n->linesAdded), n->modificationType & 3});
         if (n->kind == EDITHOST_NOTIFY && n->code == N_MODIFYATTEMPTRO && self->onReadOnly) self->onReadOnly();
     }
@@ -94,9 +94,9 @@ const std::vector<Case>& cases() {
         {"lines and positions",
          [](EditHostCtrl& c) {
              add(c, "abc\ndef\r\nghi");
-             return std::vector<long>{c.getLength(), c.getLineCount(), c.lineFromPosition(5), c.lineFromPosition(9),
-                                      c.getLineEndPosition(0), c.getLineEndPosition(1), c.getLineEndPosition(2),
-                                      c.lineLength(1), c.lineLength(2)};
+             return std::vector<long>{c.getLength(),           c.getLineCount(),        c.lineFromPosition(5),
+                                      c.lineFromPosition(9),   c.getLineEndPosition(0), c.getLineEndPosition(1),
+                                      c.getLineEndPosition(2), c.lineLength(1),         c.lineLength(2)};
          }},
         {"columns count a tab as its width",
          [](EditHostCtrl& c) {
@@ -271,11 +271,11 @@ TEST_F(EditHostContractTest, TheRealControlColoursAndEditsAsTheLanguageSays) {
     add(c, "; note\nCOUNT EQU 15\n LDIR\n LD HL, 0\n");
     c.colourise(0, -1);
     EXPECT_EQ(stc->GetLexer(), wxSTC_LEX_ASM);
-    EXPECT_EQ(c.getStyleAt(0), 1);                      // comment
-    EXPECT_EQ(c.getStyleAt(13), 9);                     // EQU, a directive
-    EXPECT_EQ(c.getStyleAt(17), 2);                     // 15, a number
-    EXPECT_EQ(c.getStyleAt(21), 6);                     // LDIR, an instruction
-    EXPECT_EQ(c.getStyleAt(30), 8);                     // HL, a register
+    EXPECT_EQ(c.getStyleAt(0), 1);   // comment
+    EXPECT_EQ(c.getStyleAt(13), 9);  // EQU, a directive
+    EXPECT_EQ(c.getStyleAt(17), 2);  // 15, a number
+    EXPECT_EQ(c.getStyleAt(21), 6);  // LDIR, an instruction
+    EXPECT_EQ(c.getStyleAt(30), 8);  // HL, a register
     // The C lexer is ours 2.
     c.setLanguage(2, false);
     EXPECT_EQ(stc->GetLexer(), wxSTC_LEX_CPP);
@@ -371,7 +371,8 @@ TEST_F(EditHostContractTest, FindReplaceAndMarkGiveTheSameTextsOnBothControls) {
     FakeControl fake;
     std::vector<std::string> results[2];
     int slot = 0;
-    for (IEditHostEndpoint* endpoint : {static_cast<IEditHostEndpoint*>(&real), static_cast<IEditHostEndpoint*>(&fake)}) {
+    for (IEditHostEndpoint* endpoint :
+         {static_cast<IEditHostEndpoint*>(&real), static_cast<IEditHostEndpoint*>(&fake)}) {
         EndpointWindow window(endpoint);
         CEditorView view;
         ASSERT_TRUE(view.onCreate(&window));

@@ -192,7 +192,8 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     ASSERT_TRUE(guitest::waitFor([&] { return caretLine() == line - 1; }, 20000)) << caretLine();
     EXPECT_TRUE(soon([&] { return position() == "Ln " + std::to_string(line) + ", Col 1"; })) << position();
     type(" DB 256");
-    ASSERT_TRUE(soon([&] { return std8(stc->GetLine(line - 1)).find(" DB 256") == 0; })) << std8(stc->GetLine(line - 1));
+    ASSERT_TRUE(soon([&] { return std8(stc->GetLine(line - 1)).find(" DB 256") == 0; }))
+        << std8(stc->GetLine(line - 1));
     key(WXK_RETURN);
     EXPECT_TRUE(soon([&] { return std8(stc->GetLine(line - 1)) == " DB 256\n"; })) << std8(stc->GetLine(line - 1));
     EXPECT_EQ(title(), "sum -- Velmora - Draxi -- sum.asm*");
@@ -216,8 +217,8 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     const int errorLine = pane->LineFromPosition(static_cast<int>(pane->GetText().Find(wxString::FromUTF8(expected))));
     pane->ScrollToLine(std::max(0, errorLine - 1));
     guitest::settle(200);
-    const wxPoint at = pane->PointFromPosition(pane->PositionFromLine(errorLine)) +
-                       wxPoint(40, pane->TextHeight(errorLine) / 2);
+    const wxPoint at =
+        pane->PointFromPosition(pane->PositionFromLine(errorLine)) + wxPoint(40, pane->TextHeight(errorLine) / 2);
     wxUIActionSimulator sim;
     sim.MouseMove(pane->ClientToScreen(at));
     guitest::settle(100);
@@ -280,7 +281,8 @@ TEST_F(EditorWindowTest, AReadOnlyFileAsksBeforeTypingAndRefusesToBeSaved) {
     guitest::saveScreenshot("editor-08-read-only-typed");
     key('S', wxMOD_CONTROL);
     ASSERT_TRUE(soon([&] { return toolkit.boxes.size() == 3u; })) << toolkit.boxes.size();
-    EXPECT_EQ(toolkit.boxes[2], "The file " + path.string() + " is read-only.  \nPlease save it to a different filename");
+    EXPECT_EQ(toolkit.boxes[2],
+              "The file " + path.string() + " is read-only.  \nPlease save it to a different filename");
     EXPECT_EQ(coretest::readFile(path.string()), before);
     EXPECT_TRUE(documents->activeDocument()->isModified());
     ::chmod(path.c_str(), 0644);
@@ -337,22 +339,30 @@ TEST_F(EditorWindowTest, BlockCommentOfAssemblyUsesItsLineCommentAndComesBackByt
     wxStyledTextCtrl* stc = editor();
     ASSERT_NE(stc, nullptr);
     const int first = stc->PositionFromLine(20), last = stc->PositionFromLine(22);
-    ASSERT_EQ(std8(stc->GetTextRange(first, last)), "        LD      HL, squares             ; copy the table into RAM\n"
-                                                     "        LD      DE, copy\n");
+    ASSERT_EQ(std8(stc->GetTextRange(first, last)),
+              "        LD      HL, squares             ; copy the table into RAM\n"
+              "        LD      DE, copy\n");
     stc->SetSelection(first, last);
     pointAt(stc);
     key('M', wxMOD_CONTROL);
-    ASSERT_TRUE(soon([&] { return std8(stc->GetLine(21)) == ";        LD      DE, copy\n"; })) << std8(stc->GetLine(21));
+    ASSERT_TRUE(soon([&] { return std8(stc->GetLine(21)) == ";        LD      DE, copy\n"; }))
+        << std8(stc->GetLine(21));
     EXPECT_EQ(std8(stc->GetLine(20)), ";        LD      HL, squares             ; copy the table into RAM\n");
     EXPECT_EQ(std8(stc->GetSelectedText()), std8(stc->GetLine(20)) + std8(stc->GetLine(21)));
     guitest::saveScreenshot("editor-10-block-comment");
     key('S', wxMOD_CONTROL);
-    ASSERT_TRUE(soon([&] { return coretest::readFile(source.string()).find("\n;        LD      DE, copy\n") != std::string::npos; }));
+    ASSERT_TRUE(soon([&] {
+        return coretest::readFile(source.string()).find("\n;        LD      DE, copy\n") != std::string::npos;
+    }));
     // The commented file builds.
     key(WXK_F7);
-    ASSERT_TRUE(guitest::waitFor([this] {
-        return buildText().find("Build succeeded.") != std::string::npos || buildText().find("Build failed.") != std::string::npos;
-    }, 90000)) << buildText();
+    ASSERT_TRUE(guitest::waitFor(
+        [this] {
+            return buildText().find("Build succeeded.") != std::string::npos ||
+                   buildText().find("Build failed.") != std::string::npos;
+        },
+        90000))
+        << buildText();
     EXPECT_NE(buildText().find("Build succeeded."), std::string::npos) << buildText();
     EXPECT_EQ(buildText().find("ERROR"), std::string::npos) << buildText();
     EXPECT_TRUE(fs::exists(project / "Debug" / "sum.hex"));

@@ -17,7 +17,8 @@ namespace {
 
 TEST(PanePrintTest, TheBuildPagePrintsNumberedPagesWithoutAHeader) {
     std::vector<std::string> lines;
-    for (int i = 1; i <= 120; ++i) lines.push_back("Assembling src/module" + std::to_string(i) + ".asm... Lines Assembled: 51");
+    for (int i = 1; i <= 120; ++i)
+        lines.push_back("Assembling src/module" + std::to_string(i) + ".asm... Lines Assembled: 51");
     lines.push_back(std::string(300, 'L') + " end of a long line");
     const wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
     PanePrintout printout("Build Output", lines, font);
@@ -42,8 +43,9 @@ TEST(PanePrintTest, TheBuildPagePrintsNumberedPagesWithoutAHeader) {
         dc.Clear();
         ASSERT_TRUE(printout.OnPrintPage(p));
         dc.SelectObject(wxNullBitmap);
-        ASSERT_TRUE(page.SaveFile(wxString::FromUTF8((folder + "/print-build-page-" + std::to_string(p) + ".png").c_str()),
-                                  wxBITMAP_TYPE_PNG));
+        ASSERT_TRUE(
+            page.SaveFile(wxString::FromUTF8((folder + "/print-build-page-" + std::to_string(p) + ".png").c_str()),
+                          wxBITMAP_TYPE_PNG));
         dc.SelectObject(page);
         // Nothing is drawn in the header band: the page's top is white.
         wxColour c;

@@ -129,7 +129,10 @@ TEST_F(SourceDebugProgramTest, BreakpointsRunControlTipsBookmarksAndIncludesFrom
     guitest::sendKeys(dialog, {"alt+a"});
     // Add keeps the abbreviation in the user's file.
     EXPECT_TRUE(guitest::waitFor(
-        [&] { return coretest::readFile((user / "Abbrev.ini").string()).find("[hdrabcdefghijklmnopqrstu]") != std::string::npos; },
+        [&] {
+            return coretest::readFile((user / "Abbrev.ini").string()).find("[hdrabcdefghijklmnopqrstu]") !=
+                   std::string::npos;
+        },
         20000));
     guitest::sendKeys(dialog, {"alt+c"});
     // The dialog closed before the main window takes the next keys.

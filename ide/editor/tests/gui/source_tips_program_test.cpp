@@ -89,11 +89,13 @@ TEST_F(SourceTipsProgramTest, CommentsStringsAndNumbersGiveNoTipAndNoDefinition)
     // The name in the code: a tip, once the session has stopped (asked
     // again until then, the caret sent back to line 28 each time, as the
     // stop may scroll the source).
-    const bool tip = guitest::waitFor([&] {
-        if (!gotoLine(window, 28)) return false;
-        rest(0);
-        return popupShows(4000);
-    }, 90000);
+    const bool tip = guitest::waitFor(
+        [&] {
+            if (!gotoLine(window, 28)) return false;
+            rest(0);
+            return popupShows(4000);
+        },
+        90000);
     EXPECT_TRUE(tip) << "no tip over the code's result";
     guitest::saveScreenshot("srctips-01-tip-in-code");
     guitest::xdotool({"mousemove", std::to_string(x + 700), std::to_string(y + 520)});

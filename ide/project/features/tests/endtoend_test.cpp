@@ -84,7 +84,8 @@ TEST_F(EndToEnd, BlinkyUsesTheLibraryThenThePlaceholderThenTheKernel) {
     const std::string makefile = read("Debug/blinky_Debug.mak");
     const std::size_t cflags = makefile.find("CFLAGS =");
     ASSERT_NE(cflags, std::string::npos);
-    EXPECT_NE(makefile.substr(cflags, makefile.find("\n\n", cflags) - cflags).find("$(INCLUDE)/norb"), std::string::npos)
+    EXPECT_NE(makefile.substr(cflags, makefile.find("\n\n", cflags) - cflags).find("$(INCLUDE)/norb"),
+              std::string::npos)
         << makefile;
     EXPECT_TRUE(std::regex_search(read("Debug/blinky_Debug.linkcmd"), std::regex("/lib/norb/norb[a-z]+S[TY]D?\\.lib")))
         << read("Debug/blinky_Debug.linkcmd");

@@ -40,7 +40,8 @@ class Installation {
 public:
     Installation() : root(coretest::freshTestFolder("features")) {
         const fs::path build(VELMORA_BUILD_DIR);
-        for (const char* folder : {"bin", "targets", "debugTools"}) fs::create_directory_symlink(build / folder, root / folder);
+        for (const char* folder : {"bin", "targets", "debugTools"})
+            fs::create_directory_symlink(build / folder, root / folder);
         for (const char* folder : {"config", "include", "lib", "src"}) {
             fs::create_directories(root / folder);
             for (const auto& entry : fs::directory_iterator(build / folder)) {
@@ -55,10 +56,8 @@ public:
         clearNorbCachesForTests();
     }
     ~Installation() {
-        if (previousHome.empty())
-            ::unsetenv("VELMORA_HOME");
-        else
-            ::setenv("VELMORA_HOME", previousHome.c_str(), 1);
+        if (previousHome.empty()) ::unsetenv("VELMORA_HOME");
+        else ::setenv("VELMORA_HOME", previousHome.c_str(), 1);
         clearNorbCachesForTests();
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -183,10 +182,8 @@ inline Configuration configurationWith(const std::vector<std::pair<std::string, 
         bool dropped = false;
         for (const auto& [key, value] : changes)
             if (key == o.key) {
-                if (value)
-                    o.value = value;
-                else
-                    dropped = true;
+                if (value) o.value = value;
+                else dropped = true;
             }
         if (!dropped) options.push_back(o);
     }

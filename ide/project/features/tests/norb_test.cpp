@@ -119,7 +119,7 @@ TEST_F(NorbTest, SchemesMergeOverTheDefault) {
         EXPECT_EQ(keys(d.ports), (std::vector<std::string>{"PA", "PB", "PC", "PX"}));
         EXPECT_EQ(keys(d.uarts), (std::vector<std::string>{"UART0", "UART1", "UART2", "UARTX"}));
     }
-    {  // UARTs but no ports: the default's ports again.
+    {                               // UARTs but no ports: the default's ports again.
         NorbDataImpl d("vexar35");  // lower case finds the upper-case entry
         ASSERT_TRUE(d.load());
         EXPECT_EQ(keys(d.ports), (std::vector<std::string>{"PA", "PB", "PC"}));
@@ -177,9 +177,10 @@ TEST_F(NorbTest, WithoutAUsableDescriptionNothingIsAvailable) {
     EXPECT_FALSE(isNorbUartSupportedForCpu("VexaP53"));
     EXPECT_FALSE(isNorbAvailableForCpu("VexaP53"));
 
-    const char* const broken[] = {"<lib><scheme name=\"other\"><ports><port name=\"PA\" define=\"A\"/></ports>"
-                                  "<uarts><uart name=\"U\" define=\"U\"/></uarts></scheme></lib>",
-                                  "<lib><scheme name=\"default\">", "not xml at all"};
+    const char* const broken[] = {
+        "<lib><scheme name=\"other\"><ports><port name=\"PA\" define=\"A\"/></ports>"
+        "<uarts><uart name=\"U\" define=\"U\"/></uarts></scheme></lib>",
+        "<lib><scheme name=\"default\">", "not xml at all"};
     for (const char* text : broken) {
         clearNorbCachesForTests();
         install.write("config/norb.config", text);
@@ -206,7 +207,8 @@ TEST_F(NorbTest, WithoutAUsableDescriptionNothingIsAvailable) {
 TEST_F(NorbTest, PortAndUartSelection) {
     // Other letter case and spaces around, a name given twice, an unknown
     // name (reported, left out); a UART brings the port it needs, once.
-    Configuration cfg = configurationWith({{"usenorb", "true"}, {"norbports", " pa, Pa ,PZ"}, {"norbuarts", "uart1, UART1"}});
+    Configuration cfg =
+        configurationWith({{"usenorb", "true"}, {"norbports", " pa, Pa ,PZ"}, {"norbuarts", "uart1, UART1"}});
     auto n = library(cfg);
     EXPECT_EQ(ports(*n), (std::vector<std::string>{"PA", "PC"}));
     EXPECT_EQ(uarts(*n), (std::vector<std::string>{"UART1"}));
@@ -253,14 +255,15 @@ TEST_F(NorbTest, PortAndUartSelection) {
 
 TEST_F(NorbTest, ReadingAndWritingOptions) {
     // Without "norbports" the read is false, yet the later options are read.
-    Configuration lacking = configurationWith({{"norbports", nullptr}, {"norbuarts", "UART0"}, {"norbfbdssize", "512"}});
+    Configuration lacking =
+        configurationWith({{"norbports", nullptr}, {"norbuarts", "UART0"}, {"norbfbdssize", "512"}});
     NorbData n("VexaP53");
     EXPECT_FALSE(n.readConfiguration(&lacking));
     EXPECT_EQ(n.getImpl()->outputDir, "./Debug/");
     EXPECT_TRUE(n.getImpl()->linkerMap);
     EXPECT_EQ(n.getImpl()->linkerRom, "000000-01FFFF");
     EXPECT_EQ(n.getFbdsSize(), 512);
-    EXPECT_TRUE(n.isFbdsSupported());  // the configuration holds all storage options
+    EXPECT_TRUE(n.isFbdsSupported());                       // the configuration holds all storage options
     EXPECT_EQ(ports(n), (std::vector<std::string>{"PB"}));  // UART0's port
     EXPECT_FALSE(n.writeConfiguration(&lacking));
 
@@ -335,7 +338,8 @@ TEST_F(NorbTest, CompilerAndAssemblerDefines) {
     updateNorbDefines(&whole, "VexaP53");
     EXPECT_EQ(whole.optionText("Middleware", "norbports"), "PB,PC");
     EXPECT_EQ(whole.optionText("Middleware", "norbuarts"), "UART1");
-    EXPECT_EQ(whole.optionText("Compiler", "define"), "_DEBUG,DEVINIT,D_PB,PORT_USED,D_PC,D_U1,UART_USED,_MODEL_SMALL,_SIMULATE");
+    EXPECT_EQ(whole.optionText("Compiler", "define"),
+              "_DEBUG,DEVINIT,D_PB,PORT_USED,D_PC,D_U1,UART_USED,_MODEL_SMALL,_SIMULATE");
 }
 
 TEST_F(NorbTest, LibrariesIncludeAndSourceFolders) {
@@ -354,8 +358,8 @@ TEST_F(NorbTest, LibrariesIncludeAndSourceFolders) {
     auto pram = library(cfg, "VexaT99");
     EXPECT_EQ(pram->getImpl()->pramIsrsText, "uart0,UART1");  // read as the option holds it
     pram->getLibraries(folders, names, false);
-    EXPECT_EQ(names, (std::vector<std::string>{"coreu0", "coreu1", "core", "sharedu0", "sharedu1", "shared",
-                                               "periphu0", "periphu1", "periph"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"coreu0", "coreu1", "core", "sharedu0", "sharedu1", "shared", "periphu0",
+                                               "periphu1", "periph"}));
 
     std::vector<std::string> list{"stale"};
     n->getIncludePaths(list);
@@ -384,7 +388,7 @@ TEST_F(NorbTest, ProjectCopiesAddedRemovedAndRefreshed) {
     ASSERT_NE(p, nullptr);
     Configuration* cfg = p->getActiveConfiguration();
     cfg->setOptionBool("Middleware", "usenorb", true);
-    work.write("a.c", "/* my a */\n");   // an existing copy is neither overwritten nor reported
+    work.write("a.c", "/* my a */\n");     // an existing copy is neither overwritten nor reported
     fs::create_directories(work / "b.c");  // b.c cannot be copied
     NorbData n(p->getCpu());
     n.readConfiguration(cfg);
@@ -395,8 +399,8 @@ TEST_F(NorbTest, ProjectCopiesAddedRemovedAndRefreshed) {
     EXPECT_FALSE(registry->isRegistered(work / "b.c"));
     const std::vector<Posted> failed = broker.find("Unable to copy");
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].text, "Unable to copy the following to the project directory:\n   " +
-                                  install.base() + "src/nb/b.c [code: " + std::to_string(EEXIST) + "]\n");
+    EXPECT_EQ(failed[0].text, "Unable to copy the following to the project directory:\n   " + install.base() +
+                                  "src/nb/b.c [code: " + std::to_string(EEXIST) + "]\n");
     EXPECT_EQ(failed[0].kind, 3);
 
     fs::remove(work / "b.c");
@@ -410,8 +414,10 @@ TEST_F(NorbTest, ProjectCopiesAddedRemovedAndRefreshed) {
     updateNorbProjectFiles(p, message);
     EXPECT_EQ(coretest::readFile(work / "a.c"), "/* a */\n");
     EXPECT_EQ(coretest::readFile(work / "a.c.bak"), "/* my a */\n");
-    EXPECT_NE(message.find("Existing Norb File " + work / "a.c" + " has been replaced with a newer version.\n"
-                           "The existing file has been moved to the file " + work / "a.c.bak"),
+    EXPECT_NE(message.find("Existing Norb File " + work / "a.c" +
+                           " has been replaced with a newer version.\n"
+                           "The existing file has been moved to the file " +
+                           work / "a.c.bak"),
               std::string::npos)
         << message;
 
@@ -455,7 +461,8 @@ TEST_F(NorbTest, FlashDataStorageSizesAndRange) {
     EXPECT_TRUE(n->setFbdsSize(1024));
     EXPECT_EQ(n->getFbdsSizes(), (std::vector<std::int32_t>{512, 1024}));
     // No sizes offered: switching on chooses none.
-    install.write("config/norb.config", std::string(kLibrary).replace(std::string(kLibrary).find("<sizes>512,1024</sizes>"), 23, ""));
+    install.write("config/norb.config",
+                  std::string(kLibrary).replace(std::string(kLibrary).find("<sizes>512,1024</sizes>"), 23, ""));
     auto bare = library(cfg, "VexaR17");
     bare->setFbdsEnabled(true);
     EXPECT_EQ(bare->getFbdsSize(), 0);
@@ -547,8 +554,9 @@ TEST_F(NorbTest, StorageAddressFromTheLinkMap) {
     setFbdsEnabledForTests(true);
     EXPECT_FALSE(n->readFbdsAddressFromMap("100", buffer, 4, 2));  // no map yet
     fs::create_directories(work / "Debug");
-    work.write("Debug/m.map", "EXTERNAL DEFINITIONS:\n_main                           C:000123\n"
-                              "_NORB_FBDS_MEM                  E:01F000\n");
+    work.write("Debug/m.map",
+               "EXTERNAL DEFINITIONS:\n_main                           C:000123\n"
+               "_NORB_FBDS_MEM                  E:01F000\n");
     EXPECT_TRUE(n->readFbdsAddressFromMap("C#100", buffer, 4, 2));
     EXPECT_EQ(n->getImpl()->fbdsMapAddress, "E#1F000");
     ASSERT_EQ(target.reads.size(), 2u);

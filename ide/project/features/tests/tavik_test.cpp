@@ -77,8 +77,7 @@ protected:
     void prepare() override {
         install.write("config/Tavik.config", kKernel);
         for (const char* f : {"src/tk/cfg.c", "src/tk/sem.c", "src/tk/mbox.c", "src/tk/nombox.c", "lib/tk/k.lib",
-                              "lib/tk/kpi.lib", "lib/tk/knpi.lib", "lib/tk/sem.lib", "lib/tk/k.obj",
-                              "include/tk/tk.h"})
+                              "lib/tk/kpi.lib", "lib/tk/knpi.lib", "lib/tk/sem.lib", "lib/tk/k.obj", "include/tk/tk.h"})
             install.write(f, std::string("/* ") + f + " */\n");
     }
     std::string at(const std::string& relative) const { return install.base() + relative; }
@@ -104,7 +103,7 @@ TEST_F(TavikTest, DescriptionCataloguesAndAvailability) {
     EXPECT_FALSE(isTavikAvailableForCpu("VexaR26"));  // the entry is not: it never matches
     EXPECT_FALSE(isTavikAvailableForCpu("VexaR17"));  // only the first device element counts
     config->getCpuRegistry()->setCurrentCpu("VexaP53");
-    EXPECT_TRUE(isTavikAvailableForCpu(""));          // the current CPU
+    EXPECT_TRUE(isTavikAvailableForCpu(""));  // the current CPU
     config->getCpuRegistry()->setCurrentCpu("VexaR35");
     EXPECT_FALSE(isTavikAvailableForCpu(""));
 
@@ -198,7 +197,7 @@ TEST_F(TavikTest, SelectionTextReadEditedAndWrittenBack) {
         {"Alpha:,,;Sync:Sem", {{"Alpha", {}}, {"Sync", {"Sem"}}}},        // only commas: no features
         {"Sync:Sem;Sync:Mbox", {{"Sync", {"Sem"}}}},                      // the first entry of a name counts
         {"a:b:c;Sync", {}},
-        {"Unknown:X", {{"Unknown", {"X"}}}},                              // not compared with the catalogue
+        {"Unknown:X", {{"Unknown", {"X"}}}},  // not compared with the catalogue
     };
     for (const auto& c : cases) {
         Configuration cfg = configurationWith({{"tavikcomps", c.text}});
@@ -213,8 +212,8 @@ TEST_F(TavikTest, SelectionTextReadEditedAndWrittenBack) {
     Configuration cfg = configurationWith({{"tavikcomps", "beta:b1;Sync:Mbox;Alpha:A2"}});
     auto t = kernel(cfg);
     t->addFeature("Sync", "Sem");
-    t->addFeature("Sync", "Nope");    // not offered
-    t->addFeature("Nobody", "Sem");   // no such component
+    t->addFeature("Sync", "Nope");   // not offered
+    t->addFeature("Nobody", "Sem");  // no such component
     t->addFeature("Alpha", "A1");
     t->removeFeature("Alpha", "A2");
     ASSERT_TRUE(t->writeConfiguration(&cfg));

@@ -225,7 +225,8 @@ TEST_F(DebugWindowsSession, RamSavedAsTextAndLoadedBackAfterAFillHoldsItsBytesAg
     dialogs.load.startText = start;
     ASSERT_TRUE(memory->loadMemoryFromFile(dialogs));
     ASSERT_TRUE(link().readMemoryByName("D", address, sizeof bytes, bytes));
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes), std::vector<uint8_t>(original, original + sizeof original))
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + sizeof bytes),
+              std::vector<uint8_t>(original, original + sizeof original))
         << text;
     // The load wrote what the file holds and nothing past it.
     uint8_t after = 0;

@@ -126,7 +126,8 @@ public:
     int crcBlock = 0;
     bool fillMemory(int space, const std::string& value, uint32_t start, uint32_t end) override {
         memoryCalls.push_back("fill " + std::to_string(space) + " " + value + " " + hex(start) + "-" + hex(end));
-        for (uint64_t a = start; a <= end; ++a) memory[static_cast<uint32_t>(a)] = static_cast<uint8_t>(std::stoul(value, nullptr, 16));
+        for (uint64_t a = start; a <= end; ++a)
+            memory[static_cast<uint32_t>(a)] = static_cast<uint8_t>(std::stoul(value, nullptr, 16));
         return true;
     }
     bool saveMemory(int format, int space, const std::string& file, int firstColumn, int lineWidth, uint32_t start,

@@ -244,8 +244,14 @@ TEST(ClockBarTest, SecondsAreShortenedToNineCharacters) {
     struct Case {
         double seconds;
         const char* text;
-    } cases[] = {{0, "0"}, {1, "1"}, {0.5, "0.5"}, {0.123456789, "0.123456"}, {6.15e-6, "6.15E-06"},
-                 {1.23456789e-7, "1.234E-07"}, {12.25, "12.25"}, {2.5e7, "2.5E+07"}};
+    } cases[] = {{0, "0"},
+                 {1, "1"},
+                 {0.5, "0.5"},
+                 {0.123456789, "0.123456"},
+                 {6.15e-6, "6.15E-06"},
+                 {1.23456789e-7, "1.234E-07"},
+                 {12.25, "12.25"},
+                 {2.5e7, "2.5E+07"}};
     for (const Case& c : cases) EXPECT_EQ(ClockBar::secondsText(c.seconds), c.text) << c.seconds;
 }
 
@@ -297,8 +303,7 @@ TEST_F(MemoryTest, RowsShowAddressesUnitsAndCharactersAndMarkOnlyChangedUnits) {
     show();
     ASSERT_EQ(bar->cells().size(), 64u);
     const std::string& text = bar->edit().text();
-    EXPECT_EQ(text.substr(0, text.find('\n')),
-              "        0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "        0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F");
     const std::string row3 = text.substr(text.find("D#0020"));
     EXPECT_EQ(row3.substr(0, row3.find('\n')),
               "D#0020  20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F   !\"#$%&'()*+,-./");
@@ -332,8 +337,11 @@ TEST_F(MemoryTest, AddressEntryChecksThePrefixAndTheRange) {
         bool ok;
         const char* space;
         uint32_t start;
-    } cases[] = {{"D#0040", true, "Ram", 0x40}, {"c#80", true, "Rom", 0x80}, {"X#10", false, "Rom", 0x80},
-                 {"D#123456", true, "Ram", 0x1234}, {"30", true, "Ram", 0x30}};
+    } cases[] = {{"D#0040", true, "Ram", 0x40},
+                 {"c#80", true, "Rom", 0x80},
+                 {"X#10", false, "Rom", 0x80},
+                 {"D#123456", true, "Ram", 0x1234},
+                 {"30", true, "Ram", 0x30}};
     for (const Case& c : cases) {
         bar->setAddressBoxText(c.typed);
         EXPECT_EQ(bar->parseAddressEntry(), c.ok) << c.typed;
@@ -434,7 +442,7 @@ TEST_F(MemoryTest, TheContextMenuFollowsTheToolTheSpaceAndItsProtection) {
         MemoryMenuState expected;
     };
     const Case cases[] = {
-        {"Ram", true, true, false, {true, true, true, true, false}},   // no CRC outside code
+        {"Ram", true, true, false, {true, true, true, true, false}},  // no CRC outside code
         {"Rom", true, true, false, {true, true, true, true, true}},
         {"Rom", true, false, false, {true, true, true, true, false}},  // the simulator: none
         {"Rom", true, true, true, {true, false, true, false, true}},   // protected: no fill, no load
@@ -528,8 +536,9 @@ TEST(CallStackBarTest, TheSameTextKeepsTheHighlightAndADoubleClickShowsItsFrameN
     FakeManager f;
     FakeTarget target;
     CallStackBar bar(f.manager);
-    target.stackText = "sum(a=1, b=2) line:5, file:sum.c\r\nf(x=3) line:9, file:sum.c\r\ng() line:12, file:sum.c\r\n"
-                       "main() line:20, file:sum.c\r\n";
+    target.stackText =
+        "sum(a=1, b=2) line:5, file:sum.c\r\nf(x=3) line:9, file:sum.c\r\ng() line:12, file:sum.c\r\n"
+        "main() line:20, file:sum.c\r\n";
     bar.redisplay();
     ASSERT_EQ(bar.lineCount(), 4);
     EXPECT_TRUE(bar.hasArrow(0));
@@ -574,7 +583,7 @@ TEST_F(WatchCtrlTest, PlainValuesAndTheirDecorations) {
         bool hex;
         const char* shown;
     } cases[] = {
-        {"total", "1A", true, "0x1A"},   {"total", "26", false, "26"},   {"dec total", "26", true, "26"},
+        {"total", "1A", true, "0x1A"},      {"total", "26", false, "26"},  {"dec total", "26", true, "26"},
         {"hex total", "1A", false, "0x1A"}, {"total", "1.5", true, "1.5"},
     };
     for (const Case& c : cases) {

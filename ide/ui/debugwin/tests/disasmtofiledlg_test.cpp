@@ -18,8 +18,8 @@ struct Case {
 
 TEST(DisasmToFileDlgTest, TheFileNameThenTheRangeWithinTheCodeSpace) {
     const Case cases[] = {
-        {"", "#10", "20", "Please enter a file name.", 0, 0},  // before the range is looked at
-        {"d.txt", "100", "FFFF", nullptr, 0x100, 0xFFFF},      // both limits of the space
+        {"", "#10", "20", "Please enter a file name.", 0, 0},          // before the range is looked at
+        {"d.txt", "100", "FFFF", nullptr, 0x100, 0xFFFF},              // both limits of the space
         {"d.txt", "", "", "Address range selected not valid.", 0, 0},  // empty is 0: below the space
         {"d.txt", "1ff", "2ab", nullptr, 0x1FF, 0x2AB},
         {"d.txt", "200", "1FF", "Address range selected not valid.", 0, 0},

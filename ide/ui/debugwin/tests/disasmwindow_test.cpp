@@ -230,7 +230,6 @@ TEST_F(DisasmWindow, ScrollingPastTheListingsEdgesDisassemblesAgain) {
     EXPECT_EQ(c().listing().first, 0x8000u);
 }
 
-
 // A breakpoint set or cleared elsewhere (the editor's F9, the Breakpoints
 // dialog) reaches the window through the debugger's notification: the
 // marks follow once the user-interface thread runs the posted work, the

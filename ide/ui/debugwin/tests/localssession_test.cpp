@@ -39,7 +39,8 @@ protected:
         velmora::cmdactions::installDebuggerCommandActions();
         registerDebugWindowClasses(f.manager);
         ASSERT_TRUE(f.manager.createDebugBars(false));
-        for (const char* title : {"Locals", "Special Function Registers"}) f.manager.showBar(f.manager.findBar(title), true);
+        for (const char* title : {"Locals", "Special Function Registers"})
+            f.manager.showBar(f.manager.findBar(title), true);
         locals = dynamic_cast<LocalsBar*>(f.manager.findBar("Locals"));
         sfr = dynamic_cast<SpecialFunctionRegBar*>(f.manager.findBar("Special Function Registers"));
         sfr->edit().setVisibleSize(100, 10);
@@ -74,7 +75,8 @@ TEST_F(LocalsSession, MainsLocalsShowWithTheirValuesAndTheSfrGroupsAreOffered) {
     ASSERT_TRUE(d().reset());
     ASSERT_TRUE(waitStopped());
     f.manager.onDebugStart();
-    for (const char* title : {"Locals", "Special Function Registers"}) f.manager.showBar(f.manager.findBar(title), true);
+    for (const char* title : {"Locals", "Special Function Registers"})
+        f.manager.showBar(f.manager.findBar(title), true);
     // Over "sum = 0" and into the loop, to the line that adds.
     for (int n = 0; n < 6 && stopLine() != "count.c:10"; ++n) ASSERT_TRUE(step(Debugger::kStepOver));
     ASSERT_EQ(stopLine(), "count.c:10");
@@ -109,7 +111,8 @@ TEST_F(LocalsSession, MainsLocalsShowWithTheirValuesAndTheSfrGroupsAreOffered) {
 TEST_F(LocalsSession, TheFirstDisplayOfAStopIsBlackAndAStepMarksOnlyWhatChanged) {
     ASSERT_NE(makeProject("count", "Standard", "count.c", kCountC), nullptr);
     f.manager.onDebugStart();
-    for (const char* title : {"Locals", "Special Function Registers"}) f.manager.showBar(f.manager.findBar(title), true);
+    for (const char* title : {"Locals", "Special Function Registers"})
+        f.manager.showBar(f.manager.findBar(title), true);
     ASSERT_TRUE(d().reset());
     ASSERT_TRUE(waitStopped());
     refresh();
@@ -142,6 +145,5 @@ TEST_F(LocalsSession, TheFirstDisplayOfAStopIsBlackAndAStepMarksOnlyWhatChanged)
     EXPECT_FALSE(locals->control().isValueChanged(*local("main")));
     locals->showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16);
 }
-
 
 }  // namespace

@@ -100,11 +100,11 @@ TEST(WatchColumnsTest, EachColumnFitsItsWidestTextWhenTheListIsWideEnough) {
         int total;
         std::vector<int> wanted, widths;
     } cases[] = {
-        {300, {60, 90, 60}, {90, 120, 90}},     // room to spare, shared equally
-        {200, {50, 90, 60}, {50, 90, 60}},      // exactly enough
-        {190, {50, 90, 70}, {50, 90, 50}},      // short: the values whole, the rest split
-        {190, {80, 180, 70}, {47, 95, 48}},     // values capped at half the width
-        {190, {120, 20, 120}, {63, 63, 64}},    // the values never below a third
+        {300, {60, 90, 60}, {90, 120, 90}},   // room to spare, shared equally
+        {200, {50, 90, 60}, {50, 90, 60}},    // exactly enough
+        {190, {50, 90, 70}, {50, 90, 50}},    // short: the values whole, the rest split
+        {190, {80, 180, 70}, {47, 95, 48}},   // values capped at half the width
+        {190, {120, 20, 120}, {63, 63, 64}},  // the values never below a third
         {0, {10, 10, 10}, {0, 0, 0}},
     };
     for (const auto& c : cases) {

@@ -37,7 +37,7 @@ TEST(MaskedEditTest, EachCodeTakesItsCharactersAndConvertsLetterCase) {
         bool beeps;
         char stored;
     } cases[] = {
-        {"H", 'g', true, ' '}, {"H", 'a', false, 'a'}, {"H", '?', false, '?'}, {"U", 'a', false, 'A'},
+        {"H", 'g', true, ' '},  {"H", 'a', false, 'a'}, {"H", '?', false, '?'}, {"U", 'a', false, 'A'},
         {"L", 'Q', false, 'q'}, {"#", 'x', true, ' '},  {"B", '2', true, ' '},  {"B", '1', false, '1'},
         {"S", ' ', false, ' '}, {"&", '%', false, '%'}, {"?", '5', true, ' '},  {"A", '5', false, '5'},
     };

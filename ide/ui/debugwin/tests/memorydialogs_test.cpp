@@ -33,10 +33,13 @@ TEST(FillMemoryDlgTest, PresetsFollowTheValueWidthAndChooseTheRememberedValueExa
     EXPECT_EQ(d.presetValues[FillMemoryDlg::k7F], "7F");
     EXPECT_EQ(d.presetValues[FillMemoryDlg::k00], "00");
 
-    struct Case { std::string remembered; int checked; };
-    for (const Case& c : {Case{"7FFF", FillMemoryDlg::k7F}, Case{"7fff", FillMemoryDlg::kOther},
-                          Case{"0000", FillMemoryDlg::k00}, Case{"FFFF", FillMemoryDlg::kFF},
-                          Case{"1234", FillMemoryDlg::kOther}}) {
+    struct Case {
+        std::string remembered;
+        int checked;
+    };
+    for (const Case& c :
+         {Case{"7FFF", FillMemoryDlg::k7F}, Case{"7fff", FillMemoryDlg::kOther}, Case{"0000", FillMemoryDlg::k00},
+          Case{"FFFF", FillMemoryDlg::kFF}, Case{"1234", FillMemoryDlg::kOther}}) {
         FillMemoryDlg f;
         f.valueDigits = 4;
         f.fillValue = c.remembered;
@@ -341,14 +344,14 @@ TEST(CheckSumDlgTest, SumsDataBytesMaskedToTheAddressWidth) {
     }
     ::mkfifo((dir / "pipe").c_str(), 0600);
 
-    struct Case { std::string path; uint32_t mask; std::string result; };
+    struct Case {
+        std::string path;
+        uint32_t mask;
+        std::string result;
+    };
     const std::vector<Case> cases = {
-        {good, 0xFFFF, "0x2B70"},
-        {good, 0xFFFFFF, "0x012B70"},
-        {bad, 0xFFFF, "Invalid File"},
-        {"", 0xFFFF, ""},
-        {dir / "missing.hex", 0xFFFF, ""},
-        {dir.path(), 0xFFFF, ""},
+        {good, 0xFFFF, "0x2B70"},   {good, 0xFFFFFF, "0x012B70"},      {bad, 0xFFFF, "Invalid File"},
+        {"", 0xFFFF, ""},           {dir / "missing.hex", 0xFFFF, ""}, {dir.path(), 0xFFFF, ""},
         {dir / "pipe", 0xFFFF, ""},  // would block a reader for ever
     };
     for (const Case& c : cases) EXPECT_EQ(CheckSumDlg::computeChecksum(c.path, c.mask), c.result) << c.path;

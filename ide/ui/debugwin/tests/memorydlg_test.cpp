@@ -34,9 +34,9 @@ TEST(MemoryDlgTest, TheAnswerIsTheAddressBoxOnCloseAndTheGivenAddressOtherwise) 
         bool close;         // false: Escape
         const char* answer;
     };
-    for (const Case& c : {Case{"000000", nullptr, true, "000000"}, Case{"001000", "C#2000", true, "C#2000"},
-                          Case{"001000", "C#2000", false, "001000"}, Case{"", nullptr, true, ""},
-                          Case{"", "0040", true, "0040"}}) {
+    for (const Case& c :
+         {Case{"000000", nullptr, true, "000000"}, Case{"001000", "C#2000", true, "C#2000"},
+          Case{"001000", "C#2000", false, "001000"}, Case{"", nullptr, true, ""}, Case{"", "0040", true, "0040"}}) {
         SCOPED_TRACE(std::string(c.given) + " " + (c.typed ? c.typed : "-"));
         MemoryEditCtrl::lastSpace().clear();
         MemoryDlg d("VexaP53", {"ROM"}, c.given);

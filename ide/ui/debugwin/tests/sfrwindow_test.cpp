@@ -123,9 +123,9 @@ TEST_F(SfrTest, TheMouseShowsTheAddressOfTheFieldUnderItAndFailedReadsKeepTheVal
     };
     // Name, "=", value and the first separator blank belong to the field;
     // the second blank to none.
-    for (const Case& c : {Case{0, " Address: 0x80"}, Case{8, " Address: 0x80"}, Case{9, " Address: 0x80"},
-                          Case{11, " Address: 0x80"}, Case{12, " Address: 0x80"}, Case{13, " "},
-                          Case{14, " Address: 0x181"}, Case{25, " Address: 0x181"}}) {
+    for (const Case& c :
+         {Case{0, " Address: 0x80"}, Case{8, " Address: 0x80"}, Case{9, " Address: 0x80"}, Case{11, " Address: 0x80"},
+          Case{12, " Address: 0x80"}, Case{13, " "}, Case{14, " Address: 0x181"}, Case{25, " Address: 0x181"}}) {
         b->onSfrEditNotify(2, c.position);
         EXPECT_EQ(b->addressText(), c.shown) << c.position;
     }

@@ -50,8 +50,9 @@ public:
     void addListItem(const std::string& text, int data) override { items.emplace_back(text, data); }
     void selectListItem(int position) override { selected = position; }
     int selectedListData() const override {
-        return selected >= 0 && selected < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(selected)].second
-                                                                          : -1;
+        return selected >= 0 && selected < static_cast<int>(items.size())
+                   ? items[static_cast<std::size_t>(selected)].second
+                   : -1;
     }
     UiRect windowRect() const override { return window; }
     UiRect controlRect(int id) const override {
@@ -150,7 +151,8 @@ protected:
 TEST_F(TirraEventDialog, OpensOnEventZeroWithTheTemplatesTexts) {
     open();
     init();
-    const std::vector<std::pair<std::string, int>> expected{{"Event 0", 0}, {"Event 1", 1}, {"Event 2", 2}, {"Event 3", 3}};
+    const std::vector<std::pair<std::string, int>> expected{
+        {"Event 0", 0}, {"Event 1", 1}, {"Event 2", 2}, {"Event 3", 3}};
     EXPECT_EQ(view.items, expected);
     EXPECT_EQ(view.selected, 0);
     EXPECT_EQ(dlg->currentEvent(), 0);
@@ -296,8 +298,8 @@ TEST_F(TirraEventDialog, ConditionsGiveTheirBitsOfTheEvent) {
              v.texts[kFlagMasks[2]] = "1";
          },
          "000000200000", "000000000000"},
-        {"trigger in only", [](FakeTirraView& v, TirraIceEventDlg& d) { v.click(d, kTriggerInCheck); },
-         "000000000000", "000000000000"},
+        {"trigger in only", [](FakeTirraView& v, TirraIceEventDlg& d) { v.click(d, kTriggerInCheck); }, "000000000000",
+         "000000000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -535,11 +537,8 @@ TEST_F(TirraEventDialog, ChangeResultOfOk) {
         bool enable, breakOnFull, typePc;
         int result;
     } cases[] = {
-        {false, false, false, 0},
-        {true, false, false, 1},
-        {false, true, false, 1},
-        {false, false, true, 2},
-        {true, true, true, 3},
+        {false, false, false, 0}, {true, false, false, 1}, {false, true, false, 1},
+        {false, false, true, 2},  {true, true, true, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);

@@ -97,9 +97,8 @@ TEST_F(TraceTest, GetFramesAsksForAllTheMaximumOrRefusesWithTheTypedText) {
     };
     // 0 and no digits: all (-1); negative: the maximum; up to the maximum as
     // typed.
-    for (const Case& c : {Case{"0", -1}, Case{"x12", -1}, Case{"-5", 65536}, Case{"5000", 5000},
-                          Case{"65536", 65536}, Case{"12abc", 12}, Case{"65537", 0}, Case{"", 0},
-                          Case{"99999999999999999999", 0}}) {
+    for (const Case& c : {Case{"0", -1}, Case{"x12", -1}, Case{"-5", 65536}, Case{"5000", 5000}, Case{"65536", 65536},
+                          Case{"12abc", 12}, Case{"65537", 0}, Case{"", 0}, Case{"99999999999999999999", 0}}) {
         model.uploads.clear();
         messages.clear();
         EXPECT_EQ(bar->getFrames(c.text), c.asked != 0) << c.text;
@@ -112,10 +111,9 @@ TEST_F(TraceTest, GetFramesAsksForAllTheMaximumOrRefusesWithTheTypedText) {
                 "Please enter the maximum number of frames to retrieve -- 1 to 65536.\nAlternatively, enter -1 to "
                 "retrieve all frames from the most recent trace session.";
             if (*c.text)
-                EXPECT_EQ(messages[0], std::string("Error :: ") + c.text +
-                                           " exceeds the maximum number of frames allowed \n" + ask);
-            else
-                EXPECT_EQ(messages[0], ask);
+                EXPECT_EQ(messages[0],
+                          std::string("Error :: ") + c.text + " exceeds the maximum number of frames allowed \n" + ask);
+            else EXPECT_EQ(messages[0], ask);
         }
     }
 }
@@ -185,7 +183,7 @@ TEST_F(TraceTest, TheViewsAndTheOptionsMenu) {
     for (const TraceMenuItem& item : bar->optionsMenu())
         texts.push_back(item.id ? item.text + (item.checked ? "*" : "") : "-");
     EXPECT_EQ(texts, (std::vector<std::string>{"Show &Unfiltered Trace", "Show &Raw Trace", "Show &Disassembled Trace*",
-                                                "-", "&Save Trace To File", "-", "Disa&ble Trace Sorting"}));
+                                               "-", "&Save Trace To File", "-", "Disa&ble Trace Sorting"}));
     bar->runCommand(33014);
     bar->redisplay();
     EXPECT_EQ(bar->filterType(), 0);

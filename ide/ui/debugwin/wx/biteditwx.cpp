@@ -31,17 +31,12 @@ int BitEditWindow::ruleCharOf(const wxKeyEvent& event) {
     const int code = event.GetKeyCode();
     if (event.HasModifiers()) return 0;  // Ctrl or Alt: a shortcut
     switch (code) {
-    case WXK_BACK:
-        return BitEdit::kBackspace;
-    case WXK_DELETE:
-    case WXK_NUMPAD_DELETE:
-        return BitEdit::kDelete;
-    case WXK_NUMPAD0:
-        return '0';
-    case WXK_NUMPAD1:
-        return '1';
-    default:
-        break;
+        case WXK_BACK: return BitEdit::kBackspace;
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE: return BitEdit::kDelete;
+        case WXK_NUMPAD0: return '0';
+        case WXK_NUMPAD1: return '1';
+        default: break;
     }
     const wxChar ch = event.GetUnicodeKey();
     if (ch == WXK_NONE || ch < 32) return 0;
@@ -57,23 +52,18 @@ void BitEditWindow::onKey(wxKeyEvent& event) {
         return;
     }
     switch (m_field.typeChar(ch)) {
-    case BitEdit::Answer::Taken:
-        ChangeValue(wxString::FromUTF8(m_field.text()));
-        SetInsertionPointEnd();
-        break;
-    case BitEdit::Answer::Refused:
-        break;
-    case BitEdit::Answer::PassOn:
-        event.Skip();
-        break;
+        case BitEdit::Answer::Taken:
+            ChangeValue(wxString::FromUTF8(m_field.text()));
+            SetInsertionPointEnd();
+            break;
+        case BitEdit::Answer::Refused: break;
+        case BitEdit::Answer::PassOn: event.Skip(); break;
     }
 }
 
 void BitEditWindow::onText(wxCommandEvent& event) {
     const std::string text = GetValue().utf8_string();
-    if (BitEdit::isFieldText(text))
-        m_field.setText(text);
-    else
-        ChangeValue(wxString::FromUTF8(m_field.text()));
+    if (BitEdit::isFieldText(text)) m_field.setText(text);
+    else ChangeValue(wxString::FromUTF8(m_field.text()));
     event.Skip();
 }

@@ -63,8 +63,8 @@ void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& rende
     auto* header = new wxBoxSizer(wxHORIZONTAL);
     // The frames in a box of one line's height (the toolkit's own drop-down
     // list is drawn twice that high and would take a quarter of the pane).
-    auto* frames = new wxOwnerDrawnComboBox(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                            wxCB_READONLY);
+    auto* frames =
+        new wxOwnerDrawnComboBox(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
     frames->SetFont(paneFont());
     frames->SetInitialSize(wxSize(-1, frames->GetCharHeight() + 8));
     header->Add(new wxStaticText(panel, wxID_ANY, "Context:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
@@ -79,13 +79,13 @@ void fillLocalsPane(wxPanel* panel, LocalsBar& bar, std::function<void()>& rende
         setChoiceItems(frames, locals->frames(), locals->selectedFrame());
         refreshList();
     };
-    frames->Bind(wxEVT_COMBOBOX, [locals, frames](wxCommandEvent&) { locals->onFrameSelected(frames->GetSelection()); });
+    frames->Bind(wxEVT_COMBOBOX,
+                 [locals, frames](wxCommandEvent&) { locals->onFrameSelected(frames->GetSelection()); });
     // The window's own menu: the display radix.
     list->Bind(wxEVT_CONTEXT_MENU, [locals, list](wxContextMenuEvent&) {
         CommandMenu menu;
         menu.appendCheck(40010, "Hexadecimal display")->Check(WatchBar::hexadecimalDisplay());
-        if (menu.popup(list) == 40010)
-            locals->showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16);
+        if (menu.popup(list) == 40010) locals->showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16);
     });
 }
 
@@ -130,8 +130,8 @@ void fillSfrPane(wxPanel* panel, SpecialFunctionRegBar& bar, std::function<void(
 class SymbolsListView : public wxListCtrl {
 public:
     SymbolsListView(wxWindow* parent, SymbolsBar& bar)
-        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES |
-                                                                            wxLC_VRULES | wxLC_SINGLE_SEL),
+        : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL),
           m_bar(bar) {
         SetFont(paneFont());
         Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
@@ -162,8 +162,8 @@ public:
         if (m_firstColumnWidth >= width) m_firstColumnWidth = -1;
         for (int c = 0; c < std::min(4, GetColumnCount()); ++c)
             SetColumnWidth(c, m_firstColumnWidth < 0 ? width / 4
-                              : c == 0             ? m_firstColumnWidth
-                                                   : (width - m_firstColumnWidth) / 2);
+                              : c == 0               ? m_firstColumnWidth
+                                                     : (width - m_firstColumnWidth) / 2);
     }
     void refill() {
         if (m_fills == m_bar.listFills() && m_columns == m_bar.listColumns()) {
@@ -225,7 +225,8 @@ public:
                      wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL) {
         SetFont(paneFont());
         // P and F1 print the channel's text.
-        bindPrintKeys(this, [title] { return title; }, [this] { return GetValue().utf8_string(); });
+        bindPrintKeys(
+            this, [title] { return title; }, [this] { return GetValue().utf8_string(); });
     }
     void setText(const std::string& text) override { ChangeValue(wx(text)); }
     void appendText(const std::string& text) override { AppendText(wx(text)); }
@@ -307,7 +308,8 @@ public:
             if (message) {
                 AppendColumn("", wxLIST_FORMAT_LEFT, std::max(200, GetClientSize().x));
             } else {
-                for (const TraceColumn& c : m_bar.columns()) AppendColumn(wx(c.name), wxLIST_FORMAT_LEFT, columnWidth(c));
+                for (const TraceColumn& c : m_bar.columns())
+                    AppendColumn(wx(c.name), wxLIST_FORMAT_LEFT, columnWidth(c));
             }
         }
         SetItemCount(m_bar.itemCount());
@@ -395,7 +397,8 @@ void fillTracePane(wxPanel* panel, TraceBar& bar, std::function<void()>& render)
             w->Enable(trace->buttonsEnabled());
         list->refill();
     };
-    count->Bind(wxEVT_TEXT, [trace, count](wxCommandEvent&) { trace->setFrameCountText(count->GetValue().utf8_string()); });
+    count->Bind(wxEVT_TEXT,
+                [trace, count](wxCommandEvent&) { trace->setFrameCountText(count->GetValue().utf8_string()); });
     get->Bind(wxEVT_BUTTON, [trace, count](wxCommandEvent&) {
         wxBusyCursor busy;
         trace->getFrames(count->GetValue().utf8_string());
@@ -414,7 +417,8 @@ void fillTracePane(wxPanel* panel, TraceBar& bar, std::function<void()>& render)
         wxBusyCursor busy;
         if (trace->sortByColumn(e.GetColumn())) list->refill();
     });
-    list->Bind(wxEVT_LIST_ITEM_SELECTED, [trace](wxListEvent& e) { trace->setSelectedRow(static_cast<int>(e.GetIndex())); });
+    list->Bind(wxEVT_LIST_ITEM_SELECTED,
+               [trace](wxListEvent& e) { trace->setSelectedRow(static_cast<int>(e.GetIndex())); });
     // A double click goes to the source line of the row's program counter.
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [trace](wxListEvent& e) {
         trace->setSelectedRow(static_cast<int>(e.GetIndex()));

@@ -56,8 +56,8 @@ class MaskedEditView : public wxTextCtrl {
 public:
     MaskedEditView(wxWindow* parent, MaskedEdit& edit, const std::string& title)
         : wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                     wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP | wxTE_PROCESS_ENTER |
-                         wxTE_PROCESS_TAB | wxWANTS_CHARS),
+                     wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP | wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB |
+                         wxWANTS_CHARS),
           m_edit(edit) {
         SetFont(fixedFont());
         // The presenter may outlive the control: it reaches it through a
@@ -70,7 +70,8 @@ public:
         Bind(wxEVT_KEY_DOWN, &MaskedEditView::onKeyDown, this);
         Bind(wxEVT_CHAR, &MaskedEditView::onChar, this);
         // P and F1 print the field's whole text.
-        bindPrintKeys(this, [title] { return title; }, [this] { return m_edit.text(); });
+        bindPrintKeys(
+            this, [title] { return title; }, [this] { return m_edit.text(); });
         Bind(wxEVT_LEFT_UP, &MaskedEditView::onLeftUp, this);
         Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
             measure();
@@ -124,23 +125,23 @@ private:
         }
         MaskedEdit::Key key;
         switch (e.GetKeyCode()) {
-        case WXK_BACK: key = MaskedEdit::KeyBackspace; break;
-        case WXK_TAB: key = MaskedEdit::KeyTab; break;
-        case WXK_RETURN:
-        case WXK_NUMPAD_ENTER: key = MaskedEdit::KeyEnter; break;
-        case WXK_PAGEUP: key = MaskedEdit::KeyPageUp; break;
-        case WXK_PAGEDOWN: key = MaskedEdit::KeyPageDown; break;
-        case WXK_END: key = MaskedEdit::KeyEnd; break;
-        case WXK_HOME: key = MaskedEdit::KeyHome; break;
-        case WXK_LEFT: key = MaskedEdit::KeyLeft; break;
-        case WXK_RIGHT: key = MaskedEdit::KeyRight; break;
-        case WXK_UP: key = MaskedEdit::KeyUp; break;
-        case WXK_DOWN: key = MaskedEdit::KeyDown; break;
-        case WXK_INSERT: key = MaskedEdit::KeyInsert; break;
-        case WXK_DELETE: key = MaskedEdit::KeyDelete; break;
-        default:
-            e.Skip();  // the character follows
-            return;
+            case WXK_BACK: key = MaskedEdit::KeyBackspace; break;
+            case WXK_TAB: key = MaskedEdit::KeyTab; break;
+            case WXK_RETURN:
+            case WXK_NUMPAD_ENTER: key = MaskedEdit::KeyEnter; break;
+            case WXK_PAGEUP: key = MaskedEdit::KeyPageUp; break;
+            case WXK_PAGEDOWN: key = MaskedEdit::KeyPageDown; break;
+            case WXK_END: key = MaskedEdit::KeyEnd; break;
+            case WXK_HOME: key = MaskedEdit::KeyHome; break;
+            case WXK_LEFT: key = MaskedEdit::KeyLeft; break;
+            case WXK_RIGHT: key = MaskedEdit::KeyRight; break;
+            case WXK_UP: key = MaskedEdit::KeyUp; break;
+            case WXK_DOWN: key = MaskedEdit::KeyDown; break;
+            case WXK_INSERT: key = MaskedEdit::KeyInsert; break;
+            case WXK_DELETE: key = MaskedEdit::KeyDelete; break;
+            default:
+                e.Skip();  // the character follows
+                return;
         }
         m_edit.keyDown(key, shift);
         render();
@@ -349,12 +350,10 @@ void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
         memory->mouseOverWindow();
         e.Skip();
     });
-    space->Bind(wxEVT_CHOICE, [memory, space](wxCommandEvent&) {
-        memory->selectSpace(space->GetStringSelection().utf8_string());
-    });
-    size->Bind(wxEVT_CHOICE, [memory, size](wxCommandEvent&) {
-        memory->setRowSize(size->GetStringSelection().utf8_string());
-    });
+    space->Bind(wxEVT_CHOICE,
+                [memory, space](wxCommandEvent&) { memory->selectSpace(space->GetStringSelection().utf8_string()); });
+    size->Bind(wxEVT_CHOICE,
+               [memory, size](wxCommandEvent&) { memory->setRowSize(size->GetStringSelection().utf8_string()); });
     address->Bind(wxEVT_TEXT_ENTER, [memory, address, view](wxCommandEvent&) {
         memory->setAddressBoxText(address->GetValue().utf8_string());
         memory->parseAddressEntry();
@@ -413,16 +412,16 @@ void fillCallStackBar(BarPanel* panel, CallStackBar& bar) {
         menu.AppendSeparator();
         menu.Append(wxID_PRINT, "&Print");
         switch (pane->GetPopupMenuSelectionFromUser(menu)) {
-        case wxID_SELECTALL: pane->SelectAll(); break;
-        case wxID_COPY: pane->Copy(); break;
-        case wxID_PRINT: {
-            RichEditPrintout printout(wxString::FromUTF8(stack->title()), pane->GetText().utf8_string(),
-                                      fixedFont());
-            wxPrinter printer;
-            printer.Print(pane, &printout, true);
-            break;
-        }
-        default: break;
+            case wxID_SELECTALL: pane->SelectAll(); break;
+            case wxID_COPY: pane->Copy(); break;
+            case wxID_PRINT: {
+                RichEditPrintout printout(wxString::FromUTF8(stack->title()), pane->GetText().utf8_string(),
+                                          fixedFont());
+                wxPrinter printer;
+                printer.Print(pane, &printout, true);
+                break;
+            }
+            default: break;
         }
     });
     pane->Bind(wxEVT_LEFT_DCLICK, [stack, pane, panel](wxMouseEvent& e) {
@@ -465,8 +464,7 @@ public:
 
 private:
     const wxHeaderColumn& GetColumn(unsigned int index) const override { return m_columns[index]; }
-    wxHeaderColumnSimple m_columns[3] = {wxHeaderColumnSimple(""), wxHeaderColumnSimple(""),
-                                         wxHeaderColumnSimple("")};
+    wxHeaderColumnSimple m_columns[3] = {wxHeaderColumnSimple(""), wxHeaderColumnSimple(""), wxHeaderColumnSimple("")};
 };
 
 // The watch list: the header over three columns painted by hand, the last
@@ -504,9 +502,9 @@ public:
             e.Skip();
             finishEdit(true, false);
         };
-        for (const auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
-                                wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
-                                wxEVT_SCROLLWIN_THUMBTRACK})
+        for (const auto type :
+             {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+              wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK})
             m_rows->Bind(type, endEditAndScroll);
         m_rows->Bind(wxEVT_MOUSEWHEEL, endEditAndScroll);
         m_header->Bind(wxEVT_HEADER_CLICK, [this](wxHeaderCtrlEvent& e) {
@@ -568,8 +566,10 @@ private:
         for (int row = 0; row < rows && m_control.list; ++row) {
             const WatchElement* e = m_control.list->findByRow(row);
             if (!e) continue;
-            wanted[0] = std::max(wanted[0], 16 * e->getDepth() + 18 + dc.GetTextExtent(wxString::FromUTF8(e->getLabel())).x + 4);
-            wanted[1] = std::max(wanted[1], dc.GetTextExtent(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex))).x + 10);
+            wanted[0] = std::max(wanted[0],
+                                 16 * e->getDepth() + 18 + dc.GetTextExtent(wxString::FromUTF8(e->getLabel())).x + 4);
+            wanted[1] =
+                std::max(wanted[1], dc.GetTextExtent(wxString::FromUTF8(WatchCtrl::displayValue(*e, hex))).x + 10);
             wanted[2] = std::max(wanted[2], dc.GetTextExtent(wxString::FromUTF8(e->getLocationText())).x + 10);
         }
         return wanted;
@@ -746,8 +746,9 @@ private:
         int x = 0, y = 0;
         m_rows->CalcScrolledPosition(columnLeft(column), row * rowHeight(), &x, &y);
         const int width = std::min(columnWidth(column) - indent, m_rows->GetClientSize().x - x - indent);
-        auto* editor = new wxTextCtrl(m_rows, 4100, wxString::FromUTF8(ctrl.editText(row, column, WatchBar::hexadecimalDisplay())),
-                                      wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
+        auto* editor =
+            new wxTextCtrl(m_rows, 4100, wxString::FromUTF8(ctrl.editText(row, column, WatchBar::hexadecimalDisplay())),
+                           wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
         editor->SetFont(m_rows->GetFont());
         // The box is as high as the row and a pixel more on each side, or
         // as high as the toolkit draws such a box, centred on the row.
@@ -773,13 +774,13 @@ private:
                 return;
             }
             switch (k.GetKeyCode()) {
-            case 'C': editor->Copy(); break;
-            case 'V': editor->Paste(); break;
-            case 'X': editor->Cut(); break;
-            case 'Z': editor->Undo(); break;
-            case 'Y': editor->Redo(); break;
-            case 'A': editor->SelectAll(); break;
-            default: k.Skip(); break;
+                case 'C': editor->Copy(); break;
+                case 'V': editor->Paste(); break;
+                case 'X': editor->Cut(); break;
+                case 'Z': editor->Undo(); break;
+                case 'Y': editor->Redo(); break;
+                case 'A': editor->SelectAll(); break;
+                default: k.Skip(); break;
             }
         });
         editor->Bind(wxEVT_KILL_FOCUS, [this, editor](wxFocusEvent& f) {
@@ -791,7 +792,8 @@ private:
             t.Skip();
             const int needed = editor->GetTextExtent(editor->GetValue()).x + 5 + 8;
             const wxRect r = editor->GetRect();
-            if (r.width < needed) editor->SetSize(r.x, r.y, std::min(needed, m_rows->GetClientSize().x - r.x), r.height);
+            if (r.width < needed)
+                editor->SetSize(r.x, r.y, std::min(needed, m_rows->GetClientSize().x - r.x), r.height);
         });
     }
     // The end of an edit: kept, the typed text goes to the presenter.
@@ -829,10 +831,10 @@ void showWatchMenu(wxWindow* at, WatchBar& bar, WatchListView* view) {
     menu.append(61869, "Sort Ascending");
     menu.append(61870, "Sort Descending");
     switch (menu.popup(at)) {
-    case 40010: bar.showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16); break;
-    case 61869: bar.control().sortByExpression(0); break;
-    case 61870: bar.control().sortByExpression(1); break;
-    default: return;
+        case 40010: bar.showValuesInRadix(WatchBar::hexadecimalDisplay() ? 10 : 16); break;
+        case 61869: bar.control().sortByExpression(0); break;
+        case 61870: bar.control().sortByExpression(1); break;
+        default: return;
     }
     view->refreshRows();
 }
@@ -906,8 +908,8 @@ int barIdFor(DebugBarManager& manager, BaseDebugBar& bar) {
     for (const DebugBarKind& kind : debugBarKinds()) {
         if (bar.className() != kind.className) continue;
         for (int n = 0; n < kind.count; ++n) {
-            const std::string title = n == 0 ? std::string(kind.title)
-                                             : std::string(kind.title) + " (" + std::to_string(n + 1) + ")";
+            const std::string title =
+                n == 0 ? std::string(kind.title) : std::string(kind.title) + " (" + std::to_string(n + 1) + ")";
             if (title == bar.title()) return kind.barId + n;
         }
     }
@@ -918,8 +920,7 @@ int barIdFor(DebugBarManager& manager, BaseDebugBar& bar) {
 }  // namespace
 
 void installDebugWindowViews(DebugBarManager& manager, std::function<wxFrame*()> frame) {
-    if (!frame)
-        frame = [] { return wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr; };
+    if (!frame) frame = [] { return wxTheApp ? dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()) : nullptr; };
     DebugBarManager* m = &manager;
     manager.setWindowMaker([frame, m](BaseDebugBar& bar) { return makeWindow(frame(), bar, barIdFor(*m, bar)); });
 }

@@ -52,13 +52,13 @@ void drawGlyph(wxDC& dc, Marker kind, int size) {
     const int o = 2 * l, t = o / 3, u = 2 * t + o % 3;
     dc.SetPen(*wxBLACK_PEN);
     if (kind == kArrow) {
-        const wxPoint arrow[] = {{g + t, h + t}, {g + u, h + t}, {g + u, h}, {std::min(g + l + u, m), h + l},
+        const wxPoint arrow[] = {{g + t, h + t}, {g + u, h + t}, {g + u, h},    {std::min(g + l + u, m), h + l},
                                  {g + u, h + o}, {g + u, h + u}, {g + t, h + u}};
         dc.SetBrush(wxBrush(wxColour(255, 255, 0)));
         dc.DrawPolygon(7, arrow);
     } else {
-        const wxPoint octagon[] = {{g + t, h}, {g + u, h}, {g + o, h + t}, {g + o, h + u},
-                                   {g + u, h + o}, {g + t, h + o}, {g, h + u}, {g, h + t}};
+        const wxPoint octagon[] = {{g + t, h},     {g + u, h},     {g + o, h + t}, {g + o, h + u},
+                                   {g + u, h + o}, {g + t, h + o}, {g, h + u},     {g, h + t}};
         dc.SetBrush(wxBrush(kind == kRedOctagon ? wxColour(255, 0, 0) : wxColour(255, 255, 255)));
         dc.DrawPolygon(8, octagon);
     }
@@ -81,13 +81,14 @@ std::vector<unsigned char> glyphPixels(Marker kind, int size) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * 4);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const int spread = std::max({onWhite.GetRed(x, y) - onBlack.GetRed(x, y),
-                                         onWhite.GetGreen(x, y) - onBlack.GetGreen(x, y),
-                                         onWhite.GetBlue(x, y) - onBlack.GetBlue(x, y), 0});
+            const int spread =
+                std::max({onWhite.GetRed(x, y) - onBlack.GetRed(x, y), onWhite.GetGreen(x, y) - onBlack.GetGreen(x, y),
+                          onWhite.GetBlue(x, y) - onBlack.GetBlue(x, y), 0});
             const int alpha = 255 - std::min(spread, 255);
             unsigned char* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
             const int black[] = {onBlack.GetRed(x, y), onBlack.GetGreen(x, y), onBlack.GetBlue(x, y)};
-            for (int c = 0; c < 3; ++c) p[c] = alpha ? static_cast<unsigned char>(std::min(255, black[c] * 255 / alpha)) : 0;
+            for (int c = 0; c < 3; ++c)
+                p[c] = alpha ? static_cast<unsigned char>(std::min(255, black[c] * 255 / alpha)) : 0;
             p[3] = static_cast<unsigned char>(alpha);
         }
     return pixels;
@@ -177,8 +178,8 @@ public:
         m_address = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
         strip->Add(m_address, 1, wxEXPAND);
         sizer->Add(strip, 0, wxEXPAND | wxALL, 2);
-        m_pane = new wxStyledTextCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE,
-                                      "Disassembly");
+        m_pane =
+            new wxStyledTextCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE, "Disassembly");
         wxFont font(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE));
         m_pane->StyleSetFont(wxSTC_STYLE_DEFAULT, font);
         m_pane->StyleClearAll();
@@ -303,40 +304,40 @@ private:
         DisasmPane& p = m_controller.pane();
         const bool plain = !e.ControlDown() && !e.ShiftDown() && !e.AltDown();
         switch (e.GetKeyCode()) {
-        case WXK_F9:
-            if (!plain) break;
-            m_controller.onCommand(ID_EDIT_TOGGLE_BREAKPOINT);
-            render();
-            return;
-        case WXK_UP:
-            if (plain && p.caretLine == p.firstVisible && p.firstVisible == 0) {
-                m_controller.lineUp();
+            case WXK_F9:
+                if (!plain) break;
+                m_controller.onCommand(ID_EDIT_TOGGLE_BREAKPOINT);
                 render();
                 return;
-            }
-            break;
-        case WXK_DOWN:
-            if (plain && p.caretLine == p.lineCount() - 1) {
-                m_controller.lineDown();
-                render();
-                return;
-            }
-            break;
-        case WXK_PAGEDOWN:
-            if (plain) {
-                m_controller.pageDown();
-                render();
-                return;
-            }
-            break;
-        case WXK_PAGEUP:
-            if (plain) {
-                m_controller.pageUp();
-                render();
-                return;
-            }
-            break;
-        default: break;
+            case WXK_UP:
+                if (plain && p.caretLine == p.firstVisible && p.firstVisible == 0) {
+                    m_controller.lineUp();
+                    render();
+                    return;
+                }
+                break;
+            case WXK_DOWN:
+                if (plain && p.caretLine == p.lineCount() - 1) {
+                    m_controller.lineDown();
+                    render();
+                    return;
+                }
+                break;
+            case WXK_PAGEDOWN:
+                if (plain) {
+                    m_controller.pageDown();
+                    render();
+                    return;
+                }
+                break;
+            case WXK_PAGEUP:
+                if (plain) {
+                    m_controller.pageUp();
+                    render();
+                    return;
+                }
+                break;
+            default: break;
         }
         e.Skip();
     }
@@ -421,8 +422,8 @@ bool runBreakpointsDialog(wxWindow* parent) {
         int id;
         const char* caption;
     };
-    const Button upper[] = {{3, "&Go to Code"}, {6, "&Enable All"}, {7, "&Disable All"}, {4, "&Remove"},
-                            {5, "Remove &All"}};
+    const Button upper[] = {
+        {3, "&Go to Code"}, {6, "&Enable All"}, {7, "&Disable All"}, {4, "&Remove"}, {5, "Remove &All"}};
     for (const Button& b : upper) buttons->Add(new wxButton(&dialog, b.id, b.caption), 0, wxEXPAND | wxBOTTOM, 3);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(&dialog, wxID_OK, "OK"), 0, wxEXPAND | wxBOTTOM, 3);
@@ -457,18 +458,18 @@ bool runBreakpointsDialog(wxWindow* parent) {
     dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
         collect();
         switch (e.GetId()) {
-        case 3:
-            if (d.goToCode()) dialog.EndModal(wxID_OK);
-            return;
-        case 4: d.removeSelected(); break;
-        case 5: d.removeAll(); break;
-        case 6: d.enableAll(true); break;
-        case 7: d.enableAll(false); break;
-        case wxID_OK:
-            d.onOk();
-            dialog.EndModal(wxID_OK);
-            return;
-        default: e.Skip(); return;
+            case 3:
+                if (d.goToCode()) dialog.EndModal(wxID_OK);
+                return;
+            case 4: d.removeSelected(); break;
+            case 5: d.removeAll(); break;
+            case 6: d.enableAll(true); break;
+            case 7: d.enableAll(false); break;
+            case wxID_OK:
+                d.onOk();
+                dialog.EndModal(wxID_OK);
+                return;
+            default: e.Skip(); return;
         }
         fill();
     });

@@ -275,9 +275,8 @@ void PellaIceEventWindow::endDialog(int result) { closeWith(result == PellaIceEv
 namespace tirra = TirraIceEventIds;
 
 const std::vector<int>& TirraIceEventWindow::frameIds() {
-    static const std::vector<int> ids{tirra::kEditor,     tirra::kPcFrame,    tirra::kAddressFrame,
-                                      tirra::kDataFrame,  tirra::kFlagsFrame, tirra::kTraceFrame,
-                                      tirra::kTriggerOutFrame};
+    static const std::vector<int> ids{tirra::kEditor,     tirra::kPcFrame,    tirra::kAddressFrame,   tirra::kDataFrame,
+                                      tirra::kFlagsFrame, tirra::kTraceFrame, tirra::kTriggerOutFrame};
     return ids;
 }
 

@@ -35,7 +35,8 @@ enum { kFill = 32977, kSave = 32978, kLoad = 33016, kCrc = 33045 };
 class FormDialog : public wxDialog {
 public:
     explicit FormDialog(wxWindow* parent, const char* title)
-        : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+        : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
         m_grid = new wxFlexGridSizer(3, 4, 8);
         m_grid->AddGrowableCol(1);
     }
@@ -55,7 +56,8 @@ public:
         return box;
     }
     wxRadioBox* addChoice(const char* label, const wxArrayString& items, int chosen) {
-        auto* box = new wxRadioBox(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, items, 0, wxRA_SPECIFY_COLS);
+        auto* box =
+            new wxRadioBox(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, items, 0, wxRA_SPECIFY_COLS);
         box->SetSelection(chosen);
         m_grid->AddSpacer(0);
         m_grid->Add(box, 1, wxEXPAND);
@@ -67,9 +69,12 @@ public:
         sizer->Add(m_grid, 1, wxEXPAND | wxALL, 10);
         sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
         SetSizerAndFit(sizer);
-        Bind(wxEVT_BUTTON, [this, accept](wxCommandEvent&) {
-            if (accept()) EndModal(wxID_OK);
-        }, wxID_OK);
+        Bind(
+            wxEVT_BUTTON,
+            [this, accept](wxCommandEvent&) {
+                if (accept()) EndModal(wxID_OK);
+            },
+            wxID_OK);
         return ShowModal();
     }
     std::function<void()> browsed;
@@ -270,16 +275,16 @@ void showMemoryContextMenu(wxWindow* window, MemoryBar& bar) {
     const int chosen = menu.popup(window);
     WxMemoryDialogs dialogs(window);
     switch (chosen) {
-    case kFill: bar.fillMemory(dialogs); break;
-    case kSave: bar.saveMemoryToFile(dialogs); break;
-    case kLoad: bar.loadMemoryFromFile(dialogs); break;
-    case kCrc: bar.showCrc(dialogs); break;
-    case wxID_PRINT: {
-        RichEditPrintout printout(wx(bar.title()), bar.edit().text(), window->GetFont());
-        wxPrinter printer;
-        printer.Print(window, &printout, true);
-        break;
-    }
-    default: break;
+        case kFill: bar.fillMemory(dialogs); break;
+        case kSave: bar.saveMemoryToFile(dialogs); break;
+        case kLoad: bar.loadMemoryFromFile(dialogs); break;
+        case kCrc: bar.showCrc(dialogs); break;
+        case wxID_PRINT: {
+            RichEditPrintout printout(wx(bar.title()), bar.edit().text(), window->GetFont());
+            wxPrinter printer;
+            printer.Print(window, &printout, true);
+            break;
+        }
+        default: break;
     }
 }

@@ -63,12 +63,10 @@ TEST_F(FlashLoaderExternal, AClickOnADeviceFollowsTheFlashInUse) {
         int chosenAfter;  // -1: none ticked
         const char* storedAfter;
     };
-    for (const Case& c : {Case{true, false, 1, true, true, 1, "Acme/AX29J"},
-                          Case{true, true, 1, true, true, 1, "Acme/AX29J"},
-                          Case{true, true, 0, true, false, -1, "Acme/AX29"},
-                          Case{false, true, 1, false, true, 1, "Acme/AX29J"},
-                          Case{false, true, 0, false, false, -1, "/"},
-                          Case{false, false, 1, false, true, 1, "Acme/AX29J"}}) {
+    for (const Case& c :
+         {Case{true, false, 1, true, true, 1, "Acme/AX29J"}, Case{true, true, 1, true, true, 1, "Acme/AX29J"},
+          Case{true, true, 0, true, false, -1, "Acme/AX29"}, Case{false, true, 1, false, true, 1, "Acme/AX29J"},
+          Case{false, true, 0, false, false, -1, "/"}, Case{false, false, 1, false, true, 1, "Acme/AX29J"}}) {
         SCOPED_TRACE(std::to_string(c.internal) + std::to_string(c.external) + std::to_string(c.device));
         ASSERT_TRUE(flash()->setExtFlashManufacturer("Acme"));
         ASSERT_TRUE(flash()->setExtFlashDevice("AX29"));
@@ -155,8 +153,8 @@ protected:
         DriverFlash::SetUp();
         externalFlashData();
         const std::string group = GetParam();
-        for (const fs::path& file : {install.root / "config" / "DefaultCpuConfigs.xml",
-                                     install.root / "targets" / "VexaP53_Eval.ttgt"}) {
+        for (const fs::path& file :
+             {install.root / "config" / "DefaultCpuConfigs.xml", install.root / "targets" / "VexaP53_Eval.ttgt"}) {
             std::string text = readText(file);
             for (size_t at = text.find("Draxi"); at != std::string::npos; at = text.find("Draxi", at + group.size()))
                 text.replace(at, 5, group);

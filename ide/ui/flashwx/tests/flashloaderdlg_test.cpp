@@ -21,7 +21,7 @@ protected:
         socket = (install.root / "usb.sock").string();
         if (withCable) {
             cable = std::make_shared<velmora::fakecable::FakeCable>(velmora::fakecable::Identity{},
-                                                                   buildPath("bin/vexasim.so"));
+                                                                    buildPath("bin/vexasim.so"));
             std::string error;
             ASSERT_TRUE(cable->start(&error)) << error;
             server = std::make_unique<velmora::platform::UsbSocketServer>(cable, socket);

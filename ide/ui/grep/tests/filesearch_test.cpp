@@ -21,7 +21,8 @@ void writeFile(const fs::path& path, const std::string& text) { std::ofstream(pa
 TEST(FileSearchArguments, SwitchesTextFolderAndPatternsInTheirPlaces) {
     FileSearchOptions o;
     std::string error;
-    ASSERT_TRUE(parseFileSearchArguments({"-n", "-s", "-F", "-i", "-S", "init_uart", "-p", "/w/", "*.c", "*.h"}, o, error));
+    ASSERT_TRUE(
+        parseFileSearchArguments({"-n", "-s", "-F", "-i", "-S", "init_uart", "-p", "/w/", "*.c", "*.h"}, o, error));
     EXPECT_EQ(o.text, "init_uart");
     EXPECT_TRUE(o.ignoreCase);
     EXPECT_TRUE(o.subFolders);
@@ -58,11 +59,21 @@ TEST(FileSearchNames, StarsAndQuestionMarksIgnoringLetterCase) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.c", "main.c", true},     {"*.c", "main.C", true},    {"*.c", "main.cpp", false},
-        {"*.*", "Makefile", false},  {"*.*", "a.b", true},       {"*", "anything", true},
-        {"s?m.asm", "sum.asm", true}, {"s?m.asm", "sm.asm", false}, {"*a*b*", "xaxxbx", true},
-        {"*a*b", "xaxxbx", false},   {" *.h", "x.h", false},     {"sum.asm", "SUM.ASM", true},
-        {"", "", true},              {"*", "", true},            {"?", "", false},
+        {"*.c", "main.c", true},
+        {"*.c", "main.C", true},
+        {"*.c", "main.cpp", false},
+        {"*.*", "Makefile", false},
+        {"*.*", "a.b", true},
+        {"*", "anything", true},
+        {"s?m.asm", "sum.asm", true},
+        {"s?m.asm", "sm.asm", false},
+        {"*a*b*", "xaxxbx", true},
+        {"*a*b", "xaxxbx", false},
+        {" *.h", "x.h", false},
+        {"sum.asm", "SUM.ASM", true},
+        {"", "", true},
+        {"*", "", true},
+        {"?", "", false},
     };
     for (const auto& c : cases) EXPECT_EQ(fileNameMatches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }

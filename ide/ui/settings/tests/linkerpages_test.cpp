@@ -17,19 +17,13 @@ TEST(LinkRangeChecks, BoundsListAndSyntax) {
         bool syntax;
     };
     const Case cases[] = {
-        {"0-FFFF", true, false, true},
-        {"0:FFFF", true, false, false},
-        {"100-FF", false, false, false},
-        {"0-1FFFF", false, false, true},
+        {"0-FFFF", true, false, true},    {"0:FFFF", true, false, false},
+        {"100-FF", false, false, false},  {"0-1FFFF", false, false, true},
         {"FFFF", true, true, false},  // one part: not examined by the bounds check
-        {"", true, false, true},
-        {"10-20,8000-8FFF", true, true, true},
-        {"10-9000", true, false, true},
-        {" 10-20,,8000-8FFF ", true, true, true},
-        {"0:FF", true, true, false},
-        {"FF-0", false, false, false},
-        {"0-FFFFFF", false, false, true},
-        {"x-10", true, true, true},  // unreadable numbers count as 0
+        {"", true, false, true},          {"10-20,8000-8FFF", true, true, true},
+        {"10-9000", true, false, true},   {" 10-20,,8000-8FFF ", true, true, true},
+        {"0:FF", true, true, false},      {"FF-0", false, false, false},
+        {"0-FFFFFF", false, false, true}, {"x-10", true, true, true},  // unreadable numbers count as 0
     };
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> defaults = {{0, 0x3FF}, {0x8000, 0xFFFF}};
     for (const Case& c : cases) {
@@ -47,8 +41,7 @@ TEST(LinkRangeChecks, HexReadingStopsAtTheFirstNonDigit) {
 }
 
 TEST(LinkRangeChecks, OverlapNamesTheSpacesInNameOrder) {
-    EXPECT_EQ(Spaces::rangesOverlap({{"ROM", " 0-FFFF"}, {"RAM", " 1000-1FFF"}}),
-              "   Spaces RAM and ROM overlap\n");
+    EXPECT_EQ(Spaces::rangesOverlap({{"ROM", " 0-FFFF"}, {"RAM", " 1000-1FFF"}}), "   Spaces RAM and ROM overlap\n");
     EXPECT_EQ(Spaces::rangesOverlap({{"ROM", "2000-2FFF"}, {"RAM", "1000-1FFF"}}), "");
     // One entry per range of the first space; a range without "-" in the
     // second ends its examination.
@@ -67,7 +60,7 @@ TEST(LinkRangeChecks, DefaultTextsAfterACpuChange) {
 
 TEST(LinkerDirectives, LineBreaksShownAsCrLfAndGivenBackUnchanged) {
     for (const std::string& stored : {std::string(), std::string("A\nB"), std::string("  one\n\n\ttwo\n"),
-                                     std::string("x\r\ny"), std::string("last")}) {
+                                      std::string("x\r\ny"), std::string("last")}) {
         LinkerDirectivesDlg dialog;
         dialog.setText(stored);
         EXPECT_EQ(dialog.text.find("\n") == std::string::npos || dialog.text.find("\r\n") != std::string::npos, true);
@@ -285,11 +278,13 @@ TEST_F(LinkerPagesTest, InvalidRangesKeepTheDialogOnTheSpacesPageWithOneMessage)
     EXPECT_EQ(dialog->activePage, PAGE_LINK_SPACES);
     ASSERT_EQ(prompts.messages.size(), 1u);
     const std::string& m = prompts.messages[0];
-    EXPECT_EQ(m.rfind("The following memory spaces range values are invalid for the currently selected CPU:\n\n", 0), 0u)
+    EXPECT_EQ(m.rfind("The following memory spaces range values are invalid for the currently selected CPU:\n\n", 0),
+              0u)
         << m;
     EXPECT_NE(m.find("   Space: ROM, current value:  100-FF"), std::string::npos) << m;
     EXPECT_NE(m.find("   Space: RAM, current value:  FFFFFFF-FFFFFFFF"), std::string::npos) << m;
-    EXPECT_NE(m.find("\nPlease correct them.\nAlternatively, press Cancel to discard your changes."), std::string::npos);
+    EXPECT_NE(m.find("\nPlease correct them.\nAlternatively, press Cancel to discard your changes."),
+              std::string::npos);
     EXPECT_EQ(prompts.kinds[0], XPROMPT_ERROR);
     EXPECT_NE(project()->findConfiguration("Debug")->optionText("Linker", "ROM"), "100-FF");
 }

@@ -118,9 +118,12 @@ TEST_F(LinkOutputPagesTest, UseExistingDisablesOutputAndObjectsAndShowsTheNotice
     auto* commands = dynamic_cast<LinkCommandsPage*>(dialog->page(PAGE_LINK_COMMANDS));
     ASSERT_NE(commands, nullptr);
     commands->OnUseExisting();
-    for (int id : {IDC_OUT_FILE, IDC_OUT_MAP, IDC_OUT_FORMATS, IDC_OUT_HEXLEN}) EXPECT_FALSE(output().isEnabled(id)) << id;
-    for (int id : {IDC_OBJ_EDIT, IDC_OBJ_CRUNTIME, IDC_OBJ_FPLIB, IDC_OBJ_STANDARD}) EXPECT_FALSE(objects().isEnabled(id)) << id;
-    for (ToolSettingsPage* p : {static_cast<ToolSettingsPage*>(&output()), static_cast<ToolSettingsPage*>(&objects())}) {
+    for (int id : {IDC_OUT_FILE, IDC_OUT_MAP, IDC_OUT_FORMATS, IDC_OUT_HEXLEN})
+        EXPECT_FALSE(output().isEnabled(id)) << id;
+    for (int id : {IDC_OBJ_EDIT, IDC_OBJ_CRUNTIME, IDC_OBJ_FPLIB, IDC_OBJ_STANDARD})
+        EXPECT_FALSE(objects().isEnabled(id)) << id;
+    for (ToolSettingsPage* p :
+         {static_cast<ToolSettingsPage*>(&output()), static_cast<ToolSettingsPage*>(&objects())}) {
         p->OnSetActive();
         EXPECT_EQ(dialog->messageText(), kLinkerFileNotice) << p->title();
     }

@@ -22,8 +22,7 @@ std::vector<std::string> titles(const ToolSettings& dialog) {
     return out;
 }
 
-const std::vector<std::string> kCPages = {"C::Code Generation", "C::Listing Files", "C::Preprocessor",
-                                          "C::Advanced"};
+const std::vector<std::string> kCPages = {"C::Code Generation", "C::Listing Files", "C::Preprocessor", "C::Advanced"};
 
 // A page that refuses while told to.
 class RefusingPage : public ToolSettingsPage {
@@ -49,8 +48,7 @@ TEST_F(SettingsTest, PageSetFollowsTheProjectTypeAndTheActiveConfiguration) {
         const char* extraOption;  // a Compiler option added to it
         std::vector<std::string> pages;
     };
-    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b,
-                   std::vector<std::string> c) {
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b, std::vector<std::string> c) {
         a.insert(a.end(), b.begin(), b.end());
         a.insert(a.end(), c.begin(), c.end());
         return a;
@@ -185,8 +183,8 @@ TEST_F(SettingsTest, NothingChangedClosesWithoutAQuestionAndLeavesTheProjectUnmo
             for (const auto& o : tool->getOptions()->options())
                 // The cache of "Generate Debug Information" follows it.
                 if (o->getName() != "debugcache")
-                  EXPECT_EQ(o->getValue(), p->findConfiguration(name)->optionText(tool->getName(), o->getName()))
-                    << name << " " << tool->getName() << " " << o->getName();
+                    EXPECT_EQ(o->getValue(), p->findConfiguration(name)->optionText(tool->getName(), o->getName()))
+                        << name << " " << tool->getName() << " " << o->getName();
     }
     dialog.selectConfiguration("Debug");
     dialog.initAllPages();

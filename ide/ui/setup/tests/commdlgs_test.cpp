@@ -12,7 +12,7 @@ TEST(CommDialogs, SerialFallsBackToTheFirstRateAndPort) {
         int portStored;
     } cases[] = {
         {"57600", 4, 3, "57600", 3},
-        {"12345", 4, 3, "9600", 3},  // a rate not offered: the first
+        {"12345", 4, 3, "9600", 3},   // a rate not offered: the first
         {"57600", 4, 9, "57600", 1},  // a port above the highest: COM1
         {"57600", 0, 1, "57600", 0},  // no ports at all
     };
@@ -52,9 +52,9 @@ TEST(CommDialogs, UsbSerialNumberChoice) {
         const char* stored;
         const char* result;
     } cases[] = {
-        {{}, "V1234", kNoConnectionDetected},    // no cable: the placeholder is what OK stores
-        {{"V1", "V2"}, "v2", "V2"},              // matched regardless of case
-        {{"V1", "V2"}, "V9", "V1"},              // not attached: the first cable
+        {{}, "V1234", kNoConnectionDetected},  // no cable: the placeholder is what OK stores
+        {{"V1", "V2"}, "v2", "V2"},            // matched regardless of case
+        {{"V1", "V2"}, "V9", "V1"},            // not attached: the first cable
         {{"V1", "V2"}, "", "V1"},
     };
     for (const auto& c : cases) {

@@ -67,8 +67,7 @@ TEST_F(DebuggerPageTest, ListsTheDefaultTargetTickedAndTheToolsOfTheCpusCommType
     EXPECT_TRUE(page.rows[0].checked);
     EXPECT_EQ(page.projectTargetName, "VexaP53_Eval");
     // The shipped tools of the comm types VexaP53 offers, sorted.
-    for (const char* tool : {"Simulator", "UsbVeyl", "SerialVeyl"})
-        EXPECT_GE(page.tools.findExact(tool), 0) << tool;
+    for (const char* tool : {"Simulator", "UsbVeyl", "SerialVeyl"}) EXPECT_GE(page.tools.findExact(tool), 0) << tool;
     EXPECT_TRUE(std::is_sorted(page.tools.entries.begin(), page.tools.entries.end()));
     EXPECT_FALSE(page.isShown(IDC_DBG_TOOL_ADD));
     EXPECT_FALSE(page.isEnabled(IDC_DBG_TOOL_DELETE));

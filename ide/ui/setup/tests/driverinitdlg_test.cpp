@@ -37,8 +37,8 @@ TEST_F(DriverInitTest, WaitStateListMarksTheRecommendationForTheClock) {
     struct Case {
         const char* hertz;
         const char* marked;
-    } cases[] = {{"50000000", "4*"}, {"84000000", "6*"}, {"84000001", "7*"}, {"-5", "4*"},
-                 {"11999999", "0*"}, {"20000000", "1*"}};
+    } cases[] = {{"50000000", "4*"}, {"84000000", "6*"}, {"84000001", "7*"},
+                 {"-5", "4*"},       {"11999999", "0*"}, {"20000000", "1*"}};
     for (const Case& c : cases) {
         dlg.systemClockText = c.hertz;
         dlg.waitStateSelected = -1;

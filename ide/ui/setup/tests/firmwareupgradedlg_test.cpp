@@ -235,7 +235,10 @@ TEST(FirmwareUpgradeDlgTest, CancelAsksTheDriverAndTheWorkersEndReportsTheCancel
 }
 
 TEST(FirmwareUpgradeDlgTest, NamesAndToolVersions) {
-    struct Case { int kind; const char* name; };
+    struct Case {
+        int kind;
+        const char* name;
+    };
     for (const Case& c : {Case{0, "Serial Veyl"}, Case{1, "Hollin II"}, Case{2, "USB Veyl"}, Case{5, "Ethernet Veyl"},
                           Case{10, "USB Veyl II"}, Case{12, "Draxi Veyl"}, Case{3, ""}})
         EXPECT_EQ(FirmwareUpgradeDlg::toolName(c.kind), c.name);

@@ -51,9 +51,15 @@ struct FakeServices : FlashServices {
 };
 
 TEST(FlashOperationsTest, ProgrammingLogsAndClosesOnSuccessOnlyWhenAsked) {
-    struct Case { int button; bool result, closeAsked; std::string log; bool closed; };
+    struct Case {
+        int button;
+        bool result, closeAsked;
+        std::string log;
+        bool closed;
+    };
     const Case cases[] = {
-        {FlashOperations::ProgramVerify, true, false, "Flash Burning and Verifying...\r\nFlashing complete.\r\n", false},
+        {FlashOperations::ProgramVerify, true, false, "Flash Burning and Verifying...\r\nFlashing complete.\r\n",
+         false},
         {FlashOperations::ProgramVerify, true, true, "Flash Burning and Verifying...\r\nFlashing complete.\r\n", true},
         {FlashOperations::Program, false, true, "Flash Burning ...\r\nFlashing failed for file blinky.hex \r\n", false},
     };
@@ -79,7 +85,11 @@ TEST(FlashOperationsTest, AClickDuringAnOperationDoesNothing) {
 }
 
 TEST(FlashOperationsTest, EraseAsksFirstAndReportsRefusals) {
-    struct Case { bool range, answer; std::string log; int erased; };
+    struct Case {
+        bool range, answer;
+        std::string log;
+        int erased;
+    };
     const Case cases[] = {
         {true, false, "Erase Flash ...\r\nErase Canceled\r\n", 0},
         {false, true, "Erase Flash ...\r\nFlash Device not Selected\r\n", 0},

@@ -8,7 +8,12 @@ namespace {
 using namespace flashserial;
 
 TEST(FlashSerialTest, SerialValuesReadAndShownByFormatAndSize) {
-    struct Case { std::string text; bool decimal; int size; std::string shown; };
+    struct Case {
+        std::string text;
+        bool decimal;
+        int size;
+        std::string shown;
+    };
     const Case cases[] = {
         {"18446744073709551615", true, 8, "18446744073709551615"},  // 2^64 - 1 kept
         {"18446744073709551616", true, 8, "0"},                     // 2^64 stored as 0
@@ -26,10 +31,14 @@ TEST(FlashSerialTest, SerialValuesReadAndShownByFormatAndSize) {
 }
 
 TEST(FlashSerialTest, AddressFieldsReadLeniently) {
-    struct Case { std::string text; size_t max; uint32_t value; };
+    struct Case {
+        std::string text;
+        size_t max;
+        uint32_t value;
+    };
     const Case cases[] = {
-        {"FFA000", 6, 0xFFA000}, {"  0x1F", 6, 0x1F}, {"12G4", 6, 0x12}, {"", 6, 0},
-        {"zz", 6, 0}, {"1234567", 6, 0x123456}, {"-1", 6, 0xFFFFFFFF}, {"0x", 6, 0},
+        {"FFA000", 6, 0xFFA000},  {"  0x1F", 6, 0x1F},   {"12G4", 6, 0x12}, {"", 6, 0}, {"zz", 6, 0},
+        {"1234567", 6, 0x123456}, {"-1", 6, 0xFFFFFFFF}, {"0x", 6, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(readHexField(c.text, c.max), c.value) << c.text;
 }

@@ -34,8 +34,12 @@ inline std::string chipSelect(int n, const char* lower, const char* upper, const
     const std::string cs = "CS" + std::to_string(n);
     return "<" + cs + "><lower>" + lower + "</lower><upper>" + upper +
            "</upper><validWaitStates readOnly=\"true\">0, 1, 2, 3, 4, 5, 6, 7</validWaitStates>"
-           "<portsAvailable readOnly=\"true\">" + ports + "</portsAvailable>"
-           "<enabled>" + (n == 0 ? "true" : "false") + "</enabled><polarityHigh>false</polarityHigh>"
+           "<portsAvailable readOnly=\"true\">" +
+           ports +
+           "</portsAvailable>"
+           "<enabled>" +
+           (n == 0 ? "true" : "false") +
+           "</enabled><polarityHigh>false</polarityHigh>"
            "<isaModeEnabled>false</isaModeEnabled><wordMode>false</wordMode><waitStates>" +
            std::to_string(n + 1) + "</waitStates><postReadWaitStates>0</postReadWaitStates><port></port></" + cs + ">";
 }
@@ -50,14 +54,14 @@ inline std::string morvaCpu(const std::string& name, bool externalBus, bool pkin
                  "<External readOnly=\"true\"><frequency>20000000, 32768, 16000000, 8000000, 4000000"
                  "</frequency></External>"
                  "<Watchdog readOnly=\"true\"><frequency>32768</frequency></Watchdog></Clock>");
-    replaceBlock(text, "<hasExternalBus", "</hasExternalBus>",
-                 std::string("<hasExternalBus readOnly=\"true\">") + (externalBus ? "true" : "false") +
-                     "</hasExternalBus>");
+    replaceBlock(
+        text, "<hasExternalBus", "</hasExternalBus>",
+        std::string("<hasExternalBus readOnly=\"true\">") + (externalBus ? "true" : "false") + "</hasExternalBus>");
     replaceBlock(text, "<ChipSelects>", "</ChipSelects>",
-                 externalBus ? "<ChipSelects>" + chipSelect(0, "0", "7FFFF", "") +
-                                   chipSelect(1, "80000", "FFFFF", "PB") +
-                                   chipSelect(2, "100000", "1FFFFF", "pa, pb, pc") + "</ChipSelects>"
-                             : std::string("<ChipSelects/>"));
+                 externalBus
+                     ? "<ChipSelects>" + chipSelect(0, "0", "7FFFF", "") + chipSelect(1, "80000", "FFFFF", "PB") +
+                           chipSelect(2, "100000", "1FFFFF", "pa, pb, pc") + "</ChipSelects>"
+                     : std::string("<ChipSelects/>"));
     if (pkin)
         replaceBlock(text, "<Registers", "/>",
                      "<Registers readOnly=\"true\"><Group name=\"ports\"><Reg name=\"PKIN\"><address>0</address>"
@@ -70,8 +74,8 @@ inline std::string morvaTarget(const std::string& name, const std::string& cpu) 
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Target name=\"" + name +
            "\">\n  <cpuFamily>Vexa</cpuFamily>\n  <Clock><clockType>external</clockType><frequency>32768</frequency>"
            "</Clock>\n  <Memory><externalBusSelect>8bit</externalBusSelect></Memory>\n"
-           "  <familyGroup>Morva</familyGroup>\n  <cpu>" + cpu +
-           "</cpu>\n  <version>1.00</version>\n</Target>\n";
+           "  <familyGroup>Morva</familyGroup>\n  <cpu>" +
+           cpu + "</cpu>\n  <version>1.00</version>\n</Target>\n";
 }
 
 // Makes the installation a Morva one; without pkin MorvaM16 has no 16-bit

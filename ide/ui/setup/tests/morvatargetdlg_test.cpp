@@ -134,8 +134,8 @@ TEST(MorvaClock, ASourceWithoutFrequenciesIsHiddenAndFallsBack) {
         bool internal, external, watchdog;
         int opened, expected;
     } cases[] = {
-        {false, true, true, 2, 3},  {true, false, true, 3, 2}, {false, false, true, 3, 4},
-        {true, true, false, 4, 2},  {false, true, false, 4, 3}, {true, true, true, 7, 2},
+        {false, true, true, 2, 3}, {true, false, true, 3, 2},  {false, false, true, 3, 4},
+        {true, true, false, 4, 2}, {false, true, false, 4, 3}, {true, true, true, 7, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.opened) + " -> " + std::to_string(c.expected));

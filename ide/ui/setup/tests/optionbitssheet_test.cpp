@@ -62,7 +62,11 @@ TEST(OptionbitsSheetTest, ItemsBeyond32ShareBitsAndOkStoresTheConfigurationTab) 
 }
 
 TEST(OptionbitsSheetTest, TheDeviceTabReadsThePartAndNotesReadProtection) {
-    struct Case { bool target, readOk; int status; bool checked, note; };
+    struct Case {
+        bool target, readOk;
+        int status;
+        bool checked, note;
+    };
     for (const Case& c : {Case{true, true, 5, true, true}, Case{true, true, 0, true, false},
                           Case{true, false, 5, false, false}, Case{false, true, 5, false, false}}) {
         FakeSource src;

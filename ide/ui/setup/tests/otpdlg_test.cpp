@@ -51,9 +51,13 @@ TEST(OtpDlgTest, SerialNumbersAreCheckedAgainstTheirSize) {
     OtpDlg d(ops);
     std::vector<std::pair<std::string, int>> messages;
     d.message = [&](const std::string& t, int k) { messages.emplace_back(t, k); };
-    struct Case { int size; std::string text; bool toRadio, accepted; };
-    for (const Case& c : {Case{2, "1FFFF", false, false}, Case{2, "FFFF", false, true}, Case{4, "FFFFFFFF", false, true},
-                          Case{1, "100", true, true}, Case{1, "zz", false, true}}) {
+    struct Case {
+        int size;
+        std::string text;
+        bool toRadio, accepted;
+    };
+    for (const Case& c : {Case{2, "1FFFF", false, false}, Case{2, "FFFF", false, true},
+                          Case{4, "FFFFFFFF", false, true}, Case{1, "100", true, true}, Case{1, "zz", false, true}}) {
         messages.clear();
         d.serialSize = c.size;
         d.serialText = c.text;
@@ -79,7 +83,12 @@ TEST(OtpDlgTest, SerialNumbersAreCheckedAgainstTheirSize) {
 TEST(OtpDlgTest, PadChoicesRoundTripAndAnEmptyOtherPadsNothing) {
     FakeOps ops;
     OtpDlg d(ops);
-    struct Case { int choice; std::string other; bool flag; uint8_t byte; };
+    struct Case {
+        int choice;
+        std::string other;
+        bool flag;
+        uint8_t byte;
+    };
     for (const Case& c : {Case{OtpDlg::PadNone, "", false, 0xFF}, Case{OtpDlg::PadFF, "", true, 0xFF},
                           Case{OtpDlg::PadZero, "", true, 0x00}, Case{OtpDlg::PadOther, "5a", true, 0x5A},
                           Case{OtpDlg::PadOther, "", false, 0xFF}}) {
@@ -99,7 +108,10 @@ TEST(OtpDlgTest, PadChoicesRoundTripAndAnEmptyOtherPadsNothing) {
 }
 
 TEST(OtpDlgTest, OperationsLogTheirOutcomeAndIgnoreClicksWhileBusy) {
-    struct Case { int id, answer; std::string line; };
+    struct Case {
+        int id, answer;
+        std::string line;
+    };
     const std::vector<Case> cases = {
         {OtpDlg::BlankCheck, 0, "[INFO] BlankCheck successful."},
         {OtpDlg::BlankCheck, 1, "[ERROR] BlankCheck failed due to:\r\n  Unable to Connect to Target"},
@@ -162,9 +174,8 @@ TEST(OtpDlgTest, ARomlessCpuTakesTheFirstPartWhoseRomFits) {
         size_t chosen;
     };
     const std::vector<std::int32_t> parts = {0x1000, 0x4000, 0x8000, 0x10000};
-    for (const Case& c : {Case{parts, 0x4000, 1}, Case{parts, 0x4001, 2}, Case{parts, 0, 0},
-                          Case{parts, 0x10000, 3}, Case{parts, 0x20000, 3}, Case{{0x2000}, 0x1000, 0},
-                          Case{{}, 0x1000, 0}}) {
+    for (const Case& c : {Case{parts, 0x4000, 1}, Case{parts, 0x4001, 2}, Case{parts, 0, 0}, Case{parts, 0x10000, 3},
+                          Case{parts, 0x20000, 3}, Case{{0x2000}, 0x1000, 0}, Case{{}, 0x1000, 0}}) {
         SCOPED_TRACE(c.rom);
         EXPECT_EQ(OtpSession::romlessChoice(c.sizes, c.rom), c.chosen);
     }

@@ -15,8 +15,7 @@ EthernetDeviceInfo cable(const std::string& ip) {
 }
 
 TEST(SetupChecks, TargetNamesThatWouldLeaveTheirFolderAreRefused) {
-    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/abs"})
-        EXPECT_FALSE(isValidTargetName(bad)) << bad;
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/abs"}) EXPECT_FALSE(isValidTargetName(bad)) << bad;
     for (const char* good : {"MyBoard", "VexaP53_Eval", "board.v2", "..x"})
         EXPECT_TRUE(isValidTargetName(good)) << good;
 }
@@ -27,12 +26,10 @@ TEST(SetupChecks, CableAddressesCompareByPartCountThenPartTextIgnoringCase) {
         const char* b;
         int expected;
     } cases[] = {
-        {"10.0.0.10", "10.0.0.9", -1},  // parts are text: 10 before 9
-        {"10.0.0.9", "10.0.0.10", 1},
-        {"1.2.3", "1.2.3.4", -1},       // fewer parts first
-        {"1.2.3.4.5", "9.9.9.9", 1},
-        {"a-b:c", "A.B.C", 0},          // ".", ":" and "-" all separate
-        {"1..2.3.4", "1.2.3.4", 0},     // empty parts dropped
+        {"10.0.0.10", "10.0.0.9", -1},                            // parts are text: 10 before 9
+        {"10.0.0.9", "10.0.0.10", 1},  {"1.2.3", "1.2.3.4", -1},  // fewer parts first
+        {"1.2.3.4.5", "9.9.9.9", 1},   {"a-b:c", "A.B.C", 0},     // ".", ":" and "-" all separate
+        {"1..2.3.4", "1.2.3.4", 0},                               // empty parts dropped
         {"fe:80", "FE:81", -1},
     };
     for (const auto& c : cases)
@@ -55,14 +52,18 @@ TEST(SetupChecks, IpAddressTexts) {
         bool allowEmpty;
         bool valid;
     } cases[] = {
-        {"", true, true},          {"", false, false},          {"127.0.0.1", false, true},
-        {"255.255.255.255", false, true}, {"300.1.1.1", true, false}, {"1.2.3", true, false},
-        {"1.2.3.4.5", false, false}, {"1..2.3.4", false, true},  // empty parts dropped
-        {"a.b.c.d", false, true},  // no leading digits reads as 0
+        {"", true, true},
+        {"", false, false},
+        {"127.0.0.1", false, true},
+        {"255.255.255.255", false, true},
+        {"300.1.1.1", true, false},
+        {"1.2.3", true, false},
+        {"1.2.3.4.5", false, false},
+        {"1..2.3.4", false, true},  // empty parts dropped
+        {"a.b.c.d", false, true},   // no leading digits reads as 0
         {"1.2.3.-1", false, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isValidIpAddressText(c.text, c.allowEmpty), c.valid) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_EQ(isValidIpAddressText(c.text, c.allowEmpty), c.valid) << '"' << c.text << '"';
 }
 
 TEST(SetupChecks, MegahertzTexts) {

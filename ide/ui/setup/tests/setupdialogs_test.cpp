@@ -39,8 +39,7 @@ TEST(KelbFreqDlg, EditedRowsAreRangeAndDuplicateChecked) {
 
     dlg.addItem();
     EXPECT_FALSE(dlg.validateRowText(2, "2000000"));
-    EXPECT_EQ(dlg.messages.back(), std::make_pair(std::string("Warning"),
-                                                  std::string("2000000 HZ already exists!")));
+    EXPECT_EQ(dlg.messages.back(), std::make_pair(std::string("Warning"), std::string("2000000 HZ already exists!")));
     EXPECT_EQ(dlg.rows.size(), 2u);
 
     dlg.addItem();

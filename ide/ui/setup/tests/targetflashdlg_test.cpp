@@ -110,10 +110,10 @@ TEST_F(ExternalFlashTest, TheDeviceTreeTicksOneDeviceAtMost) {
         bool enabled;
     };
     const Step steps[] = {
-        {0, 0, 0, 0, true},    // the tick moves to Zeta Z8
-        {0, 0, -1, -1, false}, // clicked again: unticked
-        {1, 1, 1, 1, true},    // Acme AX29J
-        {5, 0, 1, 1, true},    // no such manufacturer: nothing
+        {0, 0, 0, 0, true},     // the tick moves to Zeta Z8
+        {0, 0, -1, -1, false},  // clicked again: unticked
+        {1, 1, 1, 1, true},     // Acme AX29J
+        {5, 0, 1, 1, true},     // no such manufacturer: nothing
     };
     for (const Step& s : steps) {
         dlg.onDeviceClicked(s.manufacturer, s.device);

@@ -45,7 +45,8 @@ TEST(ControlsWindowTest, ButtonsStaticGroupBoxAndGridListsUnderThePointer) {
     EXPECT_EQ(deleteButton->setIcon(4242), 1);  // no such picture
     deleteButton->setIcon(IDB_LBE_DELETE);
     int clicks = 0;
-    dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; }, 2001);
+    dialog.Bind(
+        wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; }, 2001);
     auto* notice = new StaticCtrlWindow(&dialog, 2003, "Target connected", wxPoint(90, 12), wxSize(200, 20));
     notice->setBackgroundColor(rgbColour(255, 255, 160));
 
@@ -63,8 +64,8 @@ TEST(ControlsWindowTest, ButtonsStaticGroupBoxAndGridListsUnderThePointer) {
     grid.insertRow(1, "RAM");
 
     RadioListCtrl radio;
-    auto* radioWindow = new RadioListWindow(&dialog, 2007, wxPoint(10, 150), wxSize(260, 150), radio, "Driver", 180,
-                                            "Use", 50);
+    auto* radioWindow =
+        new RadioListWindow(&dialog, 2007, wxPoint(10, 150), wxSize(260, 150), radio, "Driver", 180, "Use", 50);
     radio.insertRow(0, "Simulator");
     radio.insertRow(1, "Serial cable");
     radio.insertRow(2, "Ethernet");

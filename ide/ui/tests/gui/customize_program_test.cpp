@@ -29,8 +29,7 @@ protected:
         guitest::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
         guitest::settle(200);
         guitest::xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)});
-        const bool shown =
-            guitest::waitFor([] { return !guitest::findWindow("^velmoraide$", 0).empty(); }, timeoutMs);
+        const bool shown = guitest::waitFor([] { return !guitest::findWindow("^velmoraide$", 0).empty(); }, timeoutMs);
         guitest::xdotool({"mousemove", std::to_string(x + 300), std::to_string(y + 400)});
         guitest::windowGone("^velmoraide$", 20000);
         return shown;

@@ -42,8 +42,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using wintest::Quiet;
 using wintest::press;
+using wintest::Quiet;
 
 // The dialogs here are driven once they have settled a moment after showing.
 void whenShown(const std::string& title, std::function<void(wxDialog*)> action) {
@@ -238,7 +238,8 @@ namespace {
 
 TEST_F(DebuggerPageWindowTest, NewProjectWizardShowsTheTargetAndDebugToolStep) {
     // The help pages beside the wizard's steps.
-    fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "wizardhelp", install.root / "bin" / "wizardhelp");
+    fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / "bin" / "wizardhelp",
+                                 install.root / "bin" / "wizardhelp");
     installProjectDialogs();
     std::string subtitle;
     bool nextOffWithoutTarget = false;

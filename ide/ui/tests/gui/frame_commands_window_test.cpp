@@ -61,7 +61,8 @@ TEST_F(FrameCommandsWindowTest, TheSplashStaysAboveTheMainFrameWhileItShows) {
     // ends: on a loaded machine the start-up may outlast its five seconds,
     // and then the picture has gone by its timer, rightly.
     const bool splashThere = !guitest::findWindow("^Velmora$", 0).empty();
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     EXPECT_TRUE(splashThere || since.count() >= 5000) << "gone " << since.count() << " ms after the start";
     guitest::saveScreenshot("frame-00-splash-over-the-frame");
     EXPECT_TRUE(splashGone());
@@ -115,10 +116,11 @@ TEST_F(FrameCommandsWindowTest, WhileBuildingStopBuildIsTheOnlyBuildCommand) {
         if (fs::exists(fs::path(VELMORA_BUILD_DIR) / folder))
             fs::create_directory_symlink(fs::path(VELMORA_BUILD_DIR) / folder, home / folder);
     for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_BUILD_DIR) / "bin"))
-        if (entry.path().filename() != "vexaasm") fs::create_symlink(entry.path(), home / "bin" / entry.path().filename());
+        if (entry.path().filename() != "vexaasm")
+            fs::create_symlink(entry.path(), home / "bin" / entry.path().filename());
     const fs::path assembler = home / "bin" / "vexaasm";
-    coretest::writeFile(assembler.string(), "#!/bin/sh\nsleep 6\nexec '" + std::string(VELMORA_BUILD_DIR) +
-                                                "/bin/vexaasm' \"$@\"\n");
+    coretest::writeFile(assembler.string(),
+                        "#!/bin/sh\nsleep 6\nexec '" + std::string(VELMORA_BUILD_DIR) + "/bin/vexaasm' \"$@\"\n");
     fs::permissions(assembler, fs::perms::owner_all, fs::perm_options::add);
     Program ide;
     std::vector<std::string> env = environment();

@@ -47,10 +47,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using wintest::Quiet;
-using wintest::whenShown;
 using wintest::control;
 using wintest::press;
+using wintest::Quiet;
+using wintest::whenShown;
 
 std::string std8(const wxString& s) { return std::string(s.utf8_str()); }
 
@@ -179,7 +179,8 @@ protected:
             ASSERT_TRUE(guitest::waitFor([&] { return window.IsShown(); }, 20000));
             ASSERT_TRUE(dialog.showPage(PAGE_DEBUGGER));
             SettingsPageWindow* pageWindow = nullptr;
-            ASSERT_TRUE(guitest::waitFor([&] { return (pageWindow = window.pageWindow(PAGE_DEBUGGER)) != nullptr; }, 20000));
+            ASSERT_TRUE(
+                guitest::waitFor([&] { return (pageWindow = window.pageWindow(PAGE_DEBUGGER)) != nullptr; }, 20000));
             auto* list = dynamic_cast<wxListCtrl*>(pageWindow->FindWindow(IDC_DBG_TARGETS));
             ASSERT_NE(list, nullptr);
             ASSERT_TRUE(guitest::waitFor([&] { return list->FindItem(-1, "VexaP53_Eval") >= 0; }, 20000))
@@ -221,9 +222,8 @@ std::vector<std::string> listRows(wxListCtrl* list) {
 }
 
 TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFastAClock) {
-    start("Tirra", [](std::string cpu) {
-        return insertAfter(cpu, "<Clock>", "<frequencies>1000000,,2000000,</frequencies>");
-    });
+    start("Tirra",
+          [](std::string cpu) { return insertAfter(cpu, "<Clock>", "<frequencies>1000000,,2000000,</frequencies>"); });
     std::string list;
     int frequency = 0;
     std::vector<std::string> opened, afterRefusal, boxes;
@@ -254,7 +254,8 @@ TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFa
                      // ended that way is refused as the Return key's is.
                      whenShown("Frequency Input Error", [&](wxDialog* box) {
                          for (wxWindow* child : box->GetChildren())
-                             if (auto* text = dynamic_cast<wxStaticText*>(child)) boxes.push_back(std8(text->GetLabel()));
+                             if (auto* text = dynamic_cast<wxStaticText*>(child))
+                                 boxes.push_back(std8(text->GetLabel()));
                          guitest::saveScreenshot("icesetup-02-system-clock-refused");
                          press(box, wxID_OK);
                      });
@@ -266,14 +267,16 @@ TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFa
                          enter.SetEventObject(editor);
                          editor->ProcessWindowEvent(enter);
                      }
-                     ASSERT_TRUE(guitest::waitFor([&] { return !list->GetEditControl() && list->GetItemCount() == 2; }, 20000));
+                     ASSERT_TRUE(
+                         guitest::waitFor([&] { return !list->GetEditControl() && list->GetItemCount() == 2; }, 20000));
                      afterRefusal = listRows(list);
                      press(d, wxID_OK);
                  });
-             }}, [&] {
-                 ASSERT_TRUE(guitest::waitFor([&] { return page->projectTargetName == "MyBoard"; }, 20000));
-                 list = textValue(2093), frequency = intValue(2091);
-             });
+             }},
+            [&] {
+                ASSERT_TRUE(guitest::waitFor([&] { return page->projectTargetName == "MyBoard"; }, 20000));
+                list = textValue(2093), frequency = intValue(2091);
+            });
     // The change went into the project's copy; the installed file is as it was.
     EXPECT_EQ(coretest::readFile(installed.string()), installedBefore);
     EXPECT_TRUE(fs::exists(folder / "MyBoard.ttgt"));
@@ -289,14 +292,17 @@ TEST_F(IceSetupWindowTest, SystemClockListOpensWithoutEmptyPlacesAndRefusesTooFa
 }
 
 TEST_F(IceSetupWindowTest, ClockSourceAndFrequencyRefuseOutOfRangeAndWriteTheTypedMegahertz) {
-    start("Tirra", [](std::string cpu) {
-        return insertAfter(cpu, "<Clock>",
-                           "<Internal readOnly=\"true\"><frequency>5529600, 10000000</frequency>"
-                           "<defaultFreq>5529600</defaultFreq></Internal>");
-    }, [](std::string target) {
-        target.replace(target.find("<frequency>50000000</frequency>"), 31, "<frequency>12000000</frequency>");
-        return target;
-    });
+    start(
+        "Tirra",
+        [](std::string cpu) {
+            return insertAfter(cpu, "<Clock>",
+                               "<Internal readOnly=\"true\"><frequency>5529600, 10000000</frequency>"
+                               "<defaultFreq>5529600</defaultFreq></Internal>");
+        },
+        [](std::string target) {
+            target.replace(target.find("<frequency>50000000</frequency>"), 31, "<frequency>12000000</frequency>");
+            return target;
+        });
     const int before = intValue(2091);
     int frequency = 0, clockType = 0;
     bool otherAtOpening = false, presetsShown = false;
@@ -326,10 +332,12 @@ TEST_F(IceSetupWindowTest, ClockSourceAndFrequencyRefuseOutOfRangeAndWriteTheTyp
                      guitest::saveScreenshot("icesetup-04-setup-target-other");
                      press(d, wxID_OK);
                  });
-             }}, [&] { frequency = intValue(2091), target()->getClockType(clockType); });
+             }},
+            [&] { frequency = intValue(2091), target()->getClockType(clockType); });
     EXPECT_TRUE(otherAtOpening);
     EXPECT_TRUE(presetsShown);
-    EXPECT_EQ(refused, std::vector<std::string>{"Target clock frequencies slower than 32 Hz and greater than 20MHz are not supported."});
+    EXPECT_EQ(refused, std::vector<std::string>{
+                           "Target clock frequencies slower than 32 Hz and greater than 20MHz are not supported."});
     EXPECT_EQ(before, 12000000);
     EXPECT_EQ(frequency, 18432000);
     EXPECT_EQ(clockType, 3);
@@ -341,19 +349,20 @@ TEST_F(IceSetupWindowTest, TirraEmulatorSetupReadsItsPackagesAndVoltagesFromTheI
             text.replace(at, 6, ">PellaTirra<");
         return text;
     };
-    start("Tirra", [](std::string cpu) { return cpu; },
-          [&](std::string target) {
-              target = family(target);
-              target.replace(target.find("<tvcc>3.3</tvcc>"), 16, "<tvcc>5.0</tvcc>");
-              return target;
-          },
-          [&] {
-              install.editConfig("Tirra_tools.ini", [](std::string text) {
-                  return text + "\n[Device Packages]\nLQFP44=44;x;LQFP 44\nDIP40=40;;y;DIP 40\nBROKEN=1;2\n";
-              });
-              coretest::writeFile((install.root / "config" / "iceboxes.ini").string(),
-                                  "[PinoutTable]\nVexaP53=44:7;40:3\n[VoltageTable]\nVexaP53=3.3 V:33;5.0 V:50\n");
-          });
+    start(
+        "Tirra", [](std::string cpu) { return cpu; },
+        [&](std::string target) {
+            target = family(target);
+            target.replace(target.find("<tvcc>3.3</tvcc>"), 16, "<tvcc>5.0</tvcc>");
+            return target;
+        },
+        [&] {
+            install.editConfig("Tirra_tools.ini", [](std::string text) {
+                return text + "\n[Device Packages]\nLQFP44=44;x;LQFP 44\nDIP40=40;;y;DIP 40\nBROKEN=1;2\n";
+            });
+            coretest::writeFile((install.root / "config" / "iceboxes.ini").string(),
+                                "[PinoutTable]\nVexaP53=44:7;40:3\n[VoltageTable]\nVexaP53=3.3 V:33;5.0 V:50\n");
+        });
 
     // What the dialog hands back, seen beside the window.
     SetupDialogHost& host = setupDialogHost();
@@ -370,34 +379,36 @@ TEST_F(IceSetupWindowTest, TirraEmulatorSetupReadsItsPackagesAndVoltagesFromTheI
     std::string voltage, voltageAfter;
     int frequency = 0;
     onSetup({[&] {
-        whenShown("Emulator Setup", [&](wxDialog* d) {
-            auto* package = control<wxChoice>(d, 1032);
-            for (unsigned i = 0; package && i < package->GetCount(); ++i) packages.push_back(std8(package->GetString(i)));
-            auto* voltageList = control<wxChoice>(d, 1033);
-            for (unsigned i = 0; voltageList && i < voltageList->GetCount(); ++i)
-                voltages.push_back(std8(voltageList->GetString(i)));
-            voltage = std8(voltageList->GetStringSelection());
-            const auto clocks = [&] {
-                std::vector<std::pair<int, bool>> group;
-                const int ids[4] = {1274, 1275, 1276, 1277};
-                for (int i = 0; i < 4; ++i) group.emplace_back(ids[i], live->clockChecked[i]);
-                return group;
-            };
-            expectGroupShows(d, clocks());
-            click(d, 1275);
-            expectGroupShows(d, clocks());
-            EXPECT_TRUE(checked(d, 1275));
-            choose(d, 1032, "LQFP44");
-            click(d, 1277);
-            expectGroupShows(d, clocks());
-            type(d, 1271, "0.00003");
-            guitest::saveScreenshot("icesetup-05-tirra-emulator");
-            press(d, wxID_OK);
-            refused = prompts.messages;
-            type(d, 1271, "25");
-            press(d, wxID_OK);
-        });
-    }}, [&] { frequency = intValue(2091), voltageAfter = textValue(2400); });
+                whenShown("Emulator Setup", [&](wxDialog* d) {
+                    auto* package = control<wxChoice>(d, 1032);
+                    for (unsigned i = 0; package && i < package->GetCount(); ++i)
+                        packages.push_back(std8(package->GetString(i)));
+                    auto* voltageList = control<wxChoice>(d, 1033);
+                    for (unsigned i = 0; voltageList && i < voltageList->GetCount(); ++i)
+                        voltages.push_back(std8(voltageList->GetString(i)));
+                    voltage = std8(voltageList->GetStringSelection());
+                    const auto clocks = [&] {
+                        std::vector<std::pair<int, bool>> group;
+                        const int ids[4] = {1274, 1275, 1276, 1277};
+                        for (int i = 0; i < 4; ++i) group.emplace_back(ids[i], live->clockChecked[i]);
+                        return group;
+                    };
+                    expectGroupShows(d, clocks());
+                    click(d, 1275);
+                    expectGroupShows(d, clocks());
+                    EXPECT_TRUE(checked(d, 1275));
+                    choose(d, 1032, "LQFP44");
+                    click(d, 1277);
+                    expectGroupShows(d, clocks());
+                    type(d, 1271, "0.00003");
+                    guitest::saveScreenshot("icesetup-05-tirra-emulator");
+                    press(d, wxID_OK);
+                    refused = prompts.messages;
+                    type(d, 1271, "25");
+                    press(d, wxID_OK);
+                });
+            }},
+            [&] { frequency = intValue(2091), voltageAfter = textValue(2400); });
     host.tirraIce = window;
     EXPECT_EQ(packages, (std::vector<std::string>{"DIP40", "LQFP44"}));
     EXPECT_EQ(voltages, (std::vector<std::string>{"3.3 V", "5.0 V"}));
@@ -413,22 +424,28 @@ TEST_F(IceSetupWindowTest, TirraEmulatorSetupReadsItsPackagesAndVoltagesFromTheI
 }
 
 TEST_F(IceSetupWindowTest, PellaConfigureTargetTicksTheMaskAndARefusedClockThenCancelChangesNothing) {
-    start("Pella", [](std::string cpu) {
-        cpu = insertAfter(cpu, "<Clock>",
-                          "<Internal readOnly=\"true\"><frequency>4000000, 8000000</frequency>"
-                          "<defaultFreq>8000000</defaultFreq></Internal>");
-        cpu = insertAfter(cpu, "<Voltages>", "<voltage>5.0, 3.3, standalone</voltage>");
-        std::string bits = "<UserOptions readOnly=\"true\"><optionSize>1</optionSize>";
-        for (int i = 0; i < 5; ++i)
-            bits += "<OptionBit name=\"" + std::to_string(i) + "\"><description>Option " + std::to_string(i) +
-                    "</description><bitPosition>" + std::to_string(i) + "</bitPosition></OptionBit>";
-        return insertAfter(cpu, "</Memory>", bits + "</UserOptions>");
-    }, [](std::string target) { return insertAfter(target, "</Voltages>", "<UserOptions><optionBitsMask>12</optionBitsMask></UserOptions>"); },
-    [&] {
-        coretest::writeFile((install.root / "config" / "OtpDevice.xml").string(),
-                            "<OtpDevices><Emulator name=\"Emulator\"><CpuFamily name=\"Vexa\"><algorithm>v.hex</algorithm>"
-                            "<Device name=\"VexaP53\"/></CpuFamily></Emulator></OtpDevices>\n");
-    });
+    start(
+        "Pella",
+        [](std::string cpu) {
+            cpu = insertAfter(cpu, "<Clock>",
+                              "<Internal readOnly=\"true\"><frequency>4000000, 8000000</frequency>"
+                              "<defaultFreq>8000000</defaultFreq></Internal>");
+            cpu = insertAfter(cpu, "<Voltages>", "<voltage>5.0, 3.3, standalone</voltage>");
+            std::string bits = "<UserOptions readOnly=\"true\"><optionSize>1</optionSize>";
+            for (int i = 0; i < 5; ++i)
+                bits += "<OptionBit name=\"" + std::to_string(i) + "\"><description>Option " + std::to_string(i) +
+                        "</description><bitPosition>" + std::to_string(i) + "</bitPosition></OptionBit>";
+            return insertAfter(cpu, "</Memory>", bits + "</UserOptions>");
+        },
+        [](std::string target) {
+            return insertAfter(target, "</Voltages>", "<UserOptions><optionBitsMask>12</optionBitsMask></UserOptions>");
+        },
+        [&] {
+            coretest::writeFile(
+                (install.root / "config" / "OtpDevice.xml").string(),
+                "<OtpDevices><Emulator name=\"Emulator\"><CpuFamily name=\"Vexa\"><algorithm>v.hex</algorithm>"
+                "<Device name=\"VexaP53\"/></CpuFamily></Emulator></OtpDevices>\n");
+        });
     const std::string voltageBefore = textValue(2400);
     const int bitsBefore = intValue(2401), frequencyBefore = intValue(2091);
     std::string voltageAfter;
@@ -447,33 +464,35 @@ TEST_F(IceSetupWindowTest, PellaConfigureTargetTicksTheMaskAndARefusedClockThenC
         expectGroupShows(d, {{1423, live->internalChecked}, {1424, live->externalChecked}});
         std::vector<std::pair<int, bool>> frequency;
         const int ids[ConfigurePellaICEDlg::kPresets] = {1420, 1421, 1422, 1428, 1429, 1427, 1426, 1425};
-        for (int i = 0; i < ConfigurePellaICEDlg::kPresets; ++i) frequency.emplace_back(ids[i], live->radios[i].checked);
+        for (int i = 0; i < ConfigurePellaICEDlg::kPresets; ++i)
+            frequency.emplace_back(ids[i], live->radios[i].checked);
         frequency.emplace_back(1641, live->otherChecked);
         expectGroupShows(d, frequency);
     };
     onSetup({[&] {
-                 whenShown("Configure Target -- VexaP53_Eval", [&](wxDialog* d) {
-                     groups(d);
-                     auto* bits = control<wxCheckListBox>(d, 1002);
-                     for (unsigned i = 0; bits && i < bits->GetCount(); ++i) ticks.push_back(bits->IsChecked(i));
-                     guitest::saveScreenshot("icesetup-06-pella-configure-target");
-                     choose(d, 1033, "standalone");
-                     externalHiddenStandalone = !control<wxRadioButton>(d, 1424)->IsShown() && checked(d, 1423);
-                     guitest::saveScreenshot("icesetup-07-pella-standalone");
-                     choose(d, 1033, "5.0");
-                     externalBack = control<wxRadioButton>(d, 1424)->IsShown();
-                     click(d, 1424);
-                     groups(d);
-                     click(d, 1641);
-                     groups(d);
-                     type(d, 1248, "20.5");
-                     bits->Check(1, false);
-                     press(d, wxID_OK);
-                     refused = prompts.messages;
-                     stayedOpen = d->IsShown();
-                     press(d, wxID_CANCEL);
-                 });
-             }}, [&] { voltageAfter = textValue(2400), bitsAfter = intValue(2401), frequency = intValue(2091); });
+                whenShown("Configure Target -- VexaP53_Eval", [&](wxDialog* d) {
+                    groups(d);
+                    auto* bits = control<wxCheckListBox>(d, 1002);
+                    for (unsigned i = 0; bits && i < bits->GetCount(); ++i) ticks.push_back(bits->IsChecked(i));
+                    guitest::saveScreenshot("icesetup-06-pella-configure-target");
+                    choose(d, 1033, "standalone");
+                    externalHiddenStandalone = !control<wxRadioButton>(d, 1424)->IsShown() && checked(d, 1423);
+                    guitest::saveScreenshot("icesetup-07-pella-standalone");
+                    choose(d, 1033, "5.0");
+                    externalBack = control<wxRadioButton>(d, 1424)->IsShown();
+                    click(d, 1424);
+                    groups(d);
+                    click(d, 1641);
+                    groups(d);
+                    type(d, 1248, "20.5");
+                    bits->Check(1, false);
+                    press(d, wxID_OK);
+                    refused = prompts.messages;
+                    stayedOpen = d->IsShown();
+                    press(d, wxID_CANCEL);
+                });
+            }},
+            [&] { voltageAfter = textValue(2400), bitsAfter = intValue(2401), frequency = intValue(2091); });
     host.pellaIce = window;
     EXPECT_EQ(coretest::readFile(installed.string()), installedBefore);
     EXPECT_FALSE(fs::exists(folder / "MyBoard.ttgt"));
@@ -481,7 +500,8 @@ TEST_F(IceSetupWindowTest, PellaConfigureTargetTicksTheMaskAndARefusedClockThenC
     EXPECT_TRUE(externalHiddenStandalone);
     EXPECT_TRUE(externalBack);
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(refused, std::vector<std::string>{"Target clock frequencies slower than 32 Hz and greater than 20MHz are not supported."});
+    EXPECT_EQ(refused, std::vector<std::string>{
+                           "Target clock frequencies slower than 32 Hz and greater than 20MHz are not supported."});
     EXPECT_EQ(bitsBefore, 0x12);
     EXPECT_EQ(voltageAfter, voltageBefore);
     EXPECT_EQ(bitsAfter, bitsBefore);

@@ -66,7 +66,9 @@ protected:
         return all;
     }
     // The list dialog on the screen, before the first click.
-    static bool dialogShown() { return soon([] { return view() != nullptr && window()->IsShownOnScreen(); }); }
+    static bool dialogShown() {
+        return soon([] { return view() != nullptr && window()->IsShownOnScreen(); });
+    }
     // OK clicked and the dialog ended by it; the test's own end only when
     // the click never came through.
     static void clickOk() {
@@ -192,7 +194,9 @@ TEST_F(ListDialogWindowTest, IncludeDirectoriesAsTheProjectSettingsOpenThem) {
         wxWindow* dots = view()->browseButton();
         clickAt(dots, wxPoint(dots->GetSize().x / 2, dots->GetSize().y / 2));
         guitest::settle(300);
-        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"inc", "lib/h", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([&] {
+            return editor.list().texts() == Strings{"inc", "lib/h", ""};
+        })) << joined(editor.list().texts());
         EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         guitest::saveScreenshot("listdlg-04-lib-h-added");
         press(WXK_RETURN);
@@ -200,29 +204,37 @@ TEST_F(ListDialogWindowTest, IncludeDirectoriesAsTheProjectSettingsOpenThem) {
         // "INC" is refused in a message box; the edit stays open.
         clickAt(view()->header(), buttonPoint(editor, HEADER_NEW));
         type("INC");
-        whenModal([&seen] {
-            guitest::settle(600);
-            guitest::saveScreenshot("listdlg-05-file-exists");
-            const std::string box = guitest::findWindow("^File Exists$", 20000);
-            seen.push_back(box.empty() ? "" : guitest::windowTitle(box));
-            if (!box.empty()) guitest::sendKeys(box, {"Return"});
-        }, "^File Exists$");
+        whenModal(
+            [&seen] {
+                guitest::settle(600);
+                guitest::saveScreenshot("listdlg-05-file-exists");
+                const std::string box = guitest::findWindow("^File Exists$", 20000);
+                seen.push_back(box.empty() ? "" : guitest::windowTitle(box));
+                if (!box.empty()) guitest::sendKeys(box, {"Return"});
+            },
+            "^File Exists$");
         press(WXK_RETURN);
         EXPECT_TRUE(soon([&] { return !seen.empty(); })) << "no File Exists box";
         EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         ASSERT_NE(view()->edit(), nullptr);
         EXPECT_EQ(std8(view()->edit()->GetValue()), "INC");
         press(WXK_ESCAPE);
-        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"inc", "lib/h", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([&] {
+            return editor.list().texts() == Strings{"inc", "lib/h", ""};
+        })) << joined(editor.list().texts());
 
         // Move Up and Move Down on the header strip.
         clickAt(view()->list()->area(), entryPoint(1));
         pointAt(view()->header(), buttonPoint(editor, HEADER_UP));
         guitest::saveScreenshot("listdlg-06-move-up-hot");
         clickAt(view()->header(), buttonPoint(editor, HEADER_UP));
-        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"lib/h", "inc", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([&] {
+            return editor.list().texts() == Strings{"lib/h", "inc", ""};
+        })) << joined(editor.list().texts());
         clickAt(view()->header(), buttonPoint(editor, HEADER_DOWN));
-        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"inc", "lib/h", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([&] {
+            return editor.list().texts() == Strings{"inc", "lib/h", ""};
+        })) << joined(editor.list().texts());
 
         // A drag: the first entry to the lower half of the last real one.
         {
@@ -241,7 +253,9 @@ TEST_F(ListDialogWindowTest, IncludeDirectoriesAsTheProjectSettingsOpenThem) {
             sim.MouseUp();
             guitest::settle(250);
         }
-        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"lib/h", "inc", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([&] {
+            return editor.list().texts() == Strings{"lib/h", "inc", ""};
+        })) << joined(editor.list().texts());
         guitest::saveScreenshot("listdlg-08-after-drag");
 
         clickOk();
@@ -263,20 +277,24 @@ TEST_F(ListDialogWindowTest, ObjectFilesTakeThreeFilesChosenAtOnce) {
         ListBoxEditor& editor = editorOf(dialog);
         clickAt(view()->list()->area(), entryPoint(0), true);
         ASSERT_TRUE(soon([] { return view()->browseButton() != nullptr; }));
-        whenModal([] {
-            guitest::settle(1500);
-            guitest::saveScreenshot("listdlg-09-file-dialog");
-            const std::string chooser = guitest::findWindow("^Object and Library Files$", 20000);
-            if (chooser.empty()) return;
-            guitest::sendKeys(chooser, {"ctrl+a"});
-            guitest::settle(300);
-            guitest::saveScreenshot("listdlg-10-three-files-chosen");
-            guitest::sendKeys(chooser, {"Return"});
-        }, "^Object and Library Files$");
+        whenModal(
+            [] {
+                guitest::settle(1500);
+                guitest::saveScreenshot("listdlg-09-file-dialog");
+                const std::string chooser = guitest::findWindow("^Object and Library Files$", 20000);
+                if (chooser.empty()) return;
+                guitest::sendKeys(chooser, {"ctrl+a"});
+                guitest::settle(300);
+                guitest::saveScreenshot("listdlg-10-three-files-chosen");
+                guitest::sendKeys(chooser, {"Return"});
+            },
+            "^Object and Library Files$");
         wxWindow* dots = view()->browseButton();
         clickAt(dots, wxPoint(dots->GetSize().x / 2, dots->GetSize().y / 2));
         guitest::settle(500);
-        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"objs/a.o", "objs/b.o", "objs/c.lib", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([&] {
+            return editor.list().texts() == Strings{"objs/a.o", "objs/b.o", "objs/c.lib", ""};
+        })) << joined(editor.list().texts());
         EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         guitest::saveScreenshot("listdlg-11-three-files-added");
         clickOk();
@@ -297,7 +315,9 @@ TEST_F(ListDialogWindowTest, CDefinesTypedOnTheEmptyEntry) {
         type("NDEBUG=1");
         EXPECT_TRUE(soon([] { return view()->edit() != nullptr; }));
         press(WXK_RETURN);
-        EXPECT_TRUE(soon([&] { return editor.list().texts() == Strings{"DEBUG", "NDEBUG=1", ""}; })) << joined(editor.list().texts());
+        EXPECT_TRUE(soon([&] {
+            return editor.list().texts() == Strings{"DEBUG", "NDEBUG=1", ""};
+        })) << joined(editor.list().texts());
         // An edit still open at OK is dropped by this dialog.
         clickAt(view()->list()->area(), entryPoint(0), true);
         ASSERT_TRUE(soon([] { return view()->edit() != nullptr; }));

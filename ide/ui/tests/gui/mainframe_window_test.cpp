@@ -142,7 +142,8 @@ TEST_F(MainFrameWindowTest, ExampleOpensBuildsWithF7AndShowsAnAssemblerErrorAsFi
         << buildText();
     guitest::settle(300);
     text = buildText();
-    const std::string expected = (project / "sum.asm").string() + "(" + std::to_string(line) + ") : ERROR (535) Range error";
+    const std::string expected =
+        (project / "sum.asm").string() + "(" + std::to_string(line) + ") : ERROR (535) Range error";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_NE(text.find("1 error(s)"), std::string::npos) << text;
     EXPECT_NE(text.find("Build failed."), std::string::npos) << text;

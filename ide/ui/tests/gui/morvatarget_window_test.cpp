@@ -44,10 +44,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using wintest::Quiet;
-using wintest::whenShown;
 using wintest::control;
 using wintest::press;
+using wintest::Quiet;
+using wintest::whenShown;
 
 std::string std8(const wxString& s) { return std::string(s.utf8_str()); }
 
@@ -303,8 +303,7 @@ TEST_F(MorvaTargetWindowTest, TheVdbSetupWindowTakesAnAddressAndAPort) {
     const fs::path from = fs::read_symlink(tools);
     fs::remove(tools);
     fs::copy(from, tools, fs::copy_options::recursive);
-    XDebugTool* tool =
-        ide->config()->getDebugToolRegistry()->createToolIn("Vdb", tools.string() + "/", 4, true);
+    XDebugTool* tool = ide->config()->getDebugToolRegistry()->createToolIn("Vdb", tools.string() + "/", 4, true);
     ASSERT_NE(tool, nullptr);
     bool edits = false;
     whenShown("Setup VDB", [&](wxDialog* d) {

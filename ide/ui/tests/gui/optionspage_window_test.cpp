@@ -196,7 +196,8 @@ TEST_F(OptionsPageWindowTest, TheCommentColourAndTabSizeOfAssemblyFilesReachTheV
         wxWindow* area = page->styles()->GetChildren().empty() ? static_cast<wxWindow*>(page->styles())
                                                                : page->styles()->GetChildren().front();
         clickAt(area, wxPoint(r.x + 20, r.y + r.height / 2));
-        EXPECT_TRUE(soon([&] { return page->styles()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == row; }));
+        EXPECT_TRUE(
+            soon([&] { return page->styles()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == row; }));
         EXPECT_EQ(page->foreground()->backColour(), before);
 
         // The swatch opens the colour chooser: the next colour of its
@@ -220,7 +221,8 @@ TEST_F(OptionsPageWindowTest, TheCommentColourAndTabSizeOfAssemblyFilesReachTheV
         page->tabSize()->SelectAll();
         type("8");
         clickAt(page->insertSpaces(), wxPoint(8, page->insertSpaces()->GetClientSize().y / 2));
-        EXPECT_TRUE(soon([&] { return std8(page->tabSize()->GetValue()) == "8"; })) << std8(page->tabSize()->GetValue());
+        EXPECT_TRUE(soon([&] { return std8(page->tabSize()->GetValue()) == "8"; }))
+            << std8(page->tabSize()->GetValue());
         EXPECT_TRUE(soon([&] { return page->insertSpaces()->GetValue(); }));
         EXPECT_FALSE(page->keepTabs()->GetValue());
         guitest::saveScreenshot("options-03-comment-coloured-tab-8");

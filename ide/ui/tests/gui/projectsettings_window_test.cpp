@@ -261,7 +261,9 @@ void clickOn(wxWindow* window, const wxPoint& at) {
     guitest::settle(300);
 }
 
-void clickOn(wxWindow* window) { clickOn(window, wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2)); }
+void clickOn(wxWindow* window) {
+    clickOn(window, wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
+}
 
 // Help on a page of the settings opens that page's topic of the book; while
 // it shows, the dialog's page tree and its Cancel take clicks; Escape
@@ -341,7 +343,8 @@ TEST(ProjectSettingsHelpTest, EveryPageHasItsTopicInTheBook) {
     for (int page : {PAGE_GENERAL, PAGE_ASSEMBLER, PAGE_CODEGEN, PAGE_LISTING, PAGE_PREPROCESS, PAGE_CADVANCED,
                      PAGE_CDEPRECATED, PAGE_LIBRARIAN, PAGE_NORB, PAGE_FBDS, PAGE_TAVIK, PAGE_LINK_COMMANDS,
                      PAGE_LINK_OBJECTS, PAGE_LINK_SPACES, PAGE_LINK_WARNINGS, PAGE_LINK_OUTPUT, PAGE_DEBUGGER}) {
-        const std::string id = "<param name=\"ID\" value=\"" + std::to_string(kSettingsHelpBase + unsigned(page)) + "\">";
+        const std::string id =
+            "<param name=\"ID\" value=\"" + std::to_string(kSettingsHelpBase + unsigned(page)) + "\">";
         const std::size_t at = contents.find(id);
         ASSERT_NE(at, std::string::npos) << page;
         const std::size_t line = contents.rfind("<LI>", at);

@@ -21,7 +21,8 @@ TEST(RichEditWindowTest, FieldPrintsItsTextWithinOneInchMargins) {
     EXPECT_GT(field->charHeight(), 0);
     EXPECT_GT(field->charWidth(), 0);
     std::string text;
-    for (int i = 1; i <= 150; ++i) text += "Line " + std::to_string(i) + " of the memory window 0x" + std::to_string(1000 + i) + "\n";
+    for (int i = 1; i <= 150; ++i)
+        text += "Line " + std::to_string(i) + " of the memory window 0x" + std::to_string(1000 + i) + "\n";
     setWindowTextFromString(field, text.c_str());
     EXPECT_EQ(std::string(field->GetValue().utf8_str()), text);
     setWindowTextFromString(field, nullptr);
@@ -57,8 +58,9 @@ TEST(RichEditWindowTest, FieldPrintsItsTextWithinOneInchMargins) {
             for (int x = 0; x < 99 && white; x += 3) white = dc.GetPixel(x, y, &c) && c == *wxWHITE;
         EXPECT_TRUE(white) << "page " << p;
         dc.SelectObject(wxNullBitmap);
-        ASSERT_TRUE(bitmap.SaveFile(wxString::FromUTF8((folder + "/print-richedit-page-" + std::to_string(p) + ".png").c_str()),
-                                    wxBITMAP_TYPE_PNG));
+        ASSERT_TRUE(
+            bitmap.SaveFile(wxString::FromUTF8((folder + "/print-richedit-page-" + std::to_string(p) + ".png").c_str()),
+                            wxBITMAP_TYPE_PNG));
         dc.SelectObject(bitmap);
     }
     printout.SetDC(nullptr);

@@ -22,8 +22,8 @@ struct RegisterCode {
 };
 // The registers that an encoding field names, with their codes.
 inline constexpr RegisterCode kRegisterCodes[] = {
-    {"B", 0}, {"C", 1}, {"D", 2}, {"E", 3}, {"H", 4}, {"L", 5}, {"A", 7}, {"BC", 0},
-    {"DE", 1}, {"HL", 2}, {"SP", 3}, {"AF", 3}, {"IX", 8}, {"IY", 9},
+    {"B", 0},  {"C", 1},  {"D", 2},  {"E", 3},  {"H", 4},  {"L", 5},  {"A", 7},
+    {"BC", 0}, {"DE", 1}, {"HL", 2}, {"SP", 3}, {"AF", 3}, {"IX", 8}, {"IY", 9},
 };
 // The register's code; -1 for a register no field names.
 constexpr int register_code(std::string_view name) {

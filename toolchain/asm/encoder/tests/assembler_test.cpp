@@ -79,7 +79,8 @@ class LineRun {
     std::string line;
     while (std::getline(lines, line)) {
       // "ERROR (601) text" becomes "601 text".
-      if (line.rfind("ERROR (", 0) == 0 && line.size() > 11) out.messages.push_back(trim(line.substr(7, 3) + " " + line.substr(12)));
+      if (line.rfind("ERROR (", 0) == 0 && line.size() > 11)
+        out.messages.push_back(trim(line.substr(7, 3) + " " + line.substr(12)));
     }
     return out;
   }

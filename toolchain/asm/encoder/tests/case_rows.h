@@ -17,10 +17,10 @@ inline std::string trim(const std::string& s) {
 }
 
 struct CaseRow {
-  int line = 0;                       // line number in the file
-  std::vector<std::string> cells;     // at least five, trimmed
-  bool off = false;                   // checked with ADL off
-  bool on = false;                    // checked with ADL on
+  int line = 0;                    // line number in the file
+  std::vector<std::string> cells;  // at least five, trimmed
+  bool off = false;                // checked with ADL off
+  bool on = false;                 // checked with ADL on
   int cpu = 1;
   std::vector<std::string> messages;  // expected messages, in order
 };
@@ -65,8 +65,8 @@ inline std::vector<CaseRun> read_case_runs(const char* path) {
   for (CaseRow& r : read_case_rows(path)) {
     for (int adl = 0; adl < 2; ++adl) {
       if ((adl == 0 && !r.off) || (adl == 1 && !r.on)) continue;
-      runs.push_back({r, adl == 1,
-                      "cases.txt:" + std::to_string(r.line) + " " + r.cells[1] + (adl ? " (ADL on)" : " (ADL off)")});
+      runs.push_back(
+          {r, adl == 1, "cases.txt:" + std::to_string(r.line) + " " + r.cells[1] + (adl ? " (ADL on)" : " (ADL off)")});
     }
   }
   return runs;

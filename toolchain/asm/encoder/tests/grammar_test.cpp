@@ -106,7 +106,8 @@ std::vector<Token> scan(const std::string& line) {
 bool follows(const std::string& rest, const std::string& what) {
   std::string r;
   for (char c : rest)
-    if (!std::isspace(static_cast<unsigned char>(c))) r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return r.compare(0, what.size(), what) == 0;
 }
 
@@ -120,29 +121,39 @@ bool follows_any(const std::string& rest, std::initializer_list<const char*> tex
 bool predicate_holds(int n, bool adl, const std::string& rest, int current) {
   switch (n) {
     case 0: return adl && follows_any(rest, {",IX", ",IY", ",BC", ",DE", ",SP"});
-    case 1: case 23: return adl;
+    case 1:
+    case 23: return adl;
     case 2: return follows_any(rest, {",HL", ",A"});
     case 3: return !follows_any(rest, {"(C)", "(BC)"});
     case 4: return !follows_any(rest, {"(HL)", "IXH", "IXL", "IYH", "IYL"});
     case 5: return follows_any(rest, {"(IX+", "(IY+", "(IX-", "(IY-", "(IX)", "(IY)", "(C)"});
-    case 6: case 7: case 8: case 9: case 10: case 11:
-      return follows(rest, "(") && !follows_any(rest, {"(HL)", "(IX+", "(IX-", "(IY+", "(IY-", "(IX)", "(IY)"});
-    case 12: case 13: case 14: case 15: case 16: return follows_any(rest, {"IXH", "IXL", "IYH", "IYL"});
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return follows(rest, "(") && !follows_any(rest, {"(HL)", "(IX+", "(IX-", "(IY+", "(IY-", "(IX)", "(IY)"});
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return follows_any(rest, {"IXH", "IXL", "IYH", "IYL"});
     case 17: return !follows_any(rest, {",HL", ",A"});
     case 18: return follows_any(rest, {",BC", ",DE", ",IX", ",IY", ",SP"});
     case 19: return true;
     case 20: return follows_any(rest, {"(IX", "(IY"});
     case 21: return follows(rest, "(HL");
     case 22: return follows_any(rest, {"(IX+", "(IY+", "(IX-", "(IY-"});
-    case 25:
-      return current != keywords().at("+") && current != keywords().at("-") && current != keywords().at("*");
+    case 25: return current != keywords().at("+") && current != keywords().at("-") && current != keywords().at("*");
     default: return false;
   }
 }
 
 Value combine(const Value& a, const Value& b, char op) {
   if (a.known && b.known) {
-    int64_t r = op == '+' ? int64_t{a.value} + b.value : op == '-' ? int64_t{a.value} - b.value : int64_t{a.value} * b.value;
+    int64_t r = op == '+'   ? int64_t{a.value} + b.value
+                : op == '-' ? int64_t{a.value} - b.value
+                            : int64_t{a.value} * b.value;
     return {true, static_cast<int32_t>(r), ""};
   }
   return {false, 0, "expr"};
@@ -181,7 +192,10 @@ void run_action(TestHost& host, const std::string& name, int arg, std::string& f
   } else if (name == "expr_paren") {
     result.value = s[s.size() - 2].value;
   } else if (name == "expr_add" || name == "expr_sub" || name == "expr_mul") {
-    result.value = combine(s[s.size() - 3].value, s.back().value, name == "expr_add" ? '+' : name == "expr_sub" ? '-' : '*');
+    result.value = combine(s[s.size() - 3].value, s.back().value,
+                           name == "expr_add"   ? '+'
+                           : name == "expr_sub" ? '-'
+                                                : '*');
   } else if (name == "expr_neg") {
     result.value = combine({true, 0, ""}, s.back().value, '-');
   } else if (name == "expr_other") {
@@ -281,8 +295,7 @@ Parsed parse(TestHost& host, const std::string& line) {
         p.messages = host.messages;
         p.current_instruction = host.current_instruction();
         return p;
-      default:
-        return p;  // a syntax error
+      default: return p;  // a syntax error
     }
   }
   return p;

@@ -29,9 +29,9 @@ std::string strip_blanks(const std::string& s) {
 }
 
 // Register and condition names are not expressions.
-const std::set<std::string> kReserved = {"A",  "B",  "C",  "D",   "E",   "H",   "L",   "I",  "R",  "MB",
-                                         "BC", "DE", "HL", "SP",  "AF",  "IX",  "IY",  "IXH", "IXL", "IYH",
-                                         "IYL", "NZ", "Z",  "NC",  "PO",  "PE",  "P",   "M"};
+const std::set<std::string> kReserved = {"A",   "B",  "C",  "D",  "E",  "H",  "L",  "I",   "R",   "MB",
+                                         "BC",  "DE", "HL", "SP", "AF", "IX", "IY", "IXH", "IXL", "IYH",
+                                         "IYL", "NZ", "Z",  "NC", "PO", "PE", "P",  "M"};
 
 // A small expression reader: numbers (decimal, or hex with an H suffix),
 // names (unresolved), unary minus, + - * and parentheses.
@@ -49,8 +49,9 @@ class ExprReader {
   size_t p_ = 0;
   static Value combine(const Value& a, const Value& b, char op) {
     if (a.known && b.known) {
-      int64_t r = op == '+' ? int64_t{a.value} + b.value : op == '-' ? int64_t{a.value} - b.value
-                                                                     : int64_t{a.value} * b.value;
+      int64_t r = op == '+'   ? int64_t{a.value} + b.value
+                  : op == '-' ? int64_t{a.value} - b.value
+                              : int64_t{a.value} * b.value;
       return {true, static_cast<int32_t>(r), ""};
     }
     return {false, 0, (a.known ? std::to_string(a.value) : a.text) + op + (b.known ? std::to_string(b.value) : b.text)};
@@ -185,9 +186,7 @@ Fit fit_class(const ClassDesc& k, const std::string& text) {
       f.ok = in_list(k.accepts, u);
       f.reg = u;
       break;
-    case OperandShape::AfPrime:
-      f.ok = u == "AF'";
-      break;
+    case OperandShape::AfPrime: f.ok = u == "AF'"; break;
     case OperandShape::RegisterInParens:
       f.ok = u == "(" + std::string(k.accepts) + ")";
       f.reg = k.accepts;
@@ -221,8 +220,7 @@ Fit fit_class(const ClassDesc& k, const std::string& text) {
       f.reg = a.substr(0, 2);
       break;
     }
-    case OperandShape::Combined:
-      break;
+    case OperandShape::Combined: break;
   }
   return f;
 }
@@ -280,8 +278,7 @@ void reduce_operand(TestHost& host, int cls, const Fit& fit) {
       host.push();
       host.reduce(5, [&] { run_class_handler(host, cls); });
       break;
-    case OperandShape::Combined:
-      break;
+    case OperandShape::Combined: break;
   }
 }
 
@@ -441,8 +438,8 @@ Result assemble(TestHost& host, const std::string& line) {
         if (!fit.ok) continue;
         int terms = guard_terms(ck.guard, host.adl, after[i], i + 1 == operands.size());
         if (terms < 0) continue;
-        c.score += terms + (ck.shape == OperandShape::ExprInParens ? 10 : 0) +
-                   (k.shape == OperandShape::Combined ? 0 : 1);
+        c.score +=
+            terms + (ck.shape == OperandShape::ExprInParens ? 10 : 0) + (k.shape == OperandShape::Combined ? 0 : 1);
         c.classes.push_back(cand);
         c.fits.push_back(fit);
         matched = true;
@@ -477,9 +474,7 @@ Result assemble(TestHost& host, const std::string& line) {
       break;
     }
     case FormShape::Statement:
-    case FormShape::NoOperands:
-      host.reduce(1 + list_length, [&] { run_form(host, best.form); });
-      break;
+    case FormShape::NoOperands: host.reduce(1 + list_length, [&] { run_form(host, best.form); }); break;
     case FormShape::SuffixedList:
       host.reduce(list_length, [&] { run_form(host, best.form); });
       host.reduce(2, [&] { pack_suffix(host, f.suffix); });

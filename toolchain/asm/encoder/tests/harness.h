@@ -39,9 +39,9 @@ struct StatementField {
 };
 
 struct Result {
-  bool parsed = false;          // a form was found for the line
-  std::string form;             // its form text (or mnemonic)
-  std::string bytes;            // "DD 46 FD"; "??" for a byte not yet known
+  bool parsed = false;                // a form was found for the line
+  std::string form;                   // its form text (or mnemonic)
+  std::string bytes;                  // "DD 46 FD"; "??" for a byte not yet known
   std::vector<std::string> messages;  // "601 Value is out of range for operand 2"
   int current_instruction = -1;
   int operand_number = 1;
@@ -82,8 +82,8 @@ class TestHost : public asm_encoder::EncoderHost {
   void set_constant_value(asm_encoder::Record* record, int32_t value) override;
   void copy_value(asm_encoder::Record* to, asm_encoder::Record* from) override;
   void clear_pending(asm_encoder::Record* record) override;
-  void add_pack_action(asm_encoder::Record* record, asm_encoder::BitPosition first,
-                       asm_encoder::BitPosition last, const asm_encoder::FieldValue& value) override;
+  void add_pack_action(asm_encoder::Record* record, asm_encoder::BitPosition first, asm_encoder::BitPosition last,
+                       const asm_encoder::FieldValue& value) override;
   void apply_pack_actions(asm_encoder::Record* record, int position, int mask) override;
   void asm_error(int number, const std::string& text) override;
   void count_metric(int kind, const std::string& name) override;

@@ -68,14 +68,11 @@ class VexaasmEncoder : public testing::Test {
 
 TEST_F(VexaasmEncoder, CpuWithoutExtendedBlockInstructionsReportsThem) {
   RunResult run = run_vexaasm(folder_, {"-cpu:VEXAN44", "blocks.s"});
-  EXPECT_NE(run.output.find("ERROR (610) OTIRX instruction not supported by currently selected CPU"),
-            std::string::npos)
+  EXPECT_NE(run.output.find("ERROR (610) OTIRX instruction not supported by currently selected CPU"), std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("ERROR (610) OTDRX instruction not supported by currently selected CPU"),
-            std::string::npos)
+  EXPECT_NE(run.output.find("ERROR (610) OTDRX instruction not supported by currently selected CPU"), std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("ERROR (610) INIRX instruction not supported by currently selected CPU"),
-            std::string::npos)
+  EXPECT_NE(run.output.find("ERROR (610) INIRX instruction not supported by currently selected CPU"), std::string::npos)
       << run.output;
   EXPECT_NE(run.status, 0);
 }

@@ -185,9 +185,9 @@ void symbol_table_comments(CgPipeline& p, FramePlace framePlace) {
         std::snprintf(line, sizeof line, "%5ld   ", long(bits / unit));
         text += line;
       }
-      text += (v->flags & ir::vf::TEMPORARY)                                 ? "temporary"
+      text += (v->flags & ir::vf::TEMPORARY)                                ? "temporary"
               : (v->flags & (ir::vf::IN_PARAMETER | ir::vf::OUT_PARAMETER)) ? "parameter"
-                                                                              : "variable";
+                                                                            : "variable";
     }
     EMIT(cx, ".COMMENT", {text});
   }
@@ -311,10 +311,8 @@ void cg_function_pipeline(CgPipeline& p) {
   // The debugger reads a frame through IX.
   FramePlace framePlace = FramePlace::IX;
   if (optimise && !interrupt && !cx.sw.debug) {
-    if (!m.frame.callsFunctions && phases.frame_in_iy(cx, code))
-      framePlace = FramePlace::IY;
-    else if (m.frame.callsFunctions && phases.frame_through_sp(cx, code))
-      framePlace = FramePlace::SP;
+    if (!m.frame.callsFunctions && phases.frame_in_iy(cx, code)) framePlace = FramePlace::IY;
+    else if (m.frame.callsFunctions && phases.frame_through_sp(cx, code)) framePlace = FramePlace::SP;
     if (framePlace == FramePlace::IX) phases.frame_from_pushes(cx, code);
   }
 

@@ -240,10 +240,8 @@ struct TreeEmitter {
         resolve_here(s, eq.false_list);
         CgOperand gt = compare_selector(s, ir::nk::UGT, selector, int32_t(v));
         resolve(s, gt.true_list, subtree_label(node->right, rightEntry));
-        if (!node->left)
-          resolve(s, gt.false_list, defaultLabel);
-        else
-          resolve_here(s, gt.false_list);
+        if (!node->left) resolve(s, gt.false_list, defaultLabel);
+        else resolve_here(s, gt.false_list);
       } else if (eq.false_list) {
         resolve_here(s, eq.false_list);
       }
@@ -455,21 +453,20 @@ bool tree_pays_for_size(CgContext& cx, const CgOperand& selector, CgCaseEntry* c
   const uint32_t w = max < 256 ? 1 : max > 65535 ? 3 : 2;
   const bool dense = max != 0xFFFFFFFFu && max - min + 1 <= (w + 3) * n / 3 - 1;
   const bool debug = cx.sw.debug != 0;
-  const char* routine = dense ? (debug ? "__seqcaseD" : "__seqcase")
+  const char* routine = dense    ? (debug ? "__seqcaseD" : "__seqcase")
                         : w == 1 ? (debug ? "__case8D" : "__case8")
                         : w == 2 ? (debug ? "__case16D" : "__case16")
                                  : (debug ? "__case24D" : "__case24");
   // The selector into HL, the call, the count, the minimum or the values,
   // the targets and the default.
-  const int32_t table = 2 + 4 + (debug ? 1 : 0) + 2 + (dense ? 3 + 3 * int32_t(max - min + 1) : int32_t(n * (w + 3))) + 3;
+  const int32_t table =
+      2 + 4 + (debug ? 1 : 0) + 2 + (dense ? 3 + 3 * int32_t(max - min + 1) : int32_t(n * (w + 3))) + 3;
   // The tree form's ranges (see build_ranges), in unsigned order.
   std::sort(values.begin(), values.end());
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   for (uint32_t v : values) {
-    if (!ranges.empty() && continues_range(ranges.back().second, v))
-      ranges.back().second = v;
-    else
-      ranges.emplace_back(v, v);
+    if (!ranges.empty() && continues_range(ranges.back().second, v)) ranges.back().second = v;
+    else ranges.emplace_back(v, v);
   }
   std::vector<std::pair<uint32_t, uint32_t>> merged;
   for (size_t i = 0; i < ranges.size(); ++i) {
@@ -508,10 +505,10 @@ int convert_op_for_widths(int to, int from, bool extendSign) {
 }
 
 void gen_case_dispatch(CgPipeline& p, const CgOperand& selector, const CgOperand& defaultLabel, CgCaseEntry* cases) {
-  if (!is_int32_type(selector) && (p.cx.sw.optSpeed || is_const_operand(selector) || tree_pays_for_size(p.cx, selector, cases)))
+  if (!is_int32_type(selector) &&
+      (p.cx.sw.optSpeed || is_const_operand(selector) || tree_pays_for_size(p.cx, selector, cases)))
     tree_form(p, selector, defaultLabel.symbol, cases);
-  else
-    table_form(p, selector, defaultLabel.symbol, cases);
+  else table_form(p, selector, defaultLabel.symbol, cases);
 }
 
 const CgSwitchRecord* find_switch_record(const CgPipeline& p, const char* labelName) {

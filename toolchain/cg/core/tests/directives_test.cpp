@@ -10,7 +10,8 @@ using Directives = testing::CgFixture;
 
 TEST_F(Directives, TheTableIsSortedAndFoundInAnyCase) {
   const DirectiveEntry* previous = nullptr;
-  for (const char* name : {".ALIGN", ".align", ".DEFINE_WORD24_ADDR", ".Sym_Val"}) EXPECT_NE(find_directive(cx, name), nullptr);
+  for (const char* name : {".ALIGN", ".align", ".DEFINE_WORD24_ADDR", ".Sym_Val"})
+    EXPECT_NE(find_directive(cx, name), nullptr);
   for (const char* name : {".ALIGN", ".ALLOCATE_BYTE_BLOCK", ".DEFINE_SEGMENT", ".DEFINE_SEGMENT2", ".SYM_VAL"}) {
     const DirectiveEntry* e = find_directive(cx, name);
     if (previous) {
@@ -52,7 +53,9 @@ TEST_F(Directives, StringItems) {
   } cases[] = {
       {"abc", "\tDB\t\"abc\"\n"},
       {std::string("hello\n\0", 7), "\tDB\t\"hello\"\n\tDB\t10,0\n"},
-      {"\x01" "ab", "\tDB\t1\n\tDB\t\"ab\"\n"},
+      {"\x01"
+       "ab",
+       "\tDB\t1\n\tDB\t\"ab\"\n"},
       {"q\"b\\", "\tDB\t\"q\\\"b\\\\\"\n"},
       {"\xff", "\tDB\t-1\n"},
   };
@@ -199,11 +202,11 @@ TEST_F(Directives, RecordsPackBitFieldsAndFillGaps) {
   data_of(*this, m.variable("g", m.array_of(gap, 0, 1)),
           m.list({m.list({m.int_datum(1), m.int_datum(2)}), m.int_datum(3), m.list({m.int_datum(4)})}));
   EXPECT_NE(output().substr(start).find("g:\n\tDB\t1\n\tDS\t1\n\tDW\t2\n\tDB\t0\n\tDS\t1\n"
-                                       "\tDB\t3\n\tDS\t1\n\tDW\t4\n\tDB\t0\n\tDS\t1\n"),
+                                        "\tDB\t3\n\tDS\t1\n\tDW\t4\n\tDB\t0\n\tDS\t1\n"),
             std::string::npos)
       << output().substr(start);
-  IrType* onion = m.record_type({m.member("c", m.character_type()), m.member("l", m.integer_type(INT32_MIN, INT32_MAX))},
-                                true);
+  IrType* onion =
+      m.record_type({m.member("c", m.character_type()), m.member("l", m.integer_type(INT32_MIN, INT32_MAX))}, true);
   start = output().size();
   data_of(*this, m.variable("u", onion), m.int_datum(5));
   EXPECT_NE(output().substr(start).find("u:\n\tDB\t5\n\tDS\t3\n"), std::string::npos) << output().substr(start);
@@ -215,8 +218,9 @@ TEST_F(Directives, PlacedData) {
                            vf::INITIALISED | vf::AT_ADDRESS);
   v->address = 65280;
   data_of(*this, v, m.int_datum(1));
-  EXPECT_NE(output().find("\tDEFINE _main__v_segment,SPACE=INTIO,ORG=%ff00\n\tSEGMENT _main__v_segment\n_v:\n\tDB\t1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      output().find("\tDEFINE _main__v_segment,SPACE=INTIO,ORG=%ff00\n\tSEGMENT _main__v_segment\n_v:\n\tDB\t1\n"),
+      std::string::npos)
       << output();
   IrSymbol* w = m.variable("_w", m.integer_type(0, 255), vf::AT_ADDRESS);
   w->address = 16;

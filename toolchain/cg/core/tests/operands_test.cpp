@@ -12,9 +12,8 @@ TEST_F(Operands, ImmediatesTakeTheSmallestType) {
   struct Case {
     int32_t n;
     IrType* CgContext::*type;
-  } cases[] = {{0, &CgContext::int8_type},        {127, &CgContext::int8_type},
-               {128, &CgContext::int16_type},     {-8388608, &CgContext::int24_type},
-               {8388608, &CgContext::int32_type}, {-129, &CgContext::int16_type}};
+  } cases[] = {{0, &CgContext::int8_type},         {127, &CgContext::int8_type},      {128, &CgContext::int16_type},
+               {-8388608, &CgContext::int24_type}, {8388608, &CgContext::int32_type}, {-129, &CgContext::int16_type}};
   for (const Case& c : cases) {
     CgOperand op{};
     op.opFlags = 0x700;

@@ -18,7 +18,7 @@ TEST_F(Options, ConfigurationLines) {
       {"intsize = 0x20\n", key::IntSize, 32},
       {"ShortSize=010 ; octal\n", key::ShortSize, 8},
       {"LongSize=\n", key::LongSize, 0},
-      {"charsize=12", key::CharSize, 8},           // a last line without its line end: ignored
+      {"charsize=12", key::CharSize, 8},             // a last line without its line end: ignored
       {"Bitfield_Size=8\n", key::BitfieldSize, 32},  // not a key: bad syntax
       {"; FloatSize=1\n", key::FloatSize, 32},
       {"FloatSize 1\n", key::FloatSize, 32},

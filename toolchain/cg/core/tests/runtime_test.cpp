@@ -43,9 +43,11 @@ TEST(RuntimeContract, EveryRoutineOnceWithKnownRegisters) {
 }
 
 TEST(RuntimeContract, PairsComeWithTheirHalvesAndFlagsComeWhole) {
-  const std::pair<const char*, std::set<std::string>> parts[] = {
-      {"BC", {"B", "C"}}, {"DE", {"D", "E"}}, {"HL", {"H", "L"}},
-      {"IX", {"IXU", "IXH", "IXL"}}, {"IY", {"IYU", "IYH", "IYL"}}};
+  const std::pair<const char*, std::set<std::string>> parts[] = {{"BC", {"B", "C"}},
+                                                                 {"DE", {"D", "E"}},
+                                                                 {"HL", {"H", "L"}},
+                                                                 {"IX", {"IXU", "IXH", "IXL"}},
+                                                                 {"IY", {"IYU", "IYH", "IYL"}}};
   const std::set<std::string> flags = {"S", "Z", "V", "HC", "N", "CF", "P", "F"};
   for (const RuntimeRoutine& r : routines()) {
     for (const char* text : {r.reads, r.writes}) {

@@ -64,10 +64,9 @@ TEST_F(Startup, InlineAssembly) {
   struct Case {
     const char* text;
     bool recognised;
-  } cases[] = {{"\tld a,b\n", true},  {"\tld.lil a,(hl)\n", false}, {"\tret z\n", false},
-               {"\tret\n", true},     {"\tld a,5(ix)\n", true},     {"\tld a,(ix-5)\n", true},
-               {"\tld a,%1F\n", true}, {"\tld a,1Fh\n", true},      {"\tjp nz, done\n", true},
-               {"\tjr nz, done\n", true}};
+  } cases[] = {{"\tld a,b\n", true},      {"\tld.lil a,(hl)\n", false}, {"\tret z\n", false},   {"\tret\n", true},
+               {"\tld a,5(ix)\n", true},  {"\tld a,(ix-5)\n", true},    {"\tld a,%1F\n", true}, {"\tld a,1Fh\n", true},
+               {"\tjp nz, done\n", true}, {"\tjr nz, done\n", true}};
   for (const Case& c : cases) {
     machine.seen.clear();
     emit_asm_text(cx, c.text);

@@ -84,7 +84,8 @@ TEST_F(Vexacg, AModuleOfDataAssemblesAndLinks) {
   size_t at = 0;
   for (const char* part :
        {"; Tarvane Vexa ANSI C Compiler Release 3.4\n; -debug \n\tFILE\t\"./t.c\"\n\t.assume ADL=1\n.DEBUG \"C\"\n",
-        "\tSEGMENT DATA\n_x:\n\tDW\t13398\n\tDB\t18\n.DEFINE \"x\"\n.ALIAS \"_x\"\n.CLASS 69\n.VALUE _x\n.TYPE 4\n.ENDEF\n",
+        "\tSEGMENT DATA\n_x:\n\tDW\t13398\n\tDB\t18\n.DEFINE \"x\"\n.ALIAS \"_x\"\n.CLASS 69\n.VALUE _x\n.TYPE "
+        "4\n.ENDEF\n",
         "\tSEGMENT STRSECT\nL__0:\n\tDB\t\"hello\"\n\tDB\t10,0\n", "_s:\n\tDW24\tL__0\n", ".BEGREC \"B\",3\n",
         "_bits:\n\tDW24\t7\n", "_buf:\n\tDS\t10\n", "_p:\n\tDW24\t_buf + 4\n", "_l:\n\tDS\t4*1\n",
         "\tSEGMENT TEXT\n_tab:\n\tDB\t1\n\tDB\t2\n\tDB\t3\n", "_pe:\n\tDW24\t_ext\n", "\tXREF _ext:ROM\n",
@@ -96,7 +97,8 @@ TEST_F(Vexacg, AModuleOfDataAssemblesAndLinks) {
   EXPECT_EQ(at, src.size());
 
   std::ofstream(dir / "ext.asm") << "        .global _ext\n        SEGMENT DATA\n_ext:   DW24 1\n";
-  std::ofstream(dir / "t.lnk") << "-FORMAT=INTEL\nRANGE ROM $0000 - $7FFF\nRANGE RAM $8000 - $FFFF\nt = t.obj, ext.obj\n";
+  std::ofstream(dir / "t.lnk")
+      << "-FORMAT=INTEL\nRANGE ROM $0000 - $7FFF\nRANGE RAM $8000 - $FFFF\nt = t.obj, ext.obj\n";
   for (const char* file : {"t.src", "ext.asm"}) {
     platform::RunResult a = run("vexaasm", {"-CPU=VEXAP53", "-QUIET-NOIGCASE-NOLIST", "-SDIOPT", file});
     EXPECT_EQ(a.status.code, 0) << a.output;
@@ -117,7 +119,8 @@ TEST_F(Vexacg, AModuleOfDataAssemblesAndLinks) {
     if (record.size() < 11 || record[0] != ':' || record.substr(7, 2) != "00") continue;
     unsigned count = std::stoul(record.substr(1, 2), nullptr, 16);
     unsigned base = std::stoul(record.substr(3, 4), nullptr, 16);
-    for (unsigned i = 0; i < count; ++i) memory[base + i] = uint8_t(std::stoul(record.substr(9 + 2 * i, 2), nullptr, 16));
+    for (unsigned i = 0; i < count; ++i)
+      memory[base + i] = uint8_t(std::stoul(record.substr(9 + 2 * i, 2), nullptr, 16));
   }
   EXPECT_EQ(memory[address], 0x56);
   EXPECT_EQ(memory[address + 1], 0x34);

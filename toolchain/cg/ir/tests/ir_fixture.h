@@ -38,17 +38,15 @@ inline std::string read_bytes(const std::string& path) {
 inline uint32_t word_at(const std::string& bytes, size_t at) {
   return load32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
 }
-inline void set_word(std::string& bytes, size_t at, uint32_t v) {
-  store32(reinterpret_cast<uint8_t*>(&bytes[at]), v);
-}
+inline void set_word(std::string& bytes, size_t at, uint32_t v) { store32(reinterpret_cast<uint8_t*>(&bytes[at]), v); }
 
 // One block: "int8 x = 5;" then "x = x + 1;". Its layout:
 //   12 block, 44 DECLARATION, 84 symbol x (70 bytes), 154 INTEGER type,
 //   179 DATUM 5 (+ datum at 207), 219 ASSIGN, 259 DATUM x (+287),
 //   299 ADD, 327 DATUM x (+355), 367 DATUM 1 (+395), 407 string table.
 struct SmallModule {
-  static constexpr size_t kBlock = 12, kDecl = 44, kSymbol = 84, kType = 154, kInit = 179, kAssign = 219,
-                          kLhs = 259, kAdd = 299, kStrings = 407;
+  static constexpr size_t kBlock = 12, kDecl = 44, kSymbol = 84, kType = 154, kInit = 179, kAssign = 219, kLhs = 259,
+                          kAdd = 299, kStrings = 407;
   IrModule m{"small.c"};
   IrSymbol* x;
   SmallModule() {

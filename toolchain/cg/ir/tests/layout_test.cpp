@@ -11,8 +11,8 @@ TEST(Layout, BitCounts) {
   struct Case {
     int64_t v;
     int bits, signedBits;
-  } cases[] = {{0, 1, 1}, {1, 1, 2}, {127, 7, 8}, {128, 8, 9}, {254, 8, 9}, {-1, 32, 2}, {-129, 32, 9},
-               {8388607, 23, 24}, {-8388608, 32, 24}};
+  } cases[] = {{0, 1, 1},   {1, 1, 2},     {127, 7, 8},       {128, 8, 9},       {254, 8, 9},
+               {-1, 32, 2}, {-129, 32, 9}, {8388607, 23, 24}, {-8388608, 32, 24}};
   for (const Case& c : cases) {
     EXPECT_EQ(bits_needed(uint32_t(c.v)), c.bits) << c.v;
     EXPECT_EQ(signed_bits_needed(int32_t(c.v)), c.signedBits) << c.v;
@@ -117,12 +117,12 @@ TEST(Layout, BitFieldsInTheShippedUnits) {
   TargetSettings s;  // backward-compatible bit fields in 24-bit units
   TypeLayout l(s);
   IrType* i = m.integer_type(-8388608, 8388607);
-  Laid a = lay_out(m, l,
-                   {m.member("a", m.bit_vector(3, i)), m.member("b", m.bit_vector(5, i)),
-                    m.member("c", m.character_type()), m.member("d", m.bit_vector(20, i)),
-                    m.member("e", m.bit_vector(10, i)), m.member("z", m.bit_vector(0, i)),
-                    m.member("f", m.bit_vector(1, i))});
-  std::vector<std::array<int32_t, 3>> expected = {{0, 24, 0}, {0, 24, 3}, {3, 0, 0}, {6, 24, 0},
+  Laid a =
+      lay_out(m, l,
+              {m.member("a", m.bit_vector(3, i)), m.member("b", m.bit_vector(5, i)), m.member("c", m.character_type()),
+               m.member("d", m.bit_vector(20, i)), m.member("e", m.bit_vector(10, i)),
+               m.member("z", m.bit_vector(0, i)), m.member("f", m.bit_vector(1, i))});
+  std::vector<std::array<int32_t, 3>> expected = {{0, 24, 0}, {0, 24, 3},  {3, 0, 0},  {6, 24, 0},
                                                   {9, 24, 0}, {12, 24, 0}, {12, 24, 0}};
   EXPECT_EQ(a.members, expected);
   EXPECT_EQ(a.bits, 15 * 8);
@@ -152,7 +152,8 @@ TEST(Layout, BitFieldsByTypeWithOverlap) {
   // Without units sized by type the unit is the field rounded to bytes.
   s.BitfieldsOverlapAUs = 0;
   s.AUsSizedByType = 0;
-  Laid r = lay_out(m, l, {m.member("a", m.bit_vector(3, u8)), m.member("b", m.bit_vector(12, m.integer_type(0, 65535)))});
+  Laid r =
+      lay_out(m, l, {m.member("a", m.bit_vector(3, u8)), m.member("b", m.bit_vector(12, m.integer_type(0, 65535)))});
   std::vector<std::array<int32_t, 3>> rounded = {{0, 8, 0}, {1, 16, 0}};
   EXPECT_EQ(r.members, rounded);
 }
@@ -162,8 +163,9 @@ TEST(Layout, UnionsTakeTheirLargestMember) {
   TargetSettings s;
   TypeLayout l(s);
   IrType* i = m.integer_type(-8388608, 8388607);
-  Laid u = lay_out(m, l, {m.member("c", m.character_type()), m.member("l", m.integer_type(INT32_MIN, INT32_MAX)),
-                          m.member("b", m.bit_vector(4, i))},
+  Laid u = lay_out(m, l,
+                   {m.member("c", m.character_type()), m.member("l", m.integer_type(INT32_MIN, INT32_MAX)),
+                    m.member("b", m.bit_vector(4, i))},
                    true);
   EXPECT_EQ(u.bits, 32);
   std::vector<std::array<int32_t, 3>> expected = {{0, 0, 0}, {0, 0, 0}, {0, 24, 0}};

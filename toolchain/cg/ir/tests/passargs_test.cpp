@@ -47,9 +47,9 @@ TEST(PassArgs, ReadsOptionLists) {
       {"", {}},
       {"13,14,", {{13, ""}, {14, ""}}},
       {"106:B=0, 106:A=0,", {{106, "B=0"}, {106, "A=0"}}},
-      {"52:large", {{52, "large"}}},                       // no closing comma
-      {"35:\"a,b\",48,", {{35, "a,b"}, {48, ""}}},         // quoted commas
-      {"x:1,5,,7:", {{5, ""}, {7, ""}}},                   // ids that are not numbers
+      {"52:large", {{52, "large"}}},                // no closing comma
+      {"35:\"a,b\",48,", {{35, "a,b"}, {48, ""}}},  // quoted commas
+      {"x:1,5,,7:", {{5, ""}, {7, ""}}},            // ids that are not numbers
       {"231:DISABLE 431,", {{231, "DISABLE 431"}}},
       {"2:abc,", {{2, "abc"}}},
       {" -3:v,", {{-3, "v"}}},

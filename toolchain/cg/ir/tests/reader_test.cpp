@@ -242,17 +242,23 @@ struct Damage {
 
 const Damage kDamage[] = {
     {"truncated", [](std::string& b) { b.resize(300); }, "string table of", 4},
-    {"short record", [](std::string& b) { set_word(b, 4, 290); set_word(b, 8, 10); b.resize(300); },
+    {"short record",
+     [](std::string& b) {
+       set_word(b, 4, 290);
+       set_word(b, 8, 10);
+       b.resize(300);
+     },
      "file ends inside an expression node", 299},
     {"header", [](std::string& b) { b.resize(8); }, "file ends inside the header", 0},
     {"block offset", [](std::string& b) { set_word(b, 0, 99999); }, "block offset 99999 lies outside", 0},
-    {"next block", [](std::string& b) { set_word(b, SmallModule::kBlock + 16, 5); }, "block offset 5 lies outside", SmallModule::kBlock + 16},
+    {"next block", [](std::string& b) { set_word(b, SmallModule::kBlock + 16, 5); }, "block offset 5 lies outside",
+     SmallModule::kBlock + 16},
     {"statement offset", [](std::string& b) { set_word(b, SmallModule::kBlock + 8, 1u << 30); },
      "statement offset 1073741824 lies outside", SmallModule::kBlock + 8},
     {"file name", [](std::string& b) { set_word(b, SmallModule::kAssign + 28, 5000); },
      "string reference 5000 outside the string table", SmallModule::kAssign + 28},
-    {"symbol name", [](std::string& b) { set_word(b, SmallModule::kSymbol + 5, 77); },
-     "string reference 77 outside", SmallModule::kSymbol + 5},
+    {"symbol name", [](std::string& b) { set_word(b, SmallModule::kSymbol + 5, 77); }, "string reference 77 outside",
+     SmallModule::kSymbol + 5},
     {"node length", [](std::string& b) { b[SmallModule::kLhs] = 10; }, "expression node of 10 bytes",
      SmallModule::kLhs},
     {"children", [](std::string& b) { b[SmallModule::kAdd + 1] = 5; }, "node with 5 children", SmallModule::kAdd + 1},

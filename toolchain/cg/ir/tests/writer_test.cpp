@@ -108,20 +108,18 @@ void build_everything(IrModule& m) {
   longNode->line = 99;
   longNode->nextUse = 0x11;
   longNode->nodeLabel = 7;
-  m.add_statement(b1, nk::ASSIGN,
-                  {m.node(nk::DEREFERENCE, {m.ident(p)}),
-                   m.convert(s24, m.node(nk::SHL, {longNode, m.size_of(m.pointer_to(u8))}))},
-                  "all.c", 22);
+  m.add_statement(
+      b1, nk::ASSIGN,
+      {m.node(nk::DEREFERENCE, {m.ident(p)}), m.convert(s24, m.node(nk::SHL, {longNode, m.size_of(m.pointer_to(u8))}))},
+      "all.c", 22);
   m.add_statement(b1, nk::CALL,
-                  {m.ident(f), m.link(m.int_datum(1), m.link(nullptr, m.float_datum(kFloatOne))),
-                   m.node(nk::EOA)},
+                  {m.ident(f), m.link(m.int_datum(1), m.link(nullptr, m.float_datum(kFloatOne))), m.node(nk::EOA)},
                   "all.c", 23);
   m.add_statement(b1, nk::BRANCH, {m.ident(lbl), m.node(nk::LT, {m.ident(param), m.int_datum(-5)})}, "all.c", 24);
   m.add_statement(b1, nk::OPTION, {m.string_datum(dk::STRING, "231:DISABLE 431,")}, "all.c", 25);
   m.add_statement(b1, nk::PASSTHRU, {m.string_datum(dk::STRING, "\tnop")}, "all.c", 26);
   m.add_statement(b1, nk::SELECT,
-                  {m.string_datum(dk::ROM_STRING, "rom"), m.string_datum(dk::WIDE_STRING, std::string("w\0", 2)),
-                   wide},
+                  {m.string_datum(dk::ROM_STRING, "rom"), m.string_datum(dk::WIDE_STRING, std::string("w\0", 2)), wide},
                   "all.c", 27);
   m.add_statement(b1, 99, {m.node(77, {m.type_datum(m.void_type()), m.link(m.int_datum(5), nullptr)})}, "all.c", 28);
   IrNode* ret = m.add_statement(b1, nk::RETURN, {m.node(nk::CASE)}, "all.c", 29);

@@ -81,7 +81,8 @@ TEST_F(Dispatch, DirectivesAreWrittenAtOnce) {
   EXPECT_EQ(m.tail, nullptr);
   std::vector<std::string> all = lines();
   std::vector<std::string> added(all.begin() + long(before), all.end());
-  EXPECT_EQ(added, (std::vector<std::string>{"L__4:\n", "\tLD A,%FF ; 5%\n", ".REG 8\n", "\tDW\t300\n", "\tDB\t0\n", "\tDB\t7\n"}));
+  EXPECT_EQ(added, (std::vector<std::string>{"L__4:\n", "\tLD A,%FF ; 5%\n", ".REG 8\n", "\tDW\t300\n", "\tDB\t0\n",
+                                             "\tDB\t7\n"}));
 }
 
 TEST_F(Dispatch, RoutinesGetItemsAndNumbers) {
@@ -126,8 +127,7 @@ TEST_F(Dispatch, AResultLeftElsewhereIsMovedWhereItBelongs) {
   size_t before = lines().size();
   expand_operations(cx);
   std::vector<std::string> all = lines();
-  EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()),
-            (std::vector<std::string>{"\tLD\tA,C\n"}));
+  EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), (std::vector<std::string>{"\tLD\tA,C\n"}));
   // A move keeps what its routine left.
   gen_op(cx, op::scalarMOVE8, {&a, &b});
   expand_operations(cx);
@@ -214,8 +214,8 @@ TEST_F(Dispatch, InstructionsReadAndWriteRegistersThroughTheirOperands) {
     EXPECT_EQ(instruction_register_sets(cx, last(), &read, &written, &access), 0);
     return names(read) + " / " + names(written);
   };
-  CgOperand b = reg("B"), bc = reg("BC"), de = reg("DE"), hl = ind("HL"), a = reg("A"), n = imm(3),
-            x = idx("IY", 2), p = pseudo(16);
+  CgOperand b = reg("B"), bc = reg("BC"), de = reg("DE"), hl = ind("HL"), a = reg("A"), n = imm(3), x = idx("IY", 2),
+            p = pseudo(16);
   EXPECT_EQ(sets(ins::LD, {&b, &a}), "A / B,BC");
   EXPECT_EQ(sets(ins::LD, {&bc, &de}), "D,E,DE / B,C,BC");
   EXPECT_EQ(sets(ins::LD, {&hl, &b}), "B,H,L,HL / ");  // a store reads its address register
@@ -289,7 +289,8 @@ struct RegisterUses : MachineFixture {
   }
   std::string ranges(CgRegisterUse* u) {
     std::string s;
-    for (CgLiveRange* r = u->ranges; r; r = r->next) s += std::to_string(r->first->number) + "-" + std::to_string(r->last->number) + " ";
+    for (CgLiveRange* r = u->ranges; r; r = r->next)
+      s += std::to_string(r->first->number) + "-" + std::to_string(r->last->number) + " ";
     return s;
   }
 };

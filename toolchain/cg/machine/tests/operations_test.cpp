@@ -16,12 +16,14 @@ using testing::MachineFixture;
 
 // The names, by the numbering rules: fixed names, then blocks per width.
 std::vector<std::string> expected_names() {
-  std::vector<std::string> n = {"Register", "RegisterClass", "Immediate", "FloatImmediate", "AddressingMode",
-                                "SequencePoint", "If", "IfElse", "Mask"};
+  std::vector<std::string> n = {
+      "Register", "RegisterClass", "Immediate", "FloatImmediate", "AddressingMode", "SequencePoint",
+      "If",       "IfElse",        "Mask"};
   for (int w : {8, 16, 24, 32}) n.push_back("addressDEREF" + std::to_string(w));
   for (const char* s : {"CMP", "MOVE", "NOT", "AND", "OR", "XOR"}) n.push_back(std::string("scalar") + s + "1");
-  const char* block[] = {"CMP",  "ADD",  "SUB", "ADDC", "SUBC", "MULU", "MULS", "DIVU",    "DIVS",    "REMU",   "REMS", "AND",
-                         "OR",   "XOR",  "SHL", "SHRU", "SHRS", "NOT",  "NEG",  "MOVE",    "BFLOADS", "BFLOADU", "BFSTORE"};
+  const char* block[] = {"CMP",  "ADD",  "SUB",  "ADDC", "SUBC",    "MULU",    "MULS",   "DIVU",
+                         "DIVS", "REMU", "REMS", "AND",  "OR",      "XOR",     "SHL",    "SHRU",
+                         "SHRS", "NOT",  "NEG",  "MOVE", "BFLOADS", "BFLOADU", "BFSTORE"};
   for (int w : {8, 16, 24, 32})
     for (const char* b : block) n.push_back(std::string("scalar") + b + std::to_string(w));
   for (int w : {32, 64})
@@ -33,24 +35,48 @@ std::vector<std::string> expected_names() {
   for (const char* s : {"S8", "S16", "S24", "U8", "U16", "U24"}) n.push_back(std::string("fract") + s + "TOfloat32");
   for (const char* s : {"U1", "S1"})
     for (int w : {8, 16, 24, 32}) n.push_back(std::string("scalar") + s + "TOscalar" + std::to_string(w));
-  for (const char* s : {"scalar8TOscalar1",  "scalarU8TOscalar16",  "scalarU8TOscalar24",  "scalarU8TOscalar32",
-                        "scalarS8TOscalar16", "scalarS8TOscalar24", "scalarS8TOscalar32", "scalar16TOscalar1",
-                        "scalar16TOscalar8", "scalarU16TOscalar24", "scalarS16TOscalar24", "scalarU16TOscalar32",
-                        "scalarS16TOscalar32", "scalar24TOscalar1", "scalar24TOscalar8", "scalar24TOscalar16",
-                        "scalarU24TOscalar32", "scalarS24TOscalar32", "scalar32TOscalar1", "scalar32TOscalar8",
-                        "scalar32TOscalar16", "scalar32TOscalar24"})
+  for (const char* s : {"scalar8TOscalar1",    "scalarU8TOscalar16",  "scalarU8TOscalar24",  "scalarU8TOscalar32",
+                        "scalarS8TOscalar16",  "scalarS8TOscalar24",  "scalarS8TOscalar32",  "scalar16TOscalar1",
+                        "scalar16TOscalar8",   "scalarU16TOscalar24", "scalarS16TOscalar24", "scalarU16TOscalar32",
+                        "scalarS16TOscalar32", "scalar24TOscalar1",   "scalar24TOscalar8",   "scalar24TOscalar16",
+                        "scalarU24TOscalar32", "scalarS24TOscalar32", "scalar32TOscalar1",   "scalar32TOscalar8",
+                        "scalar32TOscalar16",  "scalar32TOscalar24"})
     n.push_back(s);
-  const char* sources[] = {"scalarU1", "scalarS1", "scalarU8", "scalarS8", "scalarU16",
+  const char* sources[] = {"scalarU1",  "scalarS1",  "scalarU8",  "scalarS8",  "scalarU16",
                            "scalarS16", "scalarU24", "scalarS24", "scalarU32", "scalarS32"};
   for (const char* to : {"TOfloat32", "TOfloat64"})
     for (const char* s : sources) n.push_back(std::string(s) + to);
-  for (const char* s : {"float32TOfloat64", "float64TOfloat32", "float32TOscalar1", "float32TOscalar8",
-                        "float32TOscalar16", "float32TOscalar24", "float32TOscalar32", "float64TOscalar1",
-                        "float64TOscalar8", "float64TOscalar16", "float64TOscalar24", "float64TOscalar32",
-                        "fractS8TOfract16", "fractU8TOfract16", "fractS8TOfract32", "fractU8TOfract32",
-                        "fract16TOfract8", "fractS16TOfract32", "fractU16TOfract32", "fract32TOfract8",
-                        "fract32TOfract16", "ENTER", "LEAVE", "IENTER", "ILEAVE", "JUMP", "CALL", "RETURN", "IRETURN",
-                        "scalarTESTSet1", "scalarTESTReset1"})
+  for (const char* s : {"float32TOfloat64",
+                        "float64TOfloat32",
+                        "float32TOscalar1",
+                        "float32TOscalar8",
+                        "float32TOscalar16",
+                        "float32TOscalar24",
+                        "float32TOscalar32",
+                        "float64TOscalar1",
+                        "float64TOscalar8",
+                        "float64TOscalar16",
+                        "float64TOscalar24",
+                        "float64TOscalar32",
+                        "fractS8TOfract16",
+                        "fractU8TOfract16",
+                        "fractS8TOfract32",
+                        "fractU8TOfract32",
+                        "fract16TOfract8",
+                        "fractS16TOfract32",
+                        "fractU16TOfract32",
+                        "fract32TOfract8",
+                        "fract32TOfract16",
+                        "ENTER",
+                        "LEAVE",
+                        "IENTER",
+                        "ILEAVE",
+                        "JUMP",
+                        "CALL",
+                        "RETURN",
+                        "IRETURN",
+                        "scalarTESTSet1",
+                        "scalarTESTReset1"})
     n.push_back(s);
   for (int w : {8, 16, 24, 32}) {
     n.push_back("scalarTESTSet" + std::to_string(w));
@@ -59,9 +85,11 @@ std::vector<std::string> expected_names() {
   for (const char* c : {"EQ", "NE", "GT", "GE", "LT", "LE", "UGT", "UGE", "ULT", "ULE"})
     n.push_back(std::string("scalarBRANCH") + c);
   for (const char* c : {"EQ", "NE", "GT", "GE", "LT", "LE"}) n.push_back(std::string("floatBRANCH") + c);
-  for (const char* s : {"scalarPUSH8", "scalarPUSH16", "scalarPUSH24", "scalarPUSH32", "floatPUSH32", "floatPUSH64",
-                        "scalarPOP8", "scalarPOP16", "scalarPOP24", "scalarPOP32", "floatPOP32", "floatPOP64",
-                        "BLOCKMOVE", "CASE", "NOP", ":", "ASM", "DEBUG", "SWBRANCH", "CASEVAL", "Operand", "This"})
+  for (const char* s : {"scalarPUSH8", "scalarPUSH16", "scalarPUSH24", "scalarPUSH32", "floatPUSH32",
+                        "floatPUSH64", "scalarPOP8",   "scalarPOP16",  "scalarPOP24",  "scalarPOP32",
+                        "floatPOP32",  "floatPOP64",   "BLOCKMOVE",    "CASE",         "NOP",
+                        ":",           "ASM",          "DEBUG",        "SWBRANCH",     "CASEVAL",
+                        "Operand",     "This"})
     n.push_back(s);
   return n;
 }
@@ -81,24 +109,20 @@ TEST(OperationTable, HoldsTheRowsOfBothDescriptions) {
     // Operand counts, as the operation list describes them.
     bool compare = has(name, "CMP");
     bool conversion = has(name, "TO");
-    bool twoSource = !compare && (has(name, "ADD") || has(name, "SUB") || has(name, "MUL") || has(name, "DIV") ||
-                                  has(name, "REM") || has(name, "AND") || has(name, "OR") || has(name, "XOR") ||
-                                  has(name, "SHL") || has(name, "SHR"));
+    bool twoSource =
+        !compare && (has(name, "ADD") || has(name, "SUB") || has(name, "MUL") || has(name, "DIV") || has(name, "REM") ||
+                     has(name, "AND") || has(name, "OR") || has(name, "XOR") || has(name, "SHL") || has(name, "SHR"));
     bool bitField = has(name, "BF");
     int count;
-    if (in(n, 0, 5) || n == 8 || n == 273)
-      count = 1;
-    else if (bitField)
-      count = 4;
-    else if (n == 7 || in(n, 9, 12) || n == 270 || n == 271 || in(n, 234, 241) || (twoSource && !conversion))
-      count = 3;
+    if (in(n, 0, 5) || n == 8 || n == 273) count = 1;
+    else if (bitField) count = 4;
+    else if (n == 7 || in(n, 9, 12) || n == 270 || n == 271 || in(n, 234, 241) || (twoSource && !conversion)) count = 3;
     else if (n == 6 || compare || has(name, "NOT") || has(name, "NEG") || has(name, "MOVE") || in(n, 232, 233) ||
              conversion)
       count = 2;
     else if (n == 228 || n == 229 || n == 231 || t[n].is_branch || has(name, "PUSH") || has(name, "POP") || n == 276)
       count = 1;
-    else
-      count = 0;
+    else count = 0;
     EXPECT_EQ(t[n].operand_count, count);
     int result = in(n, 5, 7) || compare || in(n, 224, 263) || in(n, 271, 279) ? -1 : 0;
     EXPECT_EQ(t[n].result_operand, result);
@@ -212,8 +236,8 @@ TEST_F(OperationList, LineMarksPrecedeCodeAndFollowLabels) {
   gen_op(cx, op::LABEL, {&label});
   gen_op(cx, 20, {&a, &a, &a});
   cx.services->gen_debug_op(cx, ".SYM_BEGFUNC", ".BEGFUNC \"f\",7,\"_f\"", nullptr);
-  EXPECT_EQ(texts(), (std::vector<std::string>{".LINE 5\n", "scalarADD8", "scalarADD8", ":", ".LINE 6\n",
-                                               "scalarADD8", ".BEGFUNC \"f\",7,\"_f\"\n"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{".LINE 5\n", "scalarADD8", "scalarADD8", ":", ".LINE 6\n", "scalarADD8",
+                                               ".BEGFUNC \"f\",7,\"_f\"\n"}));
   // A mark requested by an insertion still goes to the tail.
   cx.line = 9;
   insert_op_after(cx, m.head, 20, {{&a, &a, &a}});
@@ -247,9 +271,9 @@ TEST(OperationWidths, MapWidthsToOperationNumbers) {
   struct Case {
     int bits, move, neg, shl, add, sub, mulu, push;
   } cases[] = {
-      {0, 38, 37, 33, 20, 21, 24, 258},   {1, 38, 37, 33, 20, 21, 24, 258},    {8, 38, 37, 33, 20, 21, 24, 258},
-      {9, 61, 60, 56, 43, 44, 47, 259},   {16, 61, 60, 56, 43, 44, 47, 259},   {17, 84, 83, 79, 66, 67, 70, 260},
-      {24, 84, 83, 79, 66, 67, 70, 260},  {25, 107, 106, 102, 89, 90, 93, 261}, {64, 107, 106, 102, 89, 90, 93, 261},
+      {0, 38, 37, 33, 20, 21, 24, 258},  {1, 38, 37, 33, 20, 21, 24, 258},     {8, 38, 37, 33, 20, 21, 24, 258},
+      {9, 61, 60, 56, 43, 44, 47, 259},  {16, 61, 60, 56, 43, 44, 47, 259},    {17, 84, 83, 79, 66, 67, 70, 260},
+      {24, 84, 83, 79, 66, 67, 70, 260}, {25, 107, 106, 102, 89, 90, 93, 261}, {64, 107, 106, 102, 89, 90, 93, 261},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);

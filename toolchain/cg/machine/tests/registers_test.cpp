@@ -13,11 +13,11 @@ using testing::MachineFixture;
 
 struct Registers : MachineFixture {
   std::string relations(const CgRegister* r) {
-    static const char* const kNames[] = {"PARENT", "SON", "NEXT", "PREVIOUS", "SAME", "ALIAS", "NOT_PARENT",
-                                         "NOT_SON", "NOT_NEXT", "NOT_PREVIOUS", "NOT_SAME", "NOT_ALIAS_NAME",
-                                         "ATTACH", "RETURN_REG", "ARG_REG", "VARIABLE_REG", "DYNAMIC_BASE",
-                                         "LINKED", "MEMORY_ALIAS", "EVEN", "ODD", "READ_ALIAS", "WRITE_ALIAS",
-                                         "AUX1", "AUX2"};
+    static const char* const kNames[] = {
+        "PARENT",     "SON",          "NEXT",         "PREVIOUS", "SAME",           "ALIAS",  "NOT_PARENT",
+        "NOT_SON",    "NOT_NEXT",     "NOT_PREVIOUS", "NOT_SAME", "NOT_ALIAS_NAME", "ATTACH", "RETURN_REG",
+        "ARG_REG",    "VARIABLE_REG", "DYNAMIC_BASE", "LINKED",   "MEMORY_ALIAS",   "EVEN",   "ODD",
+        "READ_ALIAS", "WRITE_ALIAS",  "AUX1",         "AUX2"};
     std::string out;
     for (CgRelation* rel = r->relations; rel; rel = rel->next) {
       if (!out.empty()) out += ", ";

@@ -95,8 +95,7 @@ TEST_F(Transfer, TheInstructionIsTheSectionsNewLastLine) {
 }
 
 TEST_F(Transfer, WithoutAFittingFormTheMoveExpansionOfTheWidthCopies) {
-  for (int k : {key::PointerSize, key::NearPointerSize, key::FarPointerSize})
-    cx.keys[k] = 24;  // as Vexa.ini has them
+  for (int k : {key::PointerSize, key::NearPointerSize, key::FarPointerSize}) cx.keys[k] = 24;  // as Vexa.ini has them
   cx.refresh_target();
   ir::IrSymbol* g = symbol("_g");
   CgOperand array = mem(g);

@@ -91,41 +91,46 @@ TEST_P(CallSaveOnTheStack, APairGoesOnTheStackOutsideTheCallsArguments) {
   EXPECT_EQ(cx.frameSize, GetParam().frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CallSaveOnTheStack, ::testing::ValuesIn(std::vector<StackCase>{
-      {"LD DE, (IX+3)\nLD HL, (IX+6)\nLD BC, 1\nPUSH BC\nLD C, (IX+9)\nPUSH BC\nCALL _f\nPOP BC\nPOP BC\n"
-       "LD (IX+3), DE\nLD (IX+6), HL\nRET",
-       "LD\tDE,(IX+%3)\nLD\tHL,(IX+%6)\nLD\tBC,1\nPUSH\tDE\nPUSH\tHL\nPUSH\tBC\nLD\tC,(IX+%9)\nPUSH\tBC\n"
-       "CALL\t_f\nPOP\tBC\nPOP\tBC\nPOP\tHL\nPOP\tDE\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n",
-       0},
-      // A byte argument's slot taken off a byte at a time.
-      {"LD DE, (IX+3)\nPEA IX+9\nCALL _f\nINC SP\nINC SP\nINC SP\nLD (IX+3), DE\nRET",
-       "LD\tDE,(IX+%3)\nPUSH\tDE\nPEA\tIX+%9\nCALL\t_f\nINC\tSP\nINC\tSP\nINC\tSP\nPOP\tDE\nLD\t(IX+%3),DE\nRET\n",
-       0},
-      // DE is written after the argument's push: its value at the call is
-      // not the one a push before the argument would save.
-      {"LD BC, (IX+9)\nPUSH BC\nLD DE, (IX+3)\nCALL _f\nPOP BC\nLD (IX+3), DE\nRET",
-       "LD\tBC,(IX+%9)\nPUSH\tBC\nLD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\nLD\tDE,(IX+%FFFFFFFD)\nPOP\tBC\n"
-       "LD\t(IX+%3),DE\nRET\n",
-       -3},
-      // The stack pointer read between the push and the call.
-      {"LD DE, (IX+3)\nLD BC, (IX+9)\nPUSH BC\nLD HL, 0\nADD HL, SP\nLD (IX+6), HL\nCALL _f\nPOP BC\nLD (IX+3), DE\nRET",
-       "LD\tDE,(IX+%3)\nLD\tBC,(IX+%9)\nPUSH\tBC\nLD\tHL,0\nADD\tHL,SP\nLD\t(IX+%6),HL\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\n"
-       "LD\tDE,(IX+%FFFFFFFD)\nPOP\tBC\nLD\t(IX+%3),DE\nRET\n",
-       -3},
-    // The arguments taken off by an addition to SP (a structure argument):
-    // the pops' count says nothing of them.
-    {"LD DE, (IX+3)\nLD IY, (IX+6)\nLD SP, IY\nCALL _f\nLD IY, 6\nADD IY, SP\nLD SP, IY\nLD (IX+3), DE\nRET",
-     "LD\tDE,(IX+%3)\nLD\tIY,(IX+%6)\nLD\tSP,IY\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\nLD\tDE,(IX+%FFFFFFFD)\n"
-     "LD\tIY,6\nADD\tIY,SP\nLD\tSP,IY\nLD\t(IX+%3),DE\nRET\n",
-     -3},
-}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallSaveOnTheStack,
+    ::testing::ValuesIn(std::vector<StackCase>{
+        {"LD DE, (IX+3)\nLD HL, (IX+6)\nLD BC, 1\nPUSH BC\nLD C, (IX+9)\nPUSH BC\nCALL _f\nPOP BC\nPOP BC\n"
+         "LD (IX+3), DE\nLD (IX+6), HL\nRET",
+         "LD\tDE,(IX+%3)\nLD\tHL,(IX+%6)\nLD\tBC,1\nPUSH\tDE\nPUSH\tHL\nPUSH\tBC\nLD\tC,(IX+%9)\nPUSH\tBC\n"
+         "CALL\t_f\nPOP\tBC\nPOP\tBC\nPOP\tHL\nPOP\tDE\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n",
+         0},
+        // A byte argument's slot taken off a byte at a time.
+        {"LD DE, (IX+3)\nPEA IX+9\nCALL _f\nINC SP\nINC SP\nINC SP\nLD (IX+3), DE\nRET",
+         "LD\tDE,(IX+%3)\nPUSH\tDE\nPEA\tIX+%9\nCALL\t_f\nINC\tSP\nINC\tSP\nINC\tSP\nPOP\tDE\nLD\t(IX+%3),DE\nRET\n",
+         0},
+        // DE is written after the argument's push: its value at the call is
+        // not the one a push before the argument would save.
+        {"LD BC, (IX+9)\nPUSH BC\nLD DE, (IX+3)\nCALL _f\nPOP BC\nLD (IX+3), DE\nRET",
+         "LD\tBC,(IX+%9)\nPUSH\tBC\nLD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\nLD\tDE,(IX+%FFFFFFFD)\nPOP\tBC\n"
+         "LD\t(IX+%3),DE\nRET\n",
+         -3},
+        // The stack pointer read between the push and the call.
+        {"LD DE, (IX+3)\nLD BC, (IX+9)\nPUSH BC\nLD HL, 0\nADD HL, SP\nLD (IX+6), HL\nCALL _f\nPOP BC\nLD (IX+3), "
+         "DE\nRET",
+         "LD\tDE,(IX+%3)\nLD\tBC,(IX+%9)\nPUSH\tBC\nLD\tHL,0\nADD\tHL,SP\nLD\t(IX+%6),HL\nLD\t(IX+%FFFFFFFD),"
+         "DE\nCALL\t_f\n"
+         "LD\tDE,(IX+%FFFFFFFD)\nPOP\tBC\nLD\t(IX+%3),DE\nRET\n",
+         -3},
+        // The arguments taken off by an addition to SP (a structure argument):
+        // the pops' count says nothing of them.
+        {"LD DE, (IX+3)\nLD IY, (IX+6)\nLD SP, IY\nCALL _f\nLD IY, 6\nADD IY, SP\nLD SP, IY\nLD (IX+3), DE\nRET",
+         "LD\tDE,(IX+%3)\nLD\tIY,(IX+%6)\nLD\tSP,IY\nLD\t(IX+%FFFFFFFD),DE\nCALL\t_f\nLD\tDE,(IX+%FFFFFFFD)\n"
+         "LD\tIY,6\nADD\tIY,SP\nLD\tSP,IY\nLD\t(IX+%3),DE\nRET\n",
+         -3},
+    }));
 
 // E returns the high byte of a 32-bit result: its pair DE is not saved, D
 // (kept across calls itself) is.
 TEST_F(CallSave, AThirtyTwoBitResultTakesDeWithIt) {
   callee("_f", cx.int32_type);
-  EXPECT_EQ(saved("LD DE, (IX+3)\nCALL _f\nLD (IX+3), DE\nLD (IX+6), HL\nRET"),
-            "LD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFF),D\nCALL\t_f\nLD\tD,(IX+%FFFFFFFF)\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n");
+  EXPECT_EQ(
+      saved("LD DE, (IX+3)\nCALL _f\nLD (IX+3), DE\nLD (IX+6), HL\nRET"),
+      "LD\tDE,(IX+%3)\nLD\t(IX+%FFFFFFFF),D\nCALL\t_f\nLD\tD,(IX+%FFFFFFFF)\nLD\t(IX+%3),DE\nLD\t(IX+%6),HL\nRET\n");
 }
 
 // A function returning a structure returns the result area's address in
@@ -153,8 +158,10 @@ TEST_F(CallSave, ASavedPairCoversItsBytes) {
 // block (the pointer benchmark's main saved IY around printf).
 TEST_F(CallSave, ARegisterAFoldedInstructionNoLongerReadsIsNotSaved) {
   callee("_f", nullptr);
-  EXPECT_EQ(saved("LD IY, @d\nLD BC, (IY+3)\nPUSH BC\nCALL _f\nPOP BC\nLD IY, @d\nLEA BC, IY+30\nLD (IX+3), BC\nLD IY, (IX+6)\nLD (IY), BC\nRET"),
-            "LD\tIY,d\nLD\tBC,(IY+%3)\nPUSH\tBC\nCALL\t_f\nPOP\tBC\nLD\tBC,d+30\nLD\t(IX+%3),BC\nLD\tIY,(IX+%6)\nLD\t(IY),BC\nRET\n");
+  EXPECT_EQ(saved("LD IY, @d\nLD BC, (IY+3)\nPUSH BC\nCALL _f\nPOP BC\nLD IY, @d\nLEA BC, IY+30\nLD (IX+3), BC\nLD IY, "
+                  "(IX+6)\nLD (IY), BC\nRET"),
+            "LD\tIY,d\nLD\tBC,(IY+%3)\nPUSH\tBC\nCALL\t_f\nPOP\tBC\nLD\tBC,d+30\nLD\t(IX+%3),BC\nLD\tIY,(IX+%6)\nLD\t("
+            "IY),BC\nRET\n");
   EXPECT_EQ(cx.frameSize, 0);
 }
 

@@ -50,10 +50,8 @@ struct LatePhases : OptimFixture {
       size_t end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(at, end - at);
-      if (line.rfind("asm ", 0) == 0)
-        emit_asm_text(cx, ("\t" + line.substr(4) + "\n").c_str());
-      else
-        emit(line);
+      if (line.rfind("asm ", 0) == 0) emit_asm_text(cx, ("\t" + line.substr(4) + "\n").c_str());
+      else emit(line);
       at = end + 1;
     }
   }
@@ -86,8 +84,7 @@ constexpr const char* kTwoLoads =
     "RET\n";
 
 TEST_F(LatePhases, CrossJumpingSharesTheCommonTailOfTwoBlocks) {
-  EXPECT_EQ(cross(kTwoLoads),
-            "JR Z,L2\nLD A,1\nJMP L__0\nL2:\nLD A,4\nL__0:\nLD B,2\nLD C,3\nL3:\nRET\n");
+  EXPECT_EQ(cross(kTwoLoads), "JR Z,L2\nLD A,1\nJMP L__0\nL2:\nLD A,4\nL__0:\nLD B,2\nLD C,3\nL3:\nRET\n");
   CgInstr* jump = cx.sections[code].first->next->next;
   IrSymbol* m = jump->operands[0]->symbol;
   EXPECT_EQ(m->uses, 1);
@@ -143,7 +140,8 @@ TEST_F(LatePhases, RedundantLoadsGo) {
       {"LD A, 5\nL1:\nLD A, 5\nRET", "LD A,5\nL1:\nRET\n"},
       {"LD HL, BC\nLD A, 1\nL1:\nLD HL, BC\nRET", "LD HL,BC\nLD A,1\nL1:\nRET\n"},
       // Both predecessors load it, one through a jump.
-      {"JR Z, L2\nLD A, 5\nJMP L3\nL2:\nLD A, 5\nL3:\nLD A, 5\nRET", "JR Z,L2\nLD A,5\nJMP L3\nL2:\nLD A,5\nL3:\nRET\n"},
+      {"JR Z, L2\nLD A, 5\nJMP L3\nL2:\nLD A, 5\nL3:\nLD A, 5\nRET",
+       "JR Z,L2\nLD A,5\nJMP L3\nL2:\nLD A,5\nL3:\nRET\n"},
       // A call after the load, a move into the register after it, the same
       // value through another instruction, or a changed part of the source.
       {"LD A, 5\nCALL _f\nL1:\nLD A, 5\nRET", nullptr},

@@ -104,22 +104,31 @@ struct Program {
   const char* name;
   int (*host_main)();
   volatile uint32_t* out;
-  std::vector<const char*> defaultsShow;  // text the defaults' assembly holds
+  std::vector<const char*> defaultsShow;        // text the defaults' assembly holds
   std::vector<const char*> optimisedLack = {};  // text no optimising level's assembly holds
 };
 
 const Program kPrograms[] = {
-    {"pairs", host::pairs_main, host::out,
+    {"pairs",
+     host::pairs_main,
+     host::out,
      {"\tEX\tDE,HL\n", "\tEX\t(SP),HL\n\tPOP\tBC\n", "\tLD\tB,%FF\n", "\tDJNZ\t", "\tBIT\t%2,(IX+",
       "_fib:\n;   35\t    if (n < 2)\n\tLD\tHL,3\n\tADD\tHL,SP\n\tLD\tA,(HL)\n", "\tLD\tL,A\n\tLD\tH,%0\n"}},
-    {"compares", compares::compares_main, compares::out,
+    {"compares",
+     compares::compares_main,
+     compares::out,
      {"\tXOR\tA,%80\n\tCP\tA,%E1\n", "\tXOR\tA,%80\n\tCP\tA,%FB\n", "),HL\n"}},
-    {"frames", frames::frames_main, frames::out,
+    {"frames",
+     frames::frames_main,
+     frames::out,
      {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n", "_int_bytes:\n\tLD\tIY,0\n\tADD\tIY,SP\n"}},
     {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
     {"outline", outline::outline_main, outline::out, {"\tCALL\tL__"}},
-    {"locals", locals::locals_main, locals::out, {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n",
-                "\tRR\t(HL)\n\tJR\tNC,", "\tADD\tA,A\n\tJR\tNC,"}},
+    {"locals",
+     locals::locals_main,
+     locals::out,
+     {"BC,4660\n\tCALL\t_twist\n", "\tPUSH\tBC\n\tCALL\t_through\n", "_spin:\n\tPUSH\tDE\n", "_length:\n\tPUSH\tBC\n",
+      "\tRR\t(HL)\n\tJR\tNC,", "\tADD\tA,A\n\tJR\tNC,"}},
     {"temporaries", temporaries::temporaries_main, temporaries::out, {}},
     {"slots", slots::slots_main, slots::out, {}, {"__istix", "__ildix"}},
 };
@@ -176,7 +185,8 @@ int accesses(const std::string& assembly, const std::string& function, int displ
     return std::string(t);
   };
   int n = 0;
-  for (const std::string& slot : {text("IX", displacement), text("IY", displacement >= 6 ? displacement - 3 : displacement)})
+  for (const std::string& slot :
+       {text("IX", displacement), text("IY", displacement >= 6 ? displacement - 3 : displacement)})
     for (size_t at = assembly.find(slot, from); at < to; at = assembly.find(slot, at + 1)) ++n;
   return n;
 }
@@ -206,9 +216,9 @@ const char* const kLevels[] = {"", "-optsize", "-optspeed", "-globalopt", "-noop
 const char* const kLevelNames[] = {"Defaults", "OptSize", "OptSpeed", "GlobalOpt", "NoOpt", "FastCall"};
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
-                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3],
-                                                              &kPrograms[4], &kPrograms[5], &kPrograms[6],
-                                                              &kPrograms[7]),
+                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2],
+                                                              &kPrograms[3], &kPrograms[4], &kPrograms[5],
+                                                              &kPrograms[6], &kPrograms[7]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);

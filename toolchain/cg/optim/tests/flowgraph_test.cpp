@@ -47,11 +47,11 @@ TEST_F(FlowGraph, BlocksEndAtJumpsCallsAndLabels) {
   auto b = build(
       "LD A, 1\n"
       "CP A, 2\n"
-      "JR Z, L2\n"     // block 0: conditional jump two blocks ahead
-      "CALL _f\n"      // block 1: a call ends its block
-      "L1:\n"          // block 2
+      "JR Z, L2\n"  // block 0: conditional jump two blocks ahead
+      "CALL _f\n"   // block 1: a call ends its block
+      "L1:\n"       // block 2
       "LD A, 3\n"
-      "L2:\n"          // block 3
+      "L2:\n"  // block 3
       "RET");
   ASSERT_EQ(b.size(), 4u);
   EXPECT_EQ(b[0]->successor1, b[3]);
@@ -130,9 +130,9 @@ TEST_F(FlowGraph, ALoopTooLargeForTheWorkStackEndsTheRun) {
 
 TEST_F(FlowGraph, LivenessFollowsReadsBeforeWrites) {
   auto b = build(
-      "LD A, B\n"   // block 0 reads B, writes A
+      "LD A, B\n"  // block 0 reads B, writes A
       "JR Z, L2\n"
-      "LD C, 1\n"   // block 1 writes C, nobody reads it
+      "LD C, 1\n"  // block 1 writes C, nobody reads it
       "L2:\n"
       "LD (@x), A\n"  // block 2 reads A
       "RET");
@@ -175,11 +175,11 @@ struct CaseTableGraph : FlowGraph {
     emit(std::string("LD HL, 5\n") + dispatch + "\nTAB:");
     for (const char* target : {"L1", "L3"}) EMIT(cx, ".DEFINE_PASSTHRU", {"\tDW24\t%s\t\n", target});
     auto b = build(
-        "L1:\n"          // block 2: named by the table, nothing else reaches it
+        "L1:\n"  // block 2: named by the table, nothing else reaches it
         "RET\n"
-        "L2:\n"          // block 3: only falls into L3
+        "L2:\n"  // block 3: only falls into L3
         "LD A, 1\n"
-        "L3:\n"          // block 4: falls in from L2, and named by the table
+        "L3:\n"  // block 4: falls in from L2, and named by the table
         "LD (@x), A\n"
         "RET");
     ASSERT_EQ(b.size(), 5u);

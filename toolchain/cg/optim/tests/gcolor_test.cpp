@@ -26,12 +26,16 @@ struct Gcolor : OptimFixture {
   void live(CgRegister* r, int from, int to, int count = 1) {
     record_register_use(cx, register_number(r), items[size_t(from - 1)], items[size_t(to - 1)], count, 0, nullptr);
   }
-  void live(const std::string& pseudo, int from, int to, int count = 1) { live(pseudos.at(pseudo).reg, from, to, count); }
+  void live(const std::string& pseudo, int from, int to, int count = 1) {
+    live(pseudos.at(pseudo).reg, from, to, count);
+  }
   std::string colour(const std::string& pseudo) {
     const CgRegister* r = pseudos.at(pseudo).reg;
     return r->kind == 5 ? r->name : "(uncoloured)";
   }
-  int colour_status() { return exit_status([&] { velmora::cg::gcolor(cx); }); }
+  int colour_status() {
+    return exit_status([&] { velmora::cg::gcolor(cx); });
+  }
 };
 
 TEST_F(Gcolor, RangesMeetingAtOneInstructionAreCompatible) {
@@ -41,12 +45,12 @@ TEST_F(Gcolor, RangesMeetingAtOneInstructionAreCompatible) {
     bool compatible;
   };
   const Case cases[] = {
-      {{{1, 3}}, {{3, 5}}, true},          // one ends where the other starts
-      {{{1, 4}}, {{3, 5}}, false},         // two instructions in common
-      {{{1, 2}}, {{4, 6}}, true},          // apart
-      {{{5, 5}}, {{3, 7}}, false},         // one instruction inside the other
-      {{{1, 3}, {6, 8}}, {{3, 6}}, false}, // meeting twice
-      {{{3, 5}}, {{3, 3}}, true},          // the same start, touching only there
+      {{{1, 3}}, {{3, 5}}, true},           // one ends where the other starts
+      {{{1, 4}}, {{3, 5}}, false},          // two instructions in common
+      {{{1, 2}}, {{4, 6}}, true},           // apart
+      {{{5, 5}}, {{3, 7}}, false},          // one instruction inside the other
+      {{{1, 3}, {6, 8}}, {{3, 6}}, false},  // meeting twice
+      {{{3, 5}}, {{3, 3}}, true},           // the same start, touching only there
   };
   for (const Case& c : cases) {
     CgRegisterUse a{}, b{};
@@ -200,8 +204,8 @@ TEST_F(Gcolor, APairThatNeverLivesTogetherIsTakenApart) {
 }
 
 TEST_F(Gcolor, AColouredByteKeepsItsPairFromAWiderNeighbour) {
-  pseudo("x", 13);   // B, C, D, E
-  pseudo("y", 14);   // BC, DE, HL
+  pseudo("x", 13);  // B, C, D, E
+  pseudo("y", 14);  // BC, DE, HL
   nops(4);
   live("x", 1, 4, 9);
   live("y", 1, 4, 1);
@@ -317,8 +321,7 @@ struct Spilling : Gcolor {
 TEST_F(Spilling, ARegisterThatOnlyMovesValuesBecomesAFrameSlot) {
   build(-120);
   EXPECT_EQ(colour("p"), "(uncoloured)");
-  EXPECT_EQ(listing(),
-            "LD\t(IX+%FFFFFF87),A\nNOP\nNOP\nLD\tA,(IX+%FFFFFF87)\nLD\t(IX+%1),A\n");
+  EXPECT_EQ(listing(), "LD\t(IX+%FFFFFF87),A\nNOP\nNOP\nLD\tA,(IX+%FFFFFF87)\nLD\t(IX+%1),A\n");
   EXPECT_EQ(cx.frameSize, -121);
 }
 
@@ -351,7 +354,6 @@ TEST_F(Spilling, ASlotOutOfReachOfIxIsNotAMemoryOperand) {
   EXPECT_LT(cx.frameSize, -128);
 }
 
-
 // Spill code against a run of the code it leaves: straight-line 8-bit
 // moves and additions between registers and frame slots, as listing()
 // prints them. A slot read before anything was written to it reads as EEh.
@@ -373,12 +375,9 @@ struct SpillRuns : Spilling {
       std::string ops = line.substr(mnemonic.size() + 1);
       ops = ops.substr(0, ops.find('\t'));
       std::string dst = ops.substr(0, ops.find(',')), src = ops.substr(ops.find(',') + 1);
-      if (mnemonic == "LD")
-        at(dst) = at(src);
-      else if (mnemonic == "ADD")
-        at(dst) = (at(dst) + at(src)) & 0xFF;
-      else
-        FAIL() << line;
+      if (mnemonic == "LD") at(dst) = at(src);
+      else if (mnemonic == "ADD") at(dst) = (at(dst) + at(src)) & 0xFF;
+      else FAIL() << line;
     }
   }
   // Colours the function, runs it with A = 11h, B = 22h, C = 33h, D = 44h,
@@ -530,7 +529,9 @@ TEST_F(Spilling, APointerFreesHlByItsHighByteWhenNothingElseFits) {
 struct PairSpillRuns : Spilling, ::testing::WithParamInterface<int> {
   std::map<std::string, int> regs;  // bytes: A B C D E H L and the upper bytes BCU DEU HLU
   std::map<int32_t, int> frame;
-  static int32_t displacement(const std::string& op) { return int32_t(std::stoul(op.substr(5, op.size() - 6), nullptr, 16)); }
+  static int32_t displacement(const std::string& op) {
+    return int32_t(std::stoul(op.substr(5, op.size() - 6), nullptr, 16));
+  }
   // The bytes of a register, low first.
   static std::vector<std::string> bytes_of(const std::string& r) {
     if (r.size() == 2 && r != "IX" && r != "IY") return {r.substr(1, 1), r.substr(0, 1), r + "U"};
@@ -557,12 +558,9 @@ struct PairSpillRuns : Spilling, ::testing::WithParamInterface<int> {
       bool toFrame = dst.rfind("(IX+%", 0) == 0, fromFrame = src.rfind("(IX+%", 0) == 0;
       std::vector<std::string> reg = bytes_of(toFrame ? src : dst);
       for (size_t i = 0; i < reg.size(); ++i) {
-        if (toFrame)
-          byte_at(displacement(dst) + int32_t(i)) = regs.at(reg[i]);
-        else if (fromFrame)
-          regs[reg[i]] = byte_at(displacement(src) + int32_t(i));
-        else
-          regs[reg[i]] = regs.at(bytes_of(src)[i]);
+        if (toFrame) byte_at(displacement(dst) + int32_t(i)) = regs.at(reg[i]);
+        else if (fromFrame) regs[reg[i]] = byte_at(displacement(src) + int32_t(i));
+        else regs[reg[i]] = regs.at(bytes_of(src)[i]);
       }
     }
   }
@@ -592,13 +590,14 @@ TEST_P(PairSpillRuns, APairBuiltAByteAtATimeKeepsBothBytesAcrossSpillCode) {
   ASSERT_EQ(colour_status(), -999) << console();
   const std::string out = listing();
   ASSERT_NE(out.find("; spill"), std::string::npos) << out;
-  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
-          {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
+  regs = {{"A", 0x11}, {"B", 0x22},   {"C", 0x33}, {"BCU", 0},  {"D", 0x44},
+          {"E", 0x55}, {"DEU", 0x66}, {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
   frame = {{3, 0x13}, {6, 0x0B}, {7, 0x01}, {8, 0x00}};
   run(out);
   EXPECT_EQ(frame[1], 0x13 * 0x0B) << out;  // D1h
   if (busyUntil < 6) return;
-  for (auto [r, v] : std::map<std::string, int>{{"D", 0x44}, {"E", 0x55}, {"DEU", 0x66}, {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}})
+  for (auto [r, v] :
+       std::map<std::string, int>{{"D", 0x44}, {"E", 0x55}, {"DEU", 0x66}, {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}})
     EXPECT_EQ(regs[r], v) << r << "\n" << out;
 }
 
@@ -621,8 +620,8 @@ struct ByteInAPair : PairSpillRuns {
     EXPECT_EQ(colour("p"), "E");
     if (HasFailure()) return {};
     const std::string out = listing();
-    regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0}, {"D", 0x44}, {"E", 0x55}, {"DEU", 0x66},
-            {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
+    regs = {{"A", 0x11}, {"B", 0x22},   {"C", 0x33}, {"BCU", 0},  {"D", 0x44},
+            {"E", 0x55}, {"DEU", 0x66}, {"H", 0x77}, {"L", 0x88}, {"HLU", 0x99}};
     frame = {{3, 0x31}, {4, 0x32}, {5, 0x33}, {6, 0x60}, {12, 0xC0}};
     run(out);
     EXPECT_EQ(frame[9], 0x31) << out;
@@ -652,8 +651,9 @@ TEST_F(ByteInAPair, AValueInTheWholePairOutlivesTheByteTakenThroughSpillCode) {
 TEST_F(ByteInAPair, AValueInTheWholePairOutlivesAReadOfTheByte) {
   pseudo("q", 14);
   pseudo("p", 16);
-  emit("LD %p, (IX+6)\nLD %q, (IX+3)\nLD (IX+1), %p\nNOP\nLD (IX+9), %q\nLD E, (IX+12)\nLD (IX+15), E\n"
-       "LD (IX+2), %p\nNOP");
+  emit(
+      "LD %p, (IX+6)\nLD %q, (IX+3)\nLD (IX+1), %p\nNOP\nLD (IX+9), %q\nLD E, (IX+12)\nLD (IX+15), E\n"
+      "LD (IX+2), %p\nNOP");
   number();
   items = instructions();
   live("q", 2, 5, 9);
@@ -676,8 +676,9 @@ struct SlotHome : PairSpillRuns {};
 TEST_F(SlotHome, AValueColouredThroughSpillCodeIsNotSavedAroundAnotherValuesInstructions) {
   pseudo("q", 0);
   pseudo("p", 0);
-  emit("LD %q, BC\nLD %p, BC\nNOP\nLD (IX+9), %p\nLD DE, (IX+18)\nLD (IX+12), %q\nLD (IX+21), DE\n"
-       "LD (IX+24), BC");
+  emit(
+      "LD %q, BC\nLD %p, BC\nNOP\nLD (IX+9), %p\nLD DE, (IX+18)\nLD (IX+12), %q\nLD (IX+21), DE\n"
+      "LD (IX+24), BC");
   number();
   items = instructions();
   live(R("BC"), 1, 8);
@@ -701,8 +702,8 @@ TEST_F(SlotHome, AValueColouredThroughSpillCodeIsNotSavedAroundAnotherValuesInst
             "LD\tDE,(IX+%FFFFFFF7)\t; unspill\n"
             "LD\t(IX+%15),DE\nLD\t(IX+%18),BC\n");
   EXPECT_EQ(cx.frameSize, -12);
-  regs = {{"A", 0x11}, {"B", 0x22}, {"C", 0x33}, {"BCU", 0x44}, {"D", 0x55}, {"E", 0x66}, {"DEU", 0x77},
-          {"H", 0x88}, {"L", 0x99}, {"HLU", 0xAA}};
+  regs = {{"A", 0x11}, {"B", 0x22},   {"C", 0x33}, {"BCU", 0x44}, {"D", 0x55},
+          {"E", 0x66}, {"DEU", 0x77}, {"H", 0x88}, {"L", 0x99},   {"HLU", 0xAA}};
   frame = {{18, 0x12}, {19, 0x34}, {20, 0x56}};
   run(out);
   for (int32_t at : {9, 12, 24}) {

@@ -24,9 +24,15 @@ struct Jmpopt : OptimFixture {
     const char* text;
     int number;
   };
-  static constexpr Name kNames[] = {{"JUMP", op::JUMP},  {"BEQ", 242},  {"BNE", 243},  {"TSET", 234},
-                                    {"TRESET", 235},      {"CASE", op::CASE}, {"MOVE", op::scalarMOVE8},
-                                    {"RETURN", op::RETURN}, {"DEBUG", op::DEBUG}};
+  static constexpr Name kNames[] = {{"JUMP", op::JUMP},
+                                    {"BEQ", 242},
+                                    {"BNE", 243},
+                                    {"TSET", 234},
+                                    {"TRESET", 235},
+                                    {"CASE", op::CASE},
+                                    {"MOVE", op::scalarMOVE8},
+                                    {"RETURN", op::RETURN},
+                                    {"DEBUG", op::DEBUG}};
 
   ir::IrSymbol* label(const std::string& name) {
     ir::IrSymbol* l = sym(name);
@@ -57,10 +63,8 @@ struct Jmpopt : OptimFixture {
       } else if (item.find(' ') != std::string::npos) {
         CgOperand l = addr(label(item.substr(item.find(' ') + 1)));
         ++l.symbol->uses;
-        if (number == 234 || number == 235)
-          gen_op(cx, number, {&a, &bit, &l});
-        else
-          gen_op(cx, number, {&l});
+        if (number == 234 || number == 235) gen_op(cx, number, {&a, &bit, &l});
+        else gen_op(cx, number, {&l});
       } else if (number == op::CASE) {
         gen_op(cx, number, {&a, &bit, &bit});
       } else if (number == op::scalarMOVE8) {
@@ -180,8 +184,14 @@ std::string trace(const CgMachine& m) {
       case op::scalarMOVE8: out += " " + std::to_string(o->line), ++moves; break;
       case op::RETURN: return out + " return";
       case op::JUMP: next = at.at(target); break;
-      case 242: case 234: if (holds) next = at.at(target); break;
-      case 243: case 235: if (!holds) next = at.at(target); break;
+      case 242:
+      case 234:
+        if (holds) next = at.at(target);
+        break;
+      case 243:
+      case 235:
+        if (!holds) next = at.at(target);
+        break;
       default: break;
     }
     o = next;
@@ -228,10 +238,8 @@ TEST_F(Jmpopt, RandomListsDoTheSameAfterwards) {
         static constexpr int kJumps[] = {op::JUMP, op::JUMP, op::JUMP, 242, 243, 234, 235};
         const int number = kJumps[pick(7)];
         ++l.symbol->uses;
-        if (number == 234 || number == 235)
-          gen_op(cx, number, {&a, &bit, &l});
-        else
-          gen_op(cx, number, {&l});
+        if (number == 234 || number == 235) gen_op(cx, number, {&a, &bit, &l});
+        else gen_op(cx, number, {&l});
         names += " " + std::to_string(number) + ">" + l.symbol->name;
         if (over >= 0) {
           CgOperand j = addr(label(name(pick(labels))));

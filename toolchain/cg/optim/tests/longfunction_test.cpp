@@ -23,8 +23,9 @@ constexpr int kStatements = 20000;
 constexpr uint32_t kFactor = 3, kIncrement = 7, kStart = 1;
 
 std::string long_main(int statements) {
-  std::string s = "volatile unsigned long v = " + std::to_string(kStart) + ";\nunsigned long out;\n\nint main(void)\n{\n" +
-                  "  unsigned k = " + std::to_string(kFactor) + ", i = " + std::to_string(kIncrement) + ";\n";
+  std::string s = "volatile unsigned long v = " + std::to_string(kStart) +
+                  ";\nunsigned long out;\n\nint main(void)\n{\n" + "  unsigned k = " + std::to_string(kFactor) +
+                  ", i = " + std::to_string(kIncrement) + ";\n";
   for (int n = 0; n < statements; ++n) s += "  v = v * k + i;\n";
   s += "  out = v;\n  return 0;\n}\n";
   return s;
@@ -37,7 +38,8 @@ std::string link_file() {
   return "-format = OMF695\n\n\"long\" = \"" + lib + "/startup.obj\",\"long.obj\",\"" + lib + "/crt.lib\",\"" + lib +
          "/fpdumy.obj\"\nORDER DATA,TEXT\nRANGE ROM $000000:$0fffff\nRANGE RAM $ffa000:$ffbfff\nCOPY DATA ROM\n"
          "LOCATE .startup at $000000\n"
-         "define __low_romdata = copy base of DATA\ndefine __low_data = base of DATA\ndefine __len_data = length of DATA\n"
+         "define __low_romdata = copy base of DATA\ndefine __low_data = base of DATA\ndefine __len_data = length of "
+         "DATA\n"
          "define __low_bss = base of BSS\ndefine __len_bss = length of BSS\ndefine __heaptop = highaddr of RAM\n"
          "define __stack = highaddr of RAM\ndefine __heapbot = top of RAM + 1\ndefine __vector_base = base of DATA\n"
          "define __low_romcode = copy base of CODE\ndefine __low_code = base of CODE\n"

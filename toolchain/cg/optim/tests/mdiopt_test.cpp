@@ -35,8 +35,7 @@ TEST_F(Mdiopt, ResultsNobodyReadsGoButNotWhatElseAnInstructionDoes) {
   ir::IrSymbol* v = sym("v", ir::sk::VARIABLE);
   v->flags |= ir::vf::VOLATILE;
   // B is never read; SP is special; the volatile read and the store stay.
-  EXPECT_EQ(optimised("LD B, 5\nLD SP, HL\nLD A, (@v)\nLD (@x), HL\nRET"),
-            "LD\tSP,HL\nLD\tA,(v)\nLD\t(x),HL\nRET\n");
+  EXPECT_EQ(optimised("LD B, 5\nLD SP, HL\nLD A, (@v)\nLD (@x), HL\nRET"), "LD\tSP,HL\nLD\tA,(v)\nLD\t(x),HL\nRET\n");
 }
 
 TEST_F(Mdiopt, AReturnKeepsTheLoadOfItsResultRegisters) {
@@ -45,9 +44,9 @@ TEST_F(Mdiopt, AReturnKeepsTheLoadOfItsResultRegisters) {
     const char* kept;
   };
   const std::string text = "LD A, 1\nLD HL, 2\nLD E, 3\nRET";
-  for (const Case& c : {Case{cx.int8_type, "LD\tA,%1\n"}, Case{cx.int16_type, "LD\tHL,2\n"},
-                        Case{cx.int24_type, "LD\tHL,2\n"}, Case{cx.int32_type, "LD\tHL,2\nLD\tE,%3\n"},
-                        Case{cx.float_type, "LD\tHL,2\nLD\tE,%3\n"}, Case{nullptr, ""}}) {
+  for (const Case& c :
+       {Case{cx.int8_type, "LD\tA,%1\n"}, Case{cx.int16_type, "LD\tHL,2\n"}, Case{cx.int24_type, "LD\tHL,2\n"},
+        Case{cx.int32_type, "LD\tHL,2\nLD\tE,%3\n"}, Case{cx.float_type, "LD\tHL,2\nLD\tE,%3\n"}, Case{nullptr, ""}}) {
     cx.sections[code].first = cx.sections[code].last = nullptr;
     cx.functionResultType = c.type;
     EXPECT_EQ(optimised(text), std::string(c.kept) + "RET\n");
@@ -90,8 +89,7 @@ TEST_F(Mdiopt, AMoveWhoseDestinationLivesOnStays) {
   pseudo("d", 16);
   std::string d = reg_name("d");
   // s is read again below (no definition targeting); d is read in the next block.
-  std::string out =
-      optimised("LD %s, (IX+3)\nLD %d, %s\nLD (IX+5), %d\nLD (IX+6), %s\nJR L1\nL1:\nLD (IX+4), %d\nRET");
+  std::string out = optimised("LD %s, (IX+3)\nLD %d, %s\nLD (IX+5), %d\nLD (IX+6), %s\nJR L1\nL1:\nLD (IX+4), %d\nRET");
   EXPECT_NE(out.find("LD\t" + d + "," + reg_name("s")), std::string::npos) << out;
   EXPECT_NE(out.find("LD\t(IX+%5)," + d), std::string::npos) << out;
 }
@@ -171,7 +169,8 @@ TEST_F(Mdiopt, AReadOfACopyStaysAboveTheSourcesNextDefinition) {
   pseudo("p", 11);
   const std::string v = reg_name("p");
   list_runtime_routines();
-  std::string out = optimised("L1:\nLD %t, %p\nLD %u, %t\nDEC %u\nLD %p, %u\nLD BC, %t\nCALL __itol\nLD (IX+6), %p\nJR L1");
+  std::string out =
+      optimised("L1:\nLD %t, %p\nLD %u, %t\nDEC %u\nLD %p, %u\nLD BC, %t\nCALL __itol\nLD (IX+6), %p\nJR L1");
   const size_t dec = out.find("DEC\t" + v);
   ASSERT_NE(dec, std::string::npos) << out;
   // BC gets p's value from before the DEC, directly or through t.
@@ -188,8 +187,9 @@ TEST_F(Mdiopt, DeletingAMoveBackKeepsTheLoadItsReaderNeeds) {
   pseudo("t", 14);
   pseudo("a", 16);
   list_runtime_routines();
-  std::string out = optimised("LD BC, (IX+12)\nLD A, 0\nLD %a, A\nLD %t, BC\nLD HL, (IX+6)\nLD E, (IX+9)\n"
-                              "LD A, %a\nLD BC, %t\nCALL __ldivu\nRET");
+  std::string out = optimised(
+      "LD BC, (IX+12)\nLD A, 0\nLD %a, A\nLD %t, BC\nLD HL, (IX+6)\nLD E, (IX+9)\n"
+      "LD A, %a\nLD BC, %t\nCALL __ldivu\nRET");
   EXPECT_NE(out.find("LD\tBC,(IX+%C)"), std::string::npos) << out;
   EXPECT_LT(out.find("LD\tBC,(IX+%C)"), out.find("CALL\t__ldivu")) << out;
 }

@@ -70,7 +70,8 @@ struct OptimFixture : MachineFixtureOf<CgOptimizer> {
       if (inner[0] == '@') {
         size_t plus = inner.find('+');
         int32_t offset = plus == std::string::npos ? 0 : std::stoi(inner.substr(plus + 1));
-        return mem(sym(inner.substr(1, plus == std::string::npos ? std::string::npos : plus - 1), ir::sk::VARIABLE), offset);
+        return mem(sym(inner.substr(1, plus == std::string::npos ? std::string::npos : plus - 1), ir::sk::VARIABLE),
+                   offset);
       }
       size_t sign = inner.find_first_of("+-");
       if (sign != std::string::npos) return idx(inner.substr(0, sign).c_str(), std::stoi(inner.substr(sign)));

@@ -61,7 +61,8 @@ TEST(Outline, EstimatesGiveTheAssemblersBytes) {
         ++checked;
         const int estimate = estimated_bytes(mnemonic, operands);
         if (estimate != bytes)
-          wrong += mnemonic + "\t" + operands + ": " + std::to_string(estimate) + " for " + std::to_string(bytes) + "\n";
+          wrong +=
+              mnemonic + "\t" + operands + ": " + std::to_string(estimate) + " for " + std::to_string(bytes) + "\n";
       }
     }
   EXPECT_GT(checked, 2000);

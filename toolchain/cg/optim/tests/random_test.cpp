@@ -357,10 +357,8 @@ TEST_F(RandomPrograms, AllocatedCodeComputesWhatThePseudoRegisterProgramComputes
     spilled += spilledHere;
     src << "_f" << f << ":\n";
     for (CgInstr* e = cx.sections[code].first; e; e = e->next) {
-      if (is_label(e))
-        src << e->extra.label->name << ":\n";
-      else if (e->kind == CgInstr::Instruction)
-        src << printed(e);
+      if (is_label(e)) src << e->extra.label->name << ":\n";
+      else if (e->kind == CgInstr::Instruction) src << printed(e);
     }
     m.free_instr_list(cx);
     m.coloringStarted = false;

@@ -26,8 +26,7 @@ const RuleCase kCases[] = {
      "LEA\tIY,IY+%64\nLD\tA,(IY+%1E)\nLD\t(IX+%1),A\nRET\n"},
     {"push and pop of one register go after allocation", After, "PUSH HL\nPOP HL\nRET", "RET\n"},
     {"push and pop of one register stay before allocation", Before, "PUSH HL\nPOP HL\nRET", "PUSH\tHL\nPOP\tHL\nRET\n"},
-    {"a dead pop goes with its push", After, "PUSH BC\nLD A, 1\nPOP BC\nLD (IX+1), A\nRET",
-     "LD\t(IX+%1),%1\nRET\n"},
+    {"a dead pop goes with its push", After, "PUSH BC\nLD A, 1\nPOP BC\nLD (IX+1), A\nRET", "LD\t(IX+%1),%1\nRET\n"},
     {"a push before a call is the call's argument and stays", After, "LD BC, 2\nPUSH BC\nCALL @g\nPOP BC\nRET",
      "LD\tBC,2\nPUSH\tBC\nCALL\tg\nPOP\tBC\nRET\n"},
     {"pop and push back of a dead register", Before, "POP BC\nPUSH BC\nRET", "RET\n"},
@@ -35,7 +34,8 @@ const RuleCase kCases[] = {
     {"jmp becomes jr", After, "JMP L2\nL1:\nLD (IX+1), A\nL2:\nRET", "JR\tL2\nL1:\nLD\t(IX+%1),A\nL2:\nRET\n"},
     {"ld a,0 becomes clra after allocation", After, "LD A, 0\nLD (IX+1), A\nRET", "CLRA\nLD\t(IX+%1),A\nRET\n"},
     {"clra becomes xor a,a late", Late, "LD A, 0\nLD (IX+1), A\nRET", "XOR\tA,A\nLD\t(IX+%1),A\nRET\n"},
-    {"ld a,0 stays while the flags are wanted", Late, "CP A, 5\nLD A, 0\nJR Z, L1\nLD (IX+1), A\nL1:\nLD (IX+2), A\nRET",
+    {"ld a,0 stays while the flags are wanted", Late,
+     "CP A, 5\nLD A, 0\nJR Z, L1\nLD (IX+1), A\nL1:\nLD (IX+2), A\nRET",
      "CP\tA,%5\nLD\tA,%0\nJR\tZ,L1\nLD\t(IX+%1),A\nL1:\nLD\t(IX+%2),A\nRET\n"},
     {"ld hl,0 becomes or a,a and sbc hl,hl late", Late, "LD HL, 0\nLD (@x), HL\nRET",
      "OR\tA,A\nSBC\tHL,HL\nLD\t(x),HL\nRET\n"},
@@ -54,8 +54,8 @@ const RuleCase kCases[] = {
      "LD\t(IX+%3),DE\nRET\n"},
     {"6: a copy stored is its source", Before, "LD B, C\nLD (IX+2), B\nRET", "LD\t(IX+%2),C\nRET\n"},
     {"a store and its reload", Before, "LD (@x), A\nLD A, (@x)\nLD (IX+1), A\nRET", "LD\t(x),A\nLD\t(IX+%1),A\nRET\n"},
-    {"a load from a slot copied goes straight to the copy", Before, "LD DE, (IX+3)\nLD HL, DE\nADD HL, BC\nLD (IX+6), HL\nRET",
-     "LD\tHL,(IX+%3)\nADD\tHL,BC\nLD\t(IX+%6),HL\nRET\n"},
+    {"a load from a slot copied goes straight to the copy", Before,
+     "LD DE, (IX+3)\nLD HL, DE\nADD HL, BC\nLD (IX+6), HL\nRET", "LD\tHL,(IX+%3)\nADD\tHL,BC\nLD\t(IX+%6),HL\nRET\n"},
     {"hl saved, loaded and added back", Before, "LD DE, HL\nLD HL, 7\nADD HL, DE\nLD (IX+3), HL\nRET",
      "LD\tDE,7\nADD\tHL,DE\nLD\t(IX+%3),HL\nRET\n"},
     {"hl saved, loaded and added back in 16 bits", Before, "LD BC, HL\nLD HL, DE\nADD.SIS HL, BC\nLD (IX+3), HL\nRET",
@@ -98,14 +98,15 @@ const RuleCase kCases[] = {
     {"a high byte likewise, into a store", After, "LD HL, DE\nLD (IX+1), H\nRET", "LD\t(IX+%1),D\nRET\n"},
     {"and from hl to bc, into an addition", After, "LD BC, HL\nADD A, C\nLD (IX+1), A\nRET",
      "ADD\tA,L\nLD\t(IX+%1),A\nRET\n"},
-    {"the move of the pair stays when the pair is read again", After,
-     "LD HL, BC\nLD (IX+1), L\nLD (IX+3), HL\nRET", "LD\tHL,BC\nLD\t(IX+%1),L\nLD\t(IX+%3),HL\nRET\n"},
-    {"the move of the pair stays when its other byte is read", After,
-     "LD HL, BC\nLD (IX+1), L\nLD (IX+2), H\nRET", "LD\tHL,BC\nLD\t(IX+%1),L\nLD\t(IX+%2),H\nRET\n"},
+    {"the move of the pair stays when the pair is read again", After, "LD HL, BC\nLD (IX+1), L\nLD (IX+3), HL\nRET",
+     "LD\tHL,BC\nLD\t(IX+%1),L\nLD\t(IX+%3),HL\nRET\n"},
+    {"the move of the pair stays when its other byte is read", After, "LD HL, BC\nLD (IX+1), L\nLD (IX+2), H\nRET",
+     "LD\tHL,BC\nLD\t(IX+%1),L\nLD\t(IX+%2),H\nRET\n"},
     {"the move of the pair stays when the byte is not read next", After,
      "LD HL, BC\nLD A, (IX+5)\nLD (IX+1), L\nLD (IX+2), A\nRET",
      "LD\tHL,BC\nLD\tA,(IX+%5)\nLD\t(IX+%1),L\nLD\t(IX+%2),A\nRET\n"},
-    {"hl copied to de and then overwritten is exchanged", Late, "LD DE, HL\nLD HL, (IX+6)\nADD HL, DE\nLD (IX+3), HL\nLD (IX+9), DE\nRET",
+    {"hl copied to de and then overwritten is exchanged", Late,
+     "LD DE, HL\nLD HL, (IX+6)\nADD HL, DE\nLD (IX+3), HL\nLD (IX+9), DE\nRET",
      "EX\tDE,HL\nLD\tHL,(IX+%6)\nADD\tHL,DE\nLD\t(IX+%3),HL\nLD\t(IX+%9),DE\nRET\n"},
     {"de copied to hl and then dead is exchanged", Late, "LD HL, DE\nLD DE, 5\nADD HL, DE\nLD (IX+3), HL\nRET",
      "EX\tDE,HL\nLD\tDE,5\nADD\tHL,DE\nLD\t(IX+%3),HL\nRET\n"},
@@ -121,9 +122,11 @@ const RuleCase kCases[] = {
      "LD\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nOR\tA,A\nSBC\tHL,HL\nL1:\nLD\t(IX+%6),HL\nRET\n"},
     {"the copy is exchanged when the source is dead on both ways of a branch", Late,
      "LD DE, HL\nINC DE\nLD (IX+3), DE\nJR Z, L1\nLD HL, 0\nLD (IX+9), HL\nL1:\nLD HL, 2\nLD (IX+6), HL\nRET",
-     "EX\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nOR\tA,A\nSBC\tHL,HL\nLD\t(IX+%9),HL\nL1:\nLD\tHL,2\nLD\t(IX+%6),HL\nRET\n"},
+     "EX\tDE,HL\nINC\tDE\nLD\t(IX+%3),DE\nJR\tZ,L1\nOR\tA,A\nSBC\tHL,HL\nLD\t(IX+%9),HL\nL1:\nLD\tHL,2\nLD\t(IX+%6),"
+     "HL\nRET\n"},
     {"bc copied from hl before hl is popped exchanges hl with the stack", Late,
-     "PUSH DE\nLD BC, HL\nPOP HL\nADD HL, BC\nLD (IX+3), HL\nRET", "PUSH\tDE\nEX\t(SP),HL\nPOP\tBC\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
+     "PUSH DE\nLD BC, HL\nPOP HL\nADD HL, BC\nLD (IX+3), HL\nRET",
+     "PUSH\tDE\nEX\t(SP),HL\nPOP\tBC\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
     {"the copy to bc stays when the pop is not next", Late,
      "PUSH DE\nLD BC, HL\nINC BC\nPOP HL\nADD HL, BC\nLD (IX+3), HL\nRET",
      "PUSH\tDE\nLD\tBC,HL\nINC\tBC\nPOP\tHL\nADD\tHL,BC\nLD\t(IX+%3),HL\nRET\n"},
@@ -153,7 +156,8 @@ const RuleCase kCases[] = {
     {"and for hl when de is read after", Late,
      "LD BC, HL\nCALL __stoiu\nADD HL, DE\nLD (IX+3), HL\nLD BC, 1\nLD (IX+6), BC\nRET",
      "LD\tBC,HL\nOR\tA,A\nSBC\tHL,HL\nLD\tH,B\nLD\tL,C\nADD\tHL,DE\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
-    {"a byte widened in bc and moved to hl is made in hl", Late, "LD C, A\nLD B, 0\nLD HL, BC\nADD HL, HL\nLD (IX+3), HL\nRET",
+    {"a byte widened in bc and moved to hl is made in hl", Late,
+     "LD C, A\nLD B, 0\nLD HL, BC\nADD HL, HL\nLD (IX+3), HL\nRET",
      "LD\tL,A\nLD\tH,%0\nADD\tHL,HL\nLD\t(IX+%3),HL\nRET\n"},
     {"and through de, from the frame", Late, "LD E, (IX+6)\nLD D, 0\nLD HL, DE\nADD HL, HL\nLD (IX+3), HL\nRET",
      "LD\tL,(IX+%6)\nLD\tH,%0\nADD\tHL,HL\nLD\t(IX+%3),HL\nRET\n"},
@@ -166,16 +170,17 @@ const RuleCase kCases[] = {
      "LD C, A\nLD B, 0\nLD HL, BC\nADD HL, HL\nLD (IX+3), HL\nLD C, (IX+9)\nLD (IX+6), BC\nRET",
      "LD\tC,A\nLD\tB,%0\nLD\tHL,BC\nADD\tHL,HL\nLD\t(IX+%3),HL\nLD\tC,(IX+%9)\nLD\t(IX+%6),BC\nRET\n"},
     {"and when one way of a branch reads c", Late,
-     "LD C, A\nLD B, 0\nLD HL, BC\nADD HL, HL\nLD (IX+3), HL\nJR Z, L1\nLD BC, 0\nLD (IX+6), BC\nRET\nL1:\nLD (IX+6), C\nRET",
+     "LD C, A\nLD B, 0\nLD HL, BC\nADD HL, HL\nLD (IX+3), HL\nJR Z, L1\nLD BC, 0\nLD (IX+6), BC\nRET\nL1:\nLD (IX+6), "
+     "C\nRET",
      "LD\tC,A\nLD\tB,%0\nLD\tHL,BC\nADD\tHL,HL\nLD\t(IX+%3),HL\nJR\tZ,L1\nLD\tBC,0\nLD\t(IX+%6),BC\nRET\nL1:\n"
      "LD\t(IX+%6),C\nRET\n"},
     {"it is made in hl when both ways write the pair first", Late,
-     "LD C, A\nLD B, 0\nLD HL, BC\nADD HL, HL\nLD (IX+3), HL\nJR Z, L1\nLD BC, 0\nLD (IX+6), BC\nRET\nL1:\nLD BC, 1\nLD (IX+6), BC\nRET",
-     "LD\tL,A\nLD\tH,%0\nADD\tHL,HL\nLD\t(IX+%3),HL\nJR\tZ,L1\nLD\tBC,0\nLD\t(IX+%6),BC\nRET\nL1:\nLD\tBC,1\nLD\t(IX+%6),BC\nRET\n"},
-    {"a store below ix that nothing reads goes", Late, "LD (IX-3), BC\nLD (IX+3), BC\nRET",
-     "LD\t(IX+%3),BC\nRET\n"},
-    {"the store below ix stays when a load reads a byte of it", Late,
-     "LD (IX-3), BC\nLD A, (IX-1)\nLD (IX+3), A\nRET",
+     "LD C, A\nLD B, 0\nLD HL, BC\nADD HL, HL\nLD (IX+3), HL\nJR Z, L1\nLD BC, 0\nLD (IX+6), BC\nRET\nL1:\nLD BC, "
+     "1\nLD (IX+6), BC\nRET",
+     "LD\tL,A\nLD\tH,%0\nADD\tHL,HL\nLD\t(IX+%3),HL\nJR\tZ,L1\nLD\tBC,0\nLD\t(IX+%6),BC\nRET\nL1:\nLD\tBC,1\nLD\t(IX+%"
+     "6),BC\nRET\n"},
+    {"a store below ix that nothing reads goes", Late, "LD (IX-3), BC\nLD (IX+3), BC\nRET", "LD\t(IX+%3),BC\nRET\n"},
+    {"the store below ix stays when a load reads a byte of it", Late, "LD (IX-3), BC\nLD A, (IX-1)\nLD (IX+3), A\nRET",
      "LD\t(IX+%FFFFFFFD),BC\nLD\tA,(IX+%FFFFFFFF)\nLD\t(IX+%3),A\nRET\n"},
     {"and when the frame's address is taken", Late, "LD (IX-3), BC\nLEA HL, IX-6\nLD (IX+3), HL\nRET",
      "LD\t(IX+%FFFFFFFD),BC\nLEA\tHL,IX+%FFFFFFFA\nLD\t(IX+%3),HL\nRET\n"},
@@ -198,14 +203,16 @@ const RuleCase kCases[] = {
     {"the count stays when the body reads b", Late,
      "LD B, 0\nJR L2\nL1:\nLD (IX+1), B\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD A, 5\nLD B, (IX+5)\nOR A, A\n"
      "LD (IX+3), A\nLD (IX+4), B\nRET",
-     "LD\tB,%0\nJR\tL2\nL1:\nLD\t(IX+%1),B\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+     "LD\tB,%0\nJR\tL2\nL1:\nLD\t(IX+%1),B\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,"
+     "A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
     {"the count stays when b is read after the loop", Late,
      "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nLD (IX+4), B\nRET",
      "LD\tB,%0\nJR\tL2\nL1:\nSRL\t(IX+%1)\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nLD\t(IX+%4),B\nRET\n"},
     {"the count stays when the body jumps out", Late,
      "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nINC B\nL2:\nLD A, B\nCP A, 8\nJR C, L1\nL3:\nLD A, 5\nLD B, (IX+5)\n"
      "OR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
-     "LD\tB,%0\nJR\tL2\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nL3:\nLD\tA,%5\nLD\tB,(IX+%5)\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
+     "LD\tB,%0\nJR\tL2\nL1:\nSRL\t(IX+%1)\nJR\tZ,L3\nINC\tB\nL2:\nLD\tA,B\nCP\tA,%8\nJR\tC,L1\nL3:\nLD\tA,%5\nLD\tB,("
+     "IX+%5)\nOR\tA,A\nLD\t(IX+%3),A\nLD\t(IX+%4),B\nRET\n"},
     {"a jump to the djnz takes it and jumps past it", Late,
      "LD B, 0\nJR L2\nL1:\nSRL (IX+1)\nJR Z, L3\nSRL (IX+2)\nJR L4\nL3:\nSRL (IX+3)\nL4:\nINC B\nL2:\nLD A, B\n"
      "CP A, 8\nJR C, L1\nLD A, 5\nLD B, (IX+5)\nOR A, A\nLD (IX+3), A\nLD (IX+4), B\nRET",
@@ -240,8 +247,7 @@ const RuleCase kCases[] = {
     {"and when a store through a pointer comes between where an address in the frame is taken", Late,
      "LD (IX+3), HL\nLEA IY, IX+9\nLD (IY), A\nLD DE, (IX+3)\nPUSH DE\nPUSH IY\nCALL @g\nPOP DE\nPOP DE\nRET",
      "LD\t(IX+%3),HL\nLEA\tIY,IX+%9\nLD\t(IY),A\nLD\tDE,(IX+%3)\nPUSH\tDE\nPUSH\tIY\nCALL\tg\nPOP\tDE\nPOP\tDE\nRET\n"},
-    {"but not where none is", Late,
-     "LD (IX+3), HL\nLD (IY), A\nLD DE, (IX+3)\nPUSH DE\nCALL @g\nPOP DE\nRET",
+    {"but not where none is", Late, "LD (IX+3), HL\nLD (IY), A\nLD DE, (IX+3)\nPUSH DE\nCALL @g\nPOP DE\nRET",
      "LD\t(IX+%3),HL\nLD\t(IY),A\nPUSH\tHL\nCALL\tg\nPOP\tDE\nRET\n"},
     {"and when the stored pair changes between", Late,
      "LD (IX+3), HL\nINC HL\nLD BC, (IX+3)\nPUSH BC\nPUSH HL\nCALL @g\nPOP BC\nPOP BC\nRET",
@@ -285,8 +291,8 @@ const RuleCase kCases[] = {
     {"the byte is loaded again when memory is stored between", Late,
      "LD A, (IX+6)\nLD (HL), B\nLD C, (IX+6)\nLD (IX+1), C\nLD (IX+2), A\nRET",
      "LD\tA,(IX+%6)\nLD\t(HL),B\nLD\tC,(IX+%6)\nLD\t(IX+%1),C\nLD\t(IX+%2),A\nRET\n"},
-    {"a load through a pointer into the pointer is loaded again", Late,
-     "LD HL, (HL)\nLD HL, (HL)\nLD (IX+3), HL\nRET", "LD\tHL,(HL)\nLD\tHL,(HL)\nLD\t(IX+%3),HL\nRET\n"},
+    {"a load through a pointer into the pointer is loaded again", Late, "LD HL, (HL)\nLD HL, (HL)\nLD (IX+3), HL\nRET",
+     "LD\tHL,(HL)\nLD\tHL,(HL)\nLD\t(IX+%3),HL\nRET\n"},
     {"and when its address changes between", Late,
      "LD A, (HL)\nINC HL\nLD C, (HL)\nLD (IX+1), C\nLD (IX+2), A\nLD (IX+3), HL\nRET",
      "LD\tA,(HL)\nINC\tHL\nLD\tC,(HL)\nLD\t(IX+%1),C\nLD\t(IX+%2),A\nLD\t(IX+%3),HL\nRET\n"},
@@ -306,8 +312,7 @@ const RuleCase kCases[] = {
      "L1:\nLD (IX+6), BC\nRET",
      "LD\tC,(IX+%6)\nLD\tB,%0\nLD\tA,L\nOR\tA,C\nLD\tL,A\nLD\tA,H\nOR\tA,B\nLD\tH,A\nJR\tZ,L1\n"
      "LD\t(IX+%3),HL\nL1:\nLD\t(IX+%6),BC\nRET\n"},
-    {"a zero or'ed with a byte is that byte", Late,
-     "LD H, 0\nSRL L\nLD A, H\nOR A, D\nLD H, A\nLD (IX+3), HL\nRET",
+    {"a zero or'ed with a byte is that byte", Late, "LD H, 0\nSRL L\nLD A, H\nOR A, D\nLD H, A\nLD (IX+3), HL\nRET",
      "SRL\tL\nLD\tH,D\nLD\t(IX+%3),HL\nRET\n"},
     {"and the zero stays when it is read before", Late,
      "LD H, 0\nLD (IX+9), H\nLD A, H\nXOR A, D\nLD H, A\nLD (IX+3), HL\nRET",
@@ -370,20 +375,21 @@ const RuleCase kCases[] = {
     {"and through the frame pointer, into hl itself", Late, "LEA HL, IX+8\nLD HL, (HL)\nPUSH HL\nRET",
      "LD\tHL,(IX+%8)\nPUSH\tHL\nRET\n"},
     {"an element past a step of hl is stored in place, a constant as well", Late,
-     "LEA HL, IX+6\nLD (HL), 32\nLEA HL, IX+6\nINC HL\nLD (HL), A\nRET",
-     "LD\t(IX+%6),%20\nLD\t(IX+%7),A\nRET\n"},
+     "LEA HL, IX+6\nLD (HL), 32\nLEA HL, IX+6\nINC HL\nLD (HL), A\nRET", "LD\t(IX+%6),%20\nLD\t(IX+%7),A\nRET\n"},
     {"a word through iy from the frame, with iy's displacement", Late, "LEA IY, IX+8\nLD BC, (IY+1)\nPUSH BC\nRET",
      "LD\tBC,(IX+%9)\nPUSH\tBC\nRET\n"},
     {"the address stays when hl is read after", Late, "LD HL, @g\nLD BC, (HL)\nPUSH BC\nPUSH HL\nRET",
      "LD\tHL,g\nLD\tBC,(HL)\nPUSH\tBC\nPUSH\tHL\nRET\n"},
-    {"and when the byte stored is one of its own", Late, "LEA HL, IX+8\nLD (HL), L\nRET", "LEA\tHL,IX+%8\nLD\t(HL),L\nRET\n"},
+    {"and when the byte stored is one of its own", Late, "LEA HL, IX+8\nLD (HL), L\nRET",
+     "LEA\tHL,IX+%8\nLD\t(HL),L\nRET\n"},
     {"and where the machine has no such form", Late, "LD HL, @g\nLD C, (HL)\nLD (IX+3), C\nRET",
      "LD\tHL,g\nLD\tC,(HL)\nLD\t(IX+%3),C\nRET\n"},
     {"a constant pair whose low byte alone is read is loaded into the byte, along both ways", Late,
      "LD HL, 29\nJR Z, L1\nLD HL, 0\nL1:\nXOR A, L\nLD HL, (IX+3)\nLD (IX+6), A\nLD (IX+9), HL\nRET",
      "LD\tL,%1D\nJR\tZ,L1\nLD\tL,%0\nL1:\nXOR\tA,L\nLD\tHL,(IX+%3)\nLD\t(IX+%6),A\nLD\t(IX+%9),HL\nRET\n"},
     {"the pair stays whole where it is read whole, or its high byte, or it is returned", Late,
-     "LD BC, 300\nLD A, C\nLD (IX+6), A\nLD (IX+9), BC\nLD DE, 7\nLD A, E\nLD (IX+6), A\nLD (IX+7), D\nLD HL, 5\nLD A, L\nLD (IX+6), A\nRET",
+     "LD BC, 300\nLD A, C\nLD (IX+6), A\nLD (IX+9), BC\nLD DE, 7\nLD A, E\nLD (IX+6), A\nLD (IX+7), D\nLD HL, 5\nLD A, "
+     "L\nLD (IX+6), A\nRET",
      "LD\tBC,300\nLEA\tHL,IX+%6\nLD\t(HL),C\nLD\t(IX+%9),BC\nLD\tDE,7\nLD\t(HL),E\nINC\tHL\nLD\t(HL),D\nLD\tHL,5\n"
      "LD\t(IX+%6),L\nRET\n"},
     {"the move of the pair stays before allocation", Before, "LD HL, BC\nLD (IX+1), L\nRET",
@@ -407,7 +413,8 @@ const RuleCase kCases[] = {
      "SRL\t(IX+%FFFFFFFF)\nRR\t(IX+%FFFFFFFE)\nRR\t(IX+%FFFFFFFD)\nRR\t(IX+%FFFFFFFC)\nLD\t(IX+%3),HL\nRET\n"},
     {"the bytes stay in the frame where a jump of the run leads to a read of hl", Late,
      "SRL (IX-1)\nJR NC, L1\nRR (IX-2)\nRR (IX-3)\nRR (IX-4)\nL1:\nLD (IX+3), HL\nRET",
-     "SRL\t(IX+%FFFFFFFF)\nJR\tNC,L1\nRR\t(IX+%FFFFFFFE)\nRR\t(IX+%FFFFFFFD)\nRR\t(IX+%FFFFFFFC)\nL1:\nLD\t(IX+%3),HL\nRET\n"},
+     "SRL\t(IX+%FFFFFFFF)\nJR\tNC,L1\nRR\t(IX+%FFFFFFFE)\nRR\t(IX+%FFFFFFFD)\nRR\t(IX+%FFFFFFFC)\nL1:\nLD\t(IX+%3),"
+     "HL\nRET\n"},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
@@ -510,11 +517,13 @@ TEST_F(PaddedWords, AreClearedThroughHlWhereAIsDeadAtACall) {
 }
 TEST_F(PaddedWords, KeepTheirBytesWhereNotTheModulesOwn) {
   word("x", ir::vf::IMPORT);
-  EXPECT_EQ(late("LD HL, @x\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0), "LD\tHL,x\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nRET\n");
+  EXPECT_EQ(late("LD HL, @x\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0),
+            "LD\tHL,x\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nRET\n");
 }
 TEST_F(PaddedWords, KeepTheirBytesWhereVolatile) {
   word("v", ir::vf::VOLATILE);
-  EXPECT_EQ(late("LD HL, @v\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0), "LD\tHL,v\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nRET\n");
+  EXPECT_EQ(late("LD HL, @v\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0),
+            "LD\tHL,v\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nRET\n");
 }
 TEST_F(PaddedWords, KeepTheirBytesWhereHlIsReadAfter) {
   word("w");

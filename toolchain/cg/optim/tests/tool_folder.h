@@ -65,8 +65,9 @@ struct ToolFolder {
     std::vector<uint8_t> got;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-      if (line.size() < 8 || line[6] != ':' ||
-          !std::all_of(line.begin(), line.begin() + 6, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+      if (line.size() < 8 || line[6] != ':' || !std::all_of(line.begin(), line.begin() + 6, [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+          }))
         continue;
       std::istringstream bytes(line.substr(7));
       for (std::string b; bytes >> b;) got.push_back(uint8_t(std::stoul(b, nullptr, 16)));

@@ -15,10 +15,10 @@ namespace {
 
 // The constants each short form takes.
 struct Bounds {
-  int32_t chain;        // INC/DEC chains for constants of magnitude 1 .. chain
-  int32_t add24Down;    // the 24-bit add also counts down for -add24Down .. -1
-  int32_t stack;        // SP +/- v by POP/PUSH chains for 0 <= v < stack
-  int32_t addByteLow;   // the 32-bit add takes __ladd_b for addByteLow .. addByteHigh
+  int32_t chain;       // INC/DEC chains for constants of magnitude 1 .. chain
+  int32_t add24Down;   // the 24-bit add also counts down for -add24Down .. -1
+  int32_t stack;       // SP +/- v by POP/PUSH chains for 0 <= v < stack
+  int32_t addByteLow;  // the 32-bit add takes __ladd_b for addByteLow .. addByteHigh
   int32_t addByteHigh;
 };
 constexpr Bounds kBounds{2, 4, 24, 1, 255};
@@ -56,7 +56,7 @@ void chain(CgContext& cx, Move move, int selector, int instruction, const Op& d,
   Op r{};
   REFER(cx, r, a);
   const bool once = times == 1 || !(is_volatile_operand(d) || is_volatile_operand(a));
-  const bool reachable = !memoryInPlace ? true
+  const bool reachable = !memoryInPlace         ? true
                          : d.mode == am::REGDIR ? true
                                                 : is_memory(d) && once && changeable_in_place(cx, d, 1);
   if (same_operand(d, r) && reachable) {
@@ -141,12 +141,9 @@ void add_or_sub8(CgContext& cx, bool add, Op d, Op a, Op b) {
   IOCHECK8(cx, b);
   if (add && a.mode == am::IMMSCALAR) std::swap(a, b);
   const int up = add ? ins::INC : ins::DEC, down = add ? ins::DEC : ins::INC;
-  if (small_imm(b, 1, kBounds.chain))
-    chain(cx, move8, PC_TEMP8, up, d, a, b.value, true);
-  else if (small_imm(b, -kBounds.chain, -1))
-    chain(cx, move8, PC_TEMP8, down, d, a, -int64_t(b.value), true);
-  else
-    through_a(cx, add ? ins::ADD : ins::SUB, d, a, b);
+  if (small_imm(b, 1, kBounds.chain)) chain(cx, move8, PC_TEMP8, up, d, a, b.value, true);
+  else if (small_imm(b, -kBounds.chain, -1)) chain(cx, move8, PC_TEMP8, down, d, a, -int64_t(b.value), true);
+  else through_a(cx, add ? ins::ADD : ins::SUB, d, a, b);
 }
 
 // d := IY after LEA IY,IY+v from r, through a new temporary of the class.

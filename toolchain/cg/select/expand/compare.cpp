@@ -61,9 +61,9 @@ struct BranchRow {
   int skip2;  // -1: none
 };
 constexpr BranchRow kBranches[] = {
-    {"scalarBRANCHEQ", Z, NZ, -1},  {"floatBRANCHEQ", Z, NZ, -1}, {"scalarBRANCHNE", NZ, Z, -1},
-    {"floatBRANCHNE", NZ, Z, -1},   {"scalarBRANCHUGE", NC, CY, -1}, {"scalarBRANCHULT", CY, NC, -1},
-    {"floatBRANCHGE", P, M, -1},    {"floatBRANCHLT", M, Z, P},
+    {"scalarBRANCHEQ", Z, NZ, -1}, {"floatBRANCHEQ", Z, NZ, -1},    {"scalarBRANCHNE", NZ, Z, -1},
+    {"floatBRANCHNE", NZ, Z, -1},  {"scalarBRANCHUGE", NC, CY, -1}, {"scalarBRANCHULT", CY, NC, -1},
+    {"floatBRANCHGE", P, M, -1},   {"floatBRANCHLT", M, Z, P},
 };
 
 // The bytes the inline signed branch (JP, JP, JR, JP: 14) takes beyond the
@@ -181,8 +181,8 @@ void compare_hl(CgContext& cx, int width, Op a, Op b) {
   }
   // 16 bits against a multiple of 256 for an unsigned branch: the high byte
   // alone decides (x < k*256 exactly when x>>8 < k), LD A,H; CP A,k.
-  if (width == 16 && is_integer_immediate(b) && (b.value & 0xFF) == 0 &&
-      (b.value & 0xFFFF) != 0 && next_branch_reads_carry(cx)) {
+  if (width == 16 && is_integer_immediate(b) && (b.value & 0xFF) == 0 && (b.value & 0xFFFF) != 0 &&
+      next_branch_reads_carry(cx)) {
     Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), high = imm(cx, (b.value >> 8) & 0xFF);
     move(cx, hl, a);
     emit(cx, ins::LD, {&areg, &h});

@@ -134,7 +134,8 @@ void scalarS16TOscalar24(CgContext& cx, Op d, Op s) {
   // For speed inline: B's sign above B and C in HL, LD A,B, SEXT HL, LD
   // H,B, LD L,C, six bytes for the call's four and a third of its cycles.
   if (inline_form(cx, "__stoi", 2)) {
-    Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H), l = fixed(cx, reg::L);
+    Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H),
+       l = fixed(cx, reg::L);
     emit(cx, ins::LD, {&a, &b});
     emit(cx, ins::SEXT, {&hl});
     emit(cx, ins::LD, {&h, &b});

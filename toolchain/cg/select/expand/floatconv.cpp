@@ -18,8 +18,8 @@ enum class Kind : uint8_t { FloatToInt, IntToFloat, FractToFloat, FloatToFract }
 struct Row {
   const char* operation;
   Kind kind;
-  int width;       // of the integer or fraction
-  bool isSigned;   // of the integer or fraction
+  int width;      // of the integer or fraction
+  bool isSigned;  // of the integer or fraction
   const char* routine;
 };
 constexpr Row kRows[] = {
@@ -102,10 +102,8 @@ void float_conversion(CgContext& cx, int operation, Op d, Op s) {
         default: move32(cx, a, s); break;
       }
       call_routine(cx, row->routine);
-      if (row->width <= 16)
-        move32(cx, d, a);
-      else
-        through_temp32(cx, d);
+      if (row->width <= 16) move32(cx, d, a);
+      else through_temp32(cx, d);
       return;
     case Kind::FractToFloat:
       move_width(cx, row->width, row->width == 8 ? a : hl, s);

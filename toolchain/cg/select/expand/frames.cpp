@@ -45,8 +45,7 @@ void reserve_locals(CgContext& cx, int32_t size, int through) {
     }
   Op sp = fixed(cx, reg::SP), t = fixed(cx, through);
   switch (how) {
-    case Reserve::None:
-      return;
+    case Reserve::None: return;
     case Reserve::Pushes: {
       Op bc = fixed(cx, reg::BC);
       for (int32_t n = size; n >= 3; n -= 3) emit(cx, ins::PUSH, {&bc});

@@ -107,10 +107,8 @@ void add_sub(CgContext& cx, int width, bool add, const Op& d, const Op& a, const
 void bitfield(CgContext& cx, int op, int width, CgOperand* const* it, const int32_t* n) {
   const char* name = operation_rows()[op].name;
   if (width == 24) {
-    if (std::strncmp(name, "scalarBFSTORE", 13) == 0)
-      bitfield_store(cx, *it[0], *it[1], n[0], n[1]);
-    else
-      bitfield_load(cx, name[12] == 'S', *it[0], *it[1], n[0], n[1]);
+    if (std::strncmp(name, "scalarBFSTORE", 13) == 0) bitfield_store(cx, *it[0], *it[1], n[0], n[1]);
+    else bitfield_load(cx, name[12] == 'S', *it[0], *it[1], n[0], n[1]);
     return;
   }
   // The texts as the users of the compiler know them.
@@ -320,8 +318,8 @@ void install_expansions(CgContext& cx) {
   for (const Body& b : kBodies) set_intrinsic_body(cx, find_intrinsic(b.name), b.body);
 }
 
-int expand_operation(CgContext& cx, int operation, CgOperand* a, CgOperand* b, CgOperand* c, CgOperand* d,
-                     int32_t n0, int32_t n1) {
+int expand_operation(CgContext& cx, int operation, CgOperand* a, CgOperand* b, CgOperand* c, CgOperand* d, int32_t n0,
+                     int32_t n1) {
   const CgOperationDescriptor& desc = operation_descriptor(cx, operation);
   if (!desc.semantic_subroutine) internal_error(cx, 52, 1);
   CgOperand* items[4] = {a, b, c, d};
@@ -331,9 +329,17 @@ int expand_operation(CgContext& cx, int operation, CgOperand* a, CgOperand* b, C
 
 // --- the moves, for the spill code and the register transfers
 
-void scalarMOVE8(CgContext& cx, CgOperand& d, CgOperand& s) { guarded([&] { move8(cx, d, s); }); }
-void scalarMOVE16(CgContext& cx, CgOperand& d, CgOperand& s) { guarded([&] { move16(cx, d, s); }); }
-void scalarMOVE24(CgContext& cx, CgOperand& d, CgOperand& s) { guarded([&] { move24(cx, d, s); }); }
-void scalarMOVE32(CgContext& cx, CgOperand& d, CgOperand& s) { guarded([&] { move32(cx, d, s); }); }
+void scalarMOVE8(CgContext& cx, CgOperand& d, CgOperand& s) {
+  guarded([&] { move8(cx, d, s); });
+}
+void scalarMOVE16(CgContext& cx, CgOperand& d, CgOperand& s) {
+  guarded([&] { move16(cx, d, s); });
+}
+void scalarMOVE24(CgContext& cx, CgOperand& d, CgOperand& s) {
+  guarded([&] { move24(cx, d, s); });
+}
+void scalarMOVE32(CgContext& cx, CgOperand& d, CgOperand& s) {
+  guarded([&] { move32(cx, d, s); });
+}
 
 }  // namespace velmora::cg

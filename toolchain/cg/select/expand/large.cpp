@@ -122,10 +122,8 @@ void saving_path(CgContext& cx, int width, bool load, const CgOperand& big, cons
   if ((optimise_for_size(cx) || width == 8) && walkable(big) && !is_reg(other, reg::IY)) {
     emit(cx, ins::PUSH, {&iy});
     CgOperand at = fixed(cx, reg::IY, am::INDEXED, index_walk(cx, big));
-    if (load)
-      emit(cx, ins::LD, {&other, &at});
-    else
-      emit(cx, ins::LD, {&at, &other});
+    if (load) emit(cx, ins::LD, {&other, &at});
+    else emit(cx, ins::LD, {&at, &other});
     emit(cx, ins::POP, {&iy});
     return;
   }
@@ -147,10 +145,8 @@ void saving_path(CgContext& cx, int width, bool load, const CgOperand& big, cons
     emit(cx, ins::LD, {&iy, &d});
     emit(cx, ins::LD, {&q, &base});
     emit(cx, ins::ADD, {&iy, &q});
-    if (load)
-      emit(cx, ins::LD, {&other, &at});
-    else
-      emit(cx, ins::LD, {&at, &other});
+    if (load) emit(cx, ins::LD, {&other, &at});
+    else emit(cx, ins::LD, {&at, &other});
     emit(cx, ins::POP, {&q});
     emit(cx, ins::POP, {&iy});
     emit(cx, ins::POP, {&af});
@@ -264,10 +260,8 @@ bool large_move(CgContext& cx, int width, const CgOperand& destination, const Cg
   if (path == Path::Normal) return false;
   const CgOperand& big = load ? source : destination;
   const CgOperand& other = load ? destination : source;
-  if (path == Path::Saving)
-    saving_path(cx, width, load, big, other);
-  else
-    size_path(cx, width, load, big, other);
+  if (path == Path::Saving) saving_path(cx, width, load, big, other);
+  else size_path(cx, width, load, big, other);
   return true;
 }
 

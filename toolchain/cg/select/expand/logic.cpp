@@ -283,10 +283,8 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
     logic_byte_imm(cx, instruction, h, middle, lowDecided);
     if (upperChanges) combine_upper_on_stack(cx, instruction, upper);
   }
-  if (width == 32)
-    move32(cx, d, e);
-  else
-    move24(cx, d, hl);
+  if (width == 32) move32(cx, d, e);
+  else move24(cx, d, hl);
   return true;
 }
 
@@ -354,10 +352,8 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
   emit(cx, ins::POP, {&hl});
   emit(cx, ins::INC, {&sp});
   emit(cx, ins::LD, {&l, &lo});
-  if (width == 32)
-    move32(cx, d, e);
-  else
-    move24(cx, d, hl);
+  if (width == 32) move32(cx, d, e);
+  else move24(cx, d, hl);
   return true;
 }
 
@@ -389,9 +385,18 @@ void logic_call(CgContext& cx, int width, const char* routine, Op d, Op a, Op b)
 
 void scalarAND(CgContext& cx, int width, Op d, Op a, Op b) {
   switch (width) {
-    case 16: IOCHECK16(cx, a); IOCHECK16(cx, b); break;
-    case 24: IOCHECK24(cx, a); IOCHECK24(cx, b); break;
-    default: IOCHECK32(cx, a); IOCHECK32(cx, b); break;
+    case 16:
+      IOCHECK16(cx, a);
+      IOCHECK16(cx, b);
+      break;
+    case 24:
+      IOCHECK24(cx, a);
+      IOCHECK24(cx, b);
+      break;
+    default:
+      IOCHECK32(cx, a);
+      IOCHECK32(cx, b);
+      break;
   }
   const AndRow& row = width == 16 ? kAnd[0] : width == 24 ? kAnd[1] : kAnd[2];
   const uint32_t v = uint32_t(b.value);

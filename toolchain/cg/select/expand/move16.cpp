@@ -14,11 +14,28 @@ namespace velmora::cg::expand {
 namespace {
 
 enum class Move16 : uint8_t {
-  AbsFromMemory, AbsFromAddress, AbsFromConstant, AbsFromRegister,
-  IdxFromMemory, IdxFromAddress, IdxFromRegister, IdxFromConstant,
-  IndFromMemory, IndFromIndirect, IndFromConstant, IndFromRegister,
-  RegFromAbs, RegFromIndexed, RegFromIndirect, RegFromConstant, RegFromRegister,
-  AbsError, IdxError, IndError, RegError, Error,
+  AbsFromMemory,
+  AbsFromAddress,
+  AbsFromConstant,
+  AbsFromRegister,
+  IdxFromMemory,
+  IdxFromAddress,
+  IdxFromRegister,
+  IdxFromConstant,
+  IndFromMemory,
+  IndFromIndirect,
+  IndFromConstant,
+  IndFromRegister,
+  RegFromAbs,
+  RegFromIndexed,
+  RegFromIndirect,
+  RegFromConstant,
+  RegFromRegister,
+  AbsError,
+  IdxError,
+  IndError,
+  RegError,
+  Error,
 };
 
 struct Row {
@@ -59,8 +76,8 @@ void move16(CgContext& cx, Op d, Op source) {
   REFER(cx, s, source);
   const bool intS = ISINTIO(cx, source), extS = ISEXTIO(cx, source);
   const bool intD = ISINTIO(cx, d), extD = ISEXTIO(cx, d);
-  Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H),
-     l = fixed(cx, reg::L), bc = fixed(cx, reg::BC), hl = fixed(cx, reg::HL);
+  Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
+     bc = fixed(cx, reg::BC), hl = fixed(cx, reg::HL);
   Op atHl = fixed(cx, reg::HL, am::REGIND);
   // The two bytes of a constant, each keeping its symbol.
   Op lo = with_value(s, s.value & 0xFF), hi = with_value(s, (s.value >> 8) & 0xFF);
@@ -108,10 +125,8 @@ void move16(CgContext& cx, Op d, Op source) {
   // stays within the signed byte, else the address computed.
   auto next_byte = [&](const Op& o) {
     Op next{};
-    if (o.mode == am::INDEXED && is_index_base(o.reg) && fits8(int64_t(o.value) + 1))
-      next = plus(o, 1);
-    else
-      REFERNEXT(cx, next, o);
+    if (o.mode == am::INDEXED && is_index_base(o.reg) && fits8(int64_t(o.value) + 1)) next = plus(o, 1);
+    else REFERNEXT(cx, next, o);
     return next;
   };
   // Two bytes from consecutive ports into L and H.
@@ -132,10 +147,8 @@ void move16(CgContext& cx, Op d, Op source) {
   switch (move_row(kMove16, d.mode, s.mode).action) {
     case Move16::AbsFromMemory:
     case Move16::AbsFromRegister:
-      if (intD || extD)
-        out_from_hl();
-      else
-        bc_to_absolute();
+      if (intD || extD) out_from_hl();
+      else bc_to_absolute();
       return;
     case Move16::AbsFromAddress: {
       emit(cx, ins::LEA, {&bc, &s});
@@ -177,10 +190,8 @@ void move16(CgContext& cx, Op d, Op source) {
       move16(cx, bc, s);
       refer_destination();
       emit(cx, ins::LD, {&m, &c});
-      if (m.mode == am::REGIND)
-        inc_register_of(m);
-      else
-        REFERNEXT(cx, m, m);
+      if (m.mode == am::REGIND) inc_register_of(m);
+      else REFERNEXT(cx, m, m);
       emit(cx, ins::LD, {&m, &b});
       return;
     case Move16::IdxFromAddress: {
@@ -232,10 +243,8 @@ void move16(CgContext& cx, Op d, Op source) {
       return;
     case Move16::IndFromIndirect:
     case Move16::IndFromRegister:
-      if (extD)
-        out_from_hl();
-      else
-        bc_through_pointer();
+      if (extD) out_from_hl();
+      else bc_through_pointer();
       return;
     case Move16::IndFromConstant:
       if (extD) {
@@ -261,9 +270,7 @@ void move16(CgContext& cx, Op d, Op source) {
         emit(cx, ins::LD, {&d, &s});
       }
       return;
-    case Move16::RegFromIndexed:
-      emit(cx, ins::LD, {&d, &s});
-      return;
+    case Move16::RegFromIndexed: emit(cx, ins::LD, {&d, &s}); return;
     case Move16::RegFromIndirect:
       if (extS) {
         in_to_hl();
@@ -272,9 +279,7 @@ void move16(CgContext& cx, Op d, Op source) {
         emit(cx, ins::LD, {&d, &s});
       }
       return;
-    case Move16::RegFromConstant:
-      emit(cx, ins::LD_LIS, {&d, &s});
-      return;
+    case Move16::RegFromConstant: emit(cx, ins::LD_LIS, {&d, &s}); return;
     case Move16::RegFromRegister:
       refer_destination();
       emit(cx, ins::LD, {&m, &s});

@@ -12,9 +12,21 @@ namespace velmora::cg::expand {
 namespace {
 
 enum class Move32 : uint8_t {
-  MemFromIndirect, MemFromConstant, MemFromMemory, MemFromRegister, MemError,
-  IndFromIndirect, IndFromConstant, IndFromMemory, IndFromRegister, IndError,
-  RegFromMemory, RegFromIndirect, RegFromConstant, RegFromRegister, RegError,
+  MemFromIndirect,
+  MemFromConstant,
+  MemFromMemory,
+  MemFromRegister,
+  MemError,
+  IndFromIndirect,
+  IndFromConstant,
+  IndFromMemory,
+  IndFromRegister,
+  IndError,
+  RegFromMemory,
+  RegFromIndirect,
+  RegFromConstant,
+  RegFromRegister,
+  RegError,
   Error,
 };
 
@@ -183,18 +195,10 @@ void move32(CgContext& cx, Op d, Op source) {
       }
       return;
     }
-    case Move32::MemError:
-      report(cx, "FATAL - scalarMOVE32(ABSADDR, REGIND|IMMSCALAR, %08x)", source.mode);
-      return;
-    case Move32::IndError:
-      report(cx, "FATAL - scalarMOVE32( REGIND, %08x)", source.mode);
-      return;
-    case Move32::RegError:
-      report(cx, "FATAL - scalarMOVE32(REGDIR, %08x)", source.mode);
-      return;
-    case Move32::Error:
-      report(cx, "FATAL - scalarMOVE32(%08x, %08x)", d.mode, source.mode);
-      return;
+    case Move32::MemError: report(cx, "FATAL - scalarMOVE32(ABSADDR, REGIND|IMMSCALAR, %08x)", source.mode); return;
+    case Move32::IndError: report(cx, "FATAL - scalarMOVE32( REGIND, %08x)", source.mode); return;
+    case Move32::RegError: report(cx, "FATAL - scalarMOVE32(REGDIR, %08x)", source.mode); return;
+    case Move32::Error: report(cx, "FATAL - scalarMOVE32(%08x, %08x)", d.mode, source.mode); return;
   }
 }
 

@@ -13,19 +13,19 @@ namespace velmora::cg::expand {
 namespace {
 
 enum class Move8 : uint8_t {
-  LoadAStoreA,      // load A from s; store A
-  ImmThroughA,      // s to 8 bits; LD A,s; store A
-  LdAStoreA,        // LD A,s; store A
-  LoadAToMemory,    // load A from s; OUT or LD into the destination
-  IndexedSource,    // through A for I/O, else through t
-  IndirectSource,   // the same, IN for an external source
-  ImmToMemory,      // LD directly when the destination allows, else through t
-  RegToMemory,      // OUT or LD d,s
-  LdToReg,          // LD d,s
-  LoadAToReg,       // load A from s; LD d,A
-  InOrLdToReg,      // IN d,(s) or LD d,s
-  ImmToReg,         // s to 8 bits; LD d,s
-  SymbolToReg,      // the address as an immediate; LD d,s
+  LoadAStoreA,     // load A from s; store A
+  ImmThroughA,     // s to 8 bits; LD A,s; store A
+  LdAStoreA,       // LD A,s; store A
+  LoadAToMemory,   // load A from s; OUT or LD into the destination
+  IndexedSource,   // through A for I/O, else through t
+  IndirectSource,  // the same, IN for an external source
+  ImmToMemory,     // LD directly when the destination allows, else through t
+  RegToMemory,     // OUT or LD d,s
+  LdToReg,         // LD d,s
+  LoadAToReg,      // load A from s; LD d,A
+  InOrLdToReg,     // IN d,(s) or LD d,s
+  ImmToReg,        // s to 8 bits; LD d,s
+  SymbolToReg,     // the address as an immediate; LD d,s
   Error,
 };
 
@@ -53,12 +53,12 @@ constexpr Row8 kMove8[] = {
 };
 
 enum class Move24 : uint8_t {
-  ThroughTemp,      // t := s; d := t (t a new PC_TEMP24)
-  Store,            // LD d,s
-  Load,             // LD d,s (SP: LD r,0; ADD r,SP; LD d,r)
-  SourceError,      // message 1
-  RegisterError,    // message 2
-  Error,            // message 3
+  ThroughTemp,    // t := s; d := t (t a new PC_TEMP24)
+  Store,          // LD d,s
+  Load,           // LD d,s (SP: LD r,0; ADD r,SP; LD d,r)
+  SourceError,    // message 1
+  RegisterError,  // message 2
+  Error,          // message 3
 };
 
 struct Row24 {
@@ -86,9 +86,7 @@ void move8(CgContext& cx, Op d, Op source) {
   const bool intD = ISINTIO(cx, d), extD = ISEXTIO(cx, d);
   const bool io = intS || extS || intD || extD;
   Op a = fixed(cx, reg::A);
-  auto load_a = [&] {
-    emit(cx, intS ? ins::IN0 : extS ? ins::IN : ins::LD, {&a, &s});
-  };
+  auto load_a = [&] { emit(cx, intS ? ins::IN0 : extS ? ins::IN : ins::LD, {&a, &s}); };
   auto store_a = [&] {
     if (intD || extD) {
       Op port{};
@@ -161,9 +159,7 @@ void move8(CgContext& cx, Op d, Op source) {
       into_memory(t);
       return;
     }
-    case Move8::RegToMemory:
-      into_memory(s);
-      return;
+    case Move8::RegToMemory: into_memory(s); return;
     case Move8::LdToReg: {
       Op r{};
       REFER(cx, r, d);
@@ -244,9 +240,7 @@ void move24(CgContext& cx, Op d, Op source) {
       report(cx, "FATAL - scalarMOVE24(REGDIR, %08x)", source.mode);
       return;
     }
-    case Move24::Error:
-      report(cx, "FATAL - scalarMOVE24(%08x, %08x)", d.mode, source.mode);
-      return;
+    case Move24::Error: report(cx, "FATAL - scalarMOVE24(%08x, %08x)", d.mode, source.mode); return;
   }
 }
 

@@ -6,13 +6,13 @@ namespace velmora::cg::expand {
 
 // One bit per class, so that a table row names a set of them.
 enum ModeClass : uint16_t {
-  ABS = 1 << 0,       // ABSADDR: memory at a symbol's address
-  IND = 1 << 1,       // REGIND: memory at the address in a register
-  IDX = 1 << 2,       // REGIND|IMMSCALAR: memory at register + displacement
-  IMM = 1 << 3,       // IMMSCALAR
-  SYM = 1 << 4,       // a symbol's address as a constant
-  REG = 1 << 5,       // REGDIR
-  RPLUS = 1 << 6,     // REGDIR|IMMSCALAR: register + displacement as a value
+  ABS = 1 << 0,    // ABSADDR: memory at a symbol's address
+  IND = 1 << 1,    // REGIND: memory at the address in a register
+  IDX = 1 << 2,    // REGIND|IMMSCALAR: memory at register + displacement
+  IMM = 1 << 3,    // IMMSCALAR
+  SYM = 1 << 4,    // a symbol's address as a constant
+  REG = 1 << 5,    // REGDIR
+  RPLUS = 1 << 6,  // REGDIR|IMMSCALAR: register + displacement as a value
   OTHER = 1 << 7,
   ANY = 0xFF,
   MEMORY = ABS | IND | IDX,

@@ -48,8 +48,8 @@ void through_e_hl(CgContext& cx, const char* routine, const Op& d, const Op& a, 
 // doublings of t, or HL := t doubled and u (a copy of t) added.
 struct AddRow {
   int32_t factor;
-  int doublings;   // ADD HL,HL after LD HL,t
-  int additions;   // ADD HL,u
+  int doublings;  // ADD HL,HL after LD HL,t
+  int additions;  // ADD HL,u
 };
 constexpr AddRow kAdds[] = {
     {2, 1, 0}, {4, 2, 0}, {8, 3, 0}, {16, 4, 0}, {32, 5, 0}, {3, 1, 1}, {6, 2, 2},

@@ -10,20 +10,16 @@ namespace velmora::cg::expand {
 void scalarPUSH8(CgContext& cx, Op a) {
   IOCHECK8(cx, a);
   Op t = temp(cx, PC_TEMP16);
-  if (is_const_operand(a))
-    move24(cx, t, a);
-  else
-    scalarU8TOscalar16(cx, t, a);
+  if (is_const_operand(a)) move24(cx, t, a);
+  else scalarU8TOscalar16(cx, t, a);
   emit(cx, ins::PUSH, {&t});
 }
 
 void scalarPUSH16(CgContext& cx, Op a) {
   IOCHECK16(cx, a);
   Op t = temp(cx, PC_TEMP16);
-  if (is_const_operand(a))
-    move24(cx, t, a);
-  else
-    move16(cx, t, a);
+  if (is_const_operand(a)) move24(cx, t, a);
+  else move16(cx, t, a);
   emit(cx, ins::PUSH, {&t});
 }
 

@@ -20,37 +20,37 @@ namespace {
 // The base and displacement an operand's row is chosen by.
 enum class When : uint8_t {
   Any,
-  IndexSmall,    // base IX or IY, displacement -128..127
-  IndexLarge,    // base IX or IY, other displacement
-  OtherSmall,    // another base, displacement -128..127
-  OtherLarge,    // another base, other displacement
-  Small,         // any base, displacement -128..127
-  Large,         // any base, other displacement
-  HlOrIy,        // the register is HL or IY
+  IndexSmall,  // base IX or IY, displacement -128..127
+  IndexLarge,  // base IX or IY, other displacement
+  OtherSmall,  // another base, displacement -128..127
+  OtherLarge,  // another base, other displacement
+  Small,       // any base, displacement -128..127
+  Large,       // any base, other displacement
+  HlOrIy,      // the register is HL or IY
   NotHlOrIy,
-  Temp32Son,     // a 32-bit temporary register that has its high byte
-  Temp32NoSon,   // one that has not yet
+  Temp32Son,    // a 32-bit temporary register that has its high byte
+  Temp32NoSon,  // one that has not yet
 };
 
 enum class Do : uint8_t {
-  Keep,          // the operand as it is
-  LeaTemp,       // LEA r,base+d (r PC_TEMP24): r
-  BasePlusD,     // LD r,base; LD q,d; ADD r,q: r
-  DPlusBase,     // LD r,d; LD q,base; ADD r,q: r
-  DPlusBaseInd,  // the same: (r)
-  MoveIyLea,     // IY := base (24-bit move); LEA r,IY+d: r
-  SymbolPlusReg, // LD r,symbol+value; ADD r,reg: (r)
-  CopyToHlIy,    // r := register (24-bit move): (r)
-  LoadIyLea,     // LD IY,base; LEA IY,IY+d: (IY)
-  HighSon,       // the register's high-order son
-  NewHighSon,    // a new 8-bit son attached to a new 24-bit register
+  Keep,           // the operand as it is
+  LeaTemp,        // LEA r,base+d (r PC_TEMP24): r
+  BasePlusD,      // LD r,base; LD q,d; ADD r,q: r
+  DPlusBase,      // LD r,d; LD q,base; ADD r,q: r
+  DPlusBaseInd,   // the same: (r)
+  MoveIyLea,      // IY := base (24-bit move); LEA r,IY+d: r
+  SymbolPlusReg,  // LD r,symbol+value; ADD r,reg: (r)
+  CopyToHlIy,     // r := register (24-bit move): (r)
+  LoadIyLea,      // LD IY,base; LEA IY,IY+d: (IY)
+  HighSon,        // the register's high-order son
+  NewHighSon,     // a new 8-bit son attached to a new 24-bit register
   // external I/O: the port address into BC
-  LeaBc,         // LEA BC,reg+d: BC
-  SumIntoHl,     // LD HL,reg; PUSH BC; LD BC,d; ADD HL,BC; POP BC: HL
+  LeaBc,            // LEA BC,reg+d: BC
+  SumIntoHl,        // LD HL,reg; PUSH BC; LD BC,d; ADD HL,BC; POP BC: HL
   SymbolPlusRegBc,  // LD HL,symbol+value; ADD HL,reg; LD BC,HL: (BC)
-  LoadBc,        // LD BC,reg: (BC)
-  LeaBcInd,      // LEA BC,reg+d: (BC)
-  PortAddress,   // LD.SIS BC,address: (BC)
+  LoadBc,           // LD BC,reg: (BC)
+  LeaBcInd,         // LEA BC,reg+d: (BC)
+  PortAddress,      // LD.SIS BC,address: (BC)
 };
 
 struct Row {
@@ -61,20 +61,13 @@ struct Row {
 
 // REFER of an operand that is no I/O object.
 constexpr Row kRefer[] = {
-    {am::REG_PLUS, When::IndexSmall, Do::LeaTemp},
-    {am::REG_PLUS, When::IndexLarge, Do::BasePlusD},
-    {am::REG_PLUS, When::OtherSmall, Do::MoveIyLea},
-    {am::REG_PLUS, When::OtherLarge, Do::DPlusBase},
-    {am::SYM_PLUS_REG, When::Any, Do::SymbolPlusReg},
-    {am::REGIND, When::HlOrIy, Do::Keep},
-    {am::REGIND, When::NotHlOrIy, Do::CopyToHlIy},
-    {am::INDEXED, When::IndexSmall, Do::Keep},
-    {am::INDEXED, When::IndexLarge, Do::DPlusBaseInd},
-    {am::INDEXED, When::OtherSmall, Do::LoadIyLea},
-    {am::INDEXED, When::OtherLarge, Do::DPlusBaseInd},
-    {am::REGDIR, When::Temp32Son, Do::HighSon},
-    {am::REGDIR, When::Temp32NoSon, Do::NewHighSon},
-    {0, When::Any, Do::Keep},
+    {am::REG_PLUS, When::IndexSmall, Do::LeaTemp},     {am::REG_PLUS, When::IndexLarge, Do::BasePlusD},
+    {am::REG_PLUS, When::OtherSmall, Do::MoveIyLea},   {am::REG_PLUS, When::OtherLarge, Do::DPlusBase},
+    {am::SYM_PLUS_REG, When::Any, Do::SymbolPlusReg},  {am::REGIND, When::HlOrIy, Do::Keep},
+    {am::REGIND, When::NotHlOrIy, Do::CopyToHlIy},     {am::INDEXED, When::IndexSmall, Do::Keep},
+    {am::INDEXED, When::IndexLarge, Do::DPlusBaseInd}, {am::INDEXED, When::OtherSmall, Do::LoadIyLea},
+    {am::INDEXED, When::OtherLarge, Do::DPlusBaseInd}, {am::REGDIR, When::Temp32Son, Do::HighSon},
+    {am::REGDIR, When::Temp32NoSon, Do::NewHighSon},   {0, When::Any, Do::Keep},
 };
 
 // REFER of an external-I/O object.
@@ -119,9 +112,7 @@ Do choose(const Row (&table)[N], const CgOperand& o) {
   return Do::Keep;
 }
 
-bool is_direct(const CgOperand& o) {
-  return o.mode == am::ABSADDR || o.mode == am::SYMADDR || o.mode == am::IMMSCALAR;
-}
+bool is_direct(const CgOperand& o) { return o.mode == am::ABSADDR || o.mode == am::SYMADDR || o.mode == am::IMMSCALAR; }
 
 // The register itself and the displacement alone, from an operand.
 CgOperand base_of(const CgOperand& o) { return with_mode(o, am::REGDIR); }
@@ -129,9 +120,7 @@ CgOperand displacement_of(CgContext& cx, const CgOperand& o) { return imm(cx, o.
 
 void act(CgContext& cx, Do action, CgOperand& result, const CgOperand& o) {
   switch (action) {
-    case Do::Keep:
-      result = o;
-      return;
+    case Do::Keep: result = o; return;
     case Do::LeaTemp: {
       CgOperand r = temp(cx, PC_TEMP24);
       emit(cx, ins::LEA, {&r, &o});
@@ -281,13 +270,9 @@ void REFER(CgContext& cx, CgOperand& result, const CgOperand& operand) {
 
 void REFERNEXT(CgContext& cx, CgOperand& result, const CgOperand& o) {
   switch (o.mode) {
-    case am::INDEXED:
-      REFER(cx, result, plus(o, 1));
-      return;
+    case am::INDEXED: REFER(cx, result, plus(o, 1)); return;
     case am::REG_PLUS:
-    case am::ABSADDR:
-      result = plus(o, 1);
-      return;
+    case am::ABSADDR: result = plus(o, 1); return;
     case am::REGIND:
       result = with_mode(o, am::INDEXED);
       result.value = 1;
@@ -296,11 +281,8 @@ void REFERNEXT(CgContext& cx, CgOperand& result, const CgOperand& o) {
       result = o;
       result.reg = find_relation(o.reg, SON) ? leading_son(cx, o.reg) : make_sons(cx, o).reg;
       return;
-    case am::IMMSCALAR:
-      result = with_value(o, (o.value >> 8) & 0xFF);
-      return;
-    default:
-      report(cx, "FATAL - REFERNEXT %08x", o.mode);
+    case am::IMMSCALAR: result = with_value(o, (o.value >> 8) & 0xFF); return;
+    default: report(cx, "FATAL - REFERNEXT %08x", o.mode);
   }
 }
 
@@ -308,9 +290,7 @@ void REFERNEXT32(CgContext& cx, CgOperand& result, const CgOperand& o) {
   switch (o.mode) {
     case am::REG_PLUS:
     case am::INDEXED:
-    case am::ABSADDR:
-      result = plus(o, 3);
-      return;
+    case am::ABSADDR: result = plus(o, 3); return;
     case am::REGIND:
       result = with_mode(o, am::INDEXED);
       result.value = 3;
@@ -319,11 +299,8 @@ void REFERNEXT32(CgContext& cx, CgOperand& result, const CgOperand& o) {
       result = o;
       result.reg = attached_register(cx, o.reg);
       return;
-    case am::IMMSCALAR:
-      result = with_value(o, (o.value >> 24) & 0xFF);
-      return;
-    default:
-      report(cx, "FATAL - REFERNEXT32 %08x", o.mode);
+    case am::IMMSCALAR: result = with_value(o, (o.value >> 24) & 0xFF); return;
+    default: report(cx, "FATAL - REFERNEXT32 %08x", o.mode);
   }
 }
 
@@ -346,8 +323,10 @@ namespace {
 // is made only when needed.
 void io_check(CgContext& cx, CgOperand& operand, int width) {
   if (!ISEXTIO(cx, operand) && !ISINTIO(cx, operand)) return;
-  CgOperand t = width == 8 ? temp(cx, PC_TEMP8) : width == 16 ? temp(cx, PC_TEMP16)
-                : width == 24 ? temp(cx, PC_TEMP24) : temp32(cx);
+  CgOperand t = width == 8    ? temp(cx, PC_TEMP8)
+                : width == 16 ? temp(cx, PC_TEMP16)
+                : width == 24 ? temp(cx, PC_TEMP24)
+                              : temp32(cx);
   switch (width) {
     case 8: move8(cx, t, operand); break;
     case 16: move16(cx, t, operand); break;

@@ -21,10 +21,10 @@ enum Kind : int { SHL = 0, SHRS = 1, SHRU = 2 };
 struct ShiftRow {
   int width;
   int kind;
-  int32_t chainBelow;   // constant counts below this take the chain (0: none)
-  bool byteMove8;       // a count of 8 moves bytes in registers
-  bool shuffle;         // counts of 8 and 16 shuffle on the stack, with speed
-  bool byteForm24;      // a count of 24 moves the bytes
+  int32_t chainBelow;       // constant counts below this take the chain (0: none)
+  bool byteMove8;           // a count of 8 moves bytes in registers
+  bool shuffle;             // counts of 8 and 16 shuffle on the stack, with speed
+  bool byteForm24;          // a count of 24 moves the bytes
   const char* routine;      // any count
   const char* byteRoutine;  // a constant count in A (16 and 24 bits)
   // 16 bits: constant counts up to bitChain shift H and L a bit at a
@@ -94,10 +94,8 @@ void shift8(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   if (b.mode == am::IMMSCALAR && b.value < r.chainBelow) {
     move8(cx, areg, a);
     for (int32_t i = 0; i < b.value; ++i) {
-      if (r.kind == SHL)
-        emit(cx, ins::ADD, {&areg, &areg});
-      else
-        emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&areg});
+      if (r.kind == SHL) emit(cx, ins::ADD, {&areg, &areg});
+      else emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&areg});
     }
     move8(cx, d, areg);
     return;
@@ -143,8 +141,7 @@ void call_with_byte_count(CgContext& cx, Move move, const ShiftRow& r, const Op&
 }
 
 // The count in BC, the value in HL, through temporaries of the width.
-void call_with_count(CgContext& cx, Move move, int selector, const ShiftRow& r, const Op& d, const Op& a,
-                     const Op& b) {
+void call_with_count(CgContext& cx, Move move, int selector, const ShiftRow& r, const Op& d, const Op& a, const Op& b) {
   Op t1 = temp(cx, selector), t2 = temp(cx, selector), hl = fixed(cx, reg::HL);
   move(cx, t1, a);
   move(cx, t2, b);
@@ -181,10 +178,8 @@ void shift16(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     // Past the byte: the byte left over shifts on its own (the high byte of
     // a right shift is its fill, the low byte of a left shift 0).
     for (int32_t i = 8; i < b.value; ++i) {
-      if (r.kind == SHL)
-        emit(cx, ins::ADD, {&hl, &hl});
-      else
-        emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&l});
+      if (r.kind == SHL) emit(cx, ins::ADD, {&hl, &hl});
+      else emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&l});
     }
     move16(cx, d, hl);
   } else if (b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= bit_chain16(cx, r)) {
@@ -268,10 +263,8 @@ void shift24(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     }
     return;
   }
-  if (b.mode == am::IMMSCALAR)
-    call_with_byte_count(cx, move24, r, d, a, b);
-  else
-    call_with_count(cx, move24, PC_TEMP24, r, d, a, b);
+  if (b.mode == am::IMMSCALAR) call_with_byte_count(cx, move24, r, d, a, b);
+  else call_with_count(cx, move24, PC_TEMP24, r, d, a, b);
 }
 
 // --- 32 bits
@@ -303,8 +296,8 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   IOCHECK32(cx, b);
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);
-  if (r.kind != SHL && b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= in_place_chain32(cx) &&
-      framed32(d) && same_operand(d, a)) {
+  if (r.kind != SHL && b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= in_place_chain32(cx) && framed32(d) &&
+      same_operand(d, a)) {
     // The high byte first, each lower one taking the carry.
     Op b3 = plus(d, 3), b2 = plus(d, 2), b1 = plus(d, 1);
     for (int32_t i = 0; i < b.value; ++i) {
@@ -461,9 +454,7 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   // Logical right by 8 or 16.
   Op copy = a;
   switch (a.mode) {
-    case am::IMMSCALAR:
-      move32(cx, d, imm(cx, int32_t(uint32_t(a.value) >> b.value)));
-      return;
+    case am::IMMSCALAR: move32(cx, d, imm(cx, int32_t(uint32_t(a.value) >> b.value))); return;
     case am::REGDIR: {
       Op alo{}, ahi{};
       REFER32(cx, alo, ahi, copy);

@@ -73,7 +73,9 @@ CgOperand with_value(const CgOperand& o, int32_t value) {
   return c;
 }
 
-CgOperand plus(const CgOperand& o, int32_t delta) { return with_value(o, int32_t(uint32_t(o.value) + uint32_t(delta))); }
+CgOperand plus(const CgOperand& o, int32_t delta) {
+  return with_value(o, int32_t(uint32_t(o.value) + uint32_t(delta)));
+}
 
 bool is_reg(const CgRegister* r, int n) { return r && r->kind != 3 && r->number == n; }
 bool is_reg(const CgOperand& o, int n) { return is_reg(o.reg, n); }
@@ -158,18 +160,34 @@ bool optimise_for_speed(CgContext& cx) { return cx.sw.optSpeed != 0; }
 // itself (the test of the table links each one and reads the map). A
 // routine not listed is never worth inlining for size.
 constexpr RoutineBytes kRoutineBytes[] = {
-    {"__frameset", "frame", 29}, {"__frameset0", "frame", 29}, {"__lshru", "shr32", 76},
-    {"__lshrs", "shr32", 76},    {"__lxor", "xor32", 37},      {"__ixor", "xor24", 28},
-    {"__sxor", "xor24", 28},     {"__land", "and32", 37},      {"__lor", "or32", 37},
-    {"__scmpzero", "cmpzero16", 13}, {"__icmpzero", "cmpzero24", 12},
-    {"__iand", "and24", 28},     {"__ior", "or24", 28},        {"__setflag", "setflag", 10},
+    {"__frameset", "frame", 29},
+    {"__frameset0", "frame", 29},
+    {"__lshru", "shr32", 76},
+    {"__lshrs", "shr32", 76},
+    {"__lxor", "xor32", 37},
+    {"__ixor", "xor24", 28},
+    {"__sxor", "xor24", 28},
+    {"__land", "and32", 37},
+    {"__lor", "or32", 37},
+    {"__scmpzero", "cmpzero16", 13},
+    {"__icmpzero", "cmpzero24", 12},
+    {"__iand", "and24", 28},
+    {"__ior", "or24", 28},
+    {"__setflag", "setflag", 10},
     // The switch search routines: the compare tree of a switch is their
     // inline form.
-    {"__case8", "case", 178},    {"__case16", "case", 178},    {"__case24", "case", 178},
-    {"__case8D", "case", 178},   {"__case16D", "case", 178},   {"__case24D", "case", 178},
-    {"__seqcase", "seqcase", 80}, {"__seqcaseD", "seqcase", 80},
+    {"__case8", "case", 178},
+    {"__case16", "case", 178},
+    {"__case24", "case", 178},
+    {"__case8D", "case", 178},
+    {"__case16D", "case", 178},
+    {"__case24D", "case", 178},
+    {"__seqcase", "seqcase", 80},
+    {"__seqcaseD", "seqcase", 80},
     // The 24-bit multiply, which a 16-bit product by a byte may share.
-    {"__imulu", "mul24", 145},   {"__imuls", "mul24", 145},    {"__imul_b", "mul24", 145},
+    {"__imulu", "mul24", 145},
+    {"__imuls", "mul24", 145},
+    {"__imul_b", "mul24", 145},
 };
 
 std::span<const RoutineBytes> routine_byte_table() { return kRoutineBytes; }

@@ -16,8 +16,16 @@ namespace velmora::cg::expand {
 
 // Register class selectors of set_register_operand.
 enum Selector : int {
-  PC_BC_DE_IY = 69, PC_PTR24 = 70, PC_TEMP32 = 71, PC_HL_IY = 75, PC_TEMP24_NO_IY = 76, PC_TEMP16_NO_IY = 77,
-  PC_TEMP24 = 83, PC_TEMP16 = 84, PC_TEMP8 = 85, PC_IND = 86,
+  PC_BC_DE_IY = 69,
+  PC_PTR24 = 70,
+  PC_TEMP32 = 71,
+  PC_HL_IY = 75,
+  PC_TEMP24_NO_IY = 76,
+  PC_TEMP16_NO_IY = 77,
+  PC_TEMP24 = 83,
+  PC_TEMP16 = 84,
+  PC_TEMP8 = 85,
+  PC_IND = 86,
 };
 // Condition codes of the conditional jumps.
 enum Condition : int { NZ = 0, Z = 1, NC = 2, CY = 3, PO = 4, PE = 5, P = 6, M = 7 };

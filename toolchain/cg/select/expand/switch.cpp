@@ -27,14 +27,11 @@ constexpr CaseRow kCaseRoutines[2] = {
 void CASE(CgContext& cx, Op selector, const Op& width, const Op& sequential) {
   Op hl = fixed(cx, reg::HL);
   const bool isSigned = is_signed_type(selector);
-  if (is_int8_type(selector))
-    isSigned ? scalarS8TOscalar24(cx, hl, selector) : scalarU8TOscalar24(cx, hl, selector);
+  if (is_int8_type(selector)) isSigned ? scalarS8TOscalar24(cx, hl, selector) : scalarU8TOscalar24(cx, hl, selector);
   else if (is_int16_type(selector))
     isSigned ? scalarS16TOscalar24(cx, hl, selector) : scalarU16TOscalar24(cx, hl, selector);
-  else if (is_int32_type(selector))
-    scalar32TOscalar24(cx, hl, selector);
-  else
-    move24(cx, hl, selector);
+  else if (is_int32_type(selector)) scalar32TOscalar24(cx, hl, selector);
+  else move24(cx, hl, selector);
   const bool debug = cx.sw.debug != 0;
   const CaseRow& r = kCaseRoutines[debug ? 1 : 0];
   call_routine(cx, sequential.value != 0 ? r.sequential

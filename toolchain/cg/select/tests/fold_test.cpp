@@ -78,9 +78,8 @@ TEST_F(Fold, ResultTypeByRange) {
   const struct {
     int32_t value;
     IrType* CgContext::*type;
-  } cases[] = {{100, &CgContext::int8_type},        {1000, &CgContext::int16_type},
-               {100000, &CgContext::int24_type},    {10000000, &CgContext::int32_type},
-               {-129, &CgContext::int16_type},      {200, &CgContext::int16_type},
+  } cases[] = {{100, &CgContext::int8_type},       {1000, &CgContext::int16_type}, {100000, &CgContext::int24_type},
+               {10000000, &CgContext::int32_type}, {-129, &CgContext::int16_type}, {200, &CgContext::int16_type},
                {-1, &CgContext::int8_type}};
   for (const auto& c : cases) {
     CgOperand zero = integer(0);
@@ -128,8 +127,12 @@ TEST_F(Fold, AgreesWithWrappingArithmeticOnRandomOperands) {
         {nk::ADD, uint32_t((uint64_t(a) + b) & 0xFFFFFFFFu)},
         {nk::SUB, uint32_t((uint64_t(a) - b) & 0xFFFFFFFFu)},
         {nk::MUL, uint32_t((uint64_t(a) * b) & 0xFFFFFFFFu)},
-        {nk::DIV, b == 0 ? 0u : both ? uint32_t(uint64_t(sa / sb) & 0xFFFFFFFFu) : a / b},
-        {nk::REM, b == 0 ? 0u : both ? uint32_t(uint64_t(sa % sb) & 0xFFFFFFFFu) : a % b},
+        {nk::DIV, b == 0 ? 0u
+                  : both ? uint32_t(uint64_t(sa / sb) & 0xFFFFFFFFu)
+                         : a / b},
+        {nk::REM, b == 0 ? 0u
+                  : both ? uint32_t(uint64_t(sa % sb) & 0xFFFFFFFFu)
+                         : a % b},
         {nk::AND, a & b},
         {nk::OR, a | b},
         {nk::XOR, a ^ b},
@@ -163,7 +166,7 @@ TEST_F(Fold, ImmediateLog2) {
 TEST(FixedPoint, CompareAndDivide) {
   EXPECT_EQ(fixed_compare_unsigned(5, 5), 0);
   EXPECT_EQ(fixed_compare_unsigned(4, 5), -1);
-  EXPECT_EQ(fixed_compare_unsigned(0x80000001u, 1), -1);  // the wrapped difference is read as signed
+  EXPECT_EQ(fixed_compare_unsigned(0x80000001u, 1), -1);                    // the wrapped difference is read as signed
   EXPECT_EQ(fixed_divide_unsigned(0x20000000u, 0x40000000u), 0x80000000u);  // 0.125 / 0.25
   EXPECT_EQ(fixed_divide_signed(0x20000000u, 0x40000000u), 0x40000000u);    // 0.25 / 0.5 in 1.31
   EXPECT_EQ(fixed_multiply_unsigned(0x80000000u, 0x80000000u), 0x40000000u);  // 0.5 x 0.5

@@ -72,8 +72,8 @@ TEST_F(Linearizer, ByteComparisonsDropTheirWidening) {
     bool isSigned;
     int32_t k;
     bool narrowed;
-  } cases[] = {{true, 5, true}, {true, 200, false}, {false, 200, true}, {false, -1, false}, {true, 255, false},
-               {false, 255, false}, {true, -128, true}, {false, 254, true}};
+  } cases[] = {{true, 5, true},    {true, 200, false},  {false, 200, true}, {false, -1, false},
+               {true, 255, false}, {false, 255, false}, {true, -128, true}, {false, 254, true}};
   for (const auto& c : cases) {
     ModuleBuilder b;
     IrSymbol* v = b.global("c", c.isSigned ? b.i8 : b.u8);
@@ -98,9 +98,9 @@ TEST_F(Linearizer, ByteVariablesOfMixedSignednessKeepTheirWidening) {
     bool aSigned, bSigned;
     int kind;
     bool narrowed;
-  } cases[] = {{true, true, nk::LT, true},    {false, false, nk::LT, true},  {true, false, nk::LT, false},
-               {false, true, nk::LT, false},  {true, false, nk::LEQ, false}, {false, true, nk::GT, false},
-               {true, false, nk::EQ, false},  {false, true, nk::ULT, false}, {true, true, nk::ULT, true}};
+  } cases[] = {{true, true, nk::LT, true},   {false, false, nk::LT, true},  {true, false, nk::LT, false},
+               {false, true, nk::LT, false}, {true, false, nk::LEQ, false}, {false, true, nk::GT, false},
+               {true, false, nk::EQ, false}, {false, true, nk::ULT, false}, {true, true, nk::ULT, true}};
   for (const auto& c : cases) {
     ModuleBuilder b;
     IrSymbol* a = b.global("a", c.aSigned ? b.i8 : b.u8);

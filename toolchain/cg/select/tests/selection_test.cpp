@@ -271,7 +271,8 @@ void nested_calls(ModuleBuilder& b) {
   IrSymbol *x = b.global("x", b.i8), *f = b.external("f", b.i8), *g = b.external("g", b.i8);
   b.function("k");
   b.begin();
-  b.assign(b.id(x), b.op(nk::FCALL, {b.id(f), b.arguments({b.op(nk::FCALL, {b.id(g), b.arguments({b.id(x)})}), b.id(x)})}));
+  b.assign(b.id(x),
+           b.op(nk::FCALL, {b.id(f), b.arguments({b.op(nk::FCALL, {b.id(g), b.arguments({b.id(x)})}), b.id(x)})}));
   b.end();
 }
 

@@ -13,8 +13,9 @@ using namespace ir;
 
 TEST(OperationNumbers, NameTheMachineDescriptionsOperations) {
   const CgOperationDescriptor* rows = operation_rows();
-  const char* names[] = {"CMP", "ADD", "SUB", "ADDC", "SUBC", "MULU", "MULS", "DIVU", "DIVS", "REMU", "REMS", "AND",
-                         "OR", "XOR", "SHL", "SHRU", "SHRS", "NOT", "NEG", "MOVE", "BFLOADS", "BFLOADU", "BFSTORE"};
+  const char* names[] = {"CMP",  "ADD",  "SUB",  "ADDC", "SUBC",    "MULU",    "MULS",   "DIVU",
+                         "DIVS", "REMU", "REMS", "AND",  "OR",      "XOR",     "SHL",    "SHRU",
+                         "SHRS", "NOT",  "NEG",  "MOVE", "BFLOADS", "BFLOADU", "BFSTORE"};
   for (int bits : {8, 16, 24, 32})
     for (int k = 0; k <= opn::BFSTORE; ++k)
       EXPECT_EQ(std::string(rows[opn::scalar(opn::Scalar(k), bits)].name),
@@ -34,16 +35,29 @@ TEST(OperationNumbers, NameTheMachineDescriptionsOperations) {
     int number;
     const char* name;
   } named[] = {
-      {opn::addressDEREF8, "addressDEREF8"}, {opn::scalarMOVE1, "scalarMOVE1"}, {opn::scalarXOR1, "scalarXOR1"},
-      {opn::float32TOfractU24, "float32TOfractU24"}, {opn::fractU24TOfloat32, "fractU24TOfloat32"},
-      {opn::scalarS1TOscalar32, "scalarS1TOscalar32"}, {opn::scalar8TOscalar1, "scalar8TOscalar1"},
-      {opn::scalarS16TOscalar32, "scalarS16TOscalar32"}, {opn::scalar32TOscalar24, "scalar32TOscalar24"},
-      {opn::scalarU8TOfloat32, "scalarU8TOfloat32"}, {opn::scalarS32TOfloat32, "scalarS32TOfloat32"},
-      {opn::scalarS1TOfloat64, "scalarS1TOfloat64"}, {opn::float64TOfloat32, "float64TOfloat32"},
-      {opn::float32TOscalar8, "float32TOscalar8"}, {opn::float64TOscalar32, "float64TOscalar32"},
-      {opn::JUMP, "JUMP"}, {opn::scalarTESTReset1, "scalarTESTReset1"}, {opn::scalarBRANCHULT, "scalarBRANCHULT"},
-      {opn::floatBRANCHLT, "floatBRANCHLT"}, {opn::floatPUSH64, "floatPUSH64"}, {opn::BLOCKMOVE, "BLOCKMOVE"},
-      {opn::LABEL, ":"}, {opn::DEBUG, "DEBUG"},
+      {opn::addressDEREF8, "addressDEREF8"},
+      {opn::scalarMOVE1, "scalarMOVE1"},
+      {opn::scalarXOR1, "scalarXOR1"},
+      {opn::float32TOfractU24, "float32TOfractU24"},
+      {opn::fractU24TOfloat32, "fractU24TOfloat32"},
+      {opn::scalarS1TOscalar32, "scalarS1TOscalar32"},
+      {opn::scalar8TOscalar1, "scalar8TOscalar1"},
+      {opn::scalarS16TOscalar32, "scalarS16TOscalar32"},
+      {opn::scalar32TOscalar24, "scalar32TOscalar24"},
+      {opn::scalarU8TOfloat32, "scalarU8TOfloat32"},
+      {opn::scalarS32TOfloat32, "scalarS32TOfloat32"},
+      {opn::scalarS1TOfloat64, "scalarS1TOfloat64"},
+      {opn::float64TOfloat32, "float64TOfloat32"},
+      {opn::float32TOscalar8, "float32TOscalar8"},
+      {opn::float64TOscalar32, "float64TOscalar32"},
+      {opn::JUMP, "JUMP"},
+      {opn::scalarTESTReset1, "scalarTESTReset1"},
+      {opn::scalarBRANCHULT, "scalarBRANCHULT"},
+      {opn::floatBRANCHLT, "floatBRANCHLT"},
+      {opn::floatPUSH64, "floatPUSH64"},
+      {opn::BLOCKMOVE, "BLOCKMOVE"},
+      {opn::LABEL, ":"},
+      {opn::DEBUG, "DEBUG"},
   };
   for (const auto& n : named) EXPECT_EQ(std::string(rows[n.number].name), n.name);
   // The conversions between integer widths, as the actions pick them.
@@ -136,11 +150,8 @@ TEST_F(Registers, ResultsComeBackInTheirRegisters) {
   const struct {
     IrType* CgContext::*type;
     const char* reg;
-  } cases[] = {{&CgContext::int8_type, "A"},
-               {&CgContext::int16_type, "HL"},
-               {&CgContext::int24_type, "HL"},
-               {&CgContext::char_pointer_type, "HL"},
-               {&CgContext::int32_type, "E"},  // E, then HL through E's NEXT
+  } cases[] = {{&CgContext::int8_type, "A"},          {&CgContext::int16_type, "HL"}, {&CgContext::int24_type, "HL"},
+               {&CgContext::char_pointer_type, "HL"}, {&CgContext::int32_type, "E"},  // E, then HL through E's NEXT
                {&CgContext::float_type, "E"}};
   for (const auto& c : cases) {
     CgOperand r{};
@@ -205,7 +216,7 @@ TEST_F(SelectFixture, AnIntrinsicCallOfManyArgumentsIsExpandedInPlace) {
   Selection s = run(b.m);
   EXPECT_EQ(s.status, 0) << s.console;
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2}));  // newest first: the call's first arguments
-  EXPECT_EQ(s.all(), ": &_f\n");  // no CALL, no transfer, no clean-up
+  EXPECT_EQ(s.all(), ": &_f\n");                  // no CALL, no transfer, no clean-up
 }
 
 }  // namespace

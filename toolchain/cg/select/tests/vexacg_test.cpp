@@ -16,8 +16,9 @@ TEST_F(SelectFixture, ErrorsInAFunctionReachTheUserAndFailTheRun) {
   IrSymbol *d = b.label("D"), *l = b.label("L");
   b.begin();
   b.assign(b.id(x), b.op(nk::DIV, {b.id(x), b.k(0)}));
-  b.statement(nk::CASE, {b.id(x), b.id(d),
-                         b.m.link(b.op(nk::SELECT, {b.k(5), b.id(l)}), b.m.link(b.op(nk::SELECT, {b.k(5), b.id(d)}), nullptr))});
+  b.statement(nk::CASE,
+              {b.id(x), b.id(d),
+               b.m.link(b.op(nk::SELECT, {b.k(5), b.id(l)}), b.m.link(b.op(nk::SELECT, {b.k(5), b.id(d)}), nullptr))});
   b.m.define_label(b.block, l, "t.c", ++b.line);
   b.m.define_label(b.block, d, "t.c", ++b.line);
   b.end();

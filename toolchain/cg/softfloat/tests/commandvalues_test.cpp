@@ -16,200 +16,200 @@
 namespace {
 
 SoftFloat fromText(const char* text, int* status = nullptr) {
-    SoftFloat f;
-    const int s = float_from_text(text, &f);
-    if (status) *status = s;
-    return f;
+  SoftFloat f;
+  const int s = float_from_text(text, &f);
+  if (status) *status = s;
+  return f;
 }
 
 std::string text(const SoftFloat& f) {
-    char buffer[32];
-    return float_to_text(&f, buffer);
+  char buffer[32];
+  return float_to_text(&f, buffer);
 }
 
 // The soft value and the host's binary64 hold the same fields.
 double toHost(const SoftFloat& f) {
-    const uint64_t sign = f.w[0] & 1, exponent = (f.w[0] >> 1) & 0x7FF;
-    const uint64_t fraction = (uint64_t((f.w[0] >> 12) & 0xF) << 48) | (uint64_t(f.w[0] >> 16) << 32) |
-                              (uint64_t(f.w[1] & 0xFFFF) << 16) | uint64_t(f.w[1] >> 16);
-    const uint64_t bits = sign << 63 | exponent << 52 | fraction;
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
+  const uint64_t sign = f.w[0] & 1, exponent = (f.w[0] >> 1) & 0x7FF;
+  const uint64_t fraction = (uint64_t((f.w[0] >> 12) & 0xF) << 48) | (uint64_t(f.w[0] >> 16) << 32) |
+                            (uint64_t(f.w[1] & 0xFFFF) << 16) | uint64_t(f.w[1] >> 16);
+  const uint64_t bits = sign << 63 | exponent << 52 | fraction;
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
 }
 
 SoftFloat fromHost(double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-    SoftFloat f;
-    f.w[0] = uint32_t(bits >> 63) | uint32_t((bits >> 52) & 0x7FF) << 1 | uint32_t((fraction >> 48) & 0xF) << 12 |
-             uint32_t((fraction >> 32) & 0xFFFF) << 16;
-    f.w[1] = uint32_t((fraction >> 16) & 0xFFFF) | uint32_t(fraction & 0xFFFF) << 16;
-    return f;
+  uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  SoftFloat f;
+  f.w[0] = uint32_t(bits >> 63) | uint32_t((bits >> 52) & 0x7FF) << 1 | uint32_t((fraction >> 48) & 0xF) << 12 |
+           uint32_t((fraction >> 32) & 0xFFFF) << 16;
+  f.w[1] = uint32_t((fraction >> 16) & 0xFFFF) | uint32_t(fraction & 0xFFFF) << 16;
+  return f;
 }
 
 // Distance in units of the last place between two finite doubles of one
 // sign.
 uint64_t ulps(double a, double b) {
-    int64_t ia, ib;
-    std::memcpy(&ia, &a, 8);
-    std::memcpy(&ib, &b, 8);
-    return ia > ib ? uint64_t(ia - ib) : uint64_t(ib - ia);
+  int64_t ia, ib;
+  std::memcpy(&ia, &a, 8);
+  std::memcpy(&ib, &b, 8);
+  return ia > ib ? uint64_t(ia - ib) : uint64_t(ib - ia);
 }
 
 }  // namespace
 
 TEST(CommandSoftDouble, ArithmeticCornerCases) {
-    SoftFloat one, two, r;
-    float_from_int(1, &one);
-    float_from_int(2, &two);
-    float_add(&one, &two, &r);
-    EXPECT_EQ(toHost(r), 3.0);
-    const SoftFloat a = fromText("0.1"), b = fromText("0.2");
-    float_add(&a, &b, &r);
-    EXPECT_LE(ulps(toHost(r), 0.1 + 0.2), 1u);
+  SoftFloat one, two, r;
+  float_from_int(1, &one);
+  float_from_int(2, &two);
+  float_add(&one, &two, &r);
+  EXPECT_EQ(toHost(r), 3.0);
+  const SoftFloat a = fromText("0.1"), b = fromText("0.2");
+  float_add(&a, &b, &r);
+  EXPECT_LE(ulps(toHost(r), 0.1 + 0.2), 1u);
 
-    SoftFloat zero = kFloatZero, minusOne;
-    float_negate(&one, &minusOne);
-    float_divide(&one, &zero, &r);
-    EXPECT_EQ(r, kFloatPosInf);
-    float_divide(&minusOne, &zero, &r);
-    EXPECT_EQ(r, kFloatNegInf);
-    float_divide(&zero, &zero, &r);
-    EXPECT_EQ(r, kFloatZero);
+  SoftFloat zero = kFloatZero, minusOne;
+  float_negate(&one, &minusOne);
+  float_divide(&one, &zero, &r);
+  EXPECT_EQ(r, kFloatPosInf);
+  float_divide(&minusOne, &zero, &r);
+  EXPECT_EQ(r, kFloatNegInf);
+  float_divide(&zero, &zero, &r);
+  EXPECT_EQ(r, kFloatZero);
 
-    // Out of range either way is an infinity by the direction, not the sign.
-    const SoftFloat huge = fromText("1e300"), tiny = fromText("1e-300");
-    float_multiply(&huge, &huge, &r);
-    EXPECT_EQ(r, kFloatPosInf);
-    float_multiply(&tiny, &tiny, &r);
-    EXPECT_EQ(r, kFloatNegInf);
-    float_divide(&tiny, &huge, &r);
-    EXPECT_EQ(r, kFloatNegInf);
+  // Out of range either way is an infinity by the direction, not the sign.
+  const SoftFloat huge = fromText("1e300"), tiny = fromText("1e-300");
+  float_multiply(&huge, &huge, &r);
+  EXPECT_EQ(r, kFloatPosInf);
+  float_multiply(&tiny, &tiny, &r);
+  EXPECT_EQ(r, kFloatNegInf);
+  float_divide(&tiny, &huge, &r);
+  EXPECT_EQ(r, kFloatNegInf);
 
-    // Negated zero has its sign and still equals zero.
-    SoftFloat minusZero;
-    float_negate(&zero, &minusZero);
-    EXPECT_EQ(minusZero.w[0], 1u);
-    EXPECT_TRUE(float_is_zero(minusZero));
-    EXPECT_EQ(float_compare(&minusZero, &zero), 0);
+  // Negated zero has its sign and still equals zero.
+  SoftFloat minusZero;
+  float_negate(&zero, &minusZero);
+  EXPECT_EQ(minusZero.w[0], 1u);
+  EXPECT_TRUE(float_is_zero(minusZero));
+  EXPECT_EQ(float_compare(&minusZero, &zero), 0);
 }
 
 TEST(CommandSoftDouble, ConversionsToIntegers) {
-    struct Case {
-        const char* text;
-        int32_t value;
-        int sign;  // of the answer: 0 converted, 1 too small, -1 too large
-    } cases[] = {
-        {"2.9999999999999996", 3, 0}, {"1.9999999999999998", 2, 0}, {"0.7", 0, 1},
-        {"-2.5", -2, 0},              {"2147483647", 2147483647, 0}, {"4294967296", 0, -1},
-    };
-    for (const Case& c : cases) {
-        const SoftFloat f = fromText(c.text);
-        int32_t v = 77;
-        const int answer = float_to_int_rounded(&f, &v);
-        EXPECT_EQ(v, c.value) << c.text;
-        EXPECT_EQ(answer > 0 ? 1 : answer < 0 ? -1 : 0, c.sign) << c.text;
-    }
-    SoftFloat f;
-    float_from_int(INT32_MIN, &f);
-    EXPECT_EQ(toHost(f), -2147483648.0);
+  struct Case {
+    const char* text;
+    int32_t value;
+    int sign;  // of the answer: 0 converted, 1 too small, -1 too large
+  } cases[] = {
+      {"2.9999999999999996", 3, 0},  {"1.9999999999999998", 2, 0}, {"0.7", 0, 1}, {"-2.5", -2, 0},
+      {"2147483647", 2147483647, 0}, {"4294967296", 0, -1},
+  };
+  for (const Case& c : cases) {
+    const SoftFloat f = fromText(c.text);
     int32_t v = 77;
-    EXPECT_LT(float_to_int_rounded(&f, &v), 0);
-    EXPECT_EQ(v, 0);
+    const int answer = float_to_int_rounded(&f, &v);
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(answer > 0 ? 1 : answer < 0 ? -1 : 0, c.sign) << c.text;
+  }
+  SoftFloat f;
+  float_from_int(INT32_MIN, &f);
+  EXPECT_EQ(toHost(f), -2147483648.0);
+  int32_t v = 77;
+  EXPECT_LT(float_to_int_rounded(&f, &v), 0);
+  EXPECT_EQ(v, 0);
 }
 
 TEST(CommandSoftDouble, SinglePrecisionBothWays) {
-    SoftFloat f = fromText("1.0");
-    uint32_t bits = 0;
-    EXPECT_EQ(float_to_single_bits(&f, &bits), kSingleOne);
-    SoftFloat back;
-    float_from_single_bits(kSingleOne, &back);
-    EXPECT_EQ(back, kFloatOne);
-    float_from_single_bits(kSingleNegInf, &back);
-    EXPECT_EQ(back, kFloatNegInf);
-    f = fromText("1e-50");
-    EXPECT_EQ(float_to_single_bits(&f, &bits), kSingleNegInf);
+  SoftFloat f = fromText("1.0");
+  uint32_t bits = 0;
+  EXPECT_EQ(float_to_single_bits(&f, &bits), kSingleOne);
+  SoftFloat back;
+  float_from_single_bits(kSingleOne, &back);
+  EXPECT_EQ(back, kFloatOne);
+  float_from_single_bits(kSingleNegInf, &back);
+  EXPECT_EQ(back, kFloatNegInf);
+  f = fromText("1e-50");
+  EXPECT_EQ(float_to_single_bits(&f, &bits), kSingleNegInf);
 }
 
 TEST(CommandSoftDouble, DecimalTextIn) {
-    struct Case {
-        const char* text;
-        int status;
-        double value;  // when the status is not a syntax error
-    } cases[] = {
-        {"1.5", kFloatOk, 1.5},
-        {"1.5F", kFloatOk, 1.5},
-        {"1.5 ", kFloatOk, 1.5},
-        {"15F", kFloatSyntax, 0},
-        {"-0.5e1", kFloatOk, -5.0},
-        {"-.5", kFloatSyntax, 0},
-        {"-", kFloatSyntax, 0},
-        {"1e", kFloatSyntax, 0},
-        {"1234567890123456789", kFloatPrecisionLost, 1.23456789012346e18},
-        {"1e309", kFloatTooLarge, HUGE_VAL},
-        {"1e-309", kFloatTooSmall, -HUGE_VAL},
-    };
-    for (const Case& c : cases) {
-        int status = -1;
-        const SoftFloat f = fromText(c.text, &status);
-        EXPECT_EQ(status, c.status) << c.text;
-        if (c.status != kFloatSyntax) {
-            EXPECT_EQ(toHost(f), c.value) << c.text;
-        }
+  struct Case {
+    const char* text;
+    int status;
+    double value;  // when the status is not a syntax error
+  } cases[] = {
+      {"1.5", kFloatOk, 1.5},
+      {"1.5F", kFloatOk, 1.5},
+      {"1.5 ", kFloatOk, 1.5},
+      {"15F", kFloatSyntax, 0},
+      {"-0.5e1", kFloatOk, -5.0},
+      {"-.5", kFloatSyntax, 0},
+      {"-", kFloatSyntax, 0},
+      {"1e", kFloatSyntax, 0},
+      {"1234567890123456789", kFloatPrecisionLost, 1.23456789012346e18},
+      {"1e309", kFloatTooLarge, HUGE_VAL},
+      {"1e-309", kFloatTooSmall, -HUGE_VAL},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const SoftFloat f = fromText(c.text, &status);
+    EXPECT_EQ(status, c.status) << c.text;
+    if (c.status != kFloatSyntax) {
+      EXPECT_EQ(toHost(f), c.value) << c.text;
     }
-    EXPECT_EQ(text(fromText("-0.5e1")), "-5.0");
+  }
+  EXPECT_EQ(text(fromText("-0.5e1")), "-5.0");
 }
 
 TEST(CommandSoftDouble, DecimalTextOut) {
-    struct Case {
-        double value;
-        const char* text;
-    } cases[] = {
-        {1.0, "1.0"}, {100.0, "100.0"}, {0.5, "0.5"}, {1234567.0, "1.234567E+6"}, {0.0001, "0.0001"},
-        {1e-6, "1.0E-6"}, {-2.5, "-2.5"}, {0.0, "0"}, {HUGE_VAL, "+INF"}, {-HUGE_VAL, "-INF"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(text(fromHost(c.value)), c.text) << c.value;
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.0, "1.0"},     {100.0, "100.0"}, {0.5, "0.5"}, {1234567.0, "1.234567E+6"}, {0.0001, "0.0001"},
+      {1e-6, "1.0E-6"}, {-2.5, "-2.5"},   {0.0, "0"},   {HUGE_VAL, "+INF"},         {-HUGE_VAL, "-INF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(fromHost(c.value)), c.text) << c.value;
 }
 
 // Sums of same-signed values, products and quotients within the last bit
 // of the host's IEEE results; decimal texts of up to 15 digits as strtod
 // reads them.
 TEST(CommandSoftDouble, AgreesWithTheHostWithinTheLastBit) {
-    std::mt19937_64 random(56);
-    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
-    std::uniform_int_distribution<int> exponent(-60, 60);
-    for (int i = 0; i < 5000; ++i) {
-        const bool negative = random() & 1;
-        double x = std::ldexp(mantissa(random), exponent(random));
-        double y = std::ldexp(mantissa(random), exponent(random));
-        if (negative) {
-            x = -x;
-            y = -y;
-        }
-        const SoftFloat a = fromHost(x), b = fromHost(y);
-        SoftFloat r;
-        float_add(&a, &b, &r);
-        ASSERT_LE(ulps(toHost(r), x + y), 1u) << x << " + " << y;
-        float_multiply(&a, &b, &r);
-        ASSERT_LE(ulps(toHost(r), x * y), 1u) << x << " * " << y;
-        float_divide(&a, &b, &r);
-        ASSERT_LE(ulps(toHost(r), x / y), 1u) << x << " / " << y;
+  std::mt19937_64 random(56);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  for (int i = 0; i < 5000; ++i) {
+    const bool negative = random() & 1;
+    double x = std::ldexp(mantissa(random), exponent(random));
+    double y = std::ldexp(mantissa(random), exponent(random));
+    if (negative) {
+      x = -x;
+      y = -y;
     }
-    // Decimal texts come out correctly rounded, so equal to the host's.
-    std::uniform_int_distribution<int> digits(1, 15), digit(0, 9), decimal(-290, 290);
-    for (int i = 0; i < 5000; ++i) {
-        std::string t = random() & 1 ? "-" : "";
-        const int n = digits(random), point = int(random() % unsigned(n + 1));
-        for (int k = 0; k < n; ++k) {
-            if (k == point && k > 0) t += '.';
-            t += char('0' + (k == 0 ? 1 + digit(random) % 9 : digit(random)));
-        }
-        if (random() & 1) t += "e" + std::to_string(decimal(random));
-        int status = -1;
-        const SoftFloat f = fromText(t.c_str(), &status);
-        ASSERT_EQ(status, kFloatOk) << t;
-        ASSERT_EQ(toHost(f), std::strtod(t.c_str(), nullptr)) << t;
+    const SoftFloat a = fromHost(x), b = fromHost(y);
+    SoftFloat r;
+    float_add(&a, &b, &r);
+    ASSERT_LE(ulps(toHost(r), x + y), 1u) << x << " + " << y;
+    float_multiply(&a, &b, &r);
+    ASSERT_LE(ulps(toHost(r), x * y), 1u) << x << " * " << y;
+    float_divide(&a, &b, &r);
+    ASSERT_LE(ulps(toHost(r), x / y), 1u) << x << " / " << y;
+  }
+  // Decimal texts come out correctly rounded, so equal to the host's.
+  std::uniform_int_distribution<int> digits(1, 15), digit(0, 9), decimal(-290, 290);
+  for (int i = 0; i < 5000; ++i) {
+    std::string t = random() & 1 ? "-" : "";
+    const int n = digits(random), point = int(random() % unsigned(n + 1));
+    for (int k = 0; k < n; ++k) {
+      if (k == point && k > 0) t += '.';
+      t += char('0' + (k == 0 ? 1 + digit(random) % 9 : digit(random)));
     }
+    if (random() & 1) t += "e" + std::to_string(decimal(random));
+    int status = -1;
+    const SoftFloat f = fromText(t.c_str(), &status);
+    ASSERT_EQ(status, kFloatOk) << t;
+    ASSERT_EQ(toHost(f), std::strtod(t.c_str(), nullptr)) << t;
+  }
 }

@@ -23,9 +23,12 @@ std::string T(const SoftFloat& f) {
 }
 
 TEST(SoftFloat, TextRoundTrips) {
-  struct Case { const char* in; const char* out; } cases[] = {
-      {"0.1", "0.1"},   {"100", "100.0"},        {"0.5", "0.5"},  {"1234567", "1.234567E+6"},
-      {"0.000001", "1.0E-6"}, {"1.5", "1.5"},    {"-2.25", "-2.25"}, {"0", "0"},
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"0.1", "0.1"},         {"100", "100.0"},     {"0.5", "0.5"},        {"1234567", "1.234567E+6"},
+      {"0.000001", "1.0E-6"}, {"1.5", "1.5"},       {"-2.25", "-2.25"},    {"0", "0"},
       {"123456", "123456.0"}, {"0.0001", "0.0001"}, {"1e300", "1.0E+300"}, {"3.14159", "3.14159"},
   };
   for (auto& c : cases) EXPECT_EQ(T(F(c.in)), c.out) << c.in;
@@ -134,8 +137,8 @@ TEST(SoftFloat, Conversions) {
 
 // Single rounding and C's truncating conversions against the host's float.
 TEST(SoftFloat, SingleRoundingAndTruncation) {
-  const char* texts[] = {"0.1", "1.0", "3.14159265358979", "16777217", "16777219", "-2.5",
-                         "1e30", "3.4e38", "1.17549435e-38", "123456.789", "0.333333333333333"};
+  const char* texts[] = {"0.1",  "1.0",    "3.14159265358979", "16777217",   "16777219",         "-2.5",
+                         "1e30", "3.4e38", "1.17549435e-38",   "123456.789", "0.333333333333333"};
   for (const char* t : texts) {
     SoftFloat f = F(t), r;
     EXPECT_EQ(float_round_single(&f, &r), 0) << t;
@@ -143,8 +146,8 @@ TEST(SoftFloat, SingleRoundingAndTruncation) {
     float host = std::strtof(t, nullptr);
     uint32_t bits;
     std::memcpy(&bits, &host, 4);
-    uint32_t expected = (bits >> 31) | (((bits >> 23) & 0xff) << 1) |
-                        (((bits >> 16) & 0x7f) << 9) | ((bits & 0xffff) << 16);
+    uint32_t expected =
+        (bits >> 31) | (((bits >> 23) & 0xff) << 1) | (((bits >> 16) & 0x7f) << 9) | ((bits & 0xffff) << 16);
     uint32_t got;
     EXPECT_EQ(float_to_single_bits(&r, &got), expected) << t;
     SoftFloat again;  // a single value stays as it is
@@ -160,7 +163,7 @@ TEST(SoftFloat, SingleRoundingAndTruncation) {
     const char* text;
     int32_t i;
     int ok;
-  } ints[] = {{"2.9", 2, 0}, {"-2.9", -2, 0}, {"0.99", 0, 0}, {"-2147483648", INT32_MIN, 0},
+  } ints[] = {{"2.9", 2, 0},        {"-2.9", -2, 0},          {"0.99", 0, 0}, {"-2147483648", INT32_MIN, 0},
               {"2147483648", 0, 1}, {"8388607.5", 8388607, 0}};
   for (auto& c : ints) {
     SoftFloat f = F(c.text);
@@ -184,8 +187,8 @@ TEST(SoftFloat, SinglesBackToSoftValues) {
   const struct {
     const char* text;
     const char* back;
-  } cases[] = {{"1.0", "1.0"}, {"-2.5", "-2.5"}, {"0.1", "0.100000001490116"}, {"3.4e38", "3.39999995214436E+38"},
-               {"0", "0"}};
+  } cases[] = {
+      {"1.0", "1.0"}, {"-2.5", "-2.5"}, {"0.1", "0.100000001490116"}, {"3.4e38", "3.39999995214436E+38"}, {"0", "0"}};
   for (const auto& c : cases) {
     SoftFloat f = F(c.text), back;
     uint32_t bits = 0;

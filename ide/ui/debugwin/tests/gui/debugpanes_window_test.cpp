@@ -190,8 +190,10 @@ public:
         if (changed) changed();
     }
     bool upload(int) override {
-        data = {{"00004", "000214", "LD A,(IX+6)", "R"}, {"00001", "0001F3", "PUSH IX", "W"},
-                {"00003", "000200", "CALL 0001A0", "W"}, {"00002", "0001F5", "LD IX,0", "-"},
+        data = {{"00004", "000214", "LD A,(IX+6)", "R"},
+                {"00001", "0001F3", "PUSH IX", "W"},
+                {"00003", "000200", "CALL 0001A0", "W"},
+                {"00002", "0001F5", "LD IX,0", "-"},
                 {"00005", "000217", "ADD A,B", "-"}};
         if (changed) changed();
         return true;
@@ -311,7 +313,8 @@ TEST(DebugPanesWindowTest, TheFramesKeysWorkFromAPaneDockedOrFloating) {
     wxAcceleratorEntry step(wxACCEL_NORMAL, WXK_F10, 5010);
     frame->SetAcceleratorTable(wxAcceleratorTable(1, &step));
     int steps = 0;
-    frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++steps; }, 5010);
+    frame->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++steps; }, 5010);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     {
@@ -379,8 +382,8 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     ASSERT_EQ(velmora::platform::runProcess(build, 180000).status.code, 0);
 
     guitest::Program ide;
-    ASSERT_TRUE(ide.start(std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide", {(project / "hello.velmoraproj").string()},
-                          {"VELMORA_CONFIG_HOME=" + user.string()}));
+    ASSERT_TRUE(ide.start(std::string(VELMORA_BUILD_DIR) + "/bin/velmoraide",
+                          {(project / "hello.velmoraproj").string()}, {"VELMORA_CONFIG_HOME=" + user.string()}));
     const std::string window = guitest::findWindow("^hello -- Velmora", 90000);
     ASSERT_FALSE(window.empty()) << ide.output();
     guitest::waitFor([] { return guitest::findWindow("^Velmora$", 0).empty(); }, 20000);
@@ -398,9 +401,7 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
         return guitest::typeCommand(log.string(), left + 200, top + boxY, text, timeoutMs);
     };
     // The program counter as "E REG PC" prints it ("&PC*0001F3").
-    auto pc = [&] {
-        return guitest::commandValue(command("E REG PC", 30000));
-    };
+    auto pc = [&] { return guitest::commandValue(command("E REG PC", 30000)); };
     command("LOG \"" + log.string() + "\"", 1000);
     command("LOG BANNER OFF", 1000);
     command("LOG ON", 1000);
@@ -409,17 +410,20 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     // Reset: the session starts, the program runs to main, whose source
     // then shows.
     guitest::sendKeys(window, {"ctrl+shift+F5"});
-    const bool stopped = guitest::waitFor(
-        [&] { return guitest::windowTitle(window).find("hello.c") != std::string::npos; }, 120000);
+    const bool stopped =
+        guitest::waitFor([&] { return guitest::windowTitle(window).find("hello.c") != std::string::npos; }, 120000);
     guitest::saveScreenshot("debugpanes-ide-00-after-f5");
     ASSERT_TRUE(stopped) << guitest::windowTitle(window) << ide.output();
     boxY = 112;
     std::string pcNow;
-    ASSERT_TRUE(guitest::waitFor([&] {
-        guitest::settle(500);
-        pcNow = pc();
-        return !pcNow.empty();
-    }, 60000)) << logText() << ide.output();
+    ASSERT_TRUE(guitest::waitFor(
+        [&] {
+            guitest::settle(500);
+            pcNow = pc();
+            return !pcNow.empty();
+        },
+        60000))
+        << logText() << ide.output();
     // The Locals' values (the rows of main, i and sum) in a picture: the
     // colours of their pixels, and how many are red (a value changed since
     // the last stop).
@@ -446,10 +450,13 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     for (const char* key : {"alt+5", "alt+1", "alt+7", "alt+9"})
         idepictures::keyChangesScreen(window, key, "debugpanes-ide-01-stopped-in-main");
     Cells stoppedInMain;
-    EXPECT_TRUE(guitest::waitFor([&] {
-        stoppedInMain = cellsOf(guitest::saveScreenshot("debugpanes-ide-01-stopped-in-main"));
-        return stoppedInMain.dark + stoppedInMain.red > 30;
-    }, 20000)) << "the Locals show no values";
+    EXPECT_TRUE(guitest::waitFor(
+        [&] {
+            stoppedInMain = cellsOf(guitest::saveScreenshot("debugpanes-ide-01-stopped-in-main"));
+            return stoppedInMain.dark + stoppedInMain.red > 30;
+        },
+        20000))
+        << "the Locals show no values";
     const std::string sumBefore = guitest::commandValue(command("? sum", 30000));
     // The panes share the bottom row, UART output, Symbols, Special
     // Function Registers and Locals from the left: a click into each gives
@@ -459,22 +466,21 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
         const char* pane;
         int x, up;
         const char* then;
-    } panes[] = {{"Simulated UART Output", 300, 60, nullptr},
-                 {"Symbols", 510, 60, nullptr},
-                 {"Special Function Registers", 720, 60, nullptr},
-                 {"Locals", 920, 60, nullptr},
-                 {"the UART Clear button", 340, 142, nullptr},
-                 {"the UART channel box", 340, 142, "shift+Tab"}};
+    } panes[] = {{"Simulated UART Output", 300, 60, nullptr},      {"Symbols", 510, 60, nullptr},
+                 {"Special Function Registers", 720, 60, nullptr}, {"Locals", 920, 60, nullptr},
+                 {"the UART Clear button", 340, 142, nullptr},     {"the UART channel box", 340, 142, "shift+Tab"}};
     for (const auto& p : panes) {
         clickAt(left + p.x, top + height - p.up);
         if (p.then) guitest::sendKeys(window, {p.then});
         guitest::sendKeys(window, {"F10"});
         std::string after;
-        guitest::waitFor([&] {
-            guitest::settle(700);
-            after = pc();
-            return !after.empty() && after != pcNow;
-        }, 20000);
+        guitest::waitFor(
+            [&] {
+                guitest::settle(700);
+                after = pc();
+                return !after.empty() && after != pcNow;
+            },
+            20000);
         EXPECT_NE(after, pcNow) << "F10 with the focus in " << p.pane << "\n" << logText();
         pcNow = after;
     }
@@ -484,10 +490,13 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     const std::string sumAfter = guitest::commandValue(command("? sum", 30000));
     EXPECT_NE(sumAfter, sumBefore) << logText();
     Cells afterSteps;
-    EXPECT_TRUE(guitest::waitFor([&] {
-        afterSteps = cellsOf(guitest::saveScreenshot("debugpanes-ide-02-after-steps"));
-        return afterSteps.red > 10 && afterSteps.dark > 30 && afterSteps.rgb != stoppedInMain.rgb;
-    }, 20000)) << "red pixels " << afterSteps.red << ", sum " << sumBefore << " -> " << sumAfter;
+    EXPECT_TRUE(guitest::waitFor(
+        [&] {
+            afterSteps = cellsOf(guitest::saveScreenshot("debugpanes-ide-02-after-steps"));
+            return afterSteps.red > 10 && afterSteps.dark > 30 && afterSteps.rgb != stoppedInMain.rgb;
+        },
+        20000))
+        << "red pixels " << afterSteps.red << ", sum " << sumBefore << " -> " << sumAfter;
     // Run on to the end: the output shows in the UART window.
     guitest::sendKeys(window, {"F5"});
     guitest::settle(4000);
@@ -496,8 +505,8 @@ TEST(DebugPanesWindowTest, VelmoraideShowsTheExamplesLocalsRegistersSymbolsAndOu
     // command box is back in the second row.
     guitest::sendKeys(window, {"shift+F5"});
     boxY = 84;
-    EXPECT_TRUE(guitest::waitFor([&] { return command("PRINT \"ended\"", 30000).find("ended") != std::string::npos; },
-                                 60000))
+    EXPECT_TRUE(
+        guitest::waitFor([&] { return command("PRINT \"ended\"", 30000).find("ended") != std::string::npos; }, 60000))
         << logText();
     guitest::sendKeys(window, {"alt+f"});
     ASSERT_FALSE(guitest::findWindow("^velmoraide$", 20000).empty());

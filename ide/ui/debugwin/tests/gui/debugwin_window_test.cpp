@@ -80,9 +80,11 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         wxTextCtrl* text = textOf(registers);
         ASSERT_NE(text, nullptr);
         // The panes hold what their presenters hold before the picture.
-        EXPECT_TRUE(guitest::waitFor([&] {
-            return !registers->edit().text().empty() && text->GetValue().utf8_string() == registers->edit().text();
-        }, 20000));
+        EXPECT_TRUE(guitest::waitFor(
+            [&] {
+                return !registers->edit().text().empty() && text->GetValue().utf8_string() == registers->edit().text();
+            },
+            20000));
         guitest::saveScreenshot("debugwin-01-before-step");
 
         // A stop: PC, A and one memory unit changed, the clock counted.
@@ -90,10 +92,13 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         target.memory[0x12] = 0xEE;
         target.clock = 4321;
         manager.fetchVisibleBars(false);
-        EXPECT_TRUE(guitest::waitFor([&] {
-            return text->GetValue().Find("PC=000124") != wxNOT_FOUND &&
-                   textOf(memory)->GetValue().Find("D#000010") != wxNOT_FOUND;
-        }, 20000)) << text->GetValue().utf8_string();
+        EXPECT_TRUE(guitest::waitFor(
+            [&] {
+                return text->GetValue().Find("PC=000124") != wxNOT_FOUND &&
+                       textOf(memory)->GetValue().Find("D#000010") != wxNOT_FOUND;
+            },
+            20000))
+            << text->GetValue().utf8_string();
         guitest::saveScreenshot("debugwin-02-after-step");
         EXPECT_EQ(text->GetValue().utf8_string(), registers->edit().text());
         std::size_t pcIndex = 0;
@@ -121,7 +126,6 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
     }
 }
 
-
 using guitest::clickAt;
 
 // The Clock pane as the user edits it: a click places the caret, a typed
@@ -145,16 +149,21 @@ TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
         BaseDebugBar* clock = manager.findBar("Clock");
         manager.showBar(clock, true);
         wxTextCtrl* text = nullptr;
-        ASSERT_TRUE(guitest::waitFor([&] {
-            guitest::settle(100);
-            text = textOf(clock);
-            return text && text->IsShownOnScreen() && text->GetClientSize().x > 100;
-        }, 10000));
+        ASSERT_TRUE(guitest::waitFor(
+            [&] {
+                guitest::settle(100);
+                text = textOf(clock);
+                return text && text->IsShownOnScreen() && text->GetClientSize().x > 100;
+            },
+            10000));
         manager.fetchVisibleBars(false);
-        ASSERT_TRUE(guitest::waitFor([&] {
-            guitest::settle(50);
-            return text->GetValue().Find("345") != wxNOT_FOUND;
-        }, 20000)) << text->GetValue().utf8_string();
+        ASSERT_TRUE(guitest::waitFor(
+            [&] {
+                guitest::settle(50);
+                return text->GetValue().Find("345") != wxNOT_FOUND;
+            },
+            20000))
+            << text->GetValue().utf8_string();
         // The screen place of a character of the count.
         const auto digitAt = [&](int offset) {
             const long at = text->GetValue().Find("=") + 1 + offset;
@@ -165,20 +174,24 @@ TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
         const auto typed = [&](const char* keys, uint32_t expected) {
             guitest::xdotool({"type", "--delay", "40", keys});
             guitest::xdotool({"key", "Return"});
-            return guitest::waitFor([&] {
-                guitest::settle(50);
-                return target.clock == expected;
-            }, 20000);
+            return guitest::waitFor(
+                [&] {
+                    guitest::settle(50);
+                    return target.clock == expected;
+                },
+                20000);
         };
         text->SetFocus();
         // A click places the caret only: 7 typed over the second digit.
         const wxPoint second = digitAt(1);
         clickAt(second.x, second.y);
         EXPECT_TRUE(typed("7", 375)) << target.clock;
-        guitest::waitFor([&] {
-            guitest::settle(50);
-            return text->GetValue().Find("375") != wxNOT_FOUND;
-        }, 20000);
+        guitest::waitFor(
+            [&] {
+                guitest::settle(50);
+                return text->GetValue().Find("375") != wxNOT_FOUND;
+            },
+            20000);
         // The count selected with a double click, then 0: the counter restarts.
         const wxPoint middle = digitAt(1);
         clickAt(middle.x, middle.y, 2);
@@ -212,10 +225,12 @@ TEST(DebugWindowsWindowTest, PAndF1InAFieldOpenThePrintDialog) {
         manager.showBar(registers, true);
         manager.fetchVisibleBars(false);
         wxTextCtrl* text = nullptr;
-        ASSERT_TRUE(guitest::waitFor([&] {
-            text = textOf(registers);
-            return text && text->IsShownOnScreen() && text->GetValue().Find("PC=000120") != wxNOT_FOUND;
-        }, 10000));
+        ASSERT_TRUE(guitest::waitFor(
+            [&] {
+                text = textOf(registers);
+                return text && text->IsShownOnScreen() && text->GetValue().Find("PC=000120") != wxNOT_FOUND;
+            },
+            10000));
         const wxString before = text->GetValue();
         wxUIActionSimulator sim;
         const struct {
@@ -381,16 +396,19 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         guitest::sendKeys(window, {"F5"});
         // The session log has the Debug page's lines too: once the session
         // started, the debugging tool bar shows and the command box moves.
-        ASSERT_TRUE(guitest::waitFor([&] { return logText().find("Starting debug session") != std::string::npos; },
-                                     60000))
+        ASSERT_TRUE(
+            guitest::waitFor([&] { return logText().find("Starting debug session") != std::string::npos; }, 60000))
             << logText() << ide.output();
         guitest::settle(1500);
         boxY = 112;
         // sum, a local of main, can be read only in main.
-        ASSERT_TRUE(guitest::waitFor([&] {
-            guitest::settle(1000);
-            return inMain();
-        }, 60000)) << logText() << ide.output();
+        ASSERT_TRUE(guitest::waitFor(
+            [&] {
+                guitest::settle(1000);
+                return inMain();
+            },
+            60000))
+            << logText() << ide.output();
         // Each window opened by its key, the next key once it showed.
         std::string atMain;
         for (const char* key : {"alt+0", "alt+3", "alt+4", "alt+6", "alt+2"})
@@ -406,11 +424,12 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         for (int step = 0; step < 7; ++step) {
             guitest::sendKeys(window, {"F10"});
             const int from = arrow;
-            afterStep = idepictures::shotUntil(step == 5 ? "debugwin-ide-02-before-the-step" : "debugwin-ide-03-after-the-step",
-                                               [&](const std::string& png) {
-                                                   arrow = idepictures::sourceArrowRow(png, left, top);
-                                                   return arrow >= 0 && arrow != from;
-                                               });
+            afterStep =
+                idepictures::shotUntil(step == 5 ? "debugwin-ide-02-before-the-step" : "debugwin-ide-03-after-the-step",
+                                       [&](const std::string& png) {
+                                           arrow = idepictures::sourceArrowRow(png, left, top);
+                                           return arrow >= 0 && arrow != from;
+                                       });
             EXPECT_NE(arrow, from) << "step " << step;
         }
         // The windows below repaint after the stop: the picture once the
@@ -444,12 +463,15 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         guitest::sendKeys(window, {"0", "Return"});
         // The count read back is the restarted one: the target stands still.
         std::string shown, count;
-        guitest::waitFor([&] {
-            shown = command("SHOW CYCLES", 30000);
-            std::smatch cycles;
-            count = std::regex_search(shown, cycles, std::regex("cycles=([0-9]+)\n")) ? cycles[1].str() : "no count";
-            return count == "0";
-        }, 20000);
+        guitest::waitFor(
+            [&] {
+                shown = command("SHOW CYCLES", 30000);
+                std::smatch cycles;
+                count =
+                    std::regex_search(shown, cycles, std::regex("cycles=([0-9]+)\n")) ? cycles[1].str() : "no count";
+                return count == "0";
+            },
+            20000);
         EXPECT_EQ(count, "0") << shown;
         guitest::saveScreenshot("debugwin-ide-04-typed-a-and-clock");
         // The memory window tells the address under the mouse.
@@ -484,15 +506,15 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
     // Reset: the session starts and, with "Reset to symbol 'main'" on as it
     // is from the start, runs to main.
     guitest::sendKeys(window, {"ctrl+shift+F5"});
-    const std::string stopped = idepictures::shotUntil("debugwin-ide-06-next-session", [&](const std::string& png) {
-        return idepictures::sourceArrowRow(png, left, top) >= 0;
-    }, 120000);
+    const std::string stopped = idepictures::shotUntil(
+        "debugwin-ide-06-next-session",
+        [&](const std::string& png) { return idepictures::sourceArrowRow(png, left, top) >= 0; }, 120000);
     EXPECT_GE(idepictures::sourceArrowRow(stopped, left, top), 0) << "the session did not stop in main";
     // Shift+F5 ends it: the program counter's arrow goes.
     guitest::sendKeys(window, {"shift+F5"});
-    const std::string ended = idepictures::shotUntil("debugwin-ide-07-ended", [&](const std::string& png) {
-        return idepictures::sourceArrowRow(png, left, top) < 0;
-    }, 60000);
+    const std::string ended = idepictures::shotUntil(
+        "debugwin-ide-07-ended",
+        [&](const std::string& png) { return idepictures::sourceArrowRow(png, left, top) < 0; }, 60000);
     EXPECT_LT(idepictures::sourceArrowRow(ended, left, top), 0);
     EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
 }

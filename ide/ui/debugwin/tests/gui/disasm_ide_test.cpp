@@ -103,11 +103,13 @@ protected:
     // The program counter once it is no longer the one given.
     std::string pcOtherThan(const std::string& from) {
         std::string now;
-        guitest::waitFor([&] {
-            guitest::settle(500);
-            now = pc();
-            return !now.empty() && now != from;
-        }, 30000);
+        guitest::waitFor(
+            [&] {
+                guitest::settle(500);
+                now = pc();
+                return !now.empty() && now != from;
+            },
+            30000);
         return now;
     }
 };
@@ -160,8 +162,7 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     // hello.c from the workspace, a breakpoint on main's first statement,
     // F5: the session runs to it and stops in main.
     const std::string opened = guitest::windowTitle(window);
-    for (int attempt = 0; attempt < 3 && guitest::windowTitle(window).find("hello.c") == std::string::npos;
-         ++attempt) {
+    for (int attempt = 0; attempt < 3 && guitest::windowTitle(window).find("hello.c") == std::string::npos; ++attempt) {
         clickAt(left + 99, top + 160, 2);  // hello.c's row of the workspace
         titleBecomes(window, opened + " -- hello.c", 10000);
     }
@@ -169,23 +170,24 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     ASSERT_TRUE(gotoLine(window, firstLine));
     guitest::sendKeys(window, {"F9"});
     // The breakpoint's red mark in the source's margin before F5.
-    shotUntil("disasm-ide-00-source-breakpoint", [&](const std::string& png) {
-        return idepictures::sourceBreakpointPixels(png, left, top) > 20;
-    });
+    shotUntil("disasm-ide-00-source-breakpoint",
+              [&](const std::string& png) { return idepictures::sourceBreakpointPixels(png, left, top) > 20; });
     guitest::sendKeys(window, {"F5"});
     // Once the session started the debugging tool bar shows and the
     // command box moves a row down.
-    ASSERT_TRUE(guitest::waitFor([&] { return logText().find("Starting debug session") != std::string::npos; },
-                                 60000))
+    ASSERT_TRUE(guitest::waitFor([&] { return logText().find("Starting debug session") != std::string::npos; }, 60000))
         << logText() << ide.output();
     guitest::settle(1500);
     guitest::saveScreenshot("disasm-ide-01-session");
     ASSERT_TRUE(findCommandRow({112, 139, 84})) << logText();
     // sum, a local of main, can be read only in main.
-    ASSERT_TRUE(guitest::waitFor([&] {
-        guitest::settle(1000);
-        return !value("? sum").empty();
-    }, 60000)) << logText() << ide.output();
+    ASSERT_TRUE(guitest::waitFor(
+        [&] {
+            guitest::settle(1000);
+            return !value("? sum").empty();
+        },
+        60000))
+        << logText() << ide.output();
     const std::string atMain = pc();
     ASSERT_FALSE(atMain.empty()) << logText();
 
@@ -205,8 +207,8 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
                 if (image.GetGreen(x, y) > 90 && image.GetRed(x, y) < 60 && image.GetBlue(x, y) < 60) ++count;
         return count;
     };
-    const std::string listing =
-        shotUntil("disasm-ide-02-listing", [&](const std::string& png) { return greenText(png) > 50; }, 30000);
+    const std::string listing = shotUntil(
+        "disasm-ide-02-listing", [&](const std::string& png) { return greenText(png) > 50; }, 30000);
     EXPECT_GT(greenText(listing), 50);
     // The margin of an instruction's row.
     const auto redInRow = [&](const std::string& png, int y) {
@@ -218,8 +220,8 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     // F9 on the next instruction's line: a red octagon in its margin.
     clickAt(left + 640, pcRow + row);
     guitest::sendKeys(window, {"F9"});
-    const std::string marked = shotUntil("disasm-ide-03-breakpoint",
-                                         [&](const std::string& png) { return redInRow(png, pcRow + row) > 20; });
+    const std::string marked =
+        shotUntil("disasm-ide-03-breakpoint", [&](const std::string& png) { return redInRow(png, pcRow + row) > 20; });
     EXPECT_GT(redInRow(marked, pcRow + row), 20);
 
     // Run To Cursor from the line after it stops at that breakpoint first;
@@ -263,10 +265,13 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     ASSERT_FALSE(guitest::findWindow("^velmoraide$", 20000).empty());
     guitest::xdotool({"key", "c"});
     guitest::xdotool({"key", "Return"});
-    ASSERT_TRUE(guitest::waitFor([&] {
-        pane = guitest::clipboardText();
-        return pane.rfind("------------ ", 0) == 0;
-    }, 20000)) << pane;
+    ASSERT_TRUE(guitest::waitFor(
+        [&] {
+            pane = guitest::clipboardText();
+            return pane.rfind("------------ ", 0) == 0;
+        },
+        20000))
+        << pane;
     const std::string header = pane.substr(0, pane.find('\n'));
     std::smatch path;
     ASSERT_TRUE(std::regex_match(header, path, std::regex("------------ (.+) ------------\r?"))) << header;
@@ -337,9 +342,8 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     guitest::xdotool({"key", "--clearmodifiers", "ctrl+a"});
     guitest::xdotool({"type", "--delay", "30", atMain});
     guitest::xdotool({"key", "Return"});
-    const std::string enabled = shotUntil("disasm-ide-07-saved", [&](const std::string& png) {
-        return margin(png, 255, 0, 0) > 20;
-    });
+    const std::string enabled =
+        shotUntil("disasm-ide-07-saved", [&](const std::string& png) { return margin(png, 255, 0, 0) > 20; });
     EXPECT_GT(margin(enabled, 255, 0, 0), 20);
     ASSERT_TRUE(openMenu(window, "alt+e"));
     guitest::sendKeys(window, {"b"});
@@ -351,19 +355,21 @@ TEST_F(VelmoraideDisasmTest, VelmoraideDisassemblesTheExampleAndDrivesItByInstru
     ASSERT_TRUE(guitest::windowGeometry(dialog, dx, dy, dw, dh));
     // OK, above Cancel in the buttons' column; clicked again when the first
     // click came before the button knew the pointer was over it.
-    ASSERT_TRUE(guitest::waitFor([&] {
-        clickAt(dx + dw - 50, dy + dh - 60);
-        return guitest::windowGone("^Breakpoints$", 3000);
-    }, 20000));
-    const std::string disabled = shotUntil("disasm-ide-09-disabled", [&](const std::string& png) {
-        return margin(png, 255, 0, 0) == 0;
-    });
+    ASSERT_TRUE(guitest::waitFor(
+        [&] {
+            clickAt(dx + dw - 50, dy + dh - 60);
+            return guitest::windowGone("^Breakpoints$", 3000);
+        },
+        20000));
+    const std::string disabled =
+        shotUntil("disasm-ide-09-disabled", [&](const std::string& png) { return margin(png, 255, 0, 0) == 0; });
     EXPECT_EQ(margin(disabled, 255, 0, 0), 0);
     EXPECT_GT(margin(disabled, 255, 255, 255), margin(enabled, 255, 255, 255) + 20);
     // The debugger holds both disabled, as the marks say.
     const std::string breakpoints = command("LIST BP", 30000);
     int held = 0;
-    for (std::size_t at = breakpoints.find("Disabled"); at != std::string::npos; at = breakpoints.find("Disabled", at + 1))
+    for (std::size_t at = breakpoints.find("Disabled"); at != std::string::npos;
+         at = breakpoints.find("Disabled", at + 1))
         ++held;
     EXPECT_EQ(held, 2) << breakpoints;
     EXPECT_EQ(breakpoints.find("Enabled"), std::string::npos) << breakpoints;

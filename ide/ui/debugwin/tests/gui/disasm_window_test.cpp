@@ -93,7 +93,8 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         // while the window has the focus.
         EXPECT_TRUE(manager.sendDisassemblyCommand(32795));
         EXPECT_TRUE(manager.sendDisassemblyCommand(32990));
-        EXPECT_TRUE(guitest::waitFor([&] { return target.calls.size() >= 2 && (pane->MarkerGet(6) & (1 << 2)); }, 5000));
+        EXPECT_TRUE(
+            guitest::waitFor([&] { return target.calls.size() >= 2 && (pane->MarkerGet(6) & (1 << 2)); }, 5000));
         EXPECT_EQ(target.calls, (std::vector<std::string>{"run to C#000104", "pc C#000104"}));
         EXPECT_EQ(pane->MarkerGet(6) & (1 << 2), 1 << 2);
         // The arrow over the breakpoint leaves its octagon showing.
@@ -129,10 +130,13 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         wxAcceleratorEntry copyKey(wxACCEL_CTRL, 'C', wxID_COPY);
         frame->SetAcceleratorTable(wxAcceleratorTable(1, &copyKey));
         int copies = 0;
-        frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) {
-            ++copies;
-            if (manager.disassemblyOwnsFocus()) manager.sendDisassemblyCommand(57634);
-        }, wxID_COPY);
+        frame->Bind(
+            wxEVT_MENU,
+            [&](wxCommandEvent&) {
+                ++copies;
+                if (manager.disassemblyOwnsFocus()) manager.sendDisassemblyCommand(57634);
+            },
+            wxID_COPY);
         if (wxTheClipboard->Open()) {
             wxTheClipboard->SetData(new wxTextDataObject("before"));
             wxTheClipboard->Close();

@@ -48,7 +48,8 @@ protected:
         coretest::writeFile((home / "config/DefaultCpuConfigs.xml").string(), cpus);
         fs::create_symlink(build / "config/Draxi_tools.ini", home / "config" / (group + "_tools.ini"));
         std::string cpu = coretest::readFile((build / "config/VexaP53.tcpu").string());
-        if (group == "Pella") cpu.insert(cpu.find("</Memory>") + 9, "\n  <Peripherals><port>port0, port1</port></Peripherals>");
+        if (group == "Pella")
+            cpu.insert(cpu.find("</Memory>") + 9, "\n  <Peripherals><port>port0, port1</port></Peripherals>");
         coretest::writeFile((home / "config/VexaP53.tcpu").string(), cpu);
         // What each family's emulator events need: the OTP device data for
         // Pella, the emulator's description for Tirra.
@@ -109,10 +110,12 @@ protected:
     static std::string copiedText(const std::string& expected) {
         keys({"ctrl+a", "ctrl+c"});
         std::string text;
-        guitest::waitFor([&] {
-            text = guitest::clipboardText();
-            return text == expected;
-        }, 20000);
+        guitest::waitFor(
+            [&] {
+                text = guitest::clipboardText();
+                return text == expected;
+            },
+            20000);
         return text;
     }
 };
@@ -225,9 +228,9 @@ TEST_F(EventDialogProgramTest, WithTheSupportSwitchTheTirraDialogShowsTheEventsR
     const fs::path home = makeInstallation("Tirra");
     const fs::path tools = home / "config/Tirra_tools.ini";
     fs::remove(tools);
-    coretest::writeFile(tools.string(),
-                        coretest::readFile((fs::path(VELMORA_BUILD_DIR) / "config/Draxi_tools.ini").string()) +
-                            "\nIceEvents=1\n");
+    coretest::writeFile(
+        tools.string(),
+        coretest::readFile((fs::path(VELMORA_BUILD_DIR) / "config/Draxi_tools.ini").string()) + "\nIceEvents=1\n");
     const fs::path projectFile = makeProject();
     guitest::Program ide;
     const std::string window = startIde(ide, home, projectFile);

@@ -124,8 +124,7 @@ TEST(TirraEventWindowTest, ControlsSitInTheirFramesWithoutOverlapping) {
             EXPECT_FALSE(common.width > 2 && common.height > 2)
                 << controls[a]->GetId() << " \"" << controls[a]->GetLabel() << "\" " << one.x << "," << one.y << " "
                 << one.width << "x" << one.height << " meets " << controls[b]->GetId() << " \""
-                << controls[b]->GetLabel() << "\" " << two.x << "," << two.y << " " << two.width << "x"
-                << two.height;
+                << controls[b]->GetLabel() << "\" " << two.x << "," << two.y << " " << two.width << "x" << two.height;
         }
     // Captions drawn whole.
     for (wxWindow* w : controls) {

@@ -18,10 +18,12 @@ namespace idepictures {
 inline std::string shotUntil(const std::string& name, const std::function<bool(const std::string&)>& shows,
                              int timeoutMs = 20000) {
     std::string png;
-    guitest::waitFor([&] {
-        png = guitest::saveScreenshot(name);
-        return !png.empty() && shows(png);
-    }, timeoutMs);
+    guitest::waitFor(
+        [&] {
+            png = guitest::saveScreenshot(name);
+            return !png.empty() && shows(png);
+        },
+        timeoutMs);
     return png;
 }
 
@@ -35,11 +37,15 @@ inline std::string keyChangesScreen(const std::string& window, const std::string
     guitest::sendKeys(window, {key});
     if (!known) return first;
     const std::size_t bytes = static_cast<std::size_t>(before.GetWidth()) * before.GetHeight() * 3;
-    return shotUntil(name, [&](const std::string& png) {
-        wxImage now;
-        if (!now.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG) || now.GetSize() != before.GetSize()) return false;
-        return !std::equal(before.GetData(), before.GetData() + bytes, now.GetData());
-    }, timeoutMs);
+    return shotUntil(
+        name,
+        [&](const std::string& png) {
+            wxImage now;
+            if (!now.LoadFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG) || now.GetSize() != before.GetSize())
+                return false;
+            return !std::equal(before.GetData(), before.GetData() + bytes, now.GetData());
+        },
+        timeoutMs);
 }
 
 // The pixels of the source editor's margin for which the test holds, with

@@ -47,10 +47,13 @@ TEST_F(ResetProgramTest, ResetAfterBreakInTheExitCodeBringsHelloBackAtMain) {
     // The program counter's arrow in the source's margin, once it shows.
     const auto arrowShows = [&](const std::string& name, int timeoutMs) {
         int row = -1;
-        idepictures::shotUntil(name, [&](const std::string& png) {
-            row = idepictures::sourceArrowRow(png, left, top);
-            return row >= 0;
-        }, timeoutMs);
+        idepictures::shotUntil(
+            name,
+            [&](const std::string& png) {
+                row = idepictures::sourceArrowRow(png, left, top);
+                return row >= 0;
+            },
+            timeoutMs);
         return row;
     };
 
@@ -67,9 +70,9 @@ TEST_F(ResetProgramTest, ResetAfterBreakInTheExitCodeBringsHelloBackAtMain) {
     for (int attempt = 0; attempt < 20 && !inExit; ++attempt) {
         guitest::sendKeys(window, {"F5"});
         // Running: the arrow has gone.
-        idepictures::shotUntil("reset-01-running", [&](const std::string& png) {
-            return idepictures::sourceArrowRow(png, left, top) < 0;
-        }, 30000);
+        idepictures::shotUntil(
+            "reset-01-running", [&](const std::string& png) { return idepictures::sourceArrowRow(png, left, top) < 0; },
+            30000);
         guitest::sendKeys(window, {"ctrl+F5"});
         arrowShows("reset-01-break-past-main", 60000);
         inExit = guitest::waitFor([&] { return endsWith(title(), "-- exit.asm"); }, 5000);
@@ -81,18 +84,21 @@ TEST_F(ResetProgramTest, ResetAfterBreakInTheExitCodeBringsHelloBackAtMain) {
     guitest::sendKeys(window, {"ctrl+shift+F5"});
     EXPECT_TRUE(guitest::waitFor([&] { return endsWith(title(), "-- hello.c"); }, 120000)) << title();
     int again = -1;
-    idepictures::shotUntil("reset-02-back-at-main", [&](const std::string& png) {
-        again = idepictures::sourceArrowRow(png, left, top);
-        return again == atMain && endsWith(title(), "-- hello.c");
-    }, 60000);
+    idepictures::shotUntil(
+        "reset-02-back-at-main",
+        [&](const std::string& png) {
+            again = idepictures::sourceArrowRow(png, left, top);
+            return again == atMain && endsWith(title(), "-- hello.c");
+        },
+        60000);
     EXPECT_EQ(again, atMain) << "the program counter is not on main's line";
     EXPECT_TRUE(endsWith(title(), "-- hello.c")) << title();
 
     // Shift+F5 ends the session; File > Exit the IDE.
     guitest::sendKeys(window, {"shift+F5"});
-    idepictures::shotUntil("reset-03-ended", [&](const std::string& png) {
-        return idepictures::sourceArrowRow(png, left, top) < 0;
-    }, 60000);
+    idepictures::shotUntil(
+        "reset-03-ended", [&](const std::string& png) { return idepictures::sourceArrowRow(png, left, top) < 0; },
+        60000);
     EXPECT_EQ(closeWithFileExit(ide, window, 60000), 0) << ide.output();
     // Nothing of the session misused the window library: its failed checks
     // and invalid casts go to the standard error.

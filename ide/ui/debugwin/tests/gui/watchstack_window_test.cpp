@@ -194,14 +194,18 @@ TEST_F(WatchStackWindowTest, AWatchTypedAfterOneClickIsKeptSortedAndTheStackEnds
     // The "Expression" header sorts, the next click the other way.
     const wxPoint expressionHeader = on(header, 30, header->GetClientSize().y / 2);
     click(expressionHeader);
-    EXPECT_TRUE(guitest::waitFor([&] {
-        return expressions(control) == std::vector<std::string>{"alpha", "letter", "total"};
-    }, 5000));
+    EXPECT_TRUE(guitest::waitFor(
+        [&] {
+            return expressions(control) == std::vector<std::string>{"alpha", "letter", "total"};
+        },
+        5000));
     guitest::saveScreenshot("watch-02-sorted-by-expression");
     click(expressionHeader);
-    EXPECT_TRUE(guitest::waitFor([&] {
-        return expressions(control) == std::vector<std::string>{"total", "letter", "alpha"};
-    }, 5000));
+    EXPECT_TRUE(guitest::waitFor(
+        [&] {
+            return expressions(control) == std::vector<std::string>{"total", "letter", "alpha"};
+        },
+        5000));
     guitest::saveScreenshot("watch-03-sorted-descending");
 
     // The first divider dragged to the right: the Expression column takes

@@ -117,7 +117,8 @@ TEST_F(FlashExternalWindowTest, TheTreeTicksTheStoredDeviceAndAClickTicksAnother
             wxRect place;
             const wxTreeItemId other = deviceItem(tree, "Acme", "AX29J");
             if (other.IsOk() && tree->GetBoundingRect(other, place, true)) {
-                const wxPoint at = tree->ClientToScreen(place.GetPosition() + wxPoint(place.width / 2, place.height / 2));
+                const wxPoint at =
+                    tree->ClientToScreen(place.GetPosition() + wxPoint(place.width / 2, place.height / 2));
                 guitest::clickAt(at.x, at.y);
                 clicked = guitest::waitFor(
                     [&] { return ticked(tree, "Acme", "AX29J") && !ticked(tree, "Acme", "AX29"); }, 20000);

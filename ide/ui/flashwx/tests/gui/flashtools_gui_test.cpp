@@ -37,8 +37,7 @@ const char* kMain =
     "    return 0;\n"
     "}\n";
 
-velmora::platform::RunResult projtool(const std::vector<std::string>& args, const fs::path& in,
-                                      const fs::path& user) {
+velmora::platform::RunResult projtool(const std::vector<std::string>& args, const fs::path& in, const fs::path& user) {
     velmora::platform::SpawnOptions options;
     options.argv = {kBuild + "/bin/projtool"};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
@@ -89,8 +88,8 @@ protected:
         std::string xml = coretest::readFile(project.string());
         // main.c, the image as the flash file, and the USB cable as the
         // debug tool, as the user would set them.
-        xml.insert(xml.find("<files>\n") + 8, "<file filter-key=\"\">main.c</file>\n<file filter-key=\"flash\">" +
-                                                   hex.string() + "</file>\n");
+        xml.insert(xml.find("<files>\n") + 8,
+                   "<file filter-key=\"\">main.c</file>\n<file filter-key=\"flash\">" + hex.string() + "</file>\n");
         replaceAll(xml, ">Simulator</option>", ">UsbVeyl</option>");
         // Serialization on: two bytes, BEEF, at 01F000, above the image.
         replaceAll(xml, "\"snenable\" type=\"boolean\" change-action=\"none\">false<",
@@ -107,8 +106,8 @@ protected:
         ASSERT_NE(r.output.find("Build succeeded."), std::string::npos) << r.output;
         ASSERT_TRUE(fs::exists(hex));
 
-        cable = std::make_shared<velmora::fakecable::FakeCable>(velmora::fakecable::Identity{},
-                                                               kBuild + "/bin/vexasim.so");
+        cable =
+            std::make_shared<velmora::fakecable::FakeCable>(velmora::fakecable::Identity{}, kBuild + "/bin/vexasim.so");
         std::string error;
         ASSERT_TRUE(cable->start(&error)) << error;
         socket = (fs::path(dir.path()) / "usb.sock").string();
@@ -267,7 +266,7 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
         // The file's suffix: release, product, vendor, format, signature,
         // length, CRC.
         const unsigned char suffix[16] = {0x05, 0x01, 0x34, 0x12, 0x78, 0x56, 0x00, 0x01,
-                                          'U', 'F', 'D', 16, 0, 0, 0, 0};
+                                          'U',  'F',  'D',  16,   0,    0,    0,    0};
         image.append(reinterpret_cast<const char*>(suffix), sizeof suffix);
         std::ofstream(dfu, std::ios::binary) << image;
     }
@@ -304,8 +303,8 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     const size_t before = readLog(log.string()).size();
     ASSERT_TRUE(openMenu(window, "alt+t"));
     sendKeys(window, {"Return"});
-    EXPECT_TRUE(waitFor([&] { return readLog(log.string()).find("Communication Failure", before) != std::string::npos; },
-                        60000))
+    EXPECT_TRUE(waitFor(
+        [&] { return readLog(log.string()).find("Communication Failure", before) != std::string::npos; }, 60000))
         << readLog(log.string());
     EXPECT_TRUE(waitFor([&] { return findWindow("^velmoraide$", 0).empty(); }, 20000));
     EXPECT_TRUE(findWindow("^Flash Loader", 2000).empty());

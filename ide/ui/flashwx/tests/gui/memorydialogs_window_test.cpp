@@ -46,7 +46,7 @@ wxTextCtrl* textOf(BaseDebugBar* bar) {
 // runs inside the menu's and the dialog's loops) for the key thread, which
 // must not touch the windows itself.
 struct Field {
-    wxRect place;  // on the screen
+    wxRect place;        // on the screen
     bool ready = false;  // shown on screen and enabled
     bool focused = false, allSelected = false;
     std::string value;
@@ -60,7 +60,8 @@ struct Seen {
 class DialogWatch {
 public:
     explicit DialogWatch(wxWindow* owner) : m_timer(owner) {
-        owner->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { look(); }, m_timer.GetId());
+        owner->Bind(
+            wxEVT_TIMER, [this](wxTimerEvent&) { look(); }, m_timer.GetId());
         m_timer.Start(20);
     }
     ~DialogWatch() { m_timer.Stop(); }
@@ -72,10 +73,12 @@ public:
     // On the key thread: waits until what the dialog shows satisfies the
     // condition.
     bool until(const std::function<bool(const Seen&)>& condition, int timeoutMs = 20000) {
-        return guitest::waitFor([&] {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            return condition(m_seen);
-        }, timeoutMs);
+        return guitest::waitFor(
+            [&] {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return condition(m_seen);
+            },
+            timeoutMs);
     }
 
 private:
@@ -136,7 +139,8 @@ public:
             if (guitest::windowGone(menu, 0)) break;
         }
         const std::string dialog = guitest::findWindow("^" + title + "$", 20000);
-        if (dialog.empty() || !m_watch.until([](const Seen& s) { return s.shown; })) return fail(title + " did not show");
+        if (dialog.empty() || !m_watch.until([](const Seen& s) { return s.shown; }))
+            return fail(title + " did not show");
         guitest::xdotool({"windowfocus", "--sync", dialog});
         m_dialog = dialog;
         m_title = title;
@@ -174,10 +178,12 @@ public:
         guitest::xdotool({"type", "--delay", "5", text});
         if (!m_watch.until([&](const Seen& s) { return at(s) && at(s)->value == text; })) {
             std::string value;
-            m_watch.until([&](const Seen& s) {
-                if (at(s)) value = at(s)->value;
-                return true;
-            }, 0);
+            m_watch.until(
+                [&](const Seen& s) {
+                    if (at(s)) value = at(s)->value;
+                    return true;
+                },
+                0);
             return !fail("field " + std::to_string(field) + " holds \"" + value + "\"").empty();
         }
         return true;
@@ -261,12 +267,16 @@ TEST(MemoryDialogsWindowTest, FillSaveAndLoadReachTheTarget) {
 
         // Fill: Other, the value group's last choice, then its field, the
         // start and the end.
-        EXPECT_EQ(runDialog("f", "Fill Memory", [](DialogDriver& d) {
-            d.choose(0, 3, 295, 39);
-            d.type(0, "55");
-            d.type(1, "FFA000");
-            d.type(2, "FFA0FF");
-        }, "memorydialogs-01-fill"), "");
+        EXPECT_EQ(runDialog(
+                      "f", "Fill Memory",
+                      [](DialogDriver& d) {
+                          d.choose(0, 3, 295, 39);
+                          d.type(0, "55");
+                          d.type(1, "FFA000");
+                          d.type(2, "FFA0FF");
+                      },
+                      "memorydialogs-01-fill"),
+                  "");
         ASSERT_FALSE(target.memoryCalls.empty());
         EXPECT_EQ(target.memoryCalls.back().substr(0, 5), "fill ");
         EXPECT_NE(target.memoryCalls.back().find(" 55 FFA000-FFA0FF"), std::string::npos) << target.memoryCalls.back();
@@ -281,11 +291,15 @@ TEST(MemoryDialogsWindowTest, FillSaveAndLoadReachTheTarget) {
         // Save To File as text, then Load From File from that file.
         coretest::FileDir files;
         const std::string saved = (std::filesystem::path(files.path()) / "ram.txt").string();
-        EXPECT_EQ(runDialog("s", "Save To File", [&](DialogDriver& d) {
-            d.type(0, saved);
-            d.choose(0, 0, 164, 76);  // Text
-            d.type(2, "FFA0FF");
-        }, "memorydialogs-03-save"), "");
+        EXPECT_EQ(runDialog(
+                      "s", "Save To File",
+                      [&](DialogDriver& d) {
+                          d.type(0, saved);
+                          d.choose(0, 0, 164, 76);  // Text
+                          d.type(2, "FFA0FF");
+                      },
+                      "memorydialogs-03-save"),
+                  "");
         ASSERT_FALSE(target.memoryCalls.empty());
         const std::string save = target.memoryCalls.back();
         EXPECT_EQ(save.substr(0, 7), "save 0 ") << save;
@@ -293,10 +307,14 @@ TEST(MemoryDialogsWindowTest, FillSaveAndLoadReachTheTarget) {
         EXPECT_NE(save.find("FFA000-FFA0FF"), std::string::npos) << save;
 
         coretest::writeFile(saved, "55 55 55 55\n");
-        EXPECT_EQ(runDialog("l", "Load From File", [&](DialogDriver& d) {
-            d.type(0, saved);
-            d.choose(0, 0, 164, 76);  // Text
-        }, "memorydialogs-04-load"), "");
+        EXPECT_EQ(runDialog(
+                      "l", "Load From File",
+                      [&](DialogDriver& d) {
+                          d.type(0, saved);
+                          d.choose(0, 0, 164, 76);  // Text
+                      },
+                      "memorydialogs-04-load"),
+                  "");
         const std::string load = target.memoryCalls.back();
         EXPECT_EQ(load.substr(0, 7), "load 0 ") << load;
         EXPECT_NE(load.find(saved), std::string::npos) << load;

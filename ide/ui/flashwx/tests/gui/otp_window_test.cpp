@@ -56,7 +56,7 @@ TEST_F(OtpWindowTest, LoadFileAndBurnFromTheWindow) {
     keys.join();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(memoryShown);
-    EXPECT_EQ(ended, 3);  // one per operation
+    EXPECT_EQ(ended, 3);                     // one per operation
     EXPECT_EQ(s.dlg.memoryAddress, "0000");  // Escape keeps the address
     EXPECT_NE(s.dlg.log().find("[INFO] Burn successful."), std::string::npos) << s.dlg.log();
     EXPECT_NE(s.dlg.log().find("[INFO] ReadDevice successful."), std::string::npos) << s.dlg.log();

@@ -116,9 +116,7 @@ TEST_F(Pipeline, AFunctionIsWrittenWithItsFrameAndSymbols) {
   // The prologue after the entry label (inline, as with speed), the
   // epilogue before the RET. The short takes three bytes, the third above
   // it free, so that it is stored with one instruction.
-  EXPECT_NE(src.find("_f:\n\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n\tPUSH\tBC\n\tPUSH\tBC\n"),
-            std::string::npos)
-      << src;
+  EXPECT_NE(src.find("_f:\n\tPUSH\tIX\n\tLD\tIX,0\n\tADD\tIX,SP\n\tPUSH\tBC\n\tPUSH\tBC\n"), std::string::npos) << src;
   EXPECT_NE(src.find("\tLD\tSP,IX\n\tPOP\tIX\n\tRET\t\n"), std::string::npos) << src;
   EXPECT_EQ(lines_between(src, ";****", "; Stack"),
             ";**************************** _f ***************************\n"

@@ -76,10 +76,8 @@ struct OneSwitch {
     for (auto it = cases.rbegin(); it != cases.rend(); ++it)
       chain = b.m.link(b.op(nk::SELECT, {b.k(it->first), b.id(it->second)}), chain);
     IrNode* selector = constant ? b.k(*constant) : b.id(x);
-    if (chain)
-      b.statement(nk::CASE, {selector, b.id(defaultLabel), chain});
-    else
-      b.statement(nk::CASE, {selector, b.id(defaultLabel)});
+    if (chain) b.statement(nk::CASE, {selector, b.id(defaultLabel), chain});
+    else b.statement(nk::CASE, {selector, b.id(defaultLabel)});
     for (IrSymbol* l : labels) b.m.define_label(b.block, l, "t.c", ++b.line);
     b.m.define_label(b.block, defaultLabel, "t.c", ++b.line);
     b.end();
@@ -222,9 +220,9 @@ TEST_F(SwitchLowering, ATableLabelLosesItsDollarSignsEverywhere) {
 TEST(ConvertOpForWidths, EqualWidthsMoveAndOthersConvert) {
   struct Case {
     int to, from, op;
-  } cases[] = {{8, 8, 38}, {24, 24, 84}, {32, 32, 107}, {8, 1, 169}, {8, 16, 169}, {8, 24, 175}, {8, 32, 180},
-               {16, 8, 162}, {16, 24, 176}, {16, 32, 181}, {24, 8, 163}, {24, 16, 170}, {24, 32, 182},
-               {32, 8, 164}, {32, 16, 172}, {32, 24, 177}};
+  } cases[] = {{8, 8, 38},    {24, 24, 84}, {32, 32, 107}, {8, 1, 169},   {8, 16, 169}, {8, 24, 175},
+               {8, 32, 180},  {16, 8, 162}, {16, 24, 176}, {16, 32, 181}, {24, 8, 163}, {24, 16, 170},
+               {24, 32, 182}, {32, 8, 164}, {32, 16, 172}, {32, 24, 177}};
   for (const Case& c : cases) EXPECT_EQ(convert_op_for_widths(c.to, c.from), c.op) << c.to << " " << c.from;
 }
 

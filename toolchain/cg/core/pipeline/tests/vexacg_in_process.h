@@ -21,8 +21,8 @@ namespace velmora::cg::testing {
 // the module is to take as linked in already (the size choice then calls
 // them rather than take their inline forms).
 inline std::pair<int, std::string> vexacg_in_process(const std::filesystem::path& folder, const std::string& ir,
-                                                      const std::string& src, const std::string& options = "",
-                                                      const std::vector<std::string>& linked = {}) {
+                                                     const std::string& src, const std::string& options = "",
+                                                     const std::vector<std::string>& linked = {}) {
   char* text = nullptr;
   size_t size = 0;
   std::FILE* console = open_memstream(&text, &size);

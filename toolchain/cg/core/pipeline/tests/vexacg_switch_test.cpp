@@ -113,8 +113,9 @@ TEST_F(VexacgSwitches, ForSizeADenseSwitchCallsTheSequentialSearchOverItsTable) 
   ASSERT_EQ(status, 0) << messages;
   const std::string src = read_text(dir / "t.src");
   // The count as a word, the minimum in 24 bits, four slots, the default.
-  const std::string table = "\tCALL\t__seqcase\nL__1:\n\tDW\t4\n\tDW\t0\n\tDB\t0\n"
-                            "\tDW24\tB0\t\n\tDW24\tB1\t\n\tDW24\tB2\t\n\tDW24\tB3\t\n\tDW24\tD2\t\n";
+  const std::string table =
+      "\tCALL\t__seqcase\nL__1:\n\tDW\t4\n\tDW\t0\n\tDB\t0\n"
+      "\tDW24\tB0\t\n\tDW24\tB1\t\n\tDW24\tB2\t\n\tDW24\tB3\t\n\tDW24\tD2\t\n";
   EXPECT_NE(src.find(table), std::string::npos) << src;
   // The sparse first switch: byte values paired with their labels.
   EXPECT_NE(src.find("\tCALL\t__case8\nL__0:\n\tDW\t4\n\tDB\t1\n\tDW24\tA1\t\n"), std::string::npos) << src;

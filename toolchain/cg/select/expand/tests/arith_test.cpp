@@ -53,7 +53,8 @@ TEST_F(Arith, AddAndSubtract) {
       {"scalarADD16", r("DE"), r("BC"), r("DE"),
        "LD PC_TEMP16_NO_IY_0,DE; LD HL,BC; ADD.SIS HL,PC_TEMP16_NO_IY_0; LD PC_TEMP16_4,HL; LD DE,PC_TEMP16_4"},
       {"scalarSUB16", r("DE"), r("BC"), imm(5), "LD IY,BC; LEA IY,IY+%FFFFFFFB; LD PC_TEMP16_5,IY; LD DE,PC_TEMP16_5"},
-      {"scalarSUB16", r("DE"), r("BC"), imm(128), "LD IY,BC; LEA IY,IY+%FFFFFF80; LD PC_TEMP16_6,IY; LD DE,PC_TEMP16_6"},
+      {"scalarSUB16", r("DE"), r("BC"), imm(128),
+       "LD IY,BC; LEA IY,IY+%FFFFFF80; LD PC_TEMP16_6,IY; LD DE,PC_TEMP16_6"},
       {"scalarSUB16", r("DE"), r("BC"), imm(-128), "LD HL,BC; LD.LIS DE,-128; RCF; SBC.SIS HL,DE; LD DE,HL"},
       {"scalarSUB16", r("BC"), r("BC"), imm(2), "DEC BC; DEC BC"},
       {"scalarADD24", r("SP"), r("SP"), imm(7), "POP PC_PTR24_0; POP PC_PTR24_0; INC SP"},
@@ -173,7 +174,8 @@ TEST_F(Arith, CompareAndBranch) {
               "LD A,E; OR A,L; PUSH HL; INC SP; POP HL; DEC SP; OR A,L; OR A,H");
     m.head = nullptr;
   }
-  EXPECT_EQ(expand("scalarCMP24", {r("BC"), idx("IX", 3)}), "LD PC_TEMP24_1,(IX+%3); LD HL,BC; RCF; SBC HL,PC_TEMP24_1");
+  EXPECT_EQ(expand("scalarCMP24", {r("BC"), idx("IX", 3)}),
+            "LD PC_TEMP24_1,(IX+%3); LD HL,BC; RCF; SBC HL,PC_TEMP24_1");
   EXPECT_EQ(expand("scalarCMP8", {r("B"), mem(symbol("x"))}), "LD A,B; LD HL,x; CP A,(HL)");
   // The first operand's type tells signed from unsigned.
   CgOperand isSigned = typed(r("A", 32), cx.int32_type), isUnsigned = typed(r("C", 32), cx.uint32_type);
@@ -252,8 +254,7 @@ TEST_F(Arith, Logic) {
       // A constant goes in byte by byte as immediates: a byte of 0 leaves
       // its byte alone (the upper byte of HL, so no trip through the
       // stack), one of FFh complements it.
-      {"scalarXOR32", r("E", 32), r("E", 32), imm(0xFF00FF00),
-       "LD A,E; CPL; LD E,A; LD A,H; CPL; LD H,A"},
+      {"scalarXOR32", r("E", 32), r("E", 32), imm(0xFF00FF00), "LD A,E; CPL; LD E,A; LD A,H; CPL; LD H,A"},
       // The upper byte is combined where PUSH HL left it.
       {"scalarXOR32", r("E", 32), r("E", 32), imm(int32_t(0xEDB88320)),
        "LD A,E; XOR A,%ED; LD E,A; LD A,L; XOR A,%20; LD L,A; LD A,H; XOR A,%83; LD H,A; PUSH HL; "
@@ -272,7 +273,8 @@ TEST_F(Arith, Logic) {
       {"scalarXOR32", idx("IX", 3), idx("IX", 3), imm(int32_t(0xEDB88320)),
        "LD A,(IX+%3); XOR A,%20; LD (IX+%3),A; LD A,(IX+%4); XOR A,%83; LD (IX+%4),A; LD A,(IX+%5); "
        "XOR A,%B8; LD (IX+%5),A; LD A,(IX+%6); XOR A,%ED; LD (IX+%6),A"},
-      {"scalarOR32", idx("IY", 2), imm(0x01FF0000), idx("IY", 2), "LD (IY+%4),%FF; LD A,(IY+%5); OR A,%1; LD (IY+%5),A"},
+      {"scalarOR32", idx("IY", 2), imm(0x01FF0000), idx("IY", 2),
+       "LD (IY+%4),%FF; LD A,(IY+%5); OR A,%1; LD (IY+%5),A"},
       {"scalarXOR24", idx("IX", -3), idx("IX", -3), imm(0xFF0000), "LD A,(IX+%FFFFFFFF); CPL; LD (IX+%FFFFFFFF),A"},
       {"scalarAND32", idx("IX", 3), idx("IX", 3), imm(int32_t(0xFFFFFF00)), "LD (IX+%3),%0"},
   };
@@ -321,8 +323,9 @@ TEST_F(Arith, Shifts) {
     const char* expected;
   } wide[] = {
       {"scalarSHL16", 8, "LD HL,BC; LD H,L; LD L,%0; LD DE,HL"},
-      {"scalarSHL16", 7, "LD HL,BC; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; "
-                         "LD DE,HL"},
+      {"scalarSHL16", 7,
+       "LD HL,BC; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; "
+       "LD DE,HL"},
       // With speed: the byte moves and the rest shifts in registers (the
       // routine with -optsize, below, and past the rows' counts).
       {"scalarSHL16", 9, "LD HL,BC; LD H,L; LD L,%0; ADD HL,HL; LD DE,HL"},
@@ -392,19 +395,22 @@ TEST_F(Arith, Shifts) {
   EXPECT_EQ(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(1)}), "ADD HL,HL; RL E");
   // In place by one bit (16 bytes, fewer than the call's loads, call and
   // stores), by two the call.
-  EXPECT_EQ(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(1)}), "SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3)");
+  EXPECT_EQ(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(1)}),
+            "SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3)");
   EXPECT_NE(expand("scalarSHRU32", {idx("IX", 3), idx("IX", 3), imm(2)}).find("CALL __lshru"), std::string::npos);
   // A logic in place when it takes no more bytes than the call with its
   // loads and stores (22 for 32 bits), else the call once it is linked.
   EXPECT_EQ(expand("scalarOR32", {idx("IX", 3), idx("IX", 3), imm(0x80000001)}),
             "LD A,(IX+%3); OR A,%1; LD (IX+%3),A; LD A,(IX+%6); OR A,%80; LD (IX+%6),A");
-  EXPECT_NE(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL __lxor"), std::string::npos);
+  EXPECT_NE(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL __lxor"),
+            std::string::npos);
   EXPECT_NE(console().find("ERROR (400) FATAL - hscalarSHRU32 00008015\n"), std::string::npos) << console();
   // Not in place: by three bits, into another variable, or a last byte
   // out of reach of (IX+d).
   cx.sw.optSize = 0;
   cx.sw.optSpeed = 1;
-  for (const auto& [d, a, count] : {std::tuple{idx("IX", 3), idx("IX", 3), 3}, {idx("IX", 3), idx("IX", 7), 1},
+  for (const auto& [d, a, count] : {std::tuple{idx("IX", 3), idx("IX", 3), 3},
+                                    {idx("IX", 3), idx("IX", 7), 1},
                                     {idx("IX", 125), idx("IX", 125), 1}})
     EXPECT_EQ(expand("scalarSHRU32", {d, a, imm(count)}).find("RR ("), std::string::npos) << d.value << " " << count;
 }
@@ -476,8 +482,10 @@ TEST_F(Arith, SizeInlinesWhileTheRoutineCostsMoreThanItsUses) {
   const std::string inPlace = expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)});
   EXPECT_EQ(inPlace.substr(0, 40), "LD A,(IX+%3); XOR A,%1; LD (IX+%3),A; LD") << inPlace;
   for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL"), std::string::npos) << i;
-  EXPECT_NE(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL __lxor"), std::string::npos);
+    EXPECT_EQ(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL"), std::string::npos)
+        << i;
+  EXPECT_NE(expand("scalarXOR32", {idx("IX", 3), idx("IX", 3), imm(0x01010101)}).find("CALL __lxor"),
+            std::string::npos);
   CgOperand target = label("L9");
   expand("scalarCMP8", {r("B"), imm(5)});
   EXPECT_EQ(expand("scalarBRANCHGE", {target}), "JP P,L__0; JP PE,L9; JR L__1; L__0:; JP PO,L9; L__1:");

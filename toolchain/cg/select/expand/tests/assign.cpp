@@ -160,10 +160,20 @@ bool assign_fixed_registers(CgContext& cx, CgInstr* from, std::string* why) {
       for (const CgRelation* rel = p.reg->relations; rel; rel = rel->next) {
         if (rel->target != q.reg) continue;
         switch (rel->kind) {
-          case NEXT: case ATTACH: if (!has_relation(f, NEXT, g)) return false; break;
-          case PREVIOUS: case LINKED: if (!has_relation(g, NEXT, f)) return false; break;
-          case SON: if (!has_relation(f, SON, g)) return false; break;
-          case PARENT: if (!has_relation(g, SON, f)) return false; break;
+          case NEXT:
+          case ATTACH:
+            if (!has_relation(f, NEXT, g)) return false;
+            break;
+          case PREVIOUS:
+          case LINKED:
+            if (!has_relation(g, NEXT, f)) return false;
+            break;
+          case SON:
+            if (!has_relation(f, SON, g)) return false;
+            break;
+          case PARENT:
+            if (!has_relation(g, SON, f)) return false;
+            break;
           default: break;
         }
       }
@@ -204,10 +214,8 @@ bool assign_fixed_registers(CgContext& cx, CgInstr* from, std::string* why) {
       continue;
     }
     chosen[i] = pseudos[i].candidates[at[i]];
-    if (consistent(i))
-      ++i;
-    else
-      ++at[i];
+    if (consistent(i)) ++i;
+    else ++at[i];
   }
   if (why) *why = "no assignment of " + std::to_string(pseudos.size()) + " pseudo registers";
   return false;

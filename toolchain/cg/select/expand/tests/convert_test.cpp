@@ -23,8 +23,7 @@ TEST_F(Convert, Widening) {
       {"scalarU8TOscalar16", r("HL", 16), idx("IX", 6), "LD L,(IX+%6); LD H,%0"},
       {"scalarU8TOscalar16", r("HL", 16), ind("HL"), "LD L,(HL); LD H,%0"},
       {"scalarU8TOscalar16", r("IY", 16), r("D"), "LD C,D; LD B,%0; LD IY,BC"},
-      {"scalarU8TOscalar24", r("DE"), mem(x),
-       "LD A,(x); UEXT HL; LD L,A; LD PC_TEMP24_0,HL; LD DE,PC_TEMP24_0"},
+      {"scalarU8TOscalar24", r("DE"), mem(x), "LD A,(x); UEXT HL; LD L,A; LD PC_TEMP24_0,HL; LD DE,PC_TEMP24_0"},
       {"scalarS8TOscalar24", r("DE"), idx("IX", 3),
        "LD A,(IX+%3); SEXT HL; LD L,(IX+%3); LD PC_TEMP24_1,HL; LD DE,PC_TEMP24_1"},
       // A byte that SEXT changes is saved first: A, H, L, and memory read
@@ -33,16 +32,20 @@ TEST_F(Convert, Widening) {
        "LD PC_TEMP8_1,A; SEXT HL; LD L,PC_TEMP8_1; LD PC_TEMP24_2,HL; LD DE,PC_TEMP24_2"},
       {"scalarS8TOscalar24", r("DE"), mem(x),
        "LD A,(x); LD PC_TEMP8_2,A; SEXT HL; LD L,PC_TEMP8_2; LD PC_TEMP24_3,HL; LD DE,PC_TEMP24_3"},
-      {"scalarU8TOscalar32", r("A", 32), r("D"), "UEXT HL; LD L,D; LD PC_TEMP8_3,H; LD PC_TEMP24_4,HL; "
-                                                  "LD A,PC_TEMP8_3; LD BC,PC_TEMP24_4"},
-      {"scalarS8TOscalar32", r("A", 32), r("D"), "LD A,D; SEXT HL; LD L,D; LD PC_TEMP8_4,H; LD PC_TEMP24_5,HL; "
-                                                  "LD A,PC_TEMP8_4; LD BC,PC_TEMP24_5"},
+      {"scalarU8TOscalar32", r("A", 32), r("D"),
+       "UEXT HL; LD L,D; LD PC_TEMP8_3,H; LD PC_TEMP24_4,HL; "
+       "LD A,PC_TEMP8_3; LD BC,PC_TEMP24_4"},
+      {"scalarS8TOscalar32", r("A", 32), r("D"),
+       "LD A,D; SEXT HL; LD L,D; LD PC_TEMP8_4,H; LD PC_TEMP24_5,HL; "
+       "LD A,PC_TEMP8_4; LD BC,PC_TEMP24_5"},
       {"scalarS16TOscalar24", r("DE"), r("HL", 16), "LD BC,HL; LD A,B; SEXT HL; LD H,B; LD L,C; LD DE,HL"},
       {"scalarS16TOscalar32", r("E", 32), idx("IX", 4),
-       "LD A,(IX+%5); RLA; SBC A,A; LD PC_TEMP8_5,A; LD BC,(IX+%4); LD A,B; SEXT HL; LD H,B; LD L,C; LD PC_TEMP24_6,HL; "
+       "LD A,(IX+%5); RLA; SBC A,A; LD PC_TEMP8_5,A; LD BC,(IX+%4); LD A,B; SEXT HL; LD H,B; LD L,C; LD "
+       "PC_TEMP24_6,HL; "
        "LD E,PC_TEMP8_5; LD HL,PC_TEMP24_6"},
       {"scalarS16TOscalar32", r("E", 32), r("DE", 16),
-       "LD BC,DE; LD A,B; SEXT HL; LD H,B; LD L,C; LD PC_TEMP24_7,HL; LD HL,PC_TEMP24_7; ADD HL,HL; SBC A,A; LD PC_TEMP8_6,A; "
+       "LD BC,DE; LD A,B; SEXT HL; LD H,B; LD L,C; LD PC_TEMP24_7,HL; LD HL,PC_TEMP24_7; ADD HL,HL; SBC A,A; LD "
+       "PC_TEMP8_6,A; "
        "LD E,PC_TEMP8_6; LD HL,PC_TEMP24_7"},
       {"scalarU16TOscalar32", r("E", 32), r("DE", 16),
        "LD BC,DE; CALL __stoiu; LD PC_TEMP24_8,HL; LD PC_TEMP8_7,%0; LD E,PC_TEMP8_7; LD HL,PC_TEMP24_8"},
@@ -81,10 +84,12 @@ TEST_F(Convert, Narrowing) {
 TEST_F(Convert, FloatsThroughRunTimeRoutines) {
   ir::IrSymbol* f = symbol("f");
   const std::string toChar = expand("float32TOscalar8", {r("B"), mem(f)});
-  EXPECT_EQ(toChar, "LD PC_TEMP24_0,(f); LD BC,PC_TEMP24_0; LD A,(f+3); LD PC_TEMP8_0,A; LD A,PC_TEMP8_0; "
-                    "CALL __ftol; LD B,C");
+  EXPECT_EQ(toChar,
+            "LD PC_TEMP24_0,(f); LD BC,PC_TEMP24_0; LD A,(f+3); LD PC_TEMP8_0,A; LD A,PC_TEMP8_0; "
+            "CALL __ftol; LD B,C");
   // The float64 rows are the float32 ones.
-  EXPECT_EQ(expand("float32TOscalar16", {r("DE", 16), r("E", 32)}), expand("float64TOscalar16", {r("DE", 16), r("E", 32)}));
+  EXPECT_EQ(expand("float32TOscalar16", {r("DE", 16), r("E", 32)}),
+            expand("float64TOscalar16", {r("DE", 16), r("E", 32)}));
   EXPECT_EQ(expand("scalarU8TOfloat32", {r("E", 32), r("D")}),
             "UEXT HL; LD L,D; LD PC_TEMP8_1,H; LD PC_TEMP24_1,HL; LD A,PC_TEMP8_1; LD BC,PC_TEMP24_1; CALL __ultof; "
             "LD E,A; LD HL,BC");
@@ -102,7 +107,8 @@ TEST_F(Convert, FloatsThroughRunTimeRoutines) {
 TEST_F(Convert, BitFieldLoads) {
   EXPECT_EQ(expand("scalarBFLOADU24", {r("DE"), idx("IX", 4)}, 0, 8),
             "LD A,(IX+%6); UEXT HL; LD L,A; LD PC_TEMP24_0,HL; LD DE,PC_TEMP24_0");
-  EXPECT_EQ(expand("scalarBFLOADS24", {r("DE"), idx("IX", 4)}, 8, 16), "LD BC,(IX+%4); LD A,B; SEXT HL; LD H,B; LD L,C; LD DE,HL");
+  EXPECT_EQ(expand("scalarBFLOADS24", {r("DE"), idx("IX", 4)}, 8, 16),
+            "LD BC,(IX+%4); LD A,B; SEXT HL; LD H,B; LD L,C; LD DE,HL");
   EXPECT_EQ(expand("scalarBFLOADU24", {r("DE"), idx("IX", 4)}, 0, 16), "LD BC,(IX+%5); CALL __stoiu; LD DE,HL");
   EXPECT_EQ(expand("scalarBFLOADS24", {r("DE"), r("BC")}, 3, 5),
             "LD HL,BC; ADD HL,HL; ADD HL,HL; ADD HL,HL; LD PC_TEMP24_1,HL; LD HL,PC_TEMP24_1; LD A,%13; "
@@ -136,13 +142,13 @@ TEST_F(Convert, BitFieldStores) {
 }
 
 TEST_F(Convert, NarrowBitFieldsAreNotImplemented) {
-  for (const char* op : {"scalarBFLOADS8", "scalarBFLOADU8", "scalarBFSTORE8", "scalarBFLOADS16",
-                         "scalarBFLOADU16", "scalarBFSTORE16"})
+  for (const char* op :
+       {"scalarBFLOADS8", "scalarBFLOADU8", "scalarBFSTORE8", "scalarBFLOADS16", "scalarBFLOADU16", "scalarBFSTORE16"})
     EXPECT_EQ(expand(op, {r("B"), r("C")}, 1, 2), "") << op;
   const std::string text = console();
-  for (const char* message : {"scalarBFLOADS8 not implemented", "scalarBFLOADU8 not implemented",
-                              "scalarBFSTORE8 not implemented", "scalarBFLOADS16 not implemented",
-                              "scalarBFLOADU16 not implemented", "scalarBFSTORE16 not implement4ed"})
+  for (const char* message :
+       {"scalarBFLOADS8 not implemented", "scalarBFLOADU8 not implemented", "scalarBFSTORE8 not implemented",
+        "scalarBFLOADS16 not implemented", "scalarBFLOADU16 not implemented", "scalarBFSTORE16 not implement4ed"})
     EXPECT_NE(text.find(std::string("ERROR (400) ") + message + "\n"), std::string::npos) << message;
   EXPECT_EQ(cx.errors, 6);
 }

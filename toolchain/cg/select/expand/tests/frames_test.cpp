@@ -43,8 +43,7 @@ TEST_F(Frames, PrologueAndEpilogueOfOrdinaryFunctions) {
   // The local area by its size: PUSH BC and DEC SP up to 10 bytes, LEA up
   // to 127, an addition beyond.
   EXPECT_EQ(enter(6, 7, true), "PUSH IX; LD IX,0; ADD IX,SP; PUSH BC; PUSH BC; DEC SP | LD SP,IX; POP IX");
-  EXPECT_EQ(enter(6, 10, true),
-            "PUSH IX; LD IX,0; ADD IX,SP; PUSH BC; PUSH BC; PUSH BC; DEC SP | LD SP,IX; POP IX");
+  EXPECT_EQ(enter(6, 10, true), "PUSH IX; LD IX,0; ADD IX,SP; PUSH BC; PUSH BC; PUSH BC; DEC SP | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 11, true), "PUSH IX; LD IX,0; ADD IX,SP; LEA HL,IX+%FFFFFFF5; LD SP,HL | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 127, true), "PUSH IX; LD IX,0; ADD IX,SP; LEA HL,IX+%FFFFFF81; LD SP,HL | LD SP,IX; POP IX");
   EXPECT_EQ(enter(6, 128, true), "PUSH IX; LD IX,0; ADD IX,SP; LD HL,-128; ADD HL,SP; LD SP,HL | LD SP,IX; POP IX");
@@ -108,8 +107,8 @@ TEST_F(Frames, InterruptVectorsArePassedThrough) {
   call_intrinsic(cx, find_intrinsic("__SET_VECTOR"), args);
   std::vector<std::string> texts;
   for (CgInstr* e = mark->next; e; e = e->next) texts.push_back(e->text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"\tsegment __VECTORS\n", "\tORG 000038h\n", "\tJP\tisr\n",
-                                             "\tsegment TEXT\n"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"\tsegment __VECTORS\n", "\tORG 000038h\n", "\tJP\tisr\n", "\tsegment TEXT\n"}));
   EXPECT_EQ(printed(mark->next), "\tsegment __VECTORS\n");
 }
 
@@ -152,9 +151,11 @@ TEST_F(Frames, ArgumentPushes) {
       {"scalarPUSH24", plus("BC", 4), "LD IY,BC; PEA IY+%4"},
       {"scalarPUSH24", plus("IX", 127), "LEA PC_TEMP24_1,IX+%7F; LD PC_TEMP24_0,PC_TEMP24_1; PUSH PC_TEMP24_0"},
       {"scalarPUSH32", idx("IX", 10), "LD C,(IX+%D); LD B,%0; PUSH BC; LD BC,(IX+%A); PUSH BC"},
-      {"scalarPUSH32", imm(0x12345678), "LD PC_TEMP24_2,18; PUSH PC_TEMP24_2; LD PC_TEMP24_2,3430008; PUSH PC_TEMP24_2"},
-      {"scalarPUSH32", r("E", 32), "LD C,E; LD B,%0; LD PC_TEMP24_3,BC; PUSH PC_TEMP24_3; LD PC_TEMP24_3,HL; "
-                                   "PUSH PC_TEMP24_3"},
+      {"scalarPUSH32", imm(0x12345678),
+       "LD PC_TEMP24_2,18; PUSH PC_TEMP24_2; LD PC_TEMP24_2,3430008; PUSH PC_TEMP24_2"},
+      {"scalarPUSH32", r("E", 32),
+       "LD C,E; LD B,%0; LD PC_TEMP24_3,BC; PUSH PC_TEMP24_3; LD PC_TEMP24_3,HL; "
+       "PUSH PC_TEMP24_3"},
       {"floatPUSH32", ind("HL"), "LD IY,HL; LD BC,(IY); LD A,(IY+%3); LD H,%0; LD L,A; PUSH HL; PUSH BC"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.a}), c.expected) << c.op;

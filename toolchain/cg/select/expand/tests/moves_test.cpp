@@ -71,7 +71,8 @@ TEST_F(Moves, AfterAllocationEveryRegisterUsedIsSaved) {
             "PUSH BC; PUSH HL; LD HL,DE; LD BC,300; CALL __istix; POP HL; POP BC");
   // Spill code may stand between a comparison and its jump: a byte's
   // move keeps the flags, through the walk, the routine or the stack.
-  EXPECT_EQ(expand("scalarMOVE8", {r("C"), idx("IX", -200)}), "PUSH IY; LEA IY,IX+%FFFFFF80; LD C,(IY+%FFFFFFB8); POP IY");
+  EXPECT_EQ(expand("scalarMOVE8", {r("C"), idx("IX", -200)}),
+            "PUSH IY; LEA IY,IX+%FFFFFF80; LD C,(IY+%FFFFFFB8); POP IY");
   EXPECT_EQ(expand("scalarMOVE8", {r("C"), idx("IX", 300)}),
             "PUSH AF; PUSH IY; PUSH DE; LD IY,300; LD DE,IX; ADD IY,DE; LD C,(IY); POP DE; POP IY; POP AF");
   EXPECT_EQ(expand("scalarMOVE8", {idx("IX", -300), r("A")}), "PUSH BC; LD BC,-300; CALL __bstix; POP BC");
@@ -145,8 +146,7 @@ TEST_F(Moves, SixteenBitMoves) {
   EXPECT_EQ(expand("scalarMOVE16", {mem(var), r("DE")}), "LD BC,DE; LD HL,var; LD (HL),C; INC HL; LD (HL),B");
   EXPECT_EQ(expand("scalarMOVE16", {r("DE"), imm(5)}), "LD.LIS DE,5");
   EXPECT_EQ(expand("scalarMOVE16", {idx("IX", 2), r("BC")}), "LD HL,BC; LD (IX+%2),L; LD (IX+%3),H");
-  EXPECT_EQ(expand("scalarMOVE16", {idx("IX", 2), idx("IY", 5)}),
-            "LD BC,(IY+%5); LD (IX+%2),C; LD (IX+%3),B");
+  EXPECT_EQ(expand("scalarMOVE16", {idx("IX", 2), idx("IY", 5)}), "LD BC,(IY+%5); LD (IX+%2),C; LD (IX+%3),B");
   EXPECT_EQ(expand("scalarMOVE16", {idx("IX", 2), imm(0x1234)}), "LD (IX+%2),%34; LD (IX+%3),%12");
   // The byte after (IX+127) lies beyond the signed byte: its address is
   // computed.
@@ -166,8 +166,7 @@ TEST_F(Moves, SixteenBitIoObjects) {
             "IN0 A,(64); LD L,A; IN0 A,(65); LD H,A; LD (IX+%2),L; LD (IX+%3),H");
   EXPECT_EQ(expand("scalarMOVE16", {r("DE"), typed(mem(ext), extio16)}),
             "LD.SIS BC,ext; IN L,(BC); INC BC; IN H,(BC); LD DE,HL");
-  EXPECT_EQ(expand("scalarMOVE16", {port(0x40, intio16), imm(0x1234)}),
-            "LD A,%34; OUT0 (64),A; LD A,%12; OUT0 (65),A");
+  EXPECT_EQ(expand("scalarMOVE16", {port(0x40, intio16), imm(0x1234)}), "LD A,%34; OUT0 (64),A; LD A,%12; OUT0 (65),A");
   EXPECT_EQ(expand("scalarMOVE16", {typed(mem(ext), extio16), r("DE")}),
             "LD HL,DE; LD.SIS BC,ext; OUT (BC),L; INC BC; OUT (BC),H");
 }
@@ -178,8 +177,9 @@ TEST_F(Moves, ThirtyTwoBitMoves) {
             "LD PC_TEMP24_0,3430008; LD PC_TEMP8_0,%12; LD (IX+%6),PC_TEMP24_0; LD (IX+%9),PC_TEMP8_0");
   EXPECT_EQ(expand("scalarMOVE32", {idx("IX", -4), r("E", 32)}),
             "LD (IX+%FFFFFFFC),HL; LD PC_TEMP8_1,E; LD (IX+%FFFFFFFF),PC_TEMP8_1");
-  EXPECT_EQ(expand("scalarMOVE32", {r("A", 32), ind("DE")}), "LD PC_HL_IY_0,DE; LD IY,PC_HL_IY_0; LD BC,(IY); "
-                                                              "LD A,(IY+%3)");
+  EXPECT_EQ(expand("scalarMOVE32", {r("A", 32), ind("DE")}),
+            "LD PC_HL_IY_0,DE; LD IY,PC_HL_IY_0; LD BC,(IY); "
+            "LD A,(IY+%3)");
   // Through IY already: no LD IY,IY.
   EXPECT_EQ(expand("scalarMOVE32", {r("A", 32), ind("IY")}), "LD BC,(IY); LD A,(IY+%3)");
   EXPECT_EQ(expand("scalarMOVE32", {r("E", 32), mem(x)}),
@@ -218,11 +218,12 @@ TEST_F(Moves, MovesOfModesTheyDoNotTakeAreErrors) {
   expand("scalarMOVE32", {cond, r("A", 32)});
   const std::string text = console();
   for (const char* message :
-       {"scalarMOVE8 - unexpected dest mask=c1000000", "FATAL - scalarMOVE24(ABSADDR, REGIND|IMMSCALAR, REGIND, c1000000)",
-        "FATAL - scalarMOVE24(REGDIR, c1000000)", "FATAL - scalarMOVE24(c1000000, 00000004)",
-        "FATAL -- scalarMOVE16(ABSADDR, c1000000)", "FATAL -- scalarMOVE16(c1000000, 00000004)",
-        "FATAL - scalarMOVE32(ABSADDR, REGIND|IMMSCALAR, c1000000)", "FATAL - scalarMOVE32( REGIND, c1000000)",
-        "FATAL - scalarMOVE32(REGDIR, c1000000)", "FATAL - scalarMOVE32(c1000000, 00000004)"})
+       {"scalarMOVE8 - unexpected dest mask=c1000000",
+        "FATAL - scalarMOVE24(ABSADDR, REGIND|IMMSCALAR, REGIND, c1000000)", "FATAL - scalarMOVE24(REGDIR, c1000000)",
+        "FATAL - scalarMOVE24(c1000000, 00000004)", "FATAL -- scalarMOVE16(ABSADDR, c1000000)",
+        "FATAL -- scalarMOVE16(c1000000, 00000004)", "FATAL - scalarMOVE32(ABSADDR, REGIND|IMMSCALAR, c1000000)",
+        "FATAL - scalarMOVE32( REGIND, c1000000)", "FATAL - scalarMOVE32(REGDIR, c1000000)",
+        "FATAL - scalarMOVE32(c1000000, 00000004)"})
     EXPECT_NE(text.find(std::string("ERROR (400) ") + message + "\n"), std::string::npos) << message << "\n" << text;
   EXPECT_EQ(cx.errors, 10);
 }

@@ -22,8 +22,7 @@ struct Refer : ExpandFixture {
     std::string text = joined();
     char mode[16];
     std::snprintf(mode, sizeof mode, "%X", out.mode);
-    return text + " => " + mode + (out.reg ? std::string(" ") + out.reg->name : "") + " " +
-           std::to_string(out.value);
+    return text + " => " + mode + (out.reg ? std::string(" ") + out.reg->name : "") + " " + std::to_string(out.value);
   }
 };
 
@@ -126,8 +125,7 @@ TEST_F(Refer, InternalAndExternalIoObjects) {
   EXPECT_EQ(refer(external), "LD.SIS BC,x => 5 BC 0");
   EXPECT_EQ(refer(typed(idx("IY", 4), extio8)), "LEA BC,IY+%4 => 5 BC 0");
   EXPECT_EQ(refer(typed(ind("DE"), extio8)), "LD BC,DE => 5 BC 0");
-  EXPECT_EQ(refer(typed(plus("IX", 300), extio8)),
-            "LD HL,IX; PUSH BC; LD BC,300; ADD HL,BC; POP BC => 4 HL 0");
+  EXPECT_EQ(refer(typed(plus("IX", 300), extio8)), "LD HL,IX; PUSH BC; LD BC,300; ADD HL,BC; POP BC => 4 HL 0");
   // A register is no object: it is neither.
   EXPECT_FALSE(ISEXTIO(cx, typed(r("B"), extio8)));
 
@@ -177,8 +175,7 @@ TEST_F(Refer, ThirtyTwoBitArgumentsSurviveTheLargeDisplacementRoutines) {
             "LD BC,-300; CALL __lldix; PUSH HL; LD PC_TEMP8_0,E; LD BC,400; CALL __lldix; "
             "LD A,E; LD BC,HL; LD E,PC_TEMP8_0; POP HL");
   LOADARGS32_ARITH(cx, idx("IX", -300), idx("IX", 400));
-  EXPECT_EQ(joined(),
-            "LD BC,-300; CALL __lldix; LD A,E; LD BC,HL; PUSH BC; LD BC,400; CALL __lldix; POP BC");
+  EXPECT_EQ(joined(), "LD BC,-300; CALL __lldix; LD A,E; LD BC,HL; PUSH BC; LD BC,400; CALL __lldix; POP BC");
   // One near operand: the far one first, so that its routine's BC goes
   // before the other is loaded.
   LOADARGS32(cx, idx("IX", 4), idx("IX", 400));

@@ -83,11 +83,12 @@ TEST(RoutineBytes, EachRoutineOfTheTableAddsItsBytesWhenLinked) {
   for (const expand::RoutineBytes& r : expand::routine_byte_table()) {
     SCOPED_TRACE(r.name);
     // A program that calls only this routine, linked against the library.
-    std::ofstream(s.dir / "r.asm") << "\tSEGMENT CODE\n\t.ASSUME ADL=1\n\tXREF " << r.name
-                                   << "\nstart:\tCALL\t" << r.name << "\n\tHALT\n\tEND\n";
+    std::ofstream(s.dir / "r.asm") << "\tSEGMENT CODE\n\t.ASSUME ADL=1\n\tXREF " << r.name << "\nstart:\tCALL\t"
+                                   << r.name << "\n\tHALT\n\tEND\n";
     std::ofstream(s.dir / "r.lnk") << "-FORMAT=INTEL\n-MAP\nRANGE ROM $000000 : $01FFFF\n"
                                       "RANGE RAM $FFA000 : $FFBFFF\nLOCATE CODE AT $000000\n"
-                                      "r = r.obj, \"" << library << "\"\n";
+                                      "r = r.obj, \""
+                                   << library << "\"\n";
     fs::remove(s.dir / "r.map");
     ToolRun a = run(s.dir, "vexaasm", {"-cpu:VexaR26", "-quiet", "r.asm"});
     ASSERT_EQ(a.status, 0) << a.text;
@@ -112,8 +113,7 @@ std::string signed_compares(int uses) {
   std::string text = "volatile short r;\n";
   for (int i = 0; i < uses; ++i) text += "volatile short v" + std::to_string(i) + ";\n";
   text += "int main(void) {\n";
-  for (int i = 0; i < uses; ++i)
-    text += "  if (v" + std::to_string(i) + " < 5) r = " + std::to_string(i + 1) + ";\n";
+  for (int i = 0; i < uses; ++i) text += "  if (v" + std::to_string(i) + " < 5) r = " + std::to_string(i + 1) + ";\n";
   return text + "  return 0;\n}\n";
 }
 
@@ -188,11 +188,10 @@ TEST(RoutineBytes, OptsizeSwitchesCallTheSearchRoutineOnlyWhereTheirTreesWouldCo
     const char* routine;  // the routine the table form calls
     int calls;
   } cases[] = {
-      {1, 4, 7, "__case8", 0},    // a few sparse cases: the tree is smaller than the routine
-      {1, 8, 1, "__seqcase", 0},  // a dense run: the tree's jump table costs little more
-      {1, 6, 7, "__case8", 0},
-      {3, 6, 7, "__case8", 3},    // each tree alone pays, the three together not
-      {1, 20, 7, "__case8", 1},   // one large sparse switch
+      {1, 4, 7, "__case8", 0},                             // a few sparse cases: the tree is smaller than the routine
+      {1, 8, 1, "__seqcase", 0},                           // a dense run: the tree's jump table costs little more
+      {1, 6, 7, "__case8", 0},   {3, 6, 7, "__case8", 3},  // each tree alone pays, the three together not
+      {1, 20, 7, "__case8", 1},                            // one large sparse switch
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.switches) + " switches of " + std::to_string(c.cases) + " cases " +

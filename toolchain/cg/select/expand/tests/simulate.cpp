@@ -40,7 +40,8 @@ std::string program_start() {
          "\t.ASSUME ADL=0\n"
          "reset:\tJP.LIL\tstart\n"
          "\t.ASSUME ADL=1\n"
-         "start:\tLD\tSP," + std::to_string(kStackTop) + "\n";
+         "start:\tLD\tSP," +
+         std::to_string(kStackTop) + "\n";
 }
 
 bool run_program(const std::string& program, uint32_t dumpBytes, std::vector<uint8_t>* ram, std::string* report) {
@@ -69,8 +70,8 @@ bool run_program(const std::string& program, uint32_t dumpBytes, std::vector<uin
     *report = "vexalink: " + l.text;
     return false;
   }
-  ToolOutput s = run_tool(dir, "simrun", {"-max-cycles", "100000000", "-dump",
-                                          hex(kRamBase) + "," + hex(dumpBytes), "sim.hex"});
+  ToolOutput s =
+      run_tool(dir, "simrun", {"-max-cycles", "100000000", "-dump", hex(kRamBase) + "," + hex(dumpBytes), "sim.hex"});
   *report = s.text;
   if (s.status != 0) return false;
   ram->assign(dumpBytes, 0);
@@ -185,10 +186,8 @@ bool SimFixture::finish_case(const std::vector<std::pair<int, uint8_t>>& bytes) 
   if (!assign_fixed_registers(cx, caseStart, &why)) {
     Section& section = cx.sections[cx.current];
     section.last = caseStart;
-    if (caseStart)
-      caseStart->next = nullptr;
-    else
-      section.first = nullptr;
+    if (caseStart) caseStart->next = nullptr;
+    else section.first = nullptr;
     mark = last();
     return false;
   }

@@ -39,8 +39,8 @@ struct SimFixture : ExpandFixture {
   std::string program = program_start();
   std::vector<std::vector<uint8_t>> expected;  // per case: the block as it must end
   std::vector<std::string> names;
-  std::vector<std::vector<bool>> compared;     // which bytes of the block are checked
-  std::vector<uint8_t> init;                   // the current case's memory inputs
+  std::vector<std::vector<bool>> compared;  // which bytes of the block are checked
+  std::vector<uint8_t> init;                // the current case's memory inputs
   int32_t shift = 0;
   CgInstr* caseStart = nullptr;
 

@@ -73,8 +73,8 @@ struct Simulated : SimFixture {
               int32_t displacement = 0, const std::vector<Where>& dPlaces = {REG, MEM, PTR, IND}) {
     attempt(op, [&](bool plain) {
       Where wd = place(dPlaces, plain), wa = place(aPlaces, plain), wb = place(bPlaces, plain);
-      begin_case(op + " " + where_name(wd) + " " + where_name(wa) + " " + std::to_string(a) + " " +
-                     where_name(wb) + " " + std::to_string(b) + " @" + std::to_string(displacement),
+      begin_case(op + " " + where_name(wd) + " " + where_name(wa) + " " + std::to_string(a) + " " + where_name(wb) +
+                     " " + std::to_string(b) + " @" + std::to_string(displacement),
                  displacement);
       CgOperand x = input(bits, wa, a, 0), y = input(bits, wb, b, 1), d = output(bits, wd);
       expand(op.c_str(), {d, x, y});
@@ -104,7 +104,11 @@ struct Simulated : SimFixture {
       branchOp.number = op_number(branch);
       compareOp.next = &branchOp;
       machine(cx).head = &compareOp;
-      expand(bits == 8 ? "scalarCMP8" : bits == 16 ? "scalarCMP16" : bits == 24 ? "scalarCMP24" : "scalarCMP32", {x, y});
+      expand(bits == 8    ? "scalarCMP8"
+             : bits == 16 ? "scalarCMP16"
+             : bits == 24 ? "scalarCMP24"
+                          : "scalarCMP32",
+             {x, y});
       machine(cx).head = nullptr;
       CgOperand target{};
       make_local_label(cx, target);
@@ -224,12 +228,14 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
     for (bool add : {true, false})
       for (int round = 0; round < 5; ++round) {
         const bool constant = round < 3;
-        const uint32_t b = constant ? uint32_t(pick<int32_t>({1, 2, -1, -2, 0, 100, -128, bits > 8 ? 300 : 77,
-                                                              int32_t(random(bits))}))
-                                    : random(bits);
+        const uint32_t b =
+            constant ? uint32_t(pick<int32_t>({1, 2, -1, -2, 0, 100, -128, bits > 8 ? 300 : 77, int32_t(random(bits))}))
+                     : random(bits);
         const std::string op = std::string(add ? "scalarADD" : "scalarSUB") + std::to_string(bits);
-        binary(op, bits, random(bits), {REG, MEM, PTR}, b, constant ? std::vector<Where>{IMM} : std::vector<Where>{REG, MEM},
-               [=](uint32_t x, uint32_t y) { return add ? x + y : x - y; }, pick<int32_t>({0, 0, 126}));
+        binary(
+            op, bits, random(bits), {REG, MEM, PTR}, b,
+            constant ? std::vector<Where>{IMM} : std::vector<Where>{REG, MEM},
+            [=](uint32_t x, uint32_t y) { return add ? x + y : x - y; }, pick<int32_t>({0, 0, 126}));
       }
   for (uint32_t b : {0xFFFFFEu, 0xFFFFFFu, uint32_t(-3), uint32_t(-4)})
     binary("scalarADD24", 24, random(24), {REG}, b, {IMM}, [](uint32_t x, uint32_t y) { return x + y; });
@@ -297,11 +303,11 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
         // Rounds 2 to 5 compare with 0: 0 itself, and values with only
         // their low, only their second or only their third byte set.
         const uint32_t low = random(8) | 1;
-        uint32_t a = round == 2                 ? 0
-                     : round == 3               ? low
-                     : round == 4 && bits > 8   ? low << 8
-                     : round == 5 && bits > 16  ? low << 16
-                                                : random(bits);
+        uint32_t a = round == 2                ? 0
+                     : round == 3              ? low
+                     : round == 4 && bits > 8  ? low << 8
+                     : round == 5 && bits > 16 ? low << 16
+                                               : random(bits);
         uint32_t b = round == 0 ? a : random(bits);
         std::vector<Where> bPlaces = {REG, MEM, IMM};
         if (round >= 2) {
@@ -344,7 +350,9 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
       const bool constant = round < 3;
       const uint32_t b = constant ? pick<uint32_t>({0xFE, 0x7F, 0x80, 0x01, 0xFF, 0, random(8)}) : random(8);
       binary(op, 8, random(8), {REG, MEM, IMM}, b, constant ? std::vector<Where>{IMM} : std::vector<Where>{REG, MEM},
-             [=](uint32_t x, uint32_t y) { return c == 'A' ? x & y : c == 'O' ? x | y : x ^ y; });
+             [=](uint32_t x, uint32_t y) { return c == 'A'   ? x & y
+                                                  : c == 'O' ? x | y
+                                                             : x ^ y; });
     }
   unary("scalarNOT8", 8, 8, random(8), [](uint32_t a) { return ~a; });
   unary("scalarNEG8", 8, 8, random(8), [](uint32_t a) { return 0u - a; });
@@ -360,12 +368,14 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
   // so the OR alone takes FFFFh with the upper byte kept.)
   for (const char* op : {"scalarAND", "scalarOR", "scalarXOR"})
     for (int bits : {24, 32})
-      for (uint32_t k : {0xEDB88320u, 0x00FF00FFu, 0xFF00FF00u, 0x00010000u, 0xFFFEFFFFu, 0x00800000u, 0xFFFF0000u,
-                         0x0040FFFFu, op[6] == 'A' ? 0xFF7F0000u : 0xFF00FFFFu,
-                         op[6] == 'A' ? 0x5A000000u : 0x80FFFFFFu, random(32)}) {
+      for (uint32_t k :
+           {0xEDB88320u, 0x00FF00FFu, 0xFF00FF00u, 0x00010000u, 0xFFFEFFFFu, 0x00800000u, 0xFFFF0000u, 0x0040FFFFu,
+            op[6] == 'A' ? 0xFF7F0000u : 0xFF00FFFFu, op[6] == 'A' ? 0x5A000000u : 0x80FFFFFFu, random(32)}) {
         const char c = op[6];
         binary(op + std::to_string(bits), bits, random(bits), anywhere, k & mask(bits), {IMM},
-               [=](uint32_t x, uint32_t y) { return c == 'A' ? x & y : c == 'O' ? x | y : x ^ y; });
+               [=](uint32_t x, uint32_t y) { return c == 'A'   ? x & y
+                                                    : c == 'O' ? x | y
+                                                               : x ^ y; });
       }
 
   // Multiplication by MLT and by additions.
@@ -419,8 +429,8 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
         });
       }
   }
-  for (auto [o, w, v] : {std::tuple{10, 1, 1u}, std::tuple{3, 1, 0u}, std::tuple{8, 8, 0xA5u}, std::tuple{8, 16, 0x1234u},
-                         std::tuple{0, 24, 0x654321u}}) {
+  for (auto [o, w, v] : {std::tuple{10, 1, 1u}, std::tuple{3, 1, 0u}, std::tuple{8, 8, 0xA5u},
+                         std::tuple{8, 16, 0x1234u}, std::tuple{0, 24, 0x654321u}}) {
     const uint32_t word = random(24);
     const int32_t displacement = pick<int32_t>({0, 120});
     const uint32_t m = mask(w) << (24 - o - w);
@@ -436,8 +446,8 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
   // A 32- or 24-bit variable shifted or combined with a constant into
   // itself, in place (its bytes in reach of IX).
   for (int round = 0; round < 3; ++round)
-    for (const char* op : {"scalarSHRU32", "scalarSHRS32", "scalarXOR32", "scalarAND32", "scalarOR32", "scalarXOR24",
-                           "scalarAND24"}) {
+    for (const char* op :
+         {"scalarSHRU32", "scalarSHRS32", "scalarXOR32", "scalarAND32", "scalarOR32", "scalarXOR24", "scalarAND24"}) {
       const std::string name = op;
       const int bits = name.back() == '2' ? 32 : 24;
       const bool shift = name.find("SHR") != std::string::npos;
@@ -480,10 +490,10 @@ TEST_F(Simulated, WideOperationsAtTheEdgeOfTheFrameGiveTheHostsResults) {
   auto ork = [](uint32_t x, uint32_t k) { return x | k; };
   auto xork = [](uint32_t x, uint32_t k) { return x ^ k; };
   const Case cases[] = {
-      {"scalarSHRU32", 1, shru},           {"scalarSHRU32", 2, shru},          {"scalarSHRU32", 8, shru},
-      {"scalarSHRS32", 1, shrs},           {"scalarSHRS32", 2, shrs},          {"scalarAND32", 0x00F0F0F0u, andk},
-      {"scalarOR32", 0x12000034u, ork},    {"scalarXOR32", 0xEDB88320u, xork}, {"scalarAND24", 0x5A5A5Au, andk},
-      {"scalarOR24", 0x010101u, ork},      {"scalarXOR24", 0x00FF00u, xork},
+      {"scalarSHRU32", 1, shru},        {"scalarSHRU32", 2, shru},          {"scalarSHRU32", 8, shru},
+      {"scalarSHRS32", 1, shrs},        {"scalarSHRS32", 2, shrs},          {"scalarAND32", 0x00F0F0F0u, andk},
+      {"scalarOR32", 0x12000034u, ork}, {"scalarXOR32", 0xEDB88320u, xork}, {"scalarAND24", 0x5A5A5Au, andk},
+      {"scalarOR24", 0x010101u, ork},   {"scalarXOR24", 0x00FF00u, xork},
   };
   // Without speed the longer shifts and the far forms call routines, which
   // these programs do not link.
