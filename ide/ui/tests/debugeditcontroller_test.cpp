@@ -10,6 +10,7 @@
 #include "bookmarkmap.h"
 #include "breakpoint.h"
 #include "breakpointmanager.h"
+#include "commandtable.h"
 #include "debugeditcontroller.h"
 
 namespace {
@@ -192,9 +193,9 @@ TEST_F(DebugEditControllerTest, F9AndEnableDisableWorkOnEveryBreakpointOfTheLine
     EXPECT_TRUE(manager->getBreakpoint(first)->enabled);
     EXPECT_FALSE(manager->getBreakpoint(second)->enabled);
 
-    ASSERT_TRUE(win->view->onCmdMsg(32841));  // F9 removes both
+    ASSERT_TRUE(win->view->onCmdMsg(ID_DEBUG_BREAKPOINT));  // F9 removes both
     EXPECT_TRUE(manager->getAll().empty());
-    ASSERT_TRUE(win->view->onCmdMsg(32841));  // and sets one again
+    ASSERT_TRUE(win->view->onCmdMsg(ID_DEBUG_BREAKPOINT));  // and sets one again
     EXPECT_EQ(linesOfBreakpoints(), (std::vector<int>{4}));
 }
 

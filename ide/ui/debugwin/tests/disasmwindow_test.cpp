@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "commandtable.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
 #include "disasm_fixture.h"
@@ -116,7 +117,7 @@ TEST_F(DisasmWindow, SourceLinesComeBeforeTheFunctionWithAHeaderAndNumbersWhenAs
     EXPECT_EQ(c().listing().lines.at("100").number, 5);
     // The caret on an annotation line: F9 marks the next instruction.
     pane().caretLine = 8;
-    c().onCommand(45266);
+    c().onCommand(ID_EDIT_TOGGLE_BREAKPOINT);
     EXPECT_EQ(target.marks.count(0x108), 1u);
     EXPECT_TRUE(pane().lines[9].flags & kDisasmBreakpoint);
     c().onCommand(40191);  // annotation off
@@ -137,7 +138,7 @@ TEST_F(DisasmWindow, MenuTextsFollowTheBreakpointAndTheAnnotationOption) {
     pane().caretLine = 2;
     EXPECT_TRUE(has("Insert &Breakpoint"));
     EXPECT_FALSE(has("Source &Line Numbers"));
-    c().onCommand(32841);
+    c().onCommand(ID_DEBUG_BREAKPOINT);
     EXPECT_TRUE(pane().lines[2].flags & kDisasmBreakpoint);
     EXPECT_EQ(pane().lines[2].data, 1u);
     EXPECT_TRUE(has("&Disable Breakpoint"));
@@ -146,11 +147,11 @@ TEST_F(DisasmWindow, MenuTextsFollowTheBreakpointAndTheAnnotationOption) {
     EXPECT_TRUE(has("&Enable Breakpoint"));
     target.annotate = true;
     EXPECT_TRUE(has("Source &Line Numbers"));
-    c().onCommand(32841);
+    c().onCommand(ID_DEBUG_BREAKPOINT);
     EXPECT_FALSE(pane().lines[2].flags & kDisasmBreakpoint);
     // Not in a session: F9 does nothing.
     target.session = false;
-    c().onCommand(32841);
+    c().onCommand(ID_DEBUG_BREAKPOINT);
     EXPECT_TRUE(target.marks.empty());
 }
 
