@@ -17,7 +17,7 @@ using namespace velmora;
 using namespace velmora::driver;
 
 TEST(FirmwareUpgrade, ThroughTheSystemsTftpServerOnPort69) {
-  if (links::test::TftpServer::program().empty()) GTEST_SKIP() << "in.tftpd is not installed (tools/setup installs it)";
+  if (const std::string why = links::test::TftpServer::whyNot(); !why.empty()) GTEST_SKIP() << why;
   test::TempDir dir, root;
   for (const char* name : {"driver.ini", "ICEError.ini", "VexaFlash.ini"})
     dir.write(name, test::readAll(std::string(VELMORA_BUILD_DIR) + "/config/" + name));

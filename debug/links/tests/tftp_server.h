@@ -2,6 +2,8 @@
 // firmware tests: started in the foreground on 127.0.0.1, serving a folder
 // of the test's own, ended with the test.
 #pragma once
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -16,6 +18,14 @@ class TftpServer {
   static std::string program() {
     for (const char* p : {"/usr/sbin/in.tftpd", "/usr/bin/in.tftpd"})
       if (std::filesystem::exists(p)) return p;
+    return {};
+  }
+  // Why the server cannot be run here ("" when it can). It serves the test's
+  // folder as its root and runs as root, as an installed one does, and only
+  // root may do that (and listen on port 69).
+  static std::string whyNot() {
+    if (program().empty()) return "in.tftpd is not installed (tools/setup installs it)";
+    if (::geteuid() != 0) return "the system's TFTP server takes a folder as its root, which needs root's rights";
     return {};
   }
 

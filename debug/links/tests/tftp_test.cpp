@@ -192,7 +192,7 @@ TEST_F(FakePeer, TheWholeUpgrade) {
 }
 
 TEST(SystemTftpServer, UploadAndReadBackByteForByte) {
-  if (TftpServer::program().empty()) GTEST_SKIP() << "in.tftpd is not installed (tools/setup installs it)";
+  if (const std::string why = TftpServer::whyNot(); !why.empty()) GTEST_SKIP() << why;
   driver::test::TempDir root;
   TftpServer server;
   ASSERT_TRUE(server.start(root.path())) << "in.tftpd did not start";
