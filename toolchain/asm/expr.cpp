@@ -529,9 +529,69 @@ AsmExpr* copy_nodes(const AsmExpr* e) {
 
 ExprRef copy_expr(const AsmExpr* e) { return ExprRef(copy_nodes(e)); }
 
+namespace {
+
+// Whether eval_expr gives the tree back as it is, with nothing said and no
+// node changed, told without folding: names that stay names (no equate, no
+// label of a settled absolute segment), numbers, the location and the
+// statement's size under the arithmetic operators, no operator with two
+// numbers (those fold) and no difference whose first term is a place
+// (those may fold too). While the source is read only: at the end a name
+// may be made external. False says nothing: the fold decides.
+bool stays_as_is(const AsmContext& cx, const AsmExpr* e, int depth = 0) {
+  if (!e || depth > 32) return false;
+  switch (e->op) {
+    case OP_CONST:
+    case OP_PC:
+    case OP_STMT_SIZE: return true;
+    case OP_SYMBOL:
+    case OP_SYMBOL1:
+    case OP_SYMBOL2: {
+      const SymbolEntry* s = e->symbol;
+      if (!s) return true;
+      if (s->kind == SYM_EXPR_EQU || s->kind == SYM_RETIRED_EQU) return false;
+      if (s->kind == SYM_LABEL && s->defined && s->scope != SCOPE_EXTERNAL) {
+        const Segment* seg = s->place ? segment_of(s->place) : nullptr;
+        if (seg && seg->absolute && !seg->uncertain) return false;
+      }
+      return true;
+    }
+    case OP_SUB: {
+      // The difference of two places is folded apart: its first term must
+      // be no settled place (a number, or a name that is none).
+      const AsmExpr* l = e->left;
+      if (!l) return false;
+      if (is_symbol_ref(l)) {
+        const SymbolEntry* s = l->symbol;
+        if (s && s->kind == SYM_LABEL && s->scope != SCOPE_EXTERNAL && s->defined && segment_of(s->place) &&
+            !segment_of(s->place)->uncertain)
+          return false;
+      } else if (l->op != OP_CONST) {
+        return false;
+      }
+      [[fallthrough]];
+    }
+    case OP_ADD:
+    case OP_MUL:
+    case OP_DIV:
+    case OP_MOD:
+    case OP_SHR:
+    case OP_SHL:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+      return !(is_const(e->left) && is_const(e->right)) && stays_as_is(cx, e->left, depth + 1) &&
+             stays_as_is(cx, e->right, depth + 1);
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void eval_in_place(AsmContext& cx, ExprRef& slot) {
   // A constant folds to itself, and so does a label that stays a name.
   if (is_const(slot.get()) || label_stays(cx, slot.get())) return;
+  if (cx.phase != AsmPhase::EndOfAssembly && stays_as_is(cx, slot.get())) return;
   ExprRef r = eval_expr(cx, slot);
   if (r.get() != slot.get()) slot = std::move(r);
 }

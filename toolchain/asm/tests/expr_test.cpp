@@ -224,6 +224,84 @@ TEST_F(ExprTest, NamesBesideANumber) {
   EXPECT_EQ(xref->defined, 1);
 }
 
+// Two trees alike node by node (the names' entries the same).
+bool same_tree(const AsmExpr* a, const AsmExpr* b) {
+  if (!a || !b) return a == b;
+  return a->op == b->op && a->value == b->value && a->symbol == b->symbol && same_tree(a->left, b->left) &&
+         same_tree(a->right, b->right);
+}
+
+TEST_F(ExprTest, FoldInPlaceIsTheFoldOfTheTree) {
+  // Folding in place tells trees that stay as they are without folding
+  // them: for names of every kind and state under the operators a line's
+  // fields hold, in both segment states, the slot must hold what the fold
+  // of a copy of the tree gives, with the same messages, and keep its node
+  // when that fold changes nothing.
+  TokenValue near, ahead;
+  near.symbol = sym_add(cx_, "near", SYM_UNDEFINED);
+  define_label(cx_, near, SYM_LABEL, SCOPE_LOCAL);
+  current_seg(cx_).location += 5;
+  ahead.symbol = sym_add(cx_, "ahead", SYM_UNDEFINED);
+  define_label(cx_, ahead, SYM_LABEL, SCOPE_LOCAL);
+  SymbolEntry* code_segment = cx_.current_segment;
+  SymbolEntry* later = sym_add(cx_, "later", SYM_UNDEFINED);
+  SymbolEntry* eq = sym_add(cx_, "eq", SYM_EXPR_EQU);
+  eq->expr = c(0x1234);
+  SymbolEntry* xref = sym_add(cx_, "xref", SYM_UNDEFINED);
+  xref->kind = SYM_LABEL;
+  xref->scope = SCOPE_EXTERNAL;
+  make_org_segment(cx_, 0x250);
+  TokenValue fixed;
+  fixed.symbol = sym_add(cx_, "fixed", SYM_UNDEFINED);
+  define_label(cx_, fixed, SYM_LABEL, SCOPE_LOCAL);
+  SymbolEntry* org_segment = cx_.current_segment;
+  SymbolEntry* names[] = {near.symbol, ahead.symbol, later, eq, xref, fixed.symbol};
+  // A relative jump's displacement, an address's bytes, differences, and
+  // operators over numbers beside names.
+  auto sym = [&](SymbolEntry* s) { return make_symbol_ref(cx_, s); };
+  auto make = [&](int shape, SymbolEntry* a, SymbolEntry* b) -> ExprRef {
+    switch (shape) {
+      case 0: return op(OP_SUB, sym(a), op(OP_ADD, make_expr(cx_, OP_PC), make_expr(cx_, OP_STMT_SIZE)));
+      case 1: return op(OP_AND, op(OP_SHR, sym(a), c(8)), c(255));
+      case 2: return op(OP_SHR, sym(a), c(16));
+      case 3: return op(OP_SUB, sym(a), sym(b));
+      case 4: return op(OP_SUB, c(7), op(OP_ADD, sym(a), c(1)));
+      case 5: return op(OP_ADD, sym(a), op(OP_MUL, c(2), c(3)));
+      case 6: return op(OP_SUB, make_expr(cx_, OP_PC), sym(a));
+      case 7: return op(OP_OR, op(OP_NEG, sym(a)), c(1));
+      default: return op(OP_DIV, sym(a), op(OP_SUB, sym(b), sym(b)));
+    }
+  };
+  int kept = 0, folded = 0;
+  for (int state = 0; state < 4; ++state) {
+    code_segment->seg->uncertain = state & 1;
+    org_segment->seg->uncertain = (state >> 1) & 1;
+    for (SymbolEntry* current : {code_segment, org_segment}) {
+      cx_.current_segment = current;
+      for (int shape = 0; shape < 9; ++shape)
+        for (SymbolEntry* a : names)
+          for (SymbolEntry* b : names) {
+            ExprRef tree = make(shape, a, b);
+            ExprRef copy = copy_expr(tree.get());
+            ExprRef model = eval_expr(cx_, copy);
+            const std::string said = output();
+            const bool same = model.get() == copy.get() && same_tree(copy.get(), tree.get());
+            AsmExpr* const before = tree.get();
+            eval_in_place(cx_, tree);
+            const std::string what = expression_text(cx_, model.get()) + " state " + std::to_string(state);
+            EXPECT_TRUE(same_tree(tree.get(), model.get())) << what;
+            EXPECT_EQ(output(), said) << what;
+            if (same) EXPECT_EQ(tree.get(), before) << what;
+            (same ? kept : folded) += 1;
+          }
+    }
+  }
+  // Both ways were taken many times.
+  EXPECT_GT(kept, 100);
+  EXPECT_GT(folded, 100);
+  code_segment->seg->uncertain = org_segment->seg->uncertain = 0;
+}
+
 TEST_F(ExprTest, UndefinedNamesAtTheEnd) {
   SymbolEntry* global = sym_add(cx_, "elsewhere", SYM_UNDEFINED);
   SymbolEntry* local = sym_add(cx_, "$local", SYM_UNDEFINED);
