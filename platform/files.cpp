@@ -390,12 +390,16 @@ ImageRead readFileImage(const std::string& path, size_t largest, std::shared_ptr
   out.reset();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ImageRead::kNoFile;
+  // One look at what the file is answers both questions (a folder, a
+  // regular file small enough): a system call less for each of the many
+  // small files a link reads.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return ImageRead::kNoFile;
   }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest) {
+  if (!known || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > largest) {
     ::close(fd);
     return ImageRead::kNotImage;
   }

@@ -233,6 +233,12 @@ TEST(Files, FileImageReadsLikeTheFileAndOutlivesIt) {
   ASSERT_NE(big, nullptr);
   EXPECT_FALSE(bytes);
   std::fclose(big);
+  // No regular file (a device): read from the file itself, no bytes kept.
+  std::FILE* device = openFileImage("/dev/null", "rb", &bytes);
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(bytes);
+  EXPECT_EQ(std::fgetc(device), EOF);
+  std::fclose(device);
 }
 
 // A file of the kernel's own file system tells the size 0 and gives its
