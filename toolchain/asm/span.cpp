@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "segments.h"
 #include "symbols.h"
+#include "values.h"
 
 #if __has_include("encoder.h")
 #include "encoder.h"
@@ -232,6 +233,47 @@ uint8_t item_byte(AsmContext& cx, const StatementRecord& item, int index) {
   return out;
 }
 
+// Whether a field's tree is made of numbers, the target and the operators
+// that take its bytes out alone.
+bool over_target_bytes(const AsmExpr* e, const AsmExpr* target, int depth = 0) {
+  if (!e || depth > 8) return false;
+  if (e == target || (e->op == OP_CONST && !e->left && !e->right)) return true;
+  return (e->op == OP_AND || e->op == OP_SHR) && over_target_bytes(e->left, target, depth + 1) &&
+         over_target_bytes(e->right, target, depth + 1);
+}
+
+// A copy of a form's tree over another target: every operator node new (a
+// field's tree is folded in place later), the numbers shared (they never
+// change), the target's node the jump's own.
+AsmExpr* copy_over(const AsmExpr* e, const AsmExpr* from, AsmExpr* to) {
+  if (e == from) return to;
+  if (e->op == OP_CONST) return const_cast<AsmExpr*>(e);
+  AsmExpr* n = new AsmExpr;
+  n->op = e->op;
+  n->value = e->value;
+  n->fvalue = e->fvalue;
+  n->symbol = e->symbol;
+  n->aux = e->aux;
+  n->segment = e->segment;
+  n->left = copy_over(e->left, from, to);
+  n->right = copy_over(e->right, from, to);
+  ExprRef::retain(n->left);
+  ExprRef::retain(n->right);
+  return n;
+}
+
+std::vector<ItemField> fields_over(const std::vector<ItemField>& form, const AsmExpr* from, AsmExpr* to) {
+  std::vector<ItemField> out;
+  out.reserve(form.size());
+  for (const ItemField& f : form) {
+    ItemField& x = out.emplace_back(f.first, f.width, ExprRef(copy_over(f.value.get(), from, to)));
+    x.check = f.check;
+    x.check_operand = f.check_operand;
+    x.constant = f.constant;
+  }
+  return out;
+}
+
 }  // namespace
 
 void encode_long_branch(AsmContext& cx, TokenValue& record, const std::vector<uint8_t>& bytes, const ExprRef& target) {
@@ -251,15 +293,37 @@ int relax_branch(AsmContext& cx, StatementRecord* statement, SpanCandidate* cand
   int old_size = statement->size;
   bool had_pad = unpad_branch(cx, statement);
   cx.statement_fields.clear();
-  TokenValue& record = layout_state(cx).branch_record;
-  record.pack.clear();
-  encode_long_branch_of(cx, record, first, second, target);
-  apply_pack_actions(cx, record, 0, 0);
-  bool saved = cx.reencoding;
-  cx.reencoding = true;
-  settle_fields(cx);
-  cx.reencoding = saved;
-  statement->fields = std::move(cx.statement_fields);
+  // The form's encoding depends on the first bytes and the address mode
+  // alone: once made, the next jump of its kind takes a copy of its fields.
+  LayoutState& layout = layout_state(cx);
+  const bool adl = adl_mode(cx) != 0;
+  const LayoutState::LongForm* form = nullptr;
+  for (const LayoutState::LongForm& f : layout.long_forms)
+    if (f.first == first && f.second == second && f.adl == adl) form = &f;
+  if (form && form->usable) {
+    statement->fields = fields_over(form->fields, form->target.get(), target.get());
+  } else {
+    TokenValue& record = layout.branch_record;
+    record.pack.clear();
+    encode_long_branch_of(cx, record, first, second, target);
+    apply_pack_actions(cx, record, 0, 0);
+    bool saved = cx.reencoding;
+    cx.reencoding = true;
+    settle_fields(cx);
+    cx.reencoding = saved;
+    statement->fields = std::move(cx.statement_fields);
+    if (!form) {
+      LayoutState::LongForm& made = layout.long_forms.emplace_back();
+      made.first = first;
+      made.second = second;
+      made.adl = adl;
+      made.target = target;
+      made.usable = true;
+      for (const ItemField& f : statement->fields)
+        made.usable = made.usable && over_target_bytes(f.value.get(), target.get());
+      if (made.usable) made.fields = fields_over(statement->fields, target.get(), target.get());
+    }
+  }
   cx.statement_fields.clear();
   statement->location = location;
   int end = 0;

@@ -24,6 +24,19 @@
 struct LayoutState : AsmExtension {
   TokenValue branch_record;
   std::unique_ptr<AsmExtension> stream;
+  // The absolute forms of the jumps grown so far, one for each first bytes
+  // and address mode: the fields the form's encoding gave, over the target
+  // it was made for. A form whose fields are numbers and the target's bytes
+  // alone (`usable`) is given to the next jumps of its kind by a copy with
+  // their own target in place of its.
+  struct LongForm {
+    uint8_t first = 0, second = 0;
+    bool adl = false;
+    bool usable = false;
+    ExprRef target;
+    std::vector<ItemField> fields;
+  };
+  std::vector<LongForm> long_forms;
 };
 LayoutState& layout_state(AsmContext& cx);
 

@@ -258,6 +258,51 @@ TEST_F(SpanTest, DjnzBecomesDecAndJumpAndLaterLabelsMove) {
   }
 }
 
+// Jumps of every kind, several of each, grown in one run: each takes the
+// absolute form of its kind with its own target's address, as a small table
+// of the long forms says (the first grown jump of a kind is encoded, the
+// next ones copy its form).
+TEST_F(SpanTest, EveryJumpOfAKindGrowsToItsOwnTarget) {
+  struct Kind {
+    int opcode, instruction;
+    const char* prefix;  // the long form's bytes before the address
+  } kinds[] = {
+      {0x18, kInstrJr, "C3"}, {0x20, kInstrJr, "C2"},     {0x28, kInstrJr, "CA"}, {0x30, kInstrJr, "D2"},
+      {0x38, kInstrJr, "DA"}, {0x10, kInstrDjnz, "05C2"}, {0x18, kInstrJr, "C3"},
+  };
+  for (bool adl : {false, true}) {
+    SCOPED_TRACE(adl ? "ADL" : "Z80");
+    Program p(out_, adl);
+    struct Jump {
+      StatementRecord* record;
+      std::string target;
+      const char* prefix;
+    };
+    std::vector<Jump> jumps;
+    for (int round = 0; round < 3; ++round)
+      for (const Kind& k : kinds) {
+        char target[16];
+        std::snprintf(target, sizeof target, "T%zu", jumps.size());
+        jumps.push_back({p.jump(k.opcode, target, k.instruction), target, k.prefix});
+        p.code({0});
+      }
+    p.reserve(300);
+    for (size_t i = 0; i < jumps.size(); ++i) {
+      p.define(jumps[i].target);
+      p.reserve(int(i % 5) + 1);
+    }
+    p.settle();
+    EXPECT_EQ(p.cx.errors, 0);
+    for (const Jump& j : jumps) {
+      const uint32_t at = p.label(j.target)->offset;
+      char address[8];
+      if (adl) std::snprintf(address, sizeof address, "%02X%02X%02X", at & 0xFF, (at >> 8) & 0xFF, (at >> 16) & 0xFF);
+      else std::snprintf(address, sizeof address, "%02X%02X", at & 0xFF, (at >> 8) & 0xFF);
+      EXPECT_EQ(p.bytes(j.record), std::string(j.prefix) + address) << j.target;
+    }
+  }
+}
+
 TEST_F(SpanTest, JumpsToExternalsOrOtherSegmentsAreAlwaysLong) {
   for (bool sdiopt : {true, false}) {
     Program p(out_);
