@@ -545,12 +545,17 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       size_t i = 0;
       while (i < used && os.buckets[i].first != r->owner) ++i;
       if (i == used) {
-        if (used == os.buckets.size()) os.buckets.emplace_back();
+        if (used == os.buckets.size()) {
+          os.buckets.emplace_back();
+          os.bucket_labels.push_back(0);
+        }
         os.buckets[used].first = r->owner;
         os.buckets[used].second.clear();
+        os.bucket_labels[used] = 0;
         ++used;
       }
       os.buckets[i].second.push_back(r);
+      os.bucket_labels[i] += r->kind == STMT_LABEL;
     } else {
       r->stream_marks |= STREAM_SETTLED;
     }
@@ -573,7 +578,15 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
     // takes its target no nearer, so the end would make it absolute too.
     // A label being defined on the line being read is not in the window
     // yet (its place would not move with it), so none may be pending.
-    const bool grow_early = os.early_sizing && cx.pending_labels.empty() && moves_uniformly(recs);
+    // Whether nothing in the window aligns is asked only of a window with a
+    // jump that may grow early (-1: not asked yet).
+    const bool may_grow_early = os.early_sizing && cx.pending_labels.empty();
+    int uniform = -1;
+    auto grow_early = [&] {
+      if (!may_grow_early) return false;
+      if (uniform < 0) uniform = moves_uniformly(recs) ? 1 : 0;
+      return uniform == 1;
+    };
     for (size_t i = 0; i < recs.size() && i < cut; ++i) {
       StatementRecord* r = recs[i];
       if (r->kind != STMT_ITEM || (r->stream_marks & STREAM_GROWN)) continue;
@@ -585,7 +598,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       if (width < 1) continue;
       cx.current_statement = r;
       if (!is_local_target(cx, r) || !last_field_without_pad(*r) || !jump_labels(cx, os, r, segment)) {
-        if (grow_early && out_of_reach_ahead(cx, os, r, segment, width)) {
+        if (grow_early() && out_of_reach_ahead(cx, os, r, segment, width)) {
           grow_jump(cx, recs, i, segment);
           continue;
         }
@@ -594,9 +607,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       }
       if (!labels_indexed) {
         labels_indexed = true;
-        size_t labels = 0;
-        for (const StatementRecord* q : recs) labels += q->kind == STMT_LABEL;
-        label_at.clear(labels);
+        label_at.clear(os.bucket_labels[b]);
         for (size_t k = 0; k < recs.size(); ++k)
           if (recs[k]->kind == STMT_LABEL) label_at.set(recs[k], long(k));
       }
@@ -630,7 +641,8 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         StatementRecord* r = recs[j.at];
         if (r->stream_marks & STREAM_GROWN) continue;
         int64_t d = displacement_now(cx, r, last_field_without_pad(*r)->value.get());
-        if (grow_early && !reaches(d, j.width) && names_target(*r) && !mode_may_change(source_facts(cx, os), cx.adl)) {
+        if (!reaches(d, j.width) && grow_early() && names_target(*r) &&
+            !mode_may_change(source_facts(cx, os), cx.adl)) {
           grow_jump(cx, recs, j.at, segment);
           changed = true;
           break;

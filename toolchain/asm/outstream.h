@@ -241,6 +241,7 @@ struct OutputStream : RecordListener, AsmExtension {
   int64_t records_done = 0;                   // records completed while the source was read
   // Scratch of an attempt.
   std::vector<std::pair<SymbolEntry*, std::vector<StatementRecord*>>> buckets;
+  std::vector<size_t> bucket_labels;  // the label records of each bucket
   std::vector<SymbolEntry*> labels;
   // A relative jump of the window and the span it covers: [low, high] in
   // positions of its segment's records (-1: before the window).
