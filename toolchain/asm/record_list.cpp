@@ -3,13 +3,6 @@
 // Layer: core (README.md).
 #include "record_list.h"
 
-Segment& current_seg(AsmContext& cx) { return *cx.current_segment->seg; }
-
-int mau_width(AsmContext& cx) {
-  if (!cx.current_segment || !cx.current_segment->seg->space) return 8;
-  return cx.current_segment->seg->space->space->mau_width;
-}
-
 StatementRecord* append_statement_to(AsmContext& cx, int kind, SymbolEntry* segment) {
   StatementRecord& r = cx.record_listener ? cx.record_listener->make_record(cx) : cx.statement_store.emplace_back();
   r.kind = kind;

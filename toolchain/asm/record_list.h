@@ -28,6 +28,10 @@ inline StatementRecord* append_statement(AsmContext& cx, int kind) {
   return append_statement_to(cx, kind, cx.current_segment);
 }
 
-Segment& current_seg(AsmContext& cx);
+// Made part of their callers: each item asks for both.
+inline Segment& current_seg(AsmContext& cx) { return *cx.current_segment->seg; }
 // Bits per memory unit of the current segment's address space.
-int mau_width(AsmContext& cx);
+inline int mau_width(AsmContext& cx) {
+  if (!cx.current_segment || !cx.current_segment->seg->space) return 8;
+  return cx.current_segment->seg->space->space->mau_width;
+}

@@ -417,8 +417,6 @@ void check_public_labels(AsmContext& cx) {
 }
 
 void note_pending_label(AsmContext& cx, SymbolEntry* label) { cx.pending_labels.push_back(label); }
-void clear_pending_labels(AsmContext& cx) { cx.pending_labels.clear(); }
-
 void set_pending_label_values(AsmContext& cx, uint32_t offset) {
   for (SymbolEntry* s : cx.pending_labels) s->offset = offset;
 }

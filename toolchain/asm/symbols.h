@@ -72,7 +72,7 @@ void check_expr_symbol(AsmContext& cx, TokenValue& name);
 // Reports each public label that was never defined (at the end).
 void check_public_labels(AsmContext& cx);
 void note_pending_label(AsmContext& cx, SymbolEntry* label);
-void clear_pending_labels(AsmContext& cx);
+inline void clear_pending_labels(AsmContext& cx) { cx.pending_labels.clear(); }
 void set_pending_label_values(AsmContext& cx, uint32_t offset);
 void set_pending_label_types(AsmContext& cx, int code);
 void frame_note_symbol(AsmContext& cx, TokenValue& name);
