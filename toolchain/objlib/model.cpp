@@ -76,6 +76,9 @@ OmSpace* OmContext::map_space(OmModule* m, uint32_t local, const char* name, con
     if (second) sec = second;
     int number = space_id(given, sec);
     OmSpace* s = find_space_by_number(static_cast<uint32_t>(number));
+    // A module maps a few spaces (three, most often): room for four made
+    // with the first, not grown one by one.
+    if (m->space_map.empty()) m->space_map.reserve(4);
     m->space_map.push_back({static_cast<uint16_t>(local), s, static_cast<uint16_t>(number)});
     return s;
 }

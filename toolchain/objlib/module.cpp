@@ -348,9 +348,7 @@ uint32_t OmContext::variable_value(OmVariable* v, GlobalSymbol** unresolved) {
     if (letter != 'X') return v->value;
     GlobalSymbol* s = variable_symbol(v);
     if (!s) keep_symbol(v, s = add_global_symbol(v->info().symbol_name));
-    std::vector<uint32_t>& sections = v->edit().sections;
-    if (std::find(sections.begin(), sections.end(), current_section) == sections.end())
-        sections.push_back(current_section);
+    v->edit().sections.add(current_section);
     if (s->definition && !s->definition->info().unresolved) return s->definition->value;
     if (unresolved) {
         *unresolved = s;

@@ -83,6 +83,47 @@ struct OmAttributeValues {
     std::optional<std::string> text;
 };
 
+// The sections an external variable is referred from, each once, in the
+// order first referred from. Most externals are referred from one section
+// or two: those are kept in place, and only a longer list is made on the
+// heap (a list of its own for every external of every module was most of
+// a link's small allocations), in less room than a vector takes.
+class OmSectionList {
+public:
+    OmSectionList() = default;
+    OmSectionList(const OmSectionList&) = delete;
+    OmSectionList& operator=(const OmSectionList&) = delete;
+    ~OmSectionList() {
+        if (capacity_) delete[] heap_;
+    }
+    const uint32_t* begin() const { return capacity_ ? heap_ : few_; }
+    const uint32_t* end() const { return begin() + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Adds n unless the list has it.
+    void add(uint32_t n) {
+        if (std::find(begin(), end(), n) != end()) return;
+        const uint32_t room = capacity_ ? capacity_ : kFew;
+        if (size_ == room) {
+            uint32_t* more = new uint32_t[2 * room];
+            std::copy(begin(), end(), more);
+            if (capacity_) delete[] heap_;
+            heap_ = more;
+            capacity_ = 2 * room;
+        }
+        (capacity_ ? heap_ : few_)[size_++] = n;
+    }
+
+private:
+    static constexpr uint32_t kFew = 2;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;  // of heap_; 0 while the list is in few_
+    union {
+        uint32_t few_[kFew] = {};
+        uint32_t* heap_;
+    };
+};
+
 // What a public (I), an external (X) or an attribute variable (N) carries
 // beyond a variable's name and value; the fields a letter does not use stay
 // at their defaults.
@@ -95,7 +136,7 @@ struct OmSymbolFields {
     GlobalSymbol* symbol = nullptr;
     GlobalSymbol* unresolved = nullptr;  // I: symbol not yet known when evaluated
     long expr_offset = 0;                // I: file offset of the value's expression
-    std::vector<uint32_t> sections;      // X: referring section numbers
+    OmSectionList sections;              // X: referring section numbers
     uint32_t symbol_stamp = 0;
     uint32_t attr_type = 0, attr_number = 0, attr_third = 0;
     uint32_t unit_offset = 0;     // host fields of placed symbols
@@ -136,12 +177,13 @@ private:
 // The variables of one module. They are made in blocks, so that a module of
 // many variables costs a few allocations and each variable stays where it
 // was made; a walk meets them in the order made. An object module names a
-// few dozen: small blocks first, so that little is made and never used.
+// few dozen: blocks of 32 first, which hold most modules' variables in one
+// and leave little made and never used, larger ones after.
 class OmVariables {
 public:
     OmVariable* make() {
         if (used_ == capacity_) {
-            capacity_ = order_.size() < 64 ? 16 : 64;
+            capacity_ = order_.size() < 64 ? 32 : 64;
             blocks_.push_back(std::make_unique<OmVariable[]>(capacity_));
             used_ = 0;
             // Room in the walk's order for the whole block at once (still

@@ -245,7 +245,12 @@ void OmContext::read_external_name(OmModule* m) {
     v->module = m;
     v->edit().symbol_name = sym->name;
     keep_symbol(v, sym);
-    if (!listed) sym->references.push_back(v);
+    if (!listed) {
+        // A symbol most often has a few modules referring to it: room for
+        // four made with the first, not grown one by one.
+        if (sym->references.empty()) sym->references.reserve(4);
+        sym->references.push_back(v);
+    }
 }
 
 void OmContext::read_ati(OmModule* m) {

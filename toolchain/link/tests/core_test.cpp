@@ -254,7 +254,7 @@ TEST_F(Core, SymbolOfASegmentMovedToNullIsNotAccessible) {
     EXPECT_EQ(bnd->segment->space, link.lib.null_space()) << bnd->segment->space->name << out.str();
     // The reference comes from a live section of b.
     for (auto* ref : link.lib.find_global_symbol("gone")->references)
-        if (ref->info().sections.empty()) ref->edit().sections.push_back(1);
+        if (ref->info().sections.empty()) ref->edit().sections.add(1);
     core.check_undefined_symbols();
     EXPECT_NE(out.str().find("WARNING (758) --> Symbol gone (" + path("b.obj") +
                              ") is not accessible because its segment, DROP, has been moved to the NULL space"),

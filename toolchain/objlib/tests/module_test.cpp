@@ -1,6 +1,7 @@
 // Module contexts, variables, parts and library directories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "fixture.h"
@@ -122,7 +123,18 @@ TEST_F(ModuleTest, ExternalValueFollowsItsDefinition) {
     EXPECT_EQ(def->name, "I100001");
     lib.current_section = 4;
     EXPECT_EQ(lib.variable_value(x), 0x1234u);
-    EXPECT_EQ(x->info().sections, (std::vector<uint32_t>{0, 4}));
+    auto sections = [&] { return std::vector<uint32_t>(x->info().sections.begin(), x->info().sections.end()); };
+    EXPECT_EQ(sections(), (std::vector<uint32_t>{0, 4}));
+    // Each section once, in the order first referred from, past the few
+    // kept in place too: as a plain list that adds what it lacks has them.
+    std::vector<uint32_t> model{0, 4};
+    for (uint32_t n : {4u, 7u, 0u, 9u, 12u, 3u, 9u, 200u, 7u, 5u}) {
+        lib.current_section = n;
+        EXPECT_EQ(lib.variable_value(x), 0x1234u);
+        if (std::find(model.begin(), model.end(), n) == model.end()) model.push_back(n);
+        EXPECT_EQ(sections(), model) << "after " << n;
+    }
+    EXPECT_EQ(x->info().sections.size(), model.size());
 }
 
 // A module opened for reading keeps its file's bytes: the passes that read
