@@ -73,6 +73,30 @@ struct FieldProgram {
   };
   std::vector<Step> steps;
   std::vector<std::pair<int32_t, int32_t>> pairs;  // MAP keys and values, in lookup order
+  // The programs of most fields are an integer, or one of its bytes: told
+  // once (learn_form), they are run without the steps.
+  enum Form : uint8_t { STEPS, WHOLE, MASKED, SHIFTED, SHIFTED_MASKED };
+  Form form = STEPS;
+  int32_t integer = 0, shift = 0, mask = 0;
+
+  void learn_form() {
+    const size_t n = steps.size();
+    if (n == 0 || steps[0].op != INTEGER) return;
+    integer = steps[0].arg;
+    if (n == 1) {
+      form = WHOLE;
+    } else if (n == 3 && steps[1].op == CONST && steps[2].op == AND) {
+      form = MASKED;
+      mask = steps[1].arg;
+    } else if (n == 3 && steps[1].op == CONST && steps[2].op == SHR) {
+      form = SHIFTED;
+      shift = steps[1].arg & 31;
+    } else if (n == 5 && steps[1].op == CONST && steps[2].op == SHR && steps[3].op == CONST && steps[4].op == AND) {
+      form = SHIFTED_MASKED;
+      shift = steps[1].arg & 31;
+      mask = steps[3].arg;
+    }
+  }
 
   // The tree as steps: false when it holds anything else than these.
   bool compile(const AsmExpr* e, SymbolEntry* const* stand_ins, int count, int depth = 0) {
@@ -132,6 +156,15 @@ struct FieldProgram {
   // last step takes as its first operand (the operand a class negates or
   // maps).
   bool run(const int32_t* integers, int32_t* value, int32_t* before_last = nullptr) const {
+    if (!before_last) {
+      switch (form) {
+        case WHOLE: *value = integers[integer]; return true;
+        case MASKED: *value = integers[integer] & mask; return true;
+        case SHIFTED: *value = integers[integer] >> shift; return true;
+        case SHIFTED_MASKED: *value = (integers[integer] >> shift) & mask; return true;
+        case STEPS: break;
+      }
+    }
     int32_t stack[32];
     int depth = 0;
     const size_t n = steps.size();
@@ -736,6 +769,7 @@ bool shape_fields(LineMemo& memo, LineMemo::Shape& shape, const std::vector<Item
     }
     FieldProgram& p = shape.programs.emplace_back();
     if (!p.compile(f.value.get(), memo.stand_in_names, memo.integers)) return false;
+    p.learn_form();
     // A check of the operand under the class's operation is of the value
     // the program's last step starts from.
     if ((f.check & kCheckInner) && p.steps.back().op != FieldProgram::NEG && p.steps.back().op != FieldProgram::MAP)

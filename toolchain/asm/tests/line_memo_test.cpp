@@ -195,16 +195,18 @@ TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
 // rest: a program of the lines the assembler sees most, in random order
 // with names in every state (labels behind and ahead, equates, externals, a
 // settled absolute segment, names like registers, label lines with
-// comments, lines with errors), gives the same object, listing and
-// messages either way.
+// comments, lines with errors, numbers negated, shifted and masked), gives
+// the same object, listing and messages either way.
 TEST_F(LineMemoTest, LinesAssembleAsWhenEachIsParsed) {
   static const char* const kForms[] = {
-      " LD A,(IX+@d)",  " LD (IY+@d),B", " ADD A,B",       " ADC A,@n",   " SUB (HL)",      " AND @n",   " CP @n",
-      " INC HL",        " LD HL,@w",     " LD DE,(@w)",    " LD (@w),HL", " PUSH IX",       " EX DE,HL", " LDIR",
-      " BIT 3,(IX+@d)", " SET 7,A",      " JP NZ,@l",      " JR Z,@k",    " CALL @l",       " RET NC",   " DJNZ @k",
-      " IM 2",          " LD HL,@l",     " LD BC,@l+@n",   " LD A,(@l)",  " LD HL,@l-@m",   " JP @x",    " LD A,@x",
-      " CALL ext",      " LD HL,IXTAB",  " LD A,(IX+eq1)", " JP atabs",   " LD HL,atabs+1", " DB @n",    " DW @l",
-      " LD A,300",      " JR $+2",       " ADD A,@l",
+      " LD A,(IX+@d)",  " LD (IY+@d),B", " ADD A,B",       " ADC A,@n",    " SUB (HL)",       " AND @n",
+      " CP @n",         " INC HL",       " LD HL,@w",      " LD DE,(@w)",  " LD (@w),HL",     " PUSH IX",
+      " EX DE,HL",      " LDIR",         " BIT 3,(IX+@d)", " SET 7,A",     " JP NZ,@l",       " JR Z,@k",
+      " CALL @l",       " RET NC",       " DJNZ @k",       " IM 2",        " LD HL,@l",       " LD BC,@l+@n",
+      " LD A,(@l)",     " LD HL,@l-@m",  " JP @x",         " LD A,@x",     " CALL ext",       " LD HL,IXTAB",
+      " LD A,(IX+eq1)", " JP atabs",     " LD HL,atabs+1", " DB @n",       " DW @l",          " LD A,300",
+      " JR $+2",        " ADD A,@l",     " LD HL,-@w",     " LD DE,@w>>4", " LD BC,@w&0F0FH", " LD A,@w>>8",
+      " LD A,-@n",
   };
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
