@@ -508,7 +508,9 @@ bool same_key(const std::string& a, const std::string& b) {
   return x == y;
 }
 
-FoundSlot memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
+// Made part of its callers: the entry and exit of a call cost as much as
+// the usual look-up, which finds its slot at the first probe.
+[[gnu::always_inline]] inline FoundSlot memo_slot(LineMemo& memo, uint64_t hash, uint32_t setting) {
   const size_t mask = memo.slots.size() - 1;
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
     LineMemo::Slot& slot = memo.slots[i];
