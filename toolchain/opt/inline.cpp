@@ -455,11 +455,19 @@ void mark_local_calls(ModuleCode& mc) {
     bool calling = false;
     for (size_t s = r.begin; s < r.end && !calling; ++s)
       calling = mc.stmts[s].node->nodeClass == nk::CALL || tree_facts(mc.stmts[s].node).call;
-    if (calling) continue;
     FlowGraph g(std::vector<Stmt>(mc.stmts.begin() + long(r.begin), mc.stmts.begin() + long(r.end)));
     if (!g.valid()) continue;
     g.compute_dominators();
     const bool loops = !find_loops(g).empty();
+    // A function that calls keeps what it needs after a call on the stack
+    // or in its frame whichever way its argument came; in a register it
+    // saves the caller's push and pop and its own reads through the stack
+    // pointer, and is kept across a call by a push and a pop. Two or more
+    // arguments, each wanted after a call, go to frame slots and are
+    // reloaded for every use, which costs more than reading them where the
+    // caller pushed them; one that loops (a tail call turned into a jump
+    // back) keeps its arguments in its frame anyway.
+    if (calling && (loops || proc->argumentCount != 1)) continue;
     // A run-time routine (a product, a quotient, a long or a float) takes
     // its operands in the registers the arguments would hold; a function
     // that loops keeps its arguments in its frame from its first

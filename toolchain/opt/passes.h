@@ -91,8 +91,9 @@ bool decide_branch(PassContext& cx, size_t stmt, const char* part);
 std::unordered_set<const IrSymbol*> inline_single_calls(IrModule& m, ModuleCode& mc, int& tempCounter,
                                                         std::FILE* trace);
 // Marks each static function called only by name, which calls nothing
-// itself, as one whose arguments may travel in registers (LOCAL_CALLS),
-// and LOOPS where its code loops. A function that uses a run-time routine
+// itself or calls but does not loop and takes one argument, as one whose
+// arguments may travel in registers (LOCAL_CALLS), and LOOPS where its
+// code loops. A function that uses a run-time routine
 // gets the mark only where it loops and takes at most two arguments (it
 // then keeps them in its frame from its entry on).
 void mark_local_calls(ModuleCode& mc);

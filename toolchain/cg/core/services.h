@@ -55,6 +55,8 @@ class CgServices {
   virtual bool frame_in_iy(CgContext&, int /*section*/) { return false; }
   virtual bool frame_through_sp(CgContext&, int /*section*/) { return false; }
   virtual void frame_from_pushes(CgContext&, int /*section*/) {}
+  // The rewrites that follow the frame's final form.
+  virtual void after_frame(CgContext&, int /*section*/) {}
   virtual void cross_jump(CgContext&) {}
   virtual void reaching_definitions(CgContext&) {}
   virtual void outline_repeats(CgContext&, int /*section*/, const ir::IrSymbol* /*function*/) {}

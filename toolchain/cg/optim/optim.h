@@ -98,6 +98,14 @@ bool frame_in_iy(CgContext& cx, int section);
 // loops, reads them from the stack pointer and keeps no frame pointer;
 // true when it did.
 bool frame_through_sp(CgContext& cx, int section);
+// After the frame's forms: the stack arguments of a call taken off by
+// one step of SP instead of a POP for each word, where that is faster.
+void stack_arguments_off_at_once(CgContext& cx, int section);
+// After the frame's forms: a jump to POP IX; RET becomes a copy of it.
+void exits_for_jumps(CgContext& cx, int section);
+// A pair copy whose destination is then read a byte at a time becomes the
+// two byte moves.
+void byte_copies_of_pairs(CgContext& cx, int section);
 // The instructions of the section that lie in a loop: between a label and
 // a jump back to it.
 std::unordered_set<const CgInstr*> loop_code(CgContext& cx, int section);
@@ -197,6 +205,7 @@ class CgOptimizer : public CgMachine {
   bool frame_in_iy(CgContext& cx, int section) override;
   bool frame_through_sp(CgContext& cx, int section) override;
   void frame_from_pushes(CgContext& cx, int section) override;
+  void after_frame(CgContext& cx, int section) override;
   void cross_jump(CgContext& cx) override;
   void reaching_definitions(CgContext& cx) override;
   void outline_repeats(CgContext& cx, int section, const IrSymbol* function) override;

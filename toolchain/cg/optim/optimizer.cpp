@@ -48,6 +48,11 @@ void CgOptimizer::peephole(CgContext& c, int section) {
 }
 bool CgOptimizer::frame_in_iy(CgContext& c, int section) { return velmora::cg::frame_in_iy(c, section); }
 void CgOptimizer::frame_from_pushes(CgContext& c, int section) { velmora::cg::frame_from_pushes(c, section); }
+void CgOptimizer::after_frame(CgContext& c, int section) {
+  velmora::cg::stack_arguments_off_at_once(c, section);
+  velmora::cg::exits_for_jumps(c, section);
+  velmora::cg::byte_copies_of_pairs(c, section);
+}
 bool CgOptimizer::frame_through_sp(CgContext& c, int section) { return velmora::cg::frame_through_sp(c, section); }
 void CgOptimizer::cross_jump(CgContext& c) {
   if (velmora::cg::cross_jump(c, graph) == 0) return;

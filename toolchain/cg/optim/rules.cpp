@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <string>
@@ -3411,6 +3412,214 @@ void peephole(CgContext& cx, int section) {
   }
 }
 
+namespace {
+
+// The bytes pushed since the frame's reservation, followed through the
+// code: each label's depth as the first way to it brought it, which every
+// other way there must agree with. False where a way's depth is not known
+// (a computed jump, a label no way seen reaches) or SP changes otherwise
+// than by pushes, pops, steps, calls and returns.
+bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr*, int32_t>& depthOf) {
+  std::unordered_map<const IrSymbol*, int32_t> depthAt;
+  std::unordered_set<const IrSymbol*> passed;
+  int32_t depth = 0;
+  bool reached = true;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* e = from; e; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
+    if (is_label(e)) {
+      passed.insert(e->extra.label);
+      auto at = depthAt.find(e->extra.label);
+      if (at == depthAt.end()) {
+        if (!reached) return false;
+        depthAt.emplace(e->extra.label, depth);
+      } else {
+        if (reached && at->second != depth) return false;
+        depth = at->second;
+      }
+      reached = true;
+      continue;
+    }
+    if (e->kind != CgInstr::Instruction) continue;
+    if (!reached) return false;
+    depthOf[e] = depth;
+    const int id = instruction_id(e);
+    const uint32_t f = instruction_flags(e);
+    if (id == ins::RETI || id == ins::RETN || id == ins::RST) return false;
+    if (id == ins::PUSH) {
+      depth += 3;
+    } else if (id == ins::POP) {
+      depth -= 3;
+    } else if ((id == ins::INC || id == ins::DEC) && is_register(e, 0, reg::SP)) {
+      depth += id == ins::DEC ? 1 : -1;
+    } else if (!(f & (iflag::CALL | iflag::RETURN))) {
+      r.zero();
+      w.zero();
+      register_sets(cx, e, &r, &w, nullptr);
+      // LD SP,IX ends the frame whatever the depth; any other write of SP
+      // leaves it unknown.
+      if (w.test(reg::SP) && !(is(e, ins::LD) && is_register(e, 1, reg::IX))) return false;
+    }
+    if (f & iflag::JUMP) {
+      const IrSymbol* t = label_target(e);
+      if (!t) return false;
+      auto [at, fresh] = depthAt.emplace(t, depth);
+      if (!fresh && at->second != depth) return false;
+      if (passed.count(t) && fresh) return false;
+      if (condition_of(e) < 0 && id != ins::DJNZ) reached = false;
+    }
+    if ((f & iflag::RETURN) && condition_of(e) < 0) reached = false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A function that calls others and keeps its frame in IX: a pair that
+// colouring spilled to a frame slot, stored once and loaded back once
+// further on in the same straight run (across a call: every register may
+// change there), goes to the stack with PUSH and comes back with POP,
+// where everything between leaves SP where the push put it (pushes popped
+// again, calls) and touches the stack in no other way: one byte each
+// instead of three, and fewer cycles. Where no slot of the frame is then
+// left, the frame's reservation and the restoring of SP at the exits go
+// too, and the frame pointer itself may follow (frame_through_sp).
+void spills_through_stack_across_calls(CgContext& cx, int section) {
+  FramePrologue f;
+  if (!frame_prologue(cx, section, f)) return;
+  struct Access {
+    CgInstr* e;
+    int k;
+    int32_t d;
+  };
+  std::vector<Access> frame;  // every access below IX
+  for (CgInstr* e = f.add->next; e; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return;
+    if (e->kind != CgInstr::Instruction) continue;
+    CgInstr* x = instruction_of(e);
+    for (int k = 0; k < x->operandCount && k < 3; ++k) {
+      const CgOperandImage* o = x->operands[k];
+      if (!o || o->mode == 0 || !is_ix_register(register_of(o))) continue;
+      // An address within the frame may be read anywhere.
+      if (o->mode == am::REG_PLUS || o->mode == am::REGIND) return;
+      if (o->mode == am::INDEXED && o->value < 0) frame.push_back({e, k, o->value});
+    }
+  }
+  if (frame.empty()) return;
+  std::unordered_map<const CgInstr*, int32_t> depthOf;
+  const bool depthsKnown = stack_depths(cx, f.add->next, depthOf);
+
+  // The stores of spill code, each with the only other access of its bytes
+  // (a pair's three).
+  auto pair_store = [](CgInstr* e) {
+    return is(e, ins::LD) && instruction_of(e)->operandCount == 2 && is_indexed(opnd(e, 0), reg::IX) &&
+           (opnd(e, 0)->opFlags & 0x200) && is_byte_pair(reg_at(e, 1));
+  };
+  auto pair_load = [](CgInstr* e, int32_t d) {
+    return is(e, ins::LD) && instruction_of(e)->operandCount == 2 && is_indexed(opnd(e, 1), reg::IX) &&
+           opnd(e, 1)->value == d && (opnd(e, 1)->opFlags & 0x400) && is_byte_pair(reg_at(e, 0));
+  };
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  std::unordered_set<const CgInstr*> gone;
+  for (const Access& store : frame) {
+    if (!pair_store(store.e) || store.k != 0) continue;
+    const Access* load = nullptr;
+    bool alone = true;
+    for (const Access& a : frame) {
+      if (a.e == store.e || a.d <= store.d - 3 || a.d >= store.d + 3) continue;
+      if (load || !pair_load(a.e, store.d) || a.k != 1) alone = false;
+      load = &a;
+    }
+    if (!alone || !load) continue;
+    // The straight run from the store to the load, SP back where it was.
+    int32_t depth = 0;
+    bool plain = true;
+    CgInstr* e = next_item(store.e);
+    for (; e && e != load->e && plain; e = next_item(e)) {
+      if (is_label(e) || e->kind != CgInstr::Instruction || is_inline_asm(e)) {
+        plain = false;
+        break;
+      }
+      const int id = instruction_id(e);
+      const uint32_t fl = instruction_flags(e);
+      if (fl & (iflag::JUMP | iflag::CONDITIONAL_JUMP | iflag::RETURN)) plain = false;
+      else if (id == ins::PUSH) depth += 3;
+      else if (id == ins::POP) depth -= 3;
+      else if (id == ins::RST || id == ins::PEA) plain = false;
+      else if (id == ins::EX) plain = register_of(opnd(e, 0)) != reg::SP;  // EX (SP),HL
+      else if (!(fl & iflag::CALL)) {
+        r.zero();
+        w.zero();
+        register_sets(cx, e, &r, &w, nullptr);
+        if (r.test(reg::SP) || w.test(reg::SP)) plain = false;
+      }
+      if (depth < 0) plain = false;  // a pop of what came before the store
+    }
+    if (!plain || e != load->e || depth != 0) continue;
+    const CgOperandImage source = fixed_register_operand(cx, reg_at(store.e, 1)),
+                         target = fixed_register_operand(cx, reg_at(load->e, 0));
+    reshape_instruction(cx, store.e, ins::PUSH, {&source});
+    rebuild_instruction(cx, store.e, 1);
+    reshape_instruction(cx, load->e, ins::POP, {&target});
+    rebuild_instruction(cx, load->e, 1);
+    gone.insert(store.e);
+    gone.insert(load->e);
+    // The depths of what lies between moved by the push: known again only
+    // by walking anew, which the frame's removal below does not need (it
+    // wants depth 0 at the exits, and the pair is popped before them).
+  }
+  if (gone.empty()) return;
+  for (const Access& a : frame)
+    if (!gone.count(a.e)) return;  // the frame keeps other slots
+
+  // The reservation: pushes of any pair and steps of SP, exactly the frame.
+  std::vector<CgInstr*> reserve;
+  int32_t made = 0;
+  for (CgInstr* e = next_item(f.add); is(e, ins::PUSH) || (is(e, ins::DEC) && is_register(e, 0, reg::SP));
+       e = next_item(e)) {
+    if (is(e, ins::PUSH) && !is_byte_pair(reg_at(e, 0))) return;
+    made += is(e, ins::PUSH) ? 3 : 1;
+    reserve.push_back(e);
+  }
+  if (!depthsKnown || made != -cx.frameSize) return;
+  // Each LD SP,IX stands where SP is at the reservation again.
+  std::vector<CgInstr*> restores;
+  const int32_t reserved = made;
+  for (CgInstr* e = f.add->next; e; e = e->next) {
+    if (!is(e, ins::LD) || !is_register(e, 0, reg::SP) || !is_register(e, 1, reg::IX)) continue;
+    auto at = depthOf.find(e);
+    if (at == depthOf.end() || at->second != reserved) return;
+    restores.push_back(e);
+  }
+  for (CgInstr* e : reserve) delete_instruction(cx, e, nullptr);
+  for (CgInstr* e : restores) delete_instruction(cx, e, nullptr);
+  cx.frameSize = 0;
+}
+
+// Once the frame has gone a function's exit is RET alone: a jump there,
+// plain or on a condition, becomes the return itself (RET or RET cc, one
+// byte for two and no jump before the return).
+void jumps_to_lone_returns(CgContext& cx, int section) {
+  std::unordered_map<const IrSymbol*, CgInstr*> returns;  // labels right before a lone RET
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is_label(e) || !e->extra.label) continue;
+    CgInstr* x = next_item(e);
+    while (x && is_label(x)) x = next_item(x);
+    if (is(x, ins::RET) && condition_of(x) < 0) returns[e->extra.label] = x;
+  }
+  if (returns.empty()) return;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!(is(e, ins::JR) || is(e, ins::JP)) || is_inline_asm(e)) continue;
+    const CgOperandImage* to = opnd(e, 1);
+    if (!to || to->mode != am::SYMADDR || !to->symbol || !returns.count(to->symbol)) continue;
+    CgOperandImage condition = *opnd(e, 0);
+    const bool conditional = am::is_condition(condition.mode);
+    if (conditional && !has_form_as(cx, e, ins::RET, {&condition})) continue;
+    reshape_instruction(cx, e, ins::RET, {conditional ? &condition : nullptr});
+    rebuild_instruction(cx, e, 1);
+  }
+}
+
 // A function that calls others but keeps nothing in its frame besides its
 // parameters, and reads them at most three times on a way without loops,
 // needs no frame pointer: each read takes its parameter's address from the
@@ -3425,6 +3634,7 @@ constexpr int kStackReadsAtMost = 3;
 constexpr int kAddFlags[] = {14, 15, 16, 42};  // HC N CF, and F as a whole: what ADD HL,SP writes
 
 bool frame_through_sp(CgContext& cx, int section) {
+  spills_through_stack_across_calls(cx, section);
   FramePrologue prologue;
   if (!frame_prologue(cx, section, prologue)) return false;
   CgInstr *push = prologue.push, *load = prologue.load, *add = prologue.add;
@@ -3552,7 +3762,198 @@ bool frame_through_sp(CgContext& cx, int section) {
   }
   for (CgInstr* e : {pop, add, load, push}) delete_instruction(cx, e, nullptr);
   for (int n : {int(reg::HL), int(reg::H), int(reg::L)}) bitset_set(cx.used_registers, n);
+  jumps_to_lone_returns(cx, section);
   return true;
+}
+
+// After a call its stack arguments come off with a POP a word, four cycles
+// each. From three words on, where nothing reads the popped pairs, HL or
+// the flags ADD HL,SP writes before they are written again,
+// LD HL,n; ADD HL,SP; LD SP,HL takes them off at once in six cycles (for
+// three bytes more with three words, two with four). Not where the bytes
+// count first.
+constexpr int kPopsForOneStep = 3;
+
+void stack_arguments_off_at_once(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.optSize || cx.sw.debug) return;
+  // The deadness of the byte walk counts a pair dead once both its bytes
+  // are written, and ends at a return without reading it: a pair the
+  // function returns its value in is asked of the flow graph as well,
+  // which knows what the return reads.
+  uint8_t results[kFixedSetBytes] = {};
+  if (cx.functionResultType) return_registers_of_type(cx, cx.functionResultType, results);
+  auto returned = [&](int pair) {
+    const PairGroup g = pair_group(cx, pair);
+    for (int n = 1; n < kFixedRegisters; ++n)
+      if (bitset_test(results, n) && g.own.test(n)) return true;
+    return false;
+  };
+  struct Run {
+    std::vector<CgInstr*> pops;
+    std::vector<int> returnedPairs;
+  };
+  std::vector<Run> runs;
+  bool anyReturned = false;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (e->kind != CgInstr::Instruction || !(instruction_flags(e) & iflag::CALL) || condition_of(e) >= 0) continue;
+    Run run;
+    for (CgInstr* x = next_item(e); is(x, ins::POP) && is_byte_pair(reg_at(x, 0)); x = next_item(x))
+      run.pops.push_back(x);
+    // Only the call's own arguments: a pop beyond them restores a value.
+    const int32_t words = e->stackArguments >= 0 ? e->stackArguments / 3 : 0;
+    if (int(run.pops.size()) > words) run.pops.resize(size_t(words));
+    if (int(run.pops.size()) < kPopsForOneStep) continue;
+    CgInstr* last = run.pops.back();
+    std::vector<int> pairs = {reg::HL};
+    for (CgInstr* p : run.pops)
+      if (std::find(pairs.begin(), pairs.end(), reg_at(p, 0)) == pairs.end()) pairs.push_back(reg_at(p, 0));
+    bool free = flags_free_after(cx, last, kAddFlags);
+    for (int pair : pairs) {
+      free = free && pair_bytes_dead_after(cx, section, last, pair);
+      if (returned(pair)) run.returnedPairs.push_back(pair);
+    }
+    if (!free) continue;
+    anyReturned = anyReturned || !run.returnedPairs.empty();
+    e = last;
+    runs.push_back(std::move(run));
+  }
+  if (runs.empty()) return;
+  if (anyReturned) {
+    int blocks = 0;
+    CgBlock* graph = numbered_graph(
+        cx, section, [](CgInstr*) { return true; }, &blocks);
+    if (!graph) return;
+    {
+      std::unordered_map<int, std::unique_ptr<PairLiveness>> live;
+      for (Run& run : runs) {
+        CgInstr* last = run.pops.back();
+        CgBlock* b = graph;
+        auto holds = [&](CgBlock* x) {
+          for (CgInstr* j = x->first; j; j = j->next) {
+            if (j == last) return true;
+            if (j == x->last) break;
+          }
+          return false;
+        };
+        while (b && !holds(b)) b = b->next;
+        for (int pair : run.returnedPairs) {
+          auto& l = live[pair];
+          if (!l) l = std::make_unique<PairLiveness>(cx, graph, blocks, pair);
+          if (!b || !l->dead_after(last, b)) run.pops.clear();
+        }
+      }
+    }
+    free_flow_graph(graph);
+  }
+  const CgOperandImage hl = fixed_register_operand(cx, reg::HL), sp = fixed_register_operand(cx, reg::SP);
+  for (const Run& run : runs) {
+    const std::vector<CgInstr*>& pops = run.pops;
+    if (pops.empty()) continue;
+    CgOperandImage n{};
+    n.mode = am::IMMSCALAR;
+    n.type = cx.int24_type;
+    n.value = 3 * int32_t(pops.size());
+    reshape_instruction(cx, pops[0], ins::LD, {&hl, &n});
+    rebuild_instruction(cx, pops[0], 1);
+    reshape_instruction(cx, pops[1], ins::ADD, {&hl, &sp});
+    rebuild_instruction(cx, pops[1], 1);
+    reshape_instruction(cx, pops[2], ins::LD, {&sp, &hl});
+    rebuild_instruction(cx, pops[2], 1);
+    for (size_t k = 3; k < pops.size(); ++k) delete_instruction(cx, pops[k], nullptr);
+    for (int r : {int(reg::HL), int(reg::H), int(reg::L)}) bitset_set(cx.used_registers, r);
+  }
+}
+
+// A copy from pair to pair (which the machine makes as PUSH and POP, four
+// times the cycles of a byte move) whose destination is then read only a
+// byte at a time, on every way on until it is written whole, ends there or
+// is left behind by a call: its third byte is nobody's, and LD H,B; LD L,C
+// (the same two bytes) does. A read of the whole pair, a call or run-time
+// routine that takes it, or a return of the function's value in it keeps
+// the copy.
+void byte_copies_of_pairs(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  uint8_t results[kFixedSetBytes] = {};
+  if (cx.functionResultType) return_registers_of_type(cx, cx.functionResultType, results);
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::LD) || is_inline_asm(e) || instruction_of(e)->operandCount != 2) continue;
+    const int to = reg_at(e, 0), from = reg_at(e, 1);
+    if (!is_byte_pair(to) || !is_byte_pair(from) || to == from) continue;
+    const PairGroup g = pair_group(cx, to);
+    bool returned = false;
+    for (int n = 1; n < kFixedRegisters; ++n) returned = returned || (bitset_test(results, n) && g.own.test(n));
+    const PairBytes* d = pair_bytes(to);
+    auto step = [&](CgInstr* j, bool&) {
+      const uint32_t f = instruction_flags(j);
+      if (f & iflag::CALL) {
+        if (condition_of(j) >= 0) return Way::Live;
+        if (const int k = listed_routine_of_call(cx, j); k >= 0) {
+          const auto& sets = routine_sets(cx, k);
+          for (int n : {to, d->high, d->low})
+            if (bitset_test(sets.reads, n)) return Way::Live;
+          return bitset_test(sets.writes, to) ? Way::Dead : Way::On;
+        }
+        return call_reads_any(cx, j, g.own) ? Way::Live : Way::Dead;
+      }
+      r.zero();
+      w.zero();
+      register_sets(cx, j, &r, &w, nullptr);
+      bool whole = r.test(to);
+      for (int n = 1; n < kFixedRegisters && !whole; ++n)
+        whole = g.own.test(n) && r.test(n) && n != d->high && n != d->low;
+      if (whole) return Way::Live;
+      if (writes_whole(cx, w, to)) return Way::Dead;
+      if (f & iflag::RETURN) {
+        if (returned) return Way::Live;
+        if (condition_of(j) < 0) return f & iflag::JUMP ? Way::Live : Way::Dead;
+      }
+      return Way::On;
+    };
+    int budget = 96;
+    if (!every_way(cx, section, e->next, false, step, budget)) continue;
+    const PairBytes* s = pair_bytes(from);
+    const CgOperandImage dh = fixed_register_operand(cx, d->high), sh = fixed_register_operand(cx, s->high),
+                         dl = fixed_register_operand(cx, d->low), sl = fixed_register_operand(cx, s->low);
+    CgInstr* low = insert_copy_after(cx, e);
+    reshape_instruction(cx, e, ins::LD, {&dh, &sh});
+    rebuild_instruction(cx, e, 1);
+    reshape_instruction(cx, low, ins::LD, {&dl, &sl});
+    rebuild_instruction(cx, low, 1);
+    e = low;
+  }
+}
+
+// A plain jump to the exit of a function that keeps its frame pointer,
+// POP IX; RET, becomes that exit itself: one byte more, and no jump before
+// the return (three cycles). Not where the bytes count first.
+void exits_for_jumps(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.optSize || cx.sw.debug) return;
+  std::unordered_map<const IrSymbol*, CgInstr*> exits;  // labels right before POP IX; RET
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is_label(e) || !e->extra.label) continue;
+    CgInstr* x = next_item(e);
+    while (x && is_label(x)) x = next_item(x);
+    CgInstr* ret = x ? next_item(x) : nullptr;
+    if (is(x, ins::POP) && is_register(x, 0, reg::IX) && is(ret, ins::RET) && condition_of(ret) < 0 &&
+        !is_inline_asm(x) && !is_inline_asm(ret))
+      exits[e->extra.label] = x;
+  }
+  if (exits.empty()) return;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!(is(e, ins::JR) || is(e, ins::JP)) || is_inline_asm(e) || am::is_condition(opnd(e, 0)->mode)) continue;
+    const CgOperandImage* to = opnd(e, 1);
+    if (!to || to->mode != am::SYMADDR || !to->symbol) continue;
+    auto at = exits.find(to->symbol);
+    if (at == exits.end()) continue;
+    const CgOperandImage ix = *opnd(at->second, 0);
+    CgInstr* ret = insert_copy_after(cx, e);
+    reshape_instruction(cx, e, ins::POP, {&ix});
+    rebuild_instruction(cx, e, 1);
+    reshape_instruction(cx, ret, ins::RET, {nullptr});
+    rebuild_instruction(cx, ret, 1);
+    e = ret;
+  }
 }
 
 // A frame in IY that holds one value only, spilled at the entry and read

@@ -314,6 +314,8 @@ void cg_function_pipeline(CgPipeline& p) {
     if (!m.frame.callsFunctions && phases.frame_in_iy(cx, code)) framePlace = FramePlace::IY;
     else if (m.frame.callsFunctions && phases.frame_through_sp(cx, code)) framePlace = FramePlace::SP;
     if (framePlace == FramePlace::IX) phases.frame_from_pushes(cx, code);
+    // After the frame's forms, which follow SP through pushes and pops.
+    phases.after_frame(cx, code);
   }
 
   CgCalleeRecord record;

@@ -37,6 +37,11 @@
 //   the pointer temporaries the optimisers keep those addresses in share
 //   frame slots, so no optimising level reaches its frame through the
 //   run-time routines that go beyond IX's displacement.
+// - tests/calls/calls.c, static functions that call without looping: the
+//   defaults pass the argument of one of one argument in a register, keep
+//   a value across its next call with a push and a pop instead of a frame
+//   slot and leave it without a frame; the arguments of a call of four
+//   come off the stack in one step where nothing after reads HL.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,6 +99,12 @@ namespace slots {
 #undef main
 }  // namespace slots
 
+namespace calls {
+#define main calls_main
+#include "calls/calls.c"
+#undef main
+}  // namespace calls
+
 namespace outline {
 #define main outline_main
 #include "outline/outline.c"
@@ -131,6 +142,11 @@ const Program kPrograms[] = {
       "\tRR\t(HL)\n\tJR\tNC,", "\tADD\tA,A\n\tJR\tNC,"}},
     {"temporaries", temporaries::temporaries_main, temporaries::out, {}},
     {"slots", slots::slots_main, slots::out, {}, {"__istix", "__ildix"}},
+    {"calls",
+     calls::calls_main,
+     calls::out,
+     {"_climb:\n\tLD\tD,B\n", "\tCALL\t_climb\n\tPOP\tDE\n\tPUSH\tHL\n",
+      "\tCALL\t_towers\n\tLD\tHL,12\n\tADD\tHL,SP\n\tLD\tSP,HL\n"}},
 };
 
 namespace fs = std::filesystem;
@@ -218,7 +234,7 @@ const char* const kLevelNames[] = {"Defaults", "OptSize", "OptSpeed", "GlobalOpt
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
                          ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2],
                                                               &kPrograms[3], &kPrograms[4], &kPrograms[5],
-                                                              &kPrograms[6], &kPrograms[7]),
+                                                              &kPrograms[6], &kPrograms[7], &kPrograms[8]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);

@@ -87,10 +87,13 @@ TEST(Outline, RepeatsOutsideLoopsMoveIntoOneRoutine) {
   EXPECT_GE(count(outlined, "\tCALL\tL__"), 3) << outlined;
   EXPECT_EQ(count(inPlace, "\tCALL\tL__"), 0) << inPlace;
   // The loop in main calls mix four times a round, and walk calls it twice
-  // on each level of its recursion: all in place.
+  // on each level of its recursion: all in place. (Walk's code ends at its
+  // symbol table; it may return at more than one place.)
   const size_t loop = outlined.find("_walk:");
   ASSERT_NE(loop, std::string::npos);
-  EXPECT_EQ(count(outlined.substr(loop, outlined.find("\tRET", loop) - loop), "\tCALL\t_mix"), 2) << outlined;
+  const size_t end = outlined.find("* _walk *", loop);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(count(outlined.substr(loop, end - loop), "\tCALL\t_mix"), 2) << outlined;
 }
 
 }  // namespace
