@@ -511,13 +511,7 @@ namespace {
 
 AsmExpr* copy_nodes(const AsmExpr* e) {
   if (!e) return nullptr;
-  AsmExpr* n = new AsmExpr;
-  n->op = e->op;
-  n->value = e->value;
-  n->fvalue = e->fvalue;
-  n->symbol = e->symbol;
-  n->aux = e->aux;
-  n->segment = e->segment;
+  AsmExpr* n = copy_node(*e);
   n->left = copy_nodes(e->left);
   n->right = copy_nodes(e->right);
   ExprRef::retain(n->left);

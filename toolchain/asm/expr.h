@@ -145,6 +145,19 @@ ExprRef fold_exponent(AsmContext& cx, const ExprRef& base, const ExprRef& expone
 // folding the copy leaves the tree as it was.
 ExprRef copy_expr(const AsmExpr* e);
 
+// A new node with e's operator and values and no children yet; the copies
+// of trees build on it and give it its children.
+inline AsmExpr* copy_node(const AsmExpr& e) {
+  AsmExpr* n = new AsmExpr;
+  n->op = e.op;
+  n->value = e.value;
+  n->fvalue = e.fvalue;
+  n->symbol = e.symbol;
+  n->aux = e.aux;
+  n->segment = e.segment;
+  return n;
+}
+
 // Folding.
 ExprRef eval_expr(AsmContext& cx, const ExprRef& e);
 // Replaces the slot's node by its folded form.

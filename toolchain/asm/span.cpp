@@ -248,13 +248,7 @@ bool over_target_bytes(const AsmExpr* e, const AsmExpr* target, int depth = 0) {
 AsmExpr* copy_over(const AsmExpr* e, const AsmExpr* from, AsmExpr* to) {
   if (e == from) return to;
   if (e->op == OP_CONST) return const_cast<AsmExpr*>(e);
-  AsmExpr* n = new AsmExpr;
-  n->op = e->op;
-  n->value = e->value;
-  n->fvalue = e->fvalue;
-  n->symbol = e->symbol;
-  n->aux = e->aux;
-  n->segment = e->segment;
+  AsmExpr* n = copy_node(*e);
   n->left = copy_over(e->left, from, to);
   n->right = copy_over(e->right, from, to);
   ExprRef::retain(n->left);

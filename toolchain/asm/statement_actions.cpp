@@ -572,13 +572,8 @@ struct TreeCopy {
         named = true;
       }
     if (!named && !e->left && !e->right) return const_cast<AsmExpr*>(e);
-    AsmExpr* n = new AsmExpr;
-    n->op = e->op;
-    n->value = e->value;
-    n->fvalue = e->fvalue;
+    AsmExpr* n = copy_node(*e);
     n->symbol = symbol;
-    n->aux = e->aux;
-    n->segment = e->segment;
     n->left = copy(e->left);
     n->right = copy(e->right);
     ExprRef::retain(n->left);
