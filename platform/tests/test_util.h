@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,10 +37,13 @@ class TempDir {
 };
 
 // "<prefix>_<pid>_<test name>" below the temporary folder: a folder of its
-// own for every running test, so that tests run at once never meet.
+// own for every running test, so that tests run at once never meet. A
+// parameterised test's '/' becomes '_': one folder level, so that removing
+// the folder leaves no parent behind.
 inline std::filesystem::path perTestFolder(const std::string& prefix) {
-  return std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" +
-                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  return std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" + name);
 }
 
 // perTestFolder, emptied of what an earlier run left and created.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +35,14 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
 
 // An empty folder named after the running test; removed by the caller.
 inline std::filesystem::path makeTempDir(const std::string& what) {
+  // A parameterised test's name holds a '/': one folder level, so that the
+  // test's removal of the folder leaves nothing behind in the shared
+  // temporary folder (a parent left there, under another user's name, would
+  // refuse the next run that draws the same process number).
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
   std::filesystem::path d =
-      std::filesystem::temp_directory_path() /
-      (what + "_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      std::filesystem::temp_directory_path() / (what + "_" + std::to_string(getpid()) + "_" + name);
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;
