@@ -149,7 +149,6 @@ uint32_t SerialLink::breakPulse() {
 uint32_t SerialLink::writeFrame(const std::string& frame) {
   if (!port_ || !port_->isOpen()) return kLinkNotOpen;
   port_->takeLineErrors();
-  port_->purge();
   logText("\tRaw written data:\n");
   logRecord(LOG_HEX, frame);
   int rc = port_->write(frame.data(), frame.size());
@@ -166,17 +165,27 @@ uint32_t SerialLink::waitReply(uint32_t timeoutMs) {
   return woke ? 0 : kLinkNoReply;
 }
 
-void SerialLink::resetForCommand() {
+// The cable sends its event frames whenever its target stops, so bytes of
+// one may be on their way while a command goes out: a command keeps what
+// was received, as the frames' lengths are the stream's only boundaries and
+// a dropped piece would run the frames after it together (the event and the
+// command's reply lost). Only a resynchronisation, where the stream's state
+// is unknown, drops what was received: the port's unread bytes and the
+// frame begun go at once, the reader's reads held off meanwhile.
+void SerialLink::resetForCommand(bool dropReceived) {
   std::lock_guard<std::mutex> s(stateGuard_);
+  if (dropReceived) {
+    port_->purge();
+    frames_.clear();
+  }
   replied_ = lineError_ = false;
-  frames_.clear();
   replyText_.clear();
   replyError_ = 0;
   lineErrors_ = 0;
 }
 
 bool SerialLink::resynchronize(uint32_t timeoutMs) {
-  resetForCommand();
+  resetForCommand(true);
   // The port's own read and write time-outs do not apply here: every wait
   // of this link has its own limit.
   if (writeFrame(framePacket(".[]=AA$")) != 0) return false;
@@ -193,7 +202,7 @@ uint32_t SerialLink::sendCommand(const std::string& request, uint32_t extraMs) {
   std::string frame = framePacket(request);
   uint32_t last = kLinkNoReply;
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
-    resetForCommand();
+    resetForCommand(false);
     logRecord(LOG_SEND_TIME, nullptr, 0);
     uint32_t rc = writeFrame(frame);
     if (rc == 0) {
@@ -266,11 +275,11 @@ void SerialLink::readerThread() {
       continue;
     }
     if (w != platform::SerialPort::Wait::Data) continue;
-    std::string bytes;
-    if (port.read(bytes) == 0) continue;
     std::vector<std::string> complete;
     {
       std::lock_guard<std::mutex> s(stateGuard_);
+      std::string bytes;
+      if (port.read(bytes) == 0) continue;
       frames_.append(bytes);
       std::string frame;
       while (frames_.next(frame)) complete.push_back(frame);

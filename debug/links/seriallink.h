@@ -63,7 +63,7 @@ class SerialLink : public driver::ObLink {
   uint32_t writeFrame(const std::string& frame);
   uint32_t waitReply(uint32_t timeoutMs);
   bool resynchronize(uint32_t timeoutMs);
-  void resetForCommand();
+  void resetForCommand(bool dropReceived);
   void readerThread();
   void processMessage(const std::string& frame);
 

@@ -3,10 +3,12 @@
 // fake port behind the same seam.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <thread>
 
 #include "links_test_util.h"
 #include "protocol.h"
@@ -141,7 +143,11 @@ class FakePort : public platform::SerialPort {
   bool isOpen() const override { return opened_; }
   bool configure(uint32_t) override { return true; }
   bool setBaud(uint32_t) override { return true; }
-  bool purge() override { return true; }
+  bool purge() override {
+    std::lock_guard<std::mutex> g(guard_);
+    incoming_.clear();
+    return true;
+  }
   bool setBreak(bool) override { return true; }
   bool setDtr(bool on) override {
     dtr.push_back(on);
@@ -182,6 +188,18 @@ class FakePort : public platform::SerialPort {
       stopped_ = true;
     }
     changed_.notify_all();
+  }
+  // Bytes the cable sends of its own accord (an event frame).
+  void deliver(const std::string& bytes) {
+    {
+      std::lock_guard<std::mutex> g(guard_);
+      incoming_ += bytes;
+    }
+    changed_.notify_all();
+  }
+  bool allRead() {
+    std::lock_guard<std::mutex> g(guard_);
+    return incoming_.empty();
   }
 
  private:
@@ -252,4 +270,21 @@ TEST_F(SerialOnFakePort, AResynchronisationAnsweredWrongly) {
   // A cable that reports its target not responding ends the command.
   port->peer = [&](const std::string&) { return FakePort::Answer{std::string("\x05\x00\x01\x03\x00", 5)}; };
   EXPECT_EQ(link->sendCommand("TS;", 0), kLinkDown);
+}
+
+TEST_F(SerialOnFakePort, AnEventFrameArrivingAroundACommandKeepsTheFramesApart) {
+  // The cable's target stops while a command goes out: the event frame's
+  // length was read, its body comes before the command's reply.
+  const std::string event("\x05\x00\x01\x01\x00", 5);
+  port->deliver(event.substr(0, 2));
+  for (int i = 0; i < 5000 && !port->allRead(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(port->allRead());
+  port->peer = [&](const std::string&) { return FakePort::Answer{event.substr(2) + replyFrame("\x2A")}; };
+  std::string reply;
+  EXPECT_EQ(link->sendQuery("TS;", reply, 0), 0u);
+  EXPECT_EQ(reply, "\x2A");
+  // The next command finds no piece of either left behind.
+  port->peer = [&](const std::string&) { return FakePort::Answer{replyFrame("\x01")}; };
+  EXPECT_EQ(link->sendQuery("TS;", reply, 0), 0u);
+  EXPECT_EQ(reply, "\x01");
 }
