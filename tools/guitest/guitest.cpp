@@ -30,7 +30,10 @@ namespace guitest {
 namespace fs = std::filesystem;
 
 std::string screenshotFolder() {
-    const std::string folder = std::string(VELMORA_BUILD_DIR) + "/screenshots";
+    // Copies of one case run side by side (to catch a rare fault) each give
+    // a folder of their own, or their pictures would be each other's.
+    const char* own = std::getenv("GUITEST_SCREENSHOTS");
+    const std::string folder = own && *own ? std::string(own) : std::string(VELMORA_BUILD_DIR) + "/screenshots";
     std::error_code ec;
     fs::create_directories(folder, ec);
     return folder;

@@ -9,7 +9,8 @@
 
 namespace guitest {
 
-// <build>/screenshots: where the pictures go, made when it is missing.
+// <build>/screenshots (or the folder GUITEST_SCREENSHOTS names): where the
+// pictures go, made when it is missing.
 std::string screenshotFolder();
 // Saves the whole virtual screen as <build>/screenshots/<name>.png and
 // returns the file's path ("" when it could not be written). Pending

@@ -431,6 +431,15 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
                                            return arrow >= 0 && arrow != from;
                                        });
             EXPECT_NE(arrow, from) << "step " << step;
+            // What the user would see, and what the session said, when a
+            // step never showed its stop.
+            if (arrow < 0 || arrow == from) {
+                guitest::saveScreenshot("debugwin-ide-02-step-not-shown");
+                ADD_FAILURE() << "step " << step << ": the session's log:\n"
+                              << logText() << "\nthe IDE's output:\n"
+                              << ide.output();
+                break;
+            }
         }
         // The windows below repaint after the stop: the picture once the
         // registers show their change.
