@@ -1147,6 +1147,17 @@ struct PairGroup {
   RegisterSet own;  // the pair, its bytes and the registers holding it
 };
 
+// Whether the function returns its value in a register of the group (HL,
+// A, E with HL...): a return reads it.
+bool returns_value_in(CgContext& cx, const PairGroup& g) {
+  if (!cx.functionResultType) return false;
+  uint8_t results[kFixedSetBytes] = {};
+  return_registers_of_type(cx, cx.functionResultType, results);
+  for (int n = 1; n < kFixedRegisters; ++n)
+    if (bitset_test(results, n) && g.own.test(n)) return true;
+  return false;
+}
+
 // A write of the whole pair, not of a byte of it only.
 bool writes_whole(CgContext& cx, const RegisterSet& written, int pair) {
   if (!written.test(pair)) return false;
@@ -2338,7 +2349,9 @@ bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& 
 // Whether neither byte of the pair is read from j on before it is written,
 // on every way: along plain and conditional jumps (both ways), to a return
 // or a call of a function (which reads no register of ours without fast
-// calls, and keeps none). A run-time routine's call, a computed jump, the
+// calls, and keeps none). A return reads the registers the function's value
+// goes back in (the machine's RET names none), so a pair holding a byte of
+// the value is live there. A run-time routine's call, a computed jump, the
 // end of the code or a long way leaves the answer open (false).
 bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g, int high, int low, bool highWritten,
                      bool lowWritten, int& budget) {
@@ -2347,6 +2360,7 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
     bool operator==(const Written&) const = default;
   };
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const bool returned = returns_value_in(cx, g);
   auto step = [&](CgInstr* e, Written& written) {
     const uint32_t f = instruction_flags(e);
     if (f & iflag::CALL) {
@@ -2370,6 +2384,7 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
     written.high = written.high || w.test(high);
     written.low = written.low || w.test(low);
     if (written.high && written.low) return Way::Dead;
+    if ((f & iflag::RETURN) && returned) return Way::Live;
     if ((f & iflag::RETURN) && condition_of(e) < 0) return f & iflag::JUMP ? Way::Live : Way::Dead;
     return Way::On;
   };
@@ -3415,34 +3430,36 @@ void peephole(CgContext& cx, int section) {
 namespace {
 
 // The bytes pushed since the frame's reservation, followed through the
-// code: each label's depth as the first way to it brought it, which every
-// other way there must agree with. False where a way's depth is not known
-// (a computed jump, a label no way seen reaches) or SP changes otherwise
-// than by pushes, pops, steps, calls and returns.
-bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr*, int32_t>& depthOf) {
+// code a step at a time: each label's depth as the first way to it brought
+// it, which every other way there must agree with. A step answers false
+// where a way's depth is not known (a computed jump, a label no way seen
+// reaches) or SP changes otherwise than by pushes, pops, steps, calls and
+// returns; what else a walk allows (a jump back, LD SP,IX at an exit, a
+// conditional return) is its own choice.
+struct StackWalk {
+  bool jumpsBack = true;       // to a label already passed, at the same depth
+  bool restoresFromIX = true;  // LD SP,IX, which ends the frame whatever the depth
+  bool returnsOnCondition = true;
   std::unordered_map<const IrSymbol*, int32_t> depthAt;
   std::unordered_set<const IrSymbol*> passed;
   int32_t depth = 0;
-  bool reached = true;
-  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
-  for (CgInstr* e = from; e; e = e->next) {
-    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
-    if (is_label(e)) {
-      passed.insert(e->extra.label);
-      auto at = depthAt.find(e->extra.label);
-      if (at == depthAt.end()) {
-        if (!reached) return false;
-        depthAt.emplace(e->extra.label, depth);
-      } else {
-        if (reached && at->second != depth) return false;
-        depth = at->second;
-      }
-      reached = true;
-      continue;
+  bool reached = true;  // whether the way falls through to what follows
+
+  bool label(const IrSymbol* l) {
+    passed.insert(l);
+    auto at = depthAt.find(l);
+    if (at == depthAt.end()) {
+      if (!reached) return false;
+      depthAt.emplace(l, depth);
+    } else {
+      if (reached && at->second != depth) return false;
+      depth = at->second;
     }
-    if (e->kind != CgInstr::Instruction) continue;
-    if (!reached) return false;
-    depthOf[e] = depth;
+    reached = true;
+    return true;
+  }
+
+  bool instruction(CgContext& cx, CgInstr* e, RegisterSet& r, RegisterSet& w) {
     const int id = instruction_id(e);
     const uint32_t f = instruction_flags(e);
     if (id == ins::RETI || id == ins::RETN || id == ins::RST) return false;
@@ -3456,19 +3473,38 @@ bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr
       r.zero();
       w.zero();
       register_sets(cx, e, &r, &w, nullptr);
-      // LD SP,IX ends the frame whatever the depth; any other write of SP
-      // leaves it unknown.
-      if (w.test(reg::SP) && !(is(e, ins::LD) && is_register(e, 1, reg::IX))) return false;
+      if (w.test(reg::SP) && !(restoresFromIX && is(e, ins::LD) && is_register(e, 1, reg::IX))) return false;
     }
     if (f & iflag::JUMP) {
       const IrSymbol* t = label_target(e);
-      if (!t) return false;
+      if (!t || (!jumpsBack && passed.count(t))) return false;
       auto [at, fresh] = depthAt.emplace(t, depth);
       if (!fresh && at->second != depth) return false;
       if (passed.count(t) && fresh) return false;
       if (condition_of(e) < 0 && id != ins::DJNZ) reached = false;
     }
-    if ((f & iflag::RETURN) && condition_of(e) < 0) reached = false;
+    if (f & iflag::RETURN) {
+      if (condition_of(e) >= 0 && !returnsOnCondition) return false;
+      if (condition_of(e) < 0) reached = false;
+    }
+    return true;
+  }
+};
+
+// Each instruction's depth from `from` on; false where it is not known.
+bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr*, int32_t>& depthOf) {
+  StackWalk walk;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* e = from; e; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
+    if (is_label(e)) {
+      if (!walk.label(e->extra.label)) return false;
+      continue;
+    }
+    if (e->kind != CgInstr::Instruction) continue;
+    if (!walk.reached) return false;
+    depthOf[e] = walk.depth;
+    if (!walk.instruction(cx, e, r, w)) return false;
   }
   return true;
 }
@@ -3596,17 +3632,26 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
   cx.frameSize = 0;
 }
 
-// Once the frame has gone a function's exit is RET alone: a jump there,
-// plain or on a condition, becomes the return itself (RET or RET cc, one
-// byte for two and no jump before the return).
-void jumps_to_lone_returns(CgContext& cx, int section) {
-  std::unordered_map<const IrSymbol*, CgInstr*> returns;  // labels right before a lone RET
+// Each label of the section whose code (past any labels beside it) starts
+// with an exit that `is_exit` knows, with the exit's first instruction.
+template <class IsExit>
+std::unordered_map<const IrSymbol*, CgInstr*> exits_after_labels(CgContext& cx, int section, const IsExit& is_exit) {
+  std::unordered_map<const IrSymbol*, CgInstr*> exits;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is_label(e) || !e->extra.label) continue;
     CgInstr* x = next_item(e);
     while (x && is_label(x)) x = next_item(x);
-    if (is(x, ins::RET) && condition_of(x) < 0) returns[e->extra.label] = x;
+    if (x && is_exit(x)) exits[e->extra.label] = x;
   }
+  return exits;
+}
+
+// Once the frame has gone a function's exit is RET alone: a jump there,
+// plain or on a condition, becomes the return itself (RET or RET cc, one
+// byte for two and no jump before the return).
+void jumps_to_lone_returns(CgContext& cx, int section) {
+  const auto returns =
+      exits_after_labels(cx, section, [](CgInstr* x) { return is(x, ins::RET) && condition_of(x) < 0; });
   if (returns.empty()) return;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!(is(e, ins::JR) || is(e, ins::JP)) || is_inline_asm(e)) continue;
@@ -3645,32 +3690,19 @@ bool frame_through_sp(CgContext& cx, int section) {
   };
   std::vector<Read> reads;
   CgInstr* pop = nullptr;
-  std::unordered_map<const IrSymbol*, int32_t> depthAt;  // bytes pushed since the frame, at each label
-  std::unordered_set<const IrSymbol*> passed;
-  int32_t depth = 0;
-  bool reached = true;
+  StackWalk walk;  // bytes pushed since the frame
+  walk.jumpsBack = walk.restoresFromIX = walk.returnsOnCondition = false;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   for (CgInstr* e = add->next; e; e = e->next) {
     if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
     if (is_label(e)) {
-      passed.insert(e->extra.label);
-      auto at = depthAt.find(e->extra.label);
-      if (at == depthAt.end()) {
-        if (!reached) return false;  // reached by no jump seen
-      } else {
-        if (reached && at->second != depth) return false;
-        depth = at->second;
-      }
-      reached = true;
+      if (!walk.label(e->extra.label)) return false;
       continue;
     }
     if (e->kind != CgInstr::Instruction) continue;
-    if (!reached) return false;
-    const int id = instruction_id(e);
-    const uint32_t f = instruction_flags(e);
-    if (id == ins::RETI || id == ins::RETN || id == ins::RST) return false;
+    if (!walk.reached) return false;
     if (is(e, ins::POP) && is_register(e, 0, reg::IX)) {
-      if (pop || depth != 0) return false;
+      if (pop || walk.depth != 0) return false;
       pop = e;
       continue;
     }
@@ -3681,31 +3713,9 @@ bool frame_through_sp(CgContext& cx, int section) {
       const int n = o && o->mode ? register_of(o) : -1;
       if (!is_ix_register(n)) continue;
       if (n != reg::IX || o->mode != am::INDEXED || o->value < 6 || ++onFrame > 1) return false;
-      reads.push_back({e, k, depth + o->value - 3});
+      reads.push_back({e, k, walk.depth + o->value - 3});
     }
-    if (id == ins::PUSH) {
-      depth += 3;
-    } else if (id == ins::POP) {
-      depth -= 3;
-    } else if ((id == ins::INC || id == ins::DEC) && is_register(e, 0, reg::SP)) {
-      depth += id == ins::DEC ? 1 : -1;
-    } else if (!(f & (iflag::CALL | iflag::RETURN))) {
-      r.zero();
-      w.zero();
-      register_sets(cx, e, &r, &w, nullptr);
-      if (w.test(reg::SP)) return false;
-    }
-    if (f & iflag::JUMP) {
-      const IrSymbol* t = label_target(e);
-      if (!t || passed.count(t)) return false;  // a computed jump, or one back
-      auto [at, fresh] = depthAt.emplace(t, depth);
-      if (!fresh && at->second != depth) return false;
-      if (condition_of(e) < 0 && id != ins::DJNZ) reached = false;
-    }
-    if (f & iflag::RETURN) {
-      if (condition_of(e) >= 0) return false;
-      reached = false;
-    }
+    if (!walk.instruction(cx, e, r, w)) return false;
   }
   if (!pop || reads.size() > size_t(kStackReadsAtMost)) return false;
 
@@ -3776,79 +3786,27 @@ constexpr int kPopsForOneStep = 3;
 
 void stack_arguments_off_at_once(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.optSize || cx.sw.debug) return;
-  // The deadness of the byte walk counts a pair dead once both its bytes
-  // are written, and ends at a return without reading it: a pair the
-  // function returns its value in is asked of the flow graph as well,
-  // which knows what the return reads.
-  uint8_t results[kFixedSetBytes] = {};
-  if (cx.functionResultType) return_registers_of_type(cx, cx.functionResultType, results);
-  auto returned = [&](int pair) {
-    const PairGroup g = pair_group(cx, pair);
-    for (int n = 1; n < kFixedRegisters; ++n)
-      if (bitset_test(results, n) && g.own.test(n)) return true;
-    return false;
-  };
-  struct Run {
-    std::vector<CgInstr*> pops;
-    std::vector<int> returnedPairs;
-  };
-  std::vector<Run> runs;
-  bool anyReturned = false;
+  std::vector<std::vector<CgInstr*>> runs;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (e->kind != CgInstr::Instruction || !(instruction_flags(e) & iflag::CALL) || condition_of(e) >= 0) continue;
-    Run run;
-    for (CgInstr* x = next_item(e); is(x, ins::POP) && is_byte_pair(reg_at(x, 0)); x = next_item(x))
-      run.pops.push_back(x);
+    std::vector<CgInstr*> pops;
+    for (CgInstr* x = next_item(e); is(x, ins::POP) && is_byte_pair(reg_at(x, 0)); x = next_item(x)) pops.push_back(x);
     // Only the call's own arguments: a pop beyond them restores a value.
     const int32_t words = e->stackArguments >= 0 ? e->stackArguments / 3 : 0;
-    if (int(run.pops.size()) > words) run.pops.resize(size_t(words));
-    if (int(run.pops.size()) < kPopsForOneStep) continue;
-    CgInstr* last = run.pops.back();
+    if (int(pops.size()) > words) pops.resize(size_t(words));
+    if (int(pops.size()) < kPopsForOneStep) continue;
+    CgInstr* last = pops.back();
     std::vector<int> pairs = {reg::HL};
-    for (CgInstr* p : run.pops)
+    for (CgInstr* p : pops)
       if (std::find(pairs.begin(), pairs.end(), reg_at(p, 0)) == pairs.end()) pairs.push_back(reg_at(p, 0));
     bool free = flags_free_after(cx, last, kAddFlags);
-    for (int pair : pairs) {
-      free = free && pair_bytes_dead_after(cx, section, last, pair);
-      if (returned(pair)) run.returnedPairs.push_back(pair);
-    }
+    for (int pair : pairs) free = free && pair_bytes_dead_after(cx, section, last, pair);
     if (!free) continue;
-    anyReturned = anyReturned || !run.returnedPairs.empty();
     e = last;
-    runs.push_back(std::move(run));
-  }
-  if (runs.empty()) return;
-  if (anyReturned) {
-    int blocks = 0;
-    CgBlock* graph = numbered_graph(
-        cx, section, [](CgInstr*) { return true; }, &blocks);
-    if (!graph) return;
-    {
-      std::unordered_map<int, std::unique_ptr<PairLiveness>> live;
-      for (Run& run : runs) {
-        CgInstr* last = run.pops.back();
-        CgBlock* b = graph;
-        auto holds = [&](CgBlock* x) {
-          for (CgInstr* j = x->first; j; j = j->next) {
-            if (j == last) return true;
-            if (j == x->last) break;
-          }
-          return false;
-        };
-        while (b && !holds(b)) b = b->next;
-        for (int pair : run.returnedPairs) {
-          auto& l = live[pair];
-          if (!l) l = std::make_unique<PairLiveness>(cx, graph, blocks, pair);
-          if (!b || !l->dead_after(last, b)) run.pops.clear();
-        }
-      }
-    }
-    free_flow_graph(graph);
+    runs.push_back(std::move(pops));
   }
   const CgOperandImage hl = fixed_register_operand(cx, reg::HL), sp = fixed_register_operand(cx, reg::SP);
-  for (const Run& run : runs) {
-    const std::vector<CgInstr*>& pops = run.pops;
-    if (pops.empty()) continue;
+  for (const std::vector<CgInstr*>& pops : runs) {
     CgOperandImage n{};
     n.mode = am::IMMSCALAR;
     n.type = cx.int24_type;
@@ -3873,16 +3831,13 @@ void stack_arguments_off_at_once(CgContext& cx, int section) {
 // the copy.
 void byte_copies_of_pairs(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.debug) return;
-  uint8_t results[kFixedSetBytes] = {};
-  if (cx.functionResultType) return_registers_of_type(cx, cx.functionResultType, results);
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::LD) || is_inline_asm(e) || instruction_of(e)->operandCount != 2) continue;
     const int to = reg_at(e, 0), from = reg_at(e, 1);
     if (!is_byte_pair(to) || !is_byte_pair(from) || to == from) continue;
     const PairGroup g = pair_group(cx, to);
-    bool returned = false;
-    for (int n = 1; n < kFixedRegisters; ++n) returned = returned || (bitset_test(results, n) && g.own.test(n));
+    const bool returned = returns_value_in(cx, g);
     const PairBytes* d = pair_bytes(to);
     auto step = [&](CgInstr* j, bool&) {
       const uint32_t f = instruction_flags(j);
@@ -3929,16 +3884,11 @@ void byte_copies_of_pairs(CgContext& cx, int section) {
 // the return (three cycles). Not where the bytes count first.
 void exits_for_jumps(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.optSize || cx.sw.debug) return;
-  std::unordered_map<const IrSymbol*, CgInstr*> exits;  // labels right before POP IX; RET
-  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
-    if (!is_label(e) || !e->extra.label) continue;
-    CgInstr* x = next_item(e);
-    while (x && is_label(x)) x = next_item(x);
-    CgInstr* ret = x ? next_item(x) : nullptr;
-    if (is(x, ins::POP) && is_register(x, 0, reg::IX) && is(ret, ins::RET) && condition_of(ret) < 0 &&
-        !is_inline_asm(x) && !is_inline_asm(ret))
-      exits[e->extra.label] = x;
-  }
+  const auto exits = exits_after_labels(cx, section, [](CgInstr* x) {
+    CgInstr* ret = next_item(x);
+    return is(x, ins::POP) && is_register(x, 0, reg::IX) && is(ret, ins::RET) && condition_of(ret) < 0 &&
+           !is_inline_asm(x) && !is_inline_asm(ret);
+  });
   if (exits.empty()) return;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!(is(e, ins::JR) || is(e, ins::JP)) || is_inline_asm(e) || am::is_condition(opnd(e, 0)->mode)) continue;

@@ -42,6 +42,10 @@
 //   a value across its next call with a push and a pop instead of a frame
 //   slot and leave it without a frame; the arguments of a call of four
 //   come off the stack in one step where nothing after reads HL.
+// - tests/results/results.c, functions that return what a call gave them
+//   (in HL, E with HL, A) and store a parameter after the call: the
+//   defaults read the parameter through the stack pointer, without a
+//   frame, only where that leaves the returned registers alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -105,6 +109,12 @@ namespace calls {
 #undef main
 }  // namespace calls
 
+namespace results {
+#define main results_main
+#include "results/results.c"
+#undef main
+}  // namespace results
+
 namespace outline {
 #define main outline_main
 #include "outline/outline.c"
@@ -147,6 +157,7 @@ const Program kPrograms[] = {
      calls::out,
      {"_climb:\n\tLD\tD,B\n", "\tCALL\t_climb\n\tPOP\tDE\n\tPUSH\tHL\n",
       "\tCALL\t_towers\n\tLD\tHL,12\n\tADD\tHL,SP\n\tLD\tSP,HL\n"}},
+    {"results", results::results_main, results::out, {}},
 };
 
 namespace fs = std::filesystem;
@@ -231,17 +242,17 @@ TEST(VolatileFrame, EachAccessIsMadeAtEveryLevel) {
 const char* const kLevels[] = {"", "-optsize", "-optspeed", "-globalopt", "-noopt", "-fastcall"};
 const char* const kLevelNames[] = {"Defaults", "OptSize", "OptSpeed", "GlobalOpt", "NoOpt", "FastCall"};
 
-INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
-                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2],
-                                                              &kPrograms[3], &kPrograms[4], &kPrograms[5],
-                                                              &kPrograms[6], &kPrograms[7], &kPrograms[8]),
-                                            ::testing::ValuesIn(kLevels)),
-                         [](const auto& info) {
-                           const char* level = std::get<1>(info.param);
-                           size_t k = 0;
-                           while (std::string_view(kLevels[k]) != level) ++k;
-                           return std::string(std::get<0>(info.param)->name) + "_" + kLevelNames[k];
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, EndToEnd,
+    ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3], &kPrograms[4],
+                                         &kPrograms[5], &kPrograms[6], &kPrograms[7], &kPrograms[8], &kPrograms[9]),
+                       ::testing::ValuesIn(kLevels)),
+    [](const auto& info) {
+      const char* level = std::get<1>(info.param);
+      size_t k = 0;
+      while (std::string_view(kLevels[k]) != level) ++k;
+      return std::string(std::get<0>(info.param)->name) + "_" + kLevelNames[k];
+    });
 
 }  // namespace
 }  // namespace velmora::cg
