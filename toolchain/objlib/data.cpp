@@ -396,13 +396,74 @@ private:
     // and the numbers they hold.
     static constexpr size_t kKey = 6;
     static size_t slot(const uint8_t* p) {
-        uint64_t key = 0;
-        std::memcpy(&key, p, kKey);
+        // Put together from two loads in registers: bytes stored into a
+        // word in memory and read back as the word wait for the stores.
+        static_assert(kKey == 6);
+        uint32_t low;
+        uint16_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + 4, 2);
+        uint64_t key = low | static_cast<uint64_t>(high) << 32;
         key *= 0x9E3779B97F4A7C15ull;
         return static_cast<size_t>(key >> 58);
     }
     Value slots_[64];
 };
+
+// Copies n (1 to 15) bytes, exactly those, by a few loads and stores that
+// overlap instead of a call or a loop.
+inline void copy_few(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        const uint8_t first = from[0];
+        if (n >= 2) {
+            uint16_t tail;
+            std::memcpy(&tail, from + n - 2, 2);
+            std::memcpy(to + n - 2, &tail, 2);
+        }
+        to[0] = first;
+    }
+}
+
+// The plain literal records from p[at] on (LR, one literal item of whole
+// bytes, then another LR at once) copied into buffer[write..): each while
+// its bytes end before the buffer's last byte and the next identifier is
+// at hand, stopping at the first record of another kind, at one followed by
+// another kind of record, at one that would fill the buffer, or at `last`.
+// The place of the record it stopped at; `write` and `address` moved past
+// the bytes copied. (Everything it needs is a local here, kept in
+// registers, where the loader's own loop keeps its many values in memory.)
+inline size_t copy_literal_records(const uint8_t* p, size_t at, size_t last, size_t have, uint8_t* buffer, size_t size,
+                                   size_t& write_io, uint32_t& address_io) {
+    size_t write = write_io;
+    uint32_t address = address_io;
+    while (at < last) {
+        // The count's bytes straight from the count (a table's look-up
+        // would be one more load in the chain from one record to the next).
+        const unsigned b = p[at + 1];
+        const size_t n = b >> 3;
+        const size_t next = at + 2 + n;
+        if ((b & 0x87) != 0 || b == 0 || next >= have || write + n >= size || p[next] != om::LR) break;
+        copy_few(buffer + write, p + at + 2, n);
+        write += n;
+        address += static_cast<uint32_t>(n);
+        at = next;
+    }
+    write_io = write;
+    address_io = address;
+    return at;
+}
 
 }  // namespace
 
@@ -478,6 +539,11 @@ bool OmContext::load_item_records(OmModule* m, long end) {
         // Most records are one literal item: taken at once, while they last.
         const size_t first = at;
         for (;;) {
+            // Records followed by another such record, whose bytes leave
+            // room in the buffer: copied in a loop of their own, which has
+            // nothing else to keep.
+            at = copy_literal_records(p, at, last, have, buffer, size, write, address);
+            if (at >= last) break;
             // A byte count of whole bytes: a number of one byte, a multiple
             // of 8, not 0.
             const unsigned b = p[at + 1];

@@ -667,7 +667,26 @@ void OmContext::read_debug_part(OmModule* m, long end) {
     }
 }
 
+void OmContext::prefetch_external_values(const OmModule* m) const {
+    m->numbered_variables.prefetch();
+    for (const OmVariable* v : m->variables) {
+        if (v->letter != om::letter('X')) continue;
+        const GlobalSymbol* s = v->info().symbol;
+        if (!s) continue;
+        const OmVariable* d = s->definition;
+        if (!d) continue;
+        __builtin_prefetch(d);
+        __builtin_prefetch(&d->info());
+    }
+}
+
 void OmContext::read_data_part(OmModule* m, long end) {
+    // The data's values name the module's external variables again and
+    // again, long after the module was read, when their memory has gone
+    // cold: each value's look-up (variable, symbol, definition) would wait
+    // for the memory in turn. Walked once here, the waits of all of them
+    // overlap.
+    prefetch_external_values(m);
     while (!m->at_eof && m->read_position < end) {
         if (load_item_records(m, end)) continue;
         long before = m->read_position;

@@ -210,6 +210,11 @@ private:
 // of each key; each variable links to the older one of its key it hides.
 class OmNumberedVariables {
 public:
+    // Asks for the table's memory ahead of its look-ups (a hint only).
+    void prefetch() const {
+        constexpr size_t kSlotsPerLine = 64 / sizeof(Slot);
+        for (size_t i = 0; i < slots_.size(); i += kSlotsPerLine) __builtin_prefetch(&slots_[i]);
+    }
     OmVariable* newest(uint64_t key) const {
         if (slots_.empty()) return nullptr;
         const size_t mask = slots_.size() - 1;
@@ -753,6 +758,9 @@ private:
     void read_external_part(OmModule* m, long end);
     void read_debug_part(OmModule* m, long end);
     void read_data_part(OmModule* m, long end);
+    // Asks for the memory of m's external variables, of the symbols they
+    // name and of those symbols' definitions, all at once (hints only).
+    void prefetch_external_values(const OmModule* m) const;
     void read_trailer_part(OmModule* m, int part, long end);
     void read_directory_blocks(OmModule* m);
     void release_module(OmModule* m);
