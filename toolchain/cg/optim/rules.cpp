@@ -3361,6 +3361,78 @@ void store_pair_without_copy(CgContext& cx, int section) {
   }
 }
 
+// A loop that tests each byte it loads for zero and keeps nothing else in
+// A (`while (*p) p++`), as the loop is laid out: a jump to the test, the
+// body, then LD A,(m); OR A,A; JR NZ back to the body. With A cleared once
+// before the jump in, it stays zero all round, and CP A,(m) makes the test
+// of the byte alone: a cycle less each time round, for the same bytes. The
+// loop leaves on Z, with A zero both ways. CP sets the other flags from
+// 0 - byte, so none but Z may be read after: the body reads no flag before
+// the CP writes them again, and on the way out each is written first. The
+// body is straight code that leaves A alone, and nothing else jumps to the
+// body or to the test.
+void compare_with_held_zero(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  static constexpr int kAllButZero[] = {11, 13, 14, 15, 16, 24, 42};
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  // Whether anything in the section but the two jumps names the label.
+  auto named_elsewhere = [&](const IrSymbol* label, CgInstr* in, CgInstr* back) {
+    for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+      if (e == in || e == back || e->kind != CgInstr::Instruction) continue;
+      if (is_inline_asm(e)) return true;
+      const CgInstr* x = instruction_of(e);
+      for (int k = 0; k < x->operandCount; ++k)
+        if (x->operands[k] && x->operands[k]->symbol == label) return true;
+    }
+    return false;
+  };
+  for (CgInstr* load = cx.sections[section].first; load; load = load->next) {
+    if (!is(load, ins::LD) || is_inline_asm(load) || !is_register(load, 0, reg::A)) continue;
+    const CgOperandImage* m = opnd(load, 1);
+    if (m->mode != am::REGIND && m->mode != am::INDEXED) continue;
+    CgInstr* test = next_item(load);
+    CgInstr* back = next_item(test);
+    if (!(is(test, ins::OR) || is(test, ins::AND)) || !is_register(test, 0, reg::A) || !is_register(test, 1, reg::A) ||
+        is_inline_asm(test))
+      continue;
+    if (!(is(back, ins::JR) || is(back, ins::JP)) || is_inline_asm(back) || condition_of(back) != 0) continue;
+    const IrSymbol* bodyLabel = label_target(back);
+    CgInstr* entry = previous_item(load);
+    if (!bodyLabel || !is_label(entry) || !entry->extra.label || is_label(previous_item(entry))) continue;
+    // The body, from its label to the test's, straight and without A.
+    CgInstr* body = entry;
+    bool plain = true;
+    for (body = previous_item(entry); body && !is_label(body) && plain; body = previous_item(body)) {
+      const uint32_t f = instruction_flags(body);
+      if (body->kind != CgInstr::Instruction || is_inline_asm(body) ||
+          (f & (iflag::JUMP | iflag::CONDITIONAL_JUMP | iflag::CALL | iflag::RETURN))) {
+        plain = false;
+        break;
+      }
+      r.zero();
+      w.zero();
+      register_sets(cx, body, &r, &w, nullptr);
+      for (int n : kFlagRegisters) plain = plain && !r.test(n);
+      plain = plain && !r.test(reg::A) && !r.test(reg::AF) && !w.test(reg::A) && !w.test(reg::AF);
+    }
+    if (!plain || !body || body->extra.label != bodyLabel) continue;
+    CgInstr* in = previous_item(body);
+    if (!(is(in, ins::JR) || is(in, ins::JP)) || is_inline_asm(in) || condition_of(in) >= 0 ||
+        label_target(in) != entry->extra.label)
+      continue;
+    if (named_elsewhere(bodyLabel, in, back) || named_elsewhere(entry->extra.label, in, back)) continue;
+    if (!flags_free_after(cx, back, kAllButZero)) continue;
+    CgOperandImage a = a_register(cx), a2 = a_register(cx), place = *m;
+    if (!has_form_as(cx, load, ins::CP, {&a, &place})) continue;
+    reshape_instruction(cx, load, ins::CP, {&a, &place});
+    rebuild_instruction(cx, load, 1);
+    delete_instruction(cx, test, nullptr);
+    CgInstr* clear = insert_copy_before(cx, cx.sections[section], in);
+    reshape_instruction(cx, clear, ins::XOR, {&a, &a2});
+    rebuild_instruction(cx, clear, 1);
+  }
+}
+
 void peephole(CgContext& cx, int section) {
   access_without_pointer(cx, section);
   store_words_whole(cx, section);
@@ -3376,6 +3448,7 @@ void peephole(CgContext& cx, int section) {
   test_bits_in_place(cx, section);
   shift_before_bit_test(cx, section);
   count_down_loops(cx, section);
+  compare_with_held_zero(cx, section);
   address_through_source_pair(cx, section);
   reuse_loaded_values(cx, section);
   push_copied_pairs(cx, section);

@@ -46,6 +46,8 @@
 //   (in HL, E with HL, A) and store a parameter after the call: the
 //   defaults read the parameter through the stack pointer, without a
 //   frame, only where that leaves the returned registers alone.
+// - tests/scans/scans.c, loops that walk bytes up to a zero: the defaults
+//   keep A zero through the loop and compare each byte with it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -115,6 +117,12 @@ namespace results {
 #undef main
 }  // namespace results
 
+namespace scans {
+#define main scans_main
+#include "scans/scans.c"
+#undef main
+}  // namespace scans
+
 namespace outline {
 #define main outline_main
 #include "outline/outline.c"
@@ -158,6 +166,7 @@ const Program kPrograms[] = {
      {"_climb:\n\tLD\tD,B\n", "\tCALL\t_climb\n\tPOP\tDE\n\tPUSH\tHL\n",
       "\tCALL\t_towers\n\tLD\tHL,12\n\tADD\tHL,SP\n\tLD\tSP,HL\n"}},
     {"results", results::results_main, results::out, {}},
+    {"scans", scans::scans_main, scans::out, {"\tCP\tA,(HL)\n\tJR\tNZ,"}},
 };
 
 namespace fs = std::filesystem;
@@ -242,17 +251,18 @@ TEST(VolatileFrame, EachAccessIsMadeAtEveryLevel) {
 const char* const kLevels[] = {"", "-optsize", "-optspeed", "-globalopt", "-noopt", "-fastcall"};
 const char* const kLevelNames[] = {"Defaults", "OptSize", "OptSpeed", "GlobalOpt", "NoOpt", "FastCall"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, EndToEnd,
-    ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2], &kPrograms[3], &kPrograms[4],
-                                         &kPrograms[5], &kPrograms[6], &kPrograms[7], &kPrograms[8], &kPrograms[9]),
-                       ::testing::ValuesIn(kLevels)),
-    [](const auto& info) {
-      const char* level = std::get<1>(info.param);
-      size_t k = 0;
-      while (std::string_view(kLevels[k]) != level) ++k;
-      return std::string(std::get<0>(info.param)->name) + "_" + kLevelNames[k];
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
+                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2],
+                                                              &kPrograms[3], &kPrograms[4], &kPrograms[5],
+                                                              &kPrograms[6], &kPrograms[7], &kPrograms[8],
+                                                              &kPrograms[9], &kPrograms[10]),
+                                            ::testing::ValuesIn(kLevels)),
+                         [](const auto& info) {
+                           const char* level = std::get<1>(info.param);
+                           size_t k = 0;
+                           while (std::string_view(kLevels[k]) != level) ++k;
+                           return std::string(std::get<0>(info.param)->name) + "_" + kLevelNames[k];
+                         });
 
 }  // namespace
 }  // namespace velmora::cg
