@@ -899,6 +899,11 @@ namespace {
 // each pass keeping the order of the one before, so the time grows with the
 // number of records alone. A byte all records share needs no pass.
 void sort_by_address(std::vector<HexRecordEntry>& entries) {
+    // Records made in the order of their addresses (a link whose modules
+    // lie one after another as they are read) are in order already, which
+    // a stable sort leaves as it is: no copy of them is made.
+    auto before = [](const HexRecordEntry& a, const HexRecordEntry& b) { return a.address < b.address; };
+    if (std::is_sorted(entries.begin(), entries.end(), before)) return;
     std::vector<HexRecordEntry> sorted(entries.size());
     for (int shift = 0; shift < 32; shift += 8) {
         size_t start[256 + 1] = {};

@@ -640,6 +640,11 @@ void LinkMap::write_external_definitions(std::ostream& out) {
         << "Use         Module\n"
         << "--------------------------------- "
         << "----------- -------------------------\n";
+    // The references lie in every module, each one's memory cold since its
+    // module was read: asked for all at once first, so that the walk below
+    // does not wait for them one after another.
+    for (const objlib::GlobalSymbol* s : symbols)
+        for (const objlib::OmVariable* r : s->references) __builtin_prefetch(&r->module);
     for (const objlib::GlobalSymbol* s : symbols) {
         const objlib::OmVariable* d = s->definition;
         bool user = d->module && d->module->file_name == "_USER_DEF_";

@@ -297,6 +297,33 @@ TEST_F(HexSort, RecordsByAddressThoseOfOneAddressInTheOrderMade) {
     EXPECT_EQ(got, expected);
 }
 
+// Records made in the order of their addresses, many sharing one, come out
+// as they were made: the same as the stable sort of them.
+TEST_F(HexSort, RecordsMadeInOrderComeOutAsMade) {
+    link.options.intel32 = true;
+    std::mt19937 random(12);
+    std::vector<std::pair<uint32_t, uint8_t>> made;
+    uint32_t address = 0x10;
+    for (int i = 0; i < 300; ++i) {
+        if (random() % 3 == 0) address += 2 + 2 * (random() % 0x800u);
+        made.push_back({address, static_cast<uint8_t>(i)});
+        data(address, 1, static_cast<uint8_t>(i));
+    }
+    std::vector<std::string> expected;
+    uint16_t upper = 0;
+    for (auto [at, byte] : made) {
+        if (at >> 16 != upper) {
+            upper = static_cast<uint16_t>(at >> 16);
+            expected.push_back(hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}));
+        }
+        expected.push_back(hex_record(0, static_cast<uint16_t>(at), {byte}));
+    }
+    expected.push_back(":00000001FF\n");
+    std::vector<std::string> got;
+    for (auto& l : finish()) got.push_back(l + "\n");
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(HexSort, ExtendedLinearAddressesWithIntel32) {
     link.options.intel32 = true;
     data(0x2FFF0, 4, 1);
