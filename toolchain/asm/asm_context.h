@@ -173,9 +173,11 @@ struct AsmContext {
   // lines without a possible match skip the substitution pass.
   uint64_t string_equate_lengths = 0;
   uint8_t string_equate_initial[256] = {};
-  // The distinct initials while there are few (count above 4: many).
-  char string_equate_initial_list[4] = {};
-  int string_equate_initial_count = 0;
+  // The initials with bit 5 set (a letter's two cases alike), each spread
+  // over the eight bytes of a word, while there are at most four of them
+  // (-1: more).
+  uint64_t string_equate_initial_words[4] = {};
+  int string_equate_initial_word_count = 0;
   // Bits set by the keywords' name hashes: a name whose bit is clear is no
   // keyword in any letter case.
   uint64_t keyword_filter[1024] = {};
@@ -207,8 +209,10 @@ struct AsmContext {
   // Items and data.
   std::vector<ItemField> statement_fields;
   // Shared constant value nodes, by a hash of the value (shared_const):
-  // tokens and settled fields of the same value hold one node.
-  ExprRef settled_constants[64];
+  // tokens and settled fields of the same value hold one node. A field's
+  // value is often an operation code with its byte operand merged in: room
+  // for thousands keeps most of a program's values made once.
+  ExprRef settled_constants[4096];
   // Plans of the statement layouts met last, by a hash of the layout
   // (settle_fields); sized on first use.
   std::vector<SettlePlan> settle_plans;

@@ -112,8 +112,11 @@ struct DirectiveState : AsmExtension {
   // open-addressed table at most half full (an empty slot has no first
   // character); longer ones in a list. Before those, by initial (A to Z,
   // then "_"): bit n of line_keyword_lengths is set when a spelling of n
-  // characters (31: 31 or more) has that initial.
+  // characters (31: 31 or more) has that initial, and bit k of
+  // line_keyword_seconds when one's second character is k in the same
+  // numbering (any other character counts as "A"; 27: a word of one).
   uint32_t line_keyword_lengths[27] = {};
+  uint32_t line_keyword_seconds[27] = {};
   struct PackedWord {
     uint64_t low = 0, high = 0;
   };

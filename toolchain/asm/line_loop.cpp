@@ -7,6 +7,8 @@
 // Layer: scanner (README.md).
 #include "line_loop.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "asm_tokens.h"
@@ -49,20 +51,47 @@ bool may_be_line_directive(const std::string& line) {
          word == "SBLOCK";
 }
 
-// Whether any character of the line could start the name of a string
-// equate: most lines hold none, and skip the scan below.
+// Whether the line could name a string equate: one of the names' initials
+// starts a run of name characters as long as one of the names. Most lines
+// hold none (an initial in a longer or shorter word, or none at all) and
+// skip the scan below, which looks at the line's words alone.
 bool may_hold_string_equate(const AsmContext& cx) {
   const std::string& line = cx.line;
-  if (cx.string_equate_initial_count <= 4) {
-    // Few initials (REGDIR alone gives two): searched for one by one.
-    for (int i = 0; i < cx.string_equate_initial_count; ++i)
-      if (std::memchr(line.data(), cx.string_equate_initial_list[i], line.size())) return true;
+  const char* text = line.data();
+  const size_t n = line.size();
+  const uint8_t* initial = cx.string_equate_initial;
+  const auto starts_fitting_word = [&](size_t at) {
+    if (!initial[static_cast<unsigned char>(text[at])]) return false;
+    size_t end = at;
+    while (end < n && ident_char(text[end])) ++end;
+    const size_t len = end - at < 63 ? end - at : 63;
+    return ((cx.string_equate_lengths >> len) & 1) != 0;
+  };
+  const int count = cx.string_equate_initial_word_count;
+  if (count < 0 || n < 8 || std::endian::native != std::endian::little) {
+    for (size_t at = 0; at < n; ++at)
+      if (starts_fitting_word(at)) return true;
     return false;
   }
-  const uint8_t* initial = cx.string_equate_initial;
-  for (char c : line)
-    if (initial[static_cast<unsigned char>(c)]) return true;
-  return false;
+  // Few initials: eight characters at a time, bit 5 set in each, the bytes
+  // equal to an initial so found (a byte that differs only in bit 5 too),
+  // and only those looked at. The last eight characters are read as the
+  // last word, over the one before where the length is no multiple of 8.
+  constexpr uint64_t kFold = 0x2020202020202020ull, kLow = 0x7F7F7F7F7F7F7F7Full;
+  for (size_t at = 0;; at += 8) {
+    if (at + 8 > n) at = n - 8;
+    uint64_t w;
+    std::memcpy(&w, text + at, 8);
+    w |= kFold;
+    uint64_t equal = 0;  // the top bit of each byte equal to an initial
+    for (int i = 0; i < count; ++i) {
+      const uint64_t x = w ^ cx.string_equate_initial_words[i];
+      equal |= ~(((x & kLow) + kLow) | x | kLow);
+    }
+    for (; equal; equal &= equal - 1)
+      if (starts_fitting_word(at + (size_t(std::countr_zero(equal)) >> 3))) return true;
+    if (at + 8 == n) return false;
+  }
 }
 
 // Whether any name in the line could be a string equate: a character scan

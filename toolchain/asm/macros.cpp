@@ -346,10 +346,17 @@ void put_packed(std::vector<DirectiveState::PackedWord>& table, const DirectiveS
   table[i] = k;
 }
 
+// The second character of a word of `n` in the numbering of initials (27:
+// none), for the filter in front of the line keywords' table.
+inline uint32_t second_class(const char* w, size_t n) {
+  return n >= 2 ? kQuick.initial[static_cast<unsigned char>(w[1])] : 27;
+}
+
 void add_line_keyword(DirectiveState& st, const std::string& text) {
   if (!quick(text[0], Q_LEAD)) return;  // no word the quick test takes starts so
   const uint8_t initial = kQuick.initial[static_cast<unsigned char>(text[0])];
   st.line_keyword_lengths[initial] |= uint32_t{1} << std::min<size_t>(text.size(), 31);
+  st.line_keyword_seconds[initial] |= uint32_t{1} << second_class(text.data(), text.size());
   if (text.size() > 16) {
     std::string upper = text;
     for (char& c : upper) c = upper_ascii(c);
@@ -397,8 +404,9 @@ void add_line_keyword(DirectiveState& st, const std::string& text) {
 }
 
 inline bool may_be_line_keyword(const DirectiveState& st, const char* w, size_t n) {
-  const uint32_t lengths = st.line_keyword_lengths[kQuick.initial[static_cast<unsigned char>(w[0])]];
-  return ((lengths >> (n < 31 ? n : 31)) & 1) && line_keyword_in_table(st, w, n);
+  const uint8_t initial = kQuick.initial[static_cast<unsigned char>(w[0])];
+  return ((st.line_keyword_lengths[initial] >> (n < 31 ? n : 31)) & 1) &&
+         ((st.line_keyword_seconds[initial] >> second_class(w, n)) & 1) && line_keyword_in_table(st, w, n);
 }
 
 // Whether the line is surely one the pre-processor leaves to the parser,

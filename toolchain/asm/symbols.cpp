@@ -440,11 +440,17 @@ void note_string_equate_name(AsmContext& cx, std::string_view name) {
   size_t n = name.size() < 63 ? name.size() : 63;
   cx.string_equate_lengths |= uint64_t{1} << n;
   auto mark = [&](unsigned char c) {
-    if (cx.string_equate_initial[c]) return;
     cx.string_equate_initial[c] = 1;
-    int& n = cx.string_equate_initial_count;
-    if (n < 4) cx.string_equate_initial_list[n] = char(c);
-    if (n <= 4) ++n;
+    int& count = cx.string_equate_initial_word_count;
+    const uint64_t word = 0x0101010101010101ull * uint8_t(c | 0x20);
+    for (int i = 0; i < count; ++i)
+      if (cx.string_equate_initial_words[i] == word) return;
+    if (count < 0) return;
+    if (count == 4) {
+      count = -1;
+      return;
+    }
+    cx.string_equate_initial_words[count++] = word;
   };
   unsigned char c = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
   mark(c);

@@ -13,7 +13,7 @@
 // nodes are never changed once made, so any number of tokens and fields may
 // hold the same one.
 inline const ExprRef& shared_const(AsmContext& cx, int32_t value) {
-  ExprRef& node = cx.settled_constants[(uint32_t(value) * 0x9E3779B1u) >> 26];
+  ExprRef& node = cx.settled_constants[(uint32_t(value) * 0x9E3779B1u) >> 20];
   if (!node || node->value != value) node = make_const(value);
   return node;
 }

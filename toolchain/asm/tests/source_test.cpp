@@ -202,17 +202,20 @@ TEST_F(SourceTest, StringEquatesAndLineDirectives) {
 std::vector<std::string>* g_parsed = nullptr;
 void record_line(AsmContext& cx) { g_parsed->push_back(cx.line); }
 
-// Lines are searched for the initials of the string equates' names before
-// the names are looked at: with few initials one by one, with many by a
-// table; either way every use is replaced, in upper or lower case initial.
+// Lines are searched for the initials of the string equates' names, each
+// starting a word as long as a name, before the names are looked at (with
+// up to four initials, REGDIR's among them, eight characters at a time;
+// with more by a table): every use is replaced, in upper or lower case
+// initial, anywhere in a line of any length, and a name's initial in a
+// longer or shorter word, or inside one, leaves the line as it is.
 TEST_F(SourceTest, StringEquatesThroughTheLineLoop) {
-  for (int names : {1, 4}) {
+  for (int names : {1, 3, 4, 5}) {
     AsmContext cx;
     cx.out = out_;
     cx.hooks = AsmHooks{};
     cx.settings.cpu = 1;
     set_output_names(cx);
-    const char* const all[] = {"two", "Xy", "Kappa", "zed"};
+    const char* const all[] = {"two", "Xy", "Kappa", "zed", "Mu"};
     for (int i = 0; i < names; ++i) {
       SymbolEntry* e = sym_add(cx, all[i], SYM_STRING_EQU);
       e->text = "2";
@@ -224,11 +227,17 @@ TEST_F(SourceTest, StringEquatesThroughTheLineLoop) {
     std::string text;
     for (int i = 0; i < names; ++i) text += std::string(" db ") + all[i] + ", '" + all[i] + "'\n";
     text += " db none\n";
+    text += " db twos, tw, xtwo, t\n";
+    text += "two\n";
+    text += " db 1,2,3,4,two\n";
     ASSERT_TRUE(open_source_file(cx, write("e" + std::to_string(names) + ".asm", text), true));
     assemble_lines(cx);
-    ASSERT_EQ(parsed.size(), size_t(names) + 1);
+    ASSERT_EQ(parsed.size(), size_t(names) + 4);
     for (int i = 0; i < names; ++i) EXPECT_EQ(parsed[size_t(i)], " db 2, '" + std::string(all[i]) + "'\r\n");
-    EXPECT_EQ(parsed.back(), " db none\r\n");
+    EXPECT_EQ(parsed[size_t(names)], " db none\r\n");
+    EXPECT_EQ(parsed[size_t(names) + 1], " db twos, tw, xtwo, t\r\n");
+    EXPECT_EQ(parsed[size_t(names) + 2], "2\r\n");
+    EXPECT_EQ(parsed[size_t(names) + 3], " db 1,2,3,4,2\r\n");
     g_parsed = nullptr;
   }
 }
