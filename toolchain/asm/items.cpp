@@ -263,12 +263,14 @@ bool make_plan(SettlePlan& p, uint64_t firsts, uint64_t widths, size_t n) {
 
 // The fields of a plan's layout, their values in list order, settled by
 // it: range-checked, merged. Made part of its callers.
+// With `fit` the values are known to fit their fields (no range check).
+template <bool fit = false>
 __attribute__((always_inline)) inline void settle_by(AsmContext& cx, const SettlePlan& p, const int32_t* values,
                                                      Number* a, size_t& count, int& bits) {
   uint32_t value[SettlePlan::kMost] = {};
   for (size_t i = 0; i < p.count; ++i) {
     const int32_t v = values[i];
-    check_constant(cx, v, uint8_t(p.widths >> (8 * i)));
+    if constexpr (!fit) check_constant(cx, v, uint8_t(p.widths >> (8 * i)));
     value[p.into[i]] |= (uint32_t(v) & p.mask[i]) << p.shift[i];
   }
   for (size_t k = 0; k < p.settled; ++k) a[k] = Number{p.first[k], p.width[k], int32_t(value[k])};
@@ -554,7 +556,7 @@ bool make_settle_plan(SettlePlan& plan, const uint8_t* firsts, const uint8_t* wi
   return true;
 }
 
-bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* values) {
+bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* values, bool fit) {
   if (cx.settings.items || cx.reencoding || plan.count == 0) return false;
   cx.statement_fields.clear();
   Segment& seg = current_seg(cx);
@@ -562,7 +564,8 @@ bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* va
   Number a[kMostNumbers];
   size_t count = 0;
   int bits = 0;
-  settle_by(cx, plan, values, a, count, bits);
+  if (fit) settle_by<true>(cx, plan, values, a, count, bits);
+  else settle_by(cx, plan, values, a, count, bits);
   const int mau = mau_width(cx);
   const int size = (bits + mau - 1) / mau;
   StatementRecord* r = append_statement(cx, STMT_ITEM);

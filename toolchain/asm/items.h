@@ -95,8 +95,9 @@ bool make_settle_plan(SettlePlan& plan, const uint8_t* firsts, const uint8_t* wi
 // plan's, `values` theirs in list order, as close_item closes them (the
 // statement's pending list is emptied). False, nothing done, where
 // close_item would not settle them by the plan (with -items, while an
-// instruction is encoded again).
-bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* values);
+// instruction is encoded again). With `fit` the caller knows that every
+// value fits its field's width, and no range is checked.
+bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* values, bool fit = false);
 int32_t swap_maus_value(AsmContext& cx, int32_t value, int mau_width, int count);
 ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int mau_width, int count);
 // Byte image of constant fields (listing and tests): bit 0 is 0x80 of byte 0.

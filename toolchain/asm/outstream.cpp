@@ -1176,8 +1176,10 @@ void open_spills(AsmContext& cx, OutputStream& os) {
   }
 }
 
-// Completes what can be completed of the source lines read so far.
-void attempt(AsmContext& cx, OutputStream& os) {
+// Completes what can be completed of the source lines read so far. Kept
+// out of make_record, which every record goes through: a call every few
+// lines costs less than the registers all of them would save and restore.
+[[gnu::noinline]] void attempt(AsmContext& cx, OutputStream& os) {
   StatementRecord* last = cx.last_statement;
   StatementRecord* first = os.limit;
   if (!first || !last || !streaming_possible(cx, os)) return;

@@ -957,7 +957,7 @@ size_t token_at(const AsmContext& cx, size_t pos, LiteralAt* integer) {
   return lx.len ? lx.len : 1;
 }
 
-PlainName plain_name_at(AsmContext& cx, size_t pos, bool add) {
+PlainName plain_name_at(AsmContext& cx, size_t pos, bool add, bool with_scopes) {
   const char* p = cx.line.c_str() + pos;
   uint64_t hash;
   const Lexeme lx = lex(cx.hex_identifiers, p, &hash);
@@ -974,6 +974,39 @@ PlainName plain_name_at(AsmContext& cx, size_t pos, bool add) {
   if (may_be_keyword(cx, hash)) return out;
   SymbolEntry* head = cx.by_name.find(name, hash);
   if (sym_in_chain(head, SYM_KEYWORD)) return out;
+  if (!with_scopes) {
+    // What the identifier's classification gives with no WITH scope open,
+    // read straight off the entries: a floating-constant name is no
+    // identifier; the name's first entry of another kind (those the
+    // scanner passes over aside) is its symbol. A name without one and
+    // with a lower-case letter may name a space or segment in upper case,
+    // which the classification below looks for.
+    SymbolEntry* symbol = nullptr;
+    bool floating = false;
+    for (SymbolEntry* e = head; e; e = e->same_name) {
+      switch (e->kind) {
+        case SYM_FLOAT: floating = true; break;
+        case SYM_FRAME:
+        case SYM_RETIRED_LABEL:
+        case SYM_RETIRED_EQU:
+        case 13:
+        case 14: break;
+        default:
+          if (!symbol) symbol = e;
+          break;
+      }
+    }
+    if (floating) return out;
+    bool lower = false;
+    if (!symbol)
+      for (char c : name) lower |= c >= 'a' && c <= 'z';
+    if (!lower) {
+      if (!symbol && add) symbol = sym_add(cx, name, SYM_UNDEFINED);
+      out.identifier = true;
+      out.entry = symbol;
+      return out;
+    }
+  }
   // The identifier's own classification, with the scanner's state kept.
   TokenValue& v = cx.token_value;
   const int32_t token = cx.token;

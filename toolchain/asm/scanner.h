@@ -36,13 +36,14 @@ size_t token_at(const AsmContext& cx, size_t pos, LiteralAt* integer);
 // floating-constant name, no number, no label being defined), with its
 // entry; `len` is the length of the word's token. Without `add` a name not
 // yet known gets no entry (and `entry` is null); the scanner's state is
-// left as it was.
+// left as it was. `with_scopes` false: the caller knows that no WITH scope
+// is open, and the usual name is classified without the scanner.
 struct PlainName {
   size_t len = 1;
   bool identifier = false;
   SymbolEntry* entry = nullptr;
 };
-PlainName plain_name_at(AsmContext& cx, size_t pos, bool add);
+PlainName plain_name_at(AsmContext& cx, size_t pos, bool add, bool with_scopes = true);
 // Nothing to prepare: tokens are read in place in the line.
 inline void ensure_token_buffers(AsmContext&, size_t) {}
 // Pushes a token back; the scanner serves pushed tokens first (two deep).

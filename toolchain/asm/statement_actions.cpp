@@ -236,6 +236,9 @@ struct LineMemo : AsmExtension {
     std::vector<ExprRef> trees;
     int32_t instruction = -1;
     SettlePlan plan;  // its number fields' settling (count 0: none)
+    // Every constant field's value fits its width (those of the line's
+    // integers are checked as they are worked out).
+    bool constants_fit = false;
   };
   // The shapes in the order they were kept, found through a table of their
   // hashes (open addressing, half full at most): a look-up reads a shape
@@ -434,7 +437,7 @@ template <bool names>
         ++i;
         continue;
       }
-      const PlainName name = plain_name_at(cx, i, false);
+      const PlainName name = plain_name_at(cx, i, false, false);  // may_have_names: no WITH scope
       const bool label =
           name.identifier && (!name.entry || name.entry->kind == SYM_UNDEFINED || name.entry->kind == SYM_LABEL);
       if (!label || memo.names == LineMemo::kMostNames) {
@@ -645,12 +648,13 @@ bool close_numbers_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo
   for (size_t i = 0; i < shape.fields.size(); ++i)
     if (!field_number(memo, shape, shape.fields[i], &values[i])) return false;
   cx.current_instruction = shape.instruction;
-  return close_number_item(cx, shape.plan, values);
+  return close_number_item(cx, shape.plan, values, shape.constants_fit);
 }
 
 // Gives the shape its settling plan when its fields are all numbers.
 void plan_shape(LineMemo::Shape& shape) {
   shape.plan = SettlePlan{};
+  shape.constants_fit = false;
   if (!shape.trees.empty() || shape.fields.empty() || shape.fields.size() > size_t(SettlePlan::kMost)) return;
   uint8_t firsts[SettlePlan::kMost], widths[SettlePlan::kMost];
   for (size_t i = 0; i < shape.fields.size(); ++i) {
@@ -658,6 +662,11 @@ void plan_shape(LineMemo::Shape& shape) {
     widths[i] = shape.fields[i].width;
   }
   make_settle_plan(shape.plan, firsts, widths, shape.fields.size());
+  shape.constants_fit = true;
+  for (const LineMemo::Field& f : shape.fields) {
+    const int32_t rest = f.width < 32 ? f.constant >> f.width : 0;
+    if (f.program < 0 && rest != 0 && rest != -1) shape.constants_fit = false;
+  }
 }
 
 // Statements that cannot stand inside a structure declaration are reported
@@ -809,7 +818,7 @@ namespace {
 bool names_read_as_stand_ins(AsmContext& cx, LineMemo& memo) {
   for (int k = 0; k < memo.names; ++k) {
     if (!memo.entries[k]) {
-      const PlainName name = plain_name_at(cx, memo.name_at[k], true);
+      const PlainName name = plain_name_at(cx, memo.name_at[k], true, !directive_state(cx).with_stack.empty());
       if (!name.identifier || !name.entry) return false;
       memo.entries[k] = name.entry;
     }

@@ -357,6 +357,50 @@ TEST_F(ScannerTest, ShortSuffixesMatchTheSpelledOutForms) {
   }
 }
 
+// A word read as a name with no WITH scope open is classified straight off
+// its entries; the scanner's own classification of it gives the same: the
+// same length, the same verdict, the same entry, and the same entries made.
+TEST_F(ScannerTest, PlainNamesReadAsTheScannerReadsThem) {
+  const char* const words[] = {"Known", "KNOWN", "fresh", "FRESH", "L18554", "FLT", "Float", "OLD",
+                               "FRM",   "code",  "CODE",  "ram",   "nop",    "NOP", "a",     "AF",
+                               "0abh",  "abh",   "$$",    "$F",    "here:",  "_x?", "v.w",   "IX"};
+  auto prepare = [&](AsmContext& cx) {
+    cx.out = out_;
+    cx.hooks = AsmHooks{};
+    cx.settings.cpu = 1;
+    set_output_names(cx);
+    sym_add(cx, "Known", SYM_LABEL);
+    sym_add(cx, "FLT", SYM_FLOAT);
+    sym_add(cx, "Float", SYM_FLOAT);
+    sym_add(cx, "OLD", SYM_UNDEFINED)->kind = SYM_RETIRED_LABEL;
+    sym_add(cx, "FRM", SYM_FRAME);
+  };
+  for (const char* word : words)
+    for (bool add : {false, true}) {
+      AsmContext scanned, direct;
+      prepare(scanned);
+      prepare(direct);
+      for (AsmContext* cx : {&scanned, &direct}) {
+        cx->line = std::string(" jp ") + word + ",1\r\n";
+        reset_scanner(*cx);
+      }
+      const size_t before = scanned.symbols_added;
+      const PlainName a = plain_name_at(scanned, 4, add, true);
+      const PlainName b = plain_name_at(direct, 4, add, false);
+      EXPECT_EQ(a.len, b.len) << word;
+      EXPECT_EQ(a.identifier, b.identifier) << word << " add " << add;
+      ASSERT_EQ(!a.entry, !b.entry) << word << " add " << add;
+      if (a.entry) {
+        EXPECT_EQ(a.entry->name, b.entry->name) << word;
+        EXPECT_EQ(a.entry->kind, b.entry->kind) << word;
+      }
+      EXPECT_EQ(scanned.symbols_added, direct.symbols_added) << word << " add " << add;
+      if (!add) EXPECT_EQ(scanned.symbols_added, before) << word;
+      EXPECT_EQ(direct.scan_pos, 0u);
+      EXPECT_EQ(direct.token, scanned.token);
+    }
+}
+
 // A keyword where the parser cannot take it is an identifier.
 bool only_identifiers(AsmContext&, int) { return false; }
 
