@@ -405,9 +405,14 @@ private:
         std::memcpy(&high, p + 4, 2);
         uint64_t key = low | static_cast<uint64_t>(high) << 32;
         key *= 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(key >> 58);
+        return static_cast<size_t>(key >> (64 - kSlotBits));
     }
-    Value slots_[64];
+    // A run names a few dozen values at most (a module's calls of a few
+    // routines, each address cut into bytes): slots enough that two of them
+    // seldom share one (with 64, a value in three was evaluated again, its
+    // slot taken by another).
+    static constexpr unsigned kSlotBits = 8;
+    Value slots_[size_t(1) << kSlotBits];
 };
 
 // Copies n (1 to 15) bytes, exactly those, by a few loads and stores that
