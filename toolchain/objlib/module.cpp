@@ -669,10 +669,14 @@ void OmContext::read_debug_part(OmModule* m, long end) {
 
 void OmContext::prefetch_external_values(const OmModule* m) const {
     m->numbered_variables.prefetch();
+    // A kept symbol is looked at only while variable_symbol would trust it
+    // (the table's stamp unchanged since): another may have gone since.
+    const bool stamp_holds = stamp_case_sensitive_ == case_sensitive;
     for (const OmVariable* v : m->variables) {
         if (v->letter != om::letter('X')) continue;
-        const GlobalSymbol* s = v->info().symbol;
-        if (!s) continue;
+        const OmSymbolFields& f = v->info();
+        const GlobalSymbol* s = f.symbol;
+        if (!s || !stamp_holds || f.symbol_stamp != symbol_epoch_) continue;
         const OmVariable* d = s->definition;
         if (!d) continue;
         __builtin_prefetch(d);
