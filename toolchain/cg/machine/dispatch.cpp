@@ -110,7 +110,7 @@ void dispatch_operation(CgContext& cx, CgOperation* o) {
   if (!d.semantic_subroutine) internal_error(cx, 52, 1);
   if (o->number == op::CALL) m.callStackBytes = o->stack_argument_bytes;
   if (o->number == op::CALL && o->argument_registers) {
-    std::memcpy(m.callArguments, o->argument_registers, kFixedSetBytes);
+    std::memcpy(m.callArguments, o->argument_registers, kCallRecordBytes);
     delete[] o->argument_registers;
     o->argument_registers = nullptr;
   }

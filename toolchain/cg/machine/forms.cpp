@@ -770,11 +770,11 @@ void gen_instr(CgContext& cx, int number, std::initializer_list<const CgOperand*
   }
   Section& s = cx.sections[cx.current];
   if (d->flags & iflag::CALL) {
-    auto* set = static_cast<uint8_t*>(cx.pools.pool_alloc(kFixedSetBytes));
-    std::memcpy(set, m.callArguments, kFixedSetBytes);
+    auto* set = static_cast<uint8_t*>(cx.pools.pool_alloc(kCallRecordBytes));
+    std::memcpy(set, m.callArguments, kCallRecordBytes);
     // The next call (a run-time routine's) passes none unless its
     // operation says so.
-    std::memset(m.callArguments, 0, kFixedSetBytes);
+    std::memset(m.callArguments, 0, kCallRecordBytes);
     instr->callRecord = set;
     instr->stackArguments = m.callStackBytes;
     m.callStackBytes = -1;

@@ -158,6 +158,10 @@ inline constexpr uint32_t kIncomingParameters = 0x80000000u;
 
 inline constexpr int kRegisterClasses = 18;
 inline constexpr int kFixedSetBytes = 7;
+// A call's record of its register arguments: the registers they come in,
+// then those of them that are 24-bit registers carrying a value of 16 bits
+// or fewer, whose upper byte the callee never reads.
+inline constexpr int kCallRecordBytes = 2 * kFixedSetBytes;
 
 // Marks an operand register with its relations into a set; the flag says
 // whether the register is written (its parents then change too).
@@ -547,8 +551,8 @@ class CgMachine : public CgServices {
   // The argument registers of code selection's current call, which a CALL
   // operation takes a copy of; those of the last CALL dispatched, which the
   // call instruction takes a copy of.
-  uint8_t callStackArguments[kFixedSetBytes] = {};
-  uint8_t callArguments[kFixedSetBytes] = {};
+  uint8_t callStackArguments[kCallRecordBytes] = {};
+  uint8_t callArguments[kCallRecordBytes] = {};
   // The stack argument bytes of the CALL operation being expanded; -1 none.
   int32_t callStackBytes = -1;
   int32_t spillInstructions = 0;

@@ -108,8 +108,8 @@ CgOperation* make_operation(CgContext& cx, int number, const CgOpArgs& args) {
   o->line = uint16_t(cx.line);
   auto operand = [&](size_t i) { return i < args.operands.size() ? args.operands[i] : nullptr; };
   if (number == op::CALL) {
-    o->argument_registers = new uint8_t[kFixedSetBytes];
-    std::memcpy(o->argument_registers, m.callStackArguments, kFixedSetBytes);
+    o->argument_registers = new uint8_t[kCallRecordBytes];
+    std::memcpy(o->argument_registers, m.callStackArguments, kCallRecordBytes);
   }
   if (op::is_bitfield(number)) {
     o->operands[0] = copy_operand(operand(0));

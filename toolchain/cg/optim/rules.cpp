@@ -67,6 +67,13 @@ bool is(CgInstr* e, int number) { return e && e->kind == CgInstr::Instruction &&
 bool is_byte_pair(int r) { return r == reg::BC || r == reg::DE || r == reg::HL; }
 // Whether a call of a function (not of a run-time routine) may read any of
 // the registers: only those it takes its arguments in.
+// Whether the call takes the pair as an argument of 16 bits or fewer: the
+// callee reads its two low bytes alone.
+bool takes_narrow(CgInstr* call, int pair) {
+  const auto* set = static_cast<const uint8_t*>(instruction_of(call)->callRecord);
+  return set && bitset_test(set + kFixedSetBytes, pair);
+}
+
 bool call_reads_any(CgContext& cx, CgInstr* call, const RegisterSet& registers) {
   const auto* set = static_cast<const uint8_t*>(instruction_of(call)->callRecord);
   return set && !fixed_register_set(cx, set).disjoint(registers);
@@ -2413,6 +2420,32 @@ bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
   return every_way(cx, section, j, false, step, budget);
 }
 
+// CALL __ladd adds A:BC to E:HL and keeps A and BC. Where A is read
+// nowhere after, ADD HL,BC; ADC A,E; LD E,A is the routine's sum with its
+// flags (the high bytes' addition the same with its operands swapped), in
+// three bytes for the call's four and a few cycles for some twenty-five.
+void add_longs_in_place(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::CALL) || is_inline_asm(e) || condition_of(e) >= 0) continue;
+    const IrSymbol* callee = call_target(e);
+    if (!callee || !callee->name || std::string_view(callee->name) != "__ladd") continue;
+    if (!a_dead_along(cx, section, e->next)) continue;
+    const CgOperandImage hl = fixed_register_operand(cx, reg::HL), bc = fixed_register_operand(cx, reg::BC),
+                         a = fixed_register_operand(cx, reg::A), de = fixed_register_operand(cx, reg::E);
+    instruction_of(e)->callRecord = nullptr;
+    CgInstr* high = insert_copy_after(cx, e);
+    CgInstr* back = insert_copy_after(cx, high);
+    reshape_instruction(cx, e, ins::ADD, {&hl, &bc});
+    rebuild_instruction(cx, e, 1);
+    reshape_instruction(cx, high, ins::ADC, {&a, &de});
+    rebuild_instruction(cx, high, 1);
+    reshape_instruction(cx, back, ins::LD, {&de, &a});
+    rebuild_instruction(cx, back, 1);
+    e = back;
+  }
+}
+
 // XOR A, A; LD (sym), A; LD (sym+1), A with sym a padded 16-bit variable,
 // A and HL read nowhere after (a function's call reads neither without fast
 // calls): LD HL, 0; LD (sym), HL (which the finishing
@@ -3442,6 +3475,7 @@ void peephole(CgContext& cx, int section) {
   // Widening in place first leaves the runs the forwarding walks unbroken
   // by the routine's call.
   widen_in_place(cx, section);
+  add_longs_in_place(cx, section);
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
   combine_on_carry(cx, section);
@@ -3895,6 +3929,43 @@ void stack_arguments_off_at_once(CgContext& cx, int section) {
   }
 }
 
+// The source's two bytes loaded right before the copy of their pair (LD C,x;
+// LD B,y; LD DE,BC, either order), and the source dead after it: the loads
+// go to the destination's bytes instead and the copy goes (the copy's
+// caller has found the destination's third byte unread). The loads read
+// neither pair. Answers the second load where it did, else null.
+CgInstr* bytes_loaded_into(CgContext& cx, int section, CgInstr* copy, const PairGroup& source, const PairGroup& target,
+                           const PairBytes& from, const PairBytes& to) {
+  CgInstr* second = previous_item(copy);
+  CgInstr* first = second ? previous_item(second) : nullptr;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  bool high = false, low = false;
+  for (CgInstr* x : {first, second}) {
+    if (!is(x, ins::LD) || is_inline_asm(x) || instruction_of(x)->operandCount != 2) return nullptr;
+    const int n = reg_at(x, 0);
+    if (n == from.high && !high) high = true;
+    else if (n == from.low && !low) low = true;
+    else return nullptr;
+    r.zero();
+    w.zero();
+    register_sets(cx, x, &r, &w, nullptr);
+    if (!r.disjoint(source.own) || !r.disjoint(target.own)) return nullptr;
+  }
+  if (!pair_bytes_dead_after(cx, section, copy, source.pair)) return nullptr;
+  CgOperandImage places[2] = {fixed_register_operand(cx, reg_at(first, 0) == from.high ? to.high : to.low),
+                              fixed_register_operand(cx, reg_at(second, 0) == from.high ? to.high : to.low)};
+  CgOperandImage values[2] = {*opnd(first, 1), *opnd(second, 1)};
+  if (!has_form_as(cx, first, ins::LD, {&places[0], &values[0]}) ||
+      !has_form_as(cx, second, ins::LD, {&places[1], &values[1]}))
+    return nullptr;
+  reshape_instruction(cx, first, ins::LD, {&places[0], &values[0]});
+  rebuild_instruction(cx, first, 1);
+  reshape_instruction(cx, second, ins::LD, {&places[1], &values[1]});
+  rebuild_instruction(cx, second, 1);
+  delete_instruction(cx, copy, nullptr);
+  return second;
+}
+
 // A copy from pair to pair (which the machine makes as PUSH and POP, four
 // times the cycles of a byte move) whose destination is then read only a
 // byte at a time, on every way on until it is written whole, ends there or
@@ -3922,6 +3993,7 @@ void byte_copies_of_pairs(CgContext& cx, int section) {
             if (bitset_test(sets.reads, n)) return Way::Live;
           return bitset_test(sets.writes, to) ? Way::Dead : Way::On;
         }
+        if (takes_narrow(j, to)) return Way::Dead;
         return call_reads_any(cx, j, g.own) ? Way::Live : Way::Dead;
       }
       r.zero();
@@ -3943,6 +4015,10 @@ void byte_copies_of_pairs(CgContext& cx, int section) {
     const PairBytes* s = pair_bytes(from);
     const CgOperandImage dh = fixed_register_operand(cx, d->high), sh = fixed_register_operand(cx, s->high),
                          dl = fixed_register_operand(cx, d->low), sl = fixed_register_operand(cx, s->low);
+    if (CgInstr* loaded = bytes_loaded_into(cx, section, e, pair_group(cx, from), g, *s, *d)) {
+      e = loaded;
+      continue;
+    }
     CgInstr* low = insert_copy_after(cx, e);
     reshape_instruction(cx, e, ins::LD, {&dh, &sh});
     rebuild_instruction(cx, e, 1);

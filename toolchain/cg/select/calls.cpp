@@ -255,6 +255,7 @@ int alloc_argument_register(CgSelector& s, CgOperand& result, const CgOperand& a
     if (!best) continue;
     take_with_sons(taken, best);
     for (const CgRegister* p : bestParts) take_with_sons(taken, p);
+    if (bits <= 16 && best->width == 24 && bestParts.empty()) bitset_set(taken + kFixedSetBytes, best->number);
     set_register_operand(cx, result, best->number);
     return 1;
   }

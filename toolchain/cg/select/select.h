@@ -63,7 +63,7 @@ struct CallArgument {
 
 // One open call: from the reduction of the called address to the call.
 struct CallLevel {
-  uint8_t argumentRegisters[kFixedSetBytes];
+  uint8_t argumentRegisters[kCallRecordBytes];  // as a call's record (kCallRecordBytes)
   int32_t stackOnly;
   IrSymbol* callee;
   int32_t argumentSize;     // bits of stack the pushed arguments take

@@ -48,6 +48,9 @@
 //   frame, only where that leaves the returned registers alone.
 // - tests/scans/scans.c, loops that walk bytes up to a zero: the defaults
 //   keep A zero through the loop and compare each byte with it.
+// - tests/longs/longs.c, 32-bit sums with carries across every byte, and
+//   16-bit arguments made of a byte: the defaults add in place where A is
+//   free after the sum, and load the bytes into the argument's pair.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -123,6 +126,12 @@ namespace scans {
 #undef main
 }  // namespace scans
 
+namespace longs {
+#define main longs_main
+#include "longs/longs.c"
+#undef main
+}  // namespace longs
+
 namespace outline {
 #define main outline_main
 #include "outline/outline.c"
@@ -167,6 +176,7 @@ const Program kPrograms[] = {
       "\tCALL\t_towers\n\tLD\tHL,12\n\tADD\tHL,SP\n\tLD\tSP,HL\n"}},
     {"results", results::results_main, results::out, {}},
     {"scans", scans::scans_main, scans::out, {"\tCP\tA,(HL)\n\tJR\tNZ,"}},
+    {"longs", longs::longs_main, longs::out, {"\tADD\tHL,BC\n\tADC\tA,E\n\tLD\tE,A\n", "\tLD\tE,(HL)\n\tLD\tD,%0\n"}},
 };
 
 namespace fs = std::filesystem;
@@ -255,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
                          ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2],
                                                               &kPrograms[3], &kPrograms[4], &kPrograms[5],
                                                               &kPrograms[6], &kPrograms[7], &kPrograms[8],
-                                                              &kPrograms[9], &kPrograms[10]),
+                                                              &kPrograms[9], &kPrograms[10], &kPrograms[11]),
                                             ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);
