@@ -11,11 +11,14 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/image.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,20 +77,54 @@ std::string clipboardText() {
     return text;
 }
 
-std::string saveScreenshot(const std::string& name) {
-    // The picture is taken by guishot, a process of its own: a screen device
-    // of the test's own process would keep showing its first picture of the
-    // screen.
+namespace {
+
+// The picture is taken by guishot, a process of its own: a screen device of
+// the test's own process would keep showing its first picture of the screen.
+bool shootTo(const std::string& path) {
     settle(150);
-    const std::string path = screenshotFolder() + "/" + name + ".png";
     // A window that goes while the screen is read makes the X server refuse
     // the read: the picture is taken again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         Program shot;
-        if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/tests/guishot", {path})) return std::string();
-        if (shot.wait(30000) == 0) return path;
+        if (!shot.start(std::string(VELMORA_BUILD_DIR) + "/tests/guishot", {path})) return false;
+        if (shot.wait(30000) == 0) return true;
     }
-    return std::string();
+    return false;
+}
+
+// Whether the Command Processor box is at the row of the screen: its tool
+// bar's blue run button stands just left of it, centred on the box's row.
+bool commandBoxAt(int x, int y) {
+    char pattern[] = "/tmp/guitest-box.XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) return false;
+    close(fd);
+    const std::string path = std::string(pattern) + ".png";
+    ::rename(pattern, path.c_str());
+    wxImage image;
+    const bool shot = shootTo(path) && image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    ::unlink(path.c_str());
+    if (!shot) return false;
+    int first = -1, last = -1;
+    // Half a tool-bar row each way: the rows above and below have blue
+    // buttons of their own.
+    for (int py = std::max(0, y - 13); py < std::min(image.GetHeight(), y + 14); ++py)
+        for (int px = std::max(0, x - 185); px < std::min(image.GetWidth(), x - 165); ++px) {
+            const int r = image.GetRed(px, py), g = image.GetGreen(px, py), b = image.GetBlue(px, py);
+            if (r < 70 && g > 60 && g < 120 && b > 150) {
+                if (first < 0) first = py;
+                last = py;
+            }
+        }
+    return first >= 0 && std::abs((first + last) / 2 - y) <= 4;
+}
+
+}  // namespace
+
+std::string saveScreenshot(const std::string& name) {
+    const std::string path = screenshotFolder() + "/" + name + ".png";
+    return shootTo(path) ? path : std::string();
 }
 
 // The output file goes with the program: a test run starts hundreds.
@@ -291,6 +328,12 @@ std::string typeCommand(const std::string& logPath, int x, int y, const std::str
             return still;
         },
         10000);
+    // While the tool bars still move (a session starting or ending adds or
+    // takes a row) the place may show another window, the source say, which
+    // the keys below would overwrite: they go only once the box is there.
+    // A short time for the answer does not shorten this wait: the program
+    // may still be drawing its window on a loaded machine.
+    if (!waitFor([&] { return commandBoxAt(x, y); }, std::max(timeoutMs, 30000))) return std::string();
     clickAt(x, y);
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "30", text});

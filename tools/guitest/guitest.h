@@ -79,7 +79,9 @@ void clickAt(int x, int y, int clicks = 1, int button = 1);
 // typed into it, and what that added to the session log the test asked for
 // (empty when nothing came within the time). The time is only an upper
 // bound: the answer is taken as soon as its line is complete, so give a
-// command that answers a generous one.
+// command that answers a generous one. The keys go only once the screen
+// shows the box there (its tool bar's run button at its left, x - 175):
+// while the tool bars move, the place may hold another window.
 std::string typeCommand(const std::string& logPath, int x, int y, const std::string& text, int timeoutMs = 15000);
 // The session log as it stands ("" before it exists).
 std::string readLog(const std::string& logPath);

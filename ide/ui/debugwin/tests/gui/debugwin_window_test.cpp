@@ -399,7 +399,6 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         ASSERT_TRUE(
             guitest::waitFor([&] { return logText().find("Starting debug session") != std::string::npos; }, 60000))
             << logText() << ide.output();
-        guitest::settle(1500);
         boxY = 112;
         // sum, a local of main, can be read only in main.
         ASSERT_TRUE(guitest::waitFor(
@@ -465,7 +464,9 @@ TEST_F(VelmoraideDebugTest, VelmoraideDebugsTheExampleWithItsWindows) {
         clickAt(left + 52, top + 500);
         guitest::sendKeys(window, {"2", "A", "Return"});
         std::string a;
-        EXPECT_TRUE(guitest::waitFor([&] { return (a = value("E REG A")) == "00002A"; }, 20000)) << a;
+        EXPECT_TRUE(guitest::waitFor([&] { return (a = value("E REG A")) == "00002A"; }, 20000))
+            << a << "\nthe IDE's output:\n"
+            << ide.output();
         // The clock's count selected with a double click (on its first
         // digit, past "clocks="), 0 typed and Enter: the counter restarts.
         clickAt(left + 260, top + 616, 2);
