@@ -2446,6 +2446,34 @@ void add_longs_in_place(CgContext& cx, int section) {
   }
 }
 
+// CALL __itol gives A the sign of BC's 24 bits (the byte above them when
+// widened to 32) and keeps HL. Where HL's bytes are read nowhere after,
+// LD HL,BC; ADD HL,HL; SBC A,A is the routine's body without its saving
+// of HL: the same A and flags in the call's four bytes, for some ten
+// cycles instead of twenty-five.
+void sign_bytes_in_place(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::CALL) || is_inline_asm(e) || condition_of(e) >= 0) continue;
+    const IrSymbol* callee = call_target(e);
+    if (!callee || !callee->name || std::string_view(callee->name) != "__itol") continue;
+    if (!pair_bytes_dead_after(cx, section, e, reg::HL)) continue;
+    const CgOperandImage hl = fixed_register_operand(cx, reg::HL), hl2 = hl, bc = fixed_register_operand(cx, reg::BC),
+                         a = fixed_register_operand(cx, reg::A), a2 = a;
+    instruction_of(e)->callRecord = nullptr;
+    CgInstr* twice = insert_copy_after(cx, e);
+    CgInstr* sign = insert_copy_after(cx, twice);
+    reshape_instruction(cx, e, ins::LD, {&hl, &bc});
+    rebuild_instruction(cx, e, 1);
+    reshape_instruction(cx, twice, ins::ADD, {&hl, &hl2});
+    rebuild_instruction(cx, twice, 1);
+    reshape_instruction(cx, sign, ins::SBC, {&a, &a2});
+    rebuild_instruction(cx, sign, 1);
+    for (int n : {int(reg::HL), int(reg::H), int(reg::L)}) bitset_set(cx.used_registers, n);
+    e = sign;
+  }
+}
+
 // XOR A, A; LD (sym), A; LD (sym+1), A with sym a padded 16-bit variable,
 // A and HL read nowhere after (a function's call reads neither without fast
 // calls): LD HL, 0; LD (sym), HL (which the finishing
@@ -3476,6 +3504,7 @@ void peephole(CgContext& cx, int section) {
   // by the routine's call.
   widen_in_place(cx, section);
   add_longs_in_place(cx, section);
+  sign_bytes_in_place(cx, section);
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
   combine_on_carry(cx, section);

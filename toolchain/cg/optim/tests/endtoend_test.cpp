@@ -48,9 +48,10 @@
 //   frame, only where that leaves the returned registers alone.
 // - tests/scans/scans.c, loops that walk bytes up to a zero: the defaults
 //   keep A zero through the loop and compare each byte with it.
-// - tests/longs/longs.c, 32-bit sums with carries across every byte, and
-//   16-bit arguments made of a byte: the defaults add in place where A is
-//   free after the sum, and load the bytes into the argument's pair.
+// - tests/longs/longs.c, 32-bit sums with carries across every byte,
+//   24-bit values widened with their sign, and 16-bit arguments made of a
+//   byte: the defaults add and widen in place where A (HL) is free after,
+//   and load the bytes into the argument's pair.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -176,7 +177,11 @@ const Program kPrograms[] = {
       "\tCALL\t_towers\n\tLD\tHL,12\n\tADD\tHL,SP\n\tLD\tSP,HL\n"}},
     {"results", results::results_main, results::out, {}},
     {"scans", scans::scans_main, scans::out, {"\tCP\tA,(HL)\n\tJR\tNZ,"}},
-    {"longs", longs::longs_main, longs::out, {"\tADD\tHL,BC\n\tADC\tA,E\n\tLD\tE,A\n", "\tLD\tE,(HL)\n\tLD\tD,%0\n"}},
+    {"longs",
+     longs::longs_main,
+     longs::out,
+     {"\tADD\tHL,BC\n\tADC\tA,E\n\tLD\tE,A\n", "\tLD\tE,(HL)\n\tLD\tD,%0\n",
+      "\tLD\tHL,BC\n\tADD\tHL,HL\n\tSBC\tA,A\n"}},
 };
 
 namespace fs = std::filesystem;

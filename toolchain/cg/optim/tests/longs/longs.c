@@ -1,10 +1,13 @@
-/* 32-bit sums, with carries across every byte, and 16-bit arguments made
-   of a byte: the defaults add in place where A is free after the sum, and
-   load an argument's bytes into the pair the call takes it in. */
+/* 32-bit sums, with carries across every byte, 24-bit values widened with
+   their sign, and 16-bit arguments made of a byte: the defaults add and
+   widen in place where A (HL) is free after, and load an argument's bytes
+   into the pair the call takes it in. */
 #include <stdint.h>
 
 volatile uint32_t out[16];
 volatile uint32_t edges[4] = {0x00FFFFFFu, 0xFFFFFFFFu, 0x0000FFFFu, 0x7FFFFFFFu};
+/* int is 24 bits on the target: each of these fits it. */
+volatile int32_t signs[4] = {-5, 0x7FFFFF, -0x800000, 12345};
 
 static uint8_t bytes[24];
 
@@ -36,7 +39,7 @@ int main(void)
     out[9] = t;
     out[10] = s + h + 0x89ABCDEFu;
     for (i = 0; i < 4; i++)
-        out[11 + i] = edges[i] + edges[(i + 1) & 3] + 1u;
+        out[11 + i] = edges[i] + edges[(i + 1) & 3] + 1u + (uint32_t)(int32_t)(int)signs[i];
     out[15] = edges[0] + 1u + (uint32_t)mix((uint16_t)edges[2], bytes[5]);
     return 0;
 }
