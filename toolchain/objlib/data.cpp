@@ -342,7 +342,7 @@ class RunValues {
 public:
     struct Value {
         uint8_t bytes[22];
-        uint8_t length = 0;  // of bytes; 0: empty
+        uint8_t length;  // of bytes
         uint8_t terms;
         uint32_t value;
         int kind;
@@ -352,8 +352,10 @@ public:
     // next keep.)
     const Value* find(const uint8_t* p, size_t have) const {
         if (have < kKey) return nullptr;
-        const Value& v = slots_[slot(p)];
-        if (v.length == 0 || v.length > have || !same_bytes(v.bytes, p, v.length)) return nullptr;
+        const size_t s = slot(p);
+        if (!(used_[s / 64] >> (s % 64) & 1)) return nullptr;
+        const Value& v = slots_[s];
+        if (v.length > have || !same_bytes(v.bytes, p, v.length)) return nullptr;
         return &v;
     }
     // Keeps the value of terms p[0..terms) with the width and closing byte
@@ -361,7 +363,9 @@ public:
     void keep(const uint8_t* p, size_t terms, uint32_t value, int kind, bool known) {
         const size_t length = terms + 2;
         if (length > sizeof(Value::bytes) || length < kKey) return;
-        Value& v = slots_[slot(p)];
+        const size_t s = slot(p);
+        used_[s / 64] |= uint64_t(1) << (s % 64);
+        Value& v = slots_[s];
         std::memcpy(v.bytes, p, length);
         v.length = static_cast<uint8_t>(length);
         v.terms = static_cast<uint8_t>(terms);
@@ -412,7 +416,12 @@ private:
     // seldom share one (with 64, a value in three was evaluated again, its
     // slot taken by another).
     static constexpr unsigned kSlotBits = 8;
-    Value slots_[size_t(1) << kSlotBits];
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    // Which slots hold a value: a run starts with four words cleared
+    // instead of a mark stored into each of its 256 slots, most of which
+    // it never uses.
+    uint64_t used_[kSlots / 64] = {};
+    Value slots_[kSlots];
 };
 
 // Copies n (1 to 15) bytes, exactly those, by a few loads and stores that
