@@ -572,6 +572,12 @@ bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* va
   r->location = seg.location;
   r->size = uint16_t(size);
   store_numbers(cx, r->fields, a, count);
+  bool all_fit = true;
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t rest = a[i].width < 32 ? a[i].value >> a[i].width : 0;
+    all_fit = all_fit && (rest == 0 || rest == -1);
+  }
+  if (all_fit) r->stream_marks |= kFieldsFit;
   end_item(cx, seg, *r, size);
   return true;
 }

@@ -314,6 +314,7 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
   switch (r->kind) {
     case STMT_ITEM:
       if (r->padbranch != 0) return false;
+      if (r->stream_marks & kFieldsFit) return true;
       for (ItemField& f : r->fields) {
         if (is_const(f.value.get())) {
           if (!in_range(f.value->value, f.width)) return false;
@@ -1006,7 +1007,7 @@ void wait_as_fixup(AsmContext& cx, OutputStream& os, OutputStream::Waiting& w) {
   f.line = r->line;
   f.location = r->location;
   f.file = r->file;
-  f.marks = r->stream_marks;
+  f.marks = r->stream_marks & uint16_t(~kFieldsFit);  // the fields come back as trees
   int32_t at;
   if (os.free_fixups >= 0) {
     at = os.free_fixups;

@@ -52,6 +52,7 @@ enum StreamMark : uint16_t {
   STREAM_READY = 16,       // its output is final (during one attempt)
   STREAM_GROWN = 32,       // a relative jump made absolute while the source was read
   STREAM_HOLE = 64,        // it waits with a hole in the object spill
+  // kFieldsFit (records.h) is the top bit.
 };
 
 // What the end of assembly needs to know of a segment whose records left.

@@ -200,6 +200,11 @@ enum StatementKind : int32_t {
   STMT_COMPUTED_BLOCK = 21,
 };
 
+// A mark of StatementRecord::stream_marks its maker sets: every field of
+// the item is a number that fits its width, as made (the stream need not
+// look at them to know its output final).
+constexpr uint16_t kFieldsFit = 0x8000;
+
 // Members are ordered by size so the record carries no padding. A record
 // lives until the end of assembly, or, when the output is streamed, until
 // its object bytes and listing rows are final (outstream.h).
@@ -210,7 +215,7 @@ struct StatementRecord {
   uint16_t size = 0;             // kinds 0, 1, 21: memory units
   uint32_t location = 0;         // kinds 0, 1, 21; word A of the others
   int16_t padbranch = 0;         // kind 0
-  uint16_t stream_marks = 0;     // the output stream's marks (outstream.h)
+  uint16_t stream_marks = 0;     // the output stream's marks (outstream.h) and kFieldsFit
   int32_t words[3] = {0, 0, 0};  // kind-specific words
   const std::string* file_name = nullptr;
   StatementRecord* next_in_segment = nullptr;

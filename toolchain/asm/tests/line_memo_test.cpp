@@ -126,6 +126,12 @@ TEST_F(LineMemoTest, RepeatedLinesAssembleAsLinesOfTheirOwn) {
            " .ASSUME ADL=1\n" + times(" LD HL,1234H\n LD HL,10000H\n LD HL,1000000H\n LD BC,(1234H)\n", 2),
        {"-cpu:vexap53"}},
       {"items", times(plain, 2), {"-cpu:vexap53", "-items", "-list"}},
+      // Lines of numbers that wait behind a jump ahead whose size is not
+      // known yet, in range and out of it, their output made once it is.
+      {"waiting_numbers",
+       " JR later\n" + times(" LD A,(IX+5)\n LD HL,1234H\n ADD A,256\n LD A,(IX+128)\n ADD A,7\n", 40) +
+           "later: NOP\n DS 200\n JR later\n" + times(" LD A,(IX-5)\n ADD A,-257\n LD BC,0FFFFH\n", 40),
+       {"-cpu:vexap53", "-list", "-debug"}},
       // The shape is read eight characters at a time: numbers, quotes, a
       // comment, names with digits and characters next to those looked at
       // ("&", ":", beyond 7FH in a comment), and bytes that stand for a
