@@ -2474,6 +2474,38 @@ void sign_bytes_in_place(CgContext& cx, int section) {
   }
 }
 
+// LD x,y and, further on in the same straight run with neither byte
+// register written between, LD y,x: the second copy finds the value already
+// there (the high byte of a sum made in place, then stored through A) and
+// goes, a byte and a cycle less. A copy changes no flag.
+void copies_back(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  constexpr int kLookAhead = 8;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes), held(machine(cx).setBytes);
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::LD) || is_inline_asm(e) || !both_registers(e)) continue;
+    const int x = reg_at(e, 0), y = reg_at(e, 1);
+    auto byte = [](int n) { return n == reg::A || (n >= reg::B && n <= reg::L); };
+    if (x == y || !byte(x) || !byte(y)) continue;
+    held.zero();
+    mark_register_set(cx, &held, &cx.registers[x], true);
+    mark_register_set(cx, &held, &cx.registers[y], true);
+    CgInstr* j = next_item(e);
+    for (int k = 0; j && k < kLookAhead; ++k, j = next_item(j)) {
+      if (is_label(j) || j->kind != CgInstr::Instruction || is_inline_asm(j)) break;
+      if (is(j, ins::LD) && both_registers(j) && reg_at(j, 0) == y && reg_at(j, 1) == x) {
+        delete_instruction(cx, j, nullptr);
+        break;
+      }
+      if (instruction_flags(j) & (iflag::JUMP | iflag::CONDITIONAL_JUMP | iflag::CALL | iflag::RETURN)) break;
+      r.zero();
+      w.zero();
+      register_sets(cx, j, &r, &w, nullptr);
+      if (!w.disjoint(held)) break;
+    }
+  }
+}
+
 // XOR A, A; LD (sym), A; LD (sym+1), A with sym a padded 16-bit variable,
 // A and HL read nowhere after (a function's call reads neither without fast
 // calls): LD HL, 0; LD (sym), HL (which the finishing
@@ -3505,6 +3537,7 @@ void peephole(CgContext& cx, int section) {
   widen_in_place(cx, section);
   add_longs_in_place(cx, section);
   sign_bytes_in_place(cx, section);
+  copies_back(cx, section);
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
   combine_on_carry(cx, section);

@@ -284,6 +284,11 @@ std::vector<uint32_t> chain_random_seeds() {
   // slower than -noopt: a frame slot for each pointer temporary, and
   // index scalings kept in registers across every loop.
   for (uint32_t s : {20015, 20174, 20403}) seeds.push_back(s);
+  // Programs whose 32-bit sums and sign widenings, each a call of a
+  // run-time routine, made the defaults slower than -noopt in all (a loop
+  // of byte products through spill code in 20322, runs main called as
+  // routines in 20173): those calls are now made in place.
+  for (uint32_t s : {20173, 20322}) seeds.push_back(s);
   return seeds;
 }
 

@@ -51,7 +51,8 @@
 // - tests/longs/longs.c, 32-bit sums with carries across every byte,
 //   24-bit values widened with their sign, and 16-bit arguments made of a
 //   byte: the defaults add and widen in place where A (HL) is free after,
-//   and load the bytes into the argument's pair.
+//   store a sum's high byte from A without copying it back, and load the
+//   bytes into the argument's pair.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -180,8 +181,8 @@ const Program kPrograms[] = {
     {"longs",
      longs::longs_main,
      longs::out,
-     {"\tADD\tHL,BC\n\tADC\tA,E\n\tLD\tE,A\n", "\tLD\tE,(HL)\n\tLD\tD,%0\n",
-      "\tLD\tHL,BC\n\tADD\tHL,HL\n\tSBC\tA,A\n"}},
+     {"\tADD\tHL,BC\n\tADC\tA,E\n\tLD\tE,A\n", "\tLD\tE,(HL)\n\tLD\tD,%0\n", "\tLD\tHL,BC\n\tADD\tHL,HL\n\tSBC\tA,A\n",
+      "\tLD\tE,A\n\tLD\t(_seed),HL\n\tLD\t(_seed+3),A\n"}},
 };
 
 namespace fs = std::filesystem;
