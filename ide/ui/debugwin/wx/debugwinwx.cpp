@@ -110,7 +110,12 @@ private:
             if (self) static_cast<MaskedEditView*>(self.get())->render();
         });
     }
+    // The user's caret, where the control holds a newer one than the edit:
+    // while the edit's own move (a click snapped onto a value, say) waits to
+    // be shown, the control still has the old place, and a key typed that
+    // soon would go there (onto a fixed character, and be lost).
     void syncSelection() {
+        if (m_pending) return;
         long from = 0, to = 0;
         GetSelection(&from, &to);
         if (from != m_edit.selectionStart() || to != m_edit.selectionEnd())

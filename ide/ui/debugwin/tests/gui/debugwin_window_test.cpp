@@ -119,6 +119,28 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         EXPECT_TRUE(guitest::waitFor([&] { return target.writtenRegisters["A"] == "5B"; }, 20000));
         EXPECT_EQ(target.writtenRegisters["A"], "5B");
         guitest::saveScreenshot("debugwin-03-register-typed");
+        // A click just before A's value puts the caret on its first digit;
+        // keys that come before the control has shown that caret (a quick
+        // typist, a loaded machine) still go there, not onto the blank.
+        const long beforeA = registers->valueRanges()[0].first - 1;
+        text->SetSelection(beforeA, beforeA);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetEventObject(text);
+        text->GetEventHandler()->ProcessEvent(up);
+        auto key = [&](wxEventType type, int code) {
+            wxKeyEvent e(type);
+            e.m_keyCode = code;
+            e.m_uniChar = static_cast<wxChar>(code);
+            e.SetEventObject(text);
+            text->GetEventHandler()->ProcessEvent(e);
+        };
+        for (int c : {'3', 'C'}) {
+            key(wxEVT_KEY_DOWN, c);
+            key(wxEVT_CHAR, c);
+        }
+        key(wxEVT_KEY_DOWN, WXK_RETURN);
+        EXPECT_TRUE(guitest::waitFor([&] { return target.writtenRegisters["A"] == "3C"; }, 20000));
+        EXPECT_EQ(target.writtenRegisters["A"], "3C");
         // The windows go before their presenters.
         aui.UnInit();
         frame->Destroy();
