@@ -392,6 +392,9 @@ bool fits_with(CgContext& cx, CgInstr* instr, int position, const CgOperandImage
 void set_operand(CgContext& cx, CgInstr* instr, int position, const CgOperandImage& replacement);
 // Makes the instruction another descriptor with new operands (up to 3).
 void reshape_instruction(CgContext& cx, CgInstr* instr, int number, std::initializer_list<const CgOperandImage*> ops);
+// The same, then its form and length found again (an internal error when
+// the machine has no such instruction): a rule's rewrite in one step.
+void rewrite_instruction(CgContext& cx, CgInstr* instr, int number, std::initializer_list<const CgOperandImage*> ops);
 // True when none of the flag registers the instruction would define is
 // read before being defined again, scanning forward from e.
 bool flags_dead_after(CgContext& cx, CgInstr* e);

@@ -79,6 +79,11 @@ void rebuild_instruction(CgContext& cx, CgInstr* instr, int check) {
   instr->width = uint8_t(length);
 }
 
+void rewrite_instruction(CgContext& cx, CgInstr* instr, int number, std::initializer_list<const CgOperandImage*> ops) {
+  reshape_instruction(cx, instr, number, ops);
+  rebuild_instruction(cx, instr, 1);
+}
+
 // ---------------------------------------------------------------- numbering
 
 void number_instructions(CgContext& cx, int section) {

@@ -1264,10 +1264,8 @@ void exchange_with_stack(CgContext& cx, CgInstr* ld, CgInstr* pop) {
   CgOperandImage top = fixed_register_operand(cx, reg::SP), hl = fixed_register_operand(cx, reg::HL),
                  bc = fixed_register_operand(cx, reg::BC);
   top.mode = am::REGIND;
-  reshape_instruction(cx, ld, ins::EX, {&top, &hl});
-  rebuild_instruction(cx, ld, 1);
-  reshape_instruction(cx, pop, ins::POP, {&bc});
-  rebuild_instruction(cx, pop, 1);
+  rewrite_instruction(cx, ld, ins::EX, {&top, &hl});
+  rewrite_instruction(cx, pop, ins::POP, {&bc});
 }
 
 bool is_pair_copy(CgInstr* e) {
@@ -1372,8 +1370,7 @@ void exchange_dead_pair_copies(CgContext& cx, int section) {
         PairLiveness& source = reg_at(e, 1) == reg::HL ? hl : de;
         if (source.dead_after(e, b)) {
           CgOperandImage de = fixed_register_operand(cx, reg::DE), hl = fixed_register_operand(cx, reg::HL);
-          reshape_instruction(cx, e, ins::EX, {&de, &hl});
-          rebuild_instruction(cx, e, 1);
+          rewrite_instruction(cx, e, ins::EX, {&de, &hl});
         }
       }
       if (e == b->last) break;
@@ -1599,8 +1596,7 @@ bool load_from_register(CgContext& cx, CgInstr* j, int s, int v) {
   }
   CgOperandImage to = fixed_register_operand(cx, s), from = fixed_register_operand(cx, v);
   if (!has_form_as(cx, j, ins::LD, {&to, &from})) return false;
-  reshape_instruction(cx, j, ins::LD, {&to, &from});
-  rebuild_instruction(cx, j, 1);
+  rewrite_instruction(cx, j, ins::LD, {&to, &from});
   return true;
 }
 
@@ -1779,14 +1775,11 @@ CgInstr* widen_into_hl(CgContext& cx, CgInstr* at, int high, int low) {
   CgOperandImage zero{};
   zero.mode = am::IMMSCALAR;
   zero.type = cx.int24_type;
-  reshape_instruction(cx, at, ins::LD, {&hl, &zero});
-  rebuild_instruction(cx, at, 1);
+  rewrite_instruction(cx, at, ins::LD, {&hl, &zero});
   CgInstr* upper = insert_copy_after(cx, at);
-  reshape_instruction(cx, upper, ins::LD, {&h, &x});
-  rebuild_instruction(cx, upper, 1);
+  rewrite_instruction(cx, upper, ins::LD, {&h, &x});
   CgInstr* lower = insert_copy_after(cx, upper);
-  reshape_instruction(cx, lower, ins::LD, {&l, &y});
-  rebuild_instruction(cx, lower, 1);
+  rewrite_instruction(cx, lower, ins::LD, {&l, &y});
   return lower;
 }
 
@@ -1841,8 +1834,7 @@ void widen_in_place(CgContext& cx, int section) {
     CgInstr* at = w.copy;
     if (w.fromHL) {
       CgOperandImage hl = fixed_register_operand(cx, reg::HL), de = fixed_register_operand(cx, reg::DE);
-      reshape_instruction(cx, at, ins::EX, {&de, &hl});
-      rebuild_instruction(cx, at, 1);
+      rewrite_instruction(cx, at, ins::EX, {&de, &hl});
       at = insert_copy_after(cx, at);
     }
     widen_into_hl(cx, at, reg::D, reg::E);
@@ -2008,12 +2000,10 @@ void jumps_take_the_count(CgContext& cx, int section, CgInstr* djnz) {
     CgInstr* on = insert_copy_after(cx, j);
     CgOperandImage past = *instruction_of(j)->operands[instruction_of(j)->operandCount - 1];
     release_label_reference(j);
-    reshape_instruction(cx, j, ins::DJNZ, {&count});
-    rebuild_instruction(cx, j, 1);
+    rewrite_instruction(cx, j, ins::DJNZ, {&count});
     if (count.symbol) ++count.symbol->uses;
     past.symbol = after;
-    reshape_instruction(cx, on, ins::JR, {nullptr, &past});
-    rebuild_instruction(cx, on, 1);
+    rewrite_instruction(cx, on, ins::JR, {nullptr, &past});
     ++after->uses;
   }
 }
@@ -2137,8 +2127,7 @@ void test_bits_in_place(CgContext& cx, int section) {
     bit.type = cx.int8_type;
     bit.value = __builtin_ctz(uint32_t(opnd(test, 1)->value & 0xFF));
     if (!has_form_as(cx, test, ins::BIT, {&bit, &m})) continue;
-    reshape_instruction(cx, test, ins::BIT, {&bit, &m});
-    rebuild_instruction(cx, test, 1);
+    rewrite_instruction(cx, test, ins::BIT, {&bit, &m});
     delete_instruction(cx, ld, nullptr);
   }
 }
@@ -2161,8 +2150,7 @@ void store_pairs_whole(CgContext& cx, int section) {
     if (!pair) continue;
     CgOperandImage slot = *opnd(e, 0), whole = fixed_register_operand(cx, pair->pair);
     if (!has_form_as(cx, e, ins::LD, {&slot, &whole})) continue;
-    reshape_instruction(cx, e, ins::LD, {&slot, &whole});
-    rebuild_instruction(cx, e, 1);
+    rewrite_instruction(cx, e, ins::LD, {&slot, &whole});
     delete_instruction(cx, high, nullptr);
   }
 }
@@ -2177,10 +2165,8 @@ bool zero_word_through_hl(CgContext& cx, CgInstr* clear, CgInstr* store, const C
   zero.mode = am::IMMSCALAR;
   zero.type = cx.int24_type;
   if (!has_form_as(cx, store, ins::LD, {&at, &hl})) return false;
-  reshape_instruction(cx, clear, ins::LD, {&hl, &zero});
-  rebuild_instruction(cx, clear, 1);
-  reshape_instruction(cx, store, ins::LD, {&at, &hl});
-  rebuild_instruction(cx, store, 1);
+  rewrite_instruction(cx, clear, ins::LD, {&hl, &zero});
+  rewrite_instruction(cx, store, ins::LD, {&at, &hl});
   return true;
 }
 
@@ -2226,8 +2212,7 @@ void store_words_whole(CgContext& cx, int section) {
                         is_register(copy, 1, reg::HL) && pair_bytes_dead_after(cx, section, high, pair->pair);
     if (fromHl) value = fixed_register_operand(cx, reg::HL);
     if (!has_form_as(cx, high, ins::LD, {&place, &value})) continue;
-    reshape_instruction(cx, high, ins::LD, {&place, &value});
-    rebuild_instruction(cx, high, 1);
+    rewrite_instruction(cx, high, ins::LD, {&place, &value});
     delete_instruction(cx, step, nullptr);
     delete_instruction(cx, low, nullptr);
     delete_instruction(cx, e, nullptr);
@@ -2436,12 +2421,9 @@ void add_longs_in_place(CgContext& cx, int section) {
     instruction_of(e)->callRecord = nullptr;
     CgInstr* high = insert_copy_after(cx, e);
     CgInstr* back = insert_copy_after(cx, high);
-    reshape_instruction(cx, e, ins::ADD, {&hl, &bc});
-    rebuild_instruction(cx, e, 1);
-    reshape_instruction(cx, high, ins::ADC, {&a, &de});
-    rebuild_instruction(cx, high, 1);
-    reshape_instruction(cx, back, ins::LD, {&de, &a});
-    rebuild_instruction(cx, back, 1);
+    rewrite_instruction(cx, e, ins::ADD, {&hl, &bc});
+    rewrite_instruction(cx, high, ins::ADC, {&a, &de});
+    rewrite_instruction(cx, back, ins::LD, {&de, &a});
     e = back;
   }
 }
@@ -2463,12 +2445,9 @@ void sign_bytes_in_place(CgContext& cx, int section) {
     instruction_of(e)->callRecord = nullptr;
     CgInstr* twice = insert_copy_after(cx, e);
     CgInstr* sign = insert_copy_after(cx, twice);
-    reshape_instruction(cx, e, ins::LD, {&hl, &bc});
-    rebuild_instruction(cx, e, 1);
-    reshape_instruction(cx, twice, ins::ADD, {&hl, &hl2});
-    rebuild_instruction(cx, twice, 1);
-    reshape_instruction(cx, sign, ins::SBC, {&a, &a2});
-    rebuild_instruction(cx, sign, 1);
+    rewrite_instruction(cx, e, ins::LD, {&hl, &bc});
+    rewrite_instruction(cx, twice, ins::ADD, {&hl, &hl2});
+    rewrite_instruction(cx, sign, ins::SBC, {&a, &a2});
     for (int n : {int(reg::HL), int(reg::H), int(reg::L)}) bitset_set(cx.used_registers, n);
     e = sign;
   }
@@ -2574,11 +2553,9 @@ void widen_byte_into_hl(CgContext& cx, int section) {
     if (inL) {
       delete_instruction(cx, low, nullptr);
     } else {
-      reshape_instruction(cx, low, ins::LD, {&l, &x});
-      rebuild_instruction(cx, low, 1);
+      rewrite_instruction(cx, low, ins::LD, {&l, &x});
     }
-    reshape_instruction(cx, zero, ins::LD, {&h, &nothing});
-    rebuild_instruction(cx, zero, 1);
+    rewrite_instruction(cx, zero, ins::LD, {&h, &nothing});
     delete_instruction(cx, e, nullptr);
   }
 }
@@ -2700,8 +2677,7 @@ void load_constant_bytes(CgContext& cx, int section) {
     CgOperandImage low = fixed_register_operand(cx, bytes->low), value = *opnd(e, 1);
     value.value &= 0xFF;
     if (!has_form_as(cx, e, ins::LD, {&low, &value})) continue;
-    reshape_instruction(cx, e, ins::LD, {&low, &value});
-    rebuild_instruction(cx, e, 1);
+    rewrite_instruction(cx, e, ins::LD, {&low, &value});
   }
 }
 
@@ -2719,8 +2695,7 @@ void push_copied_pairs(CgContext& cx, int section) {
     if (!has_form_as(cx, push, ins::PUSH, {&from}) ||
         !pair_dead_in_run(cx, push, pair_group(cx, reg_at(e, 0)), r, w, false, true))
       continue;
-    reshape_instruction(cx, push, ins::PUSH, {&from});
-    rebuild_instruction(cx, push, 1);
+    rewrite_instruction(cx, push, ins::PUSH, {&from});
     delete_instruction(cx, e, nullptr);
   }
 }
@@ -2741,21 +2716,18 @@ void step_without_iy(CgContext& cx, int section) {
     CgOperandImage to = fixed_register_operand(cx, rr), from = *opnd(e, 1);
     if (!has_form_as(cx, e, ins::LD, {&to, &from})) continue;
     if (!iyDead.after(lea)) continue;
-    reshape_instruction(cx, e, ins::LD, {&to, &from});
-    rebuild_instruction(cx, e, 1);
+    rewrite_instruction(cx, e, ins::LD, {&to, &from});
     // The LEA becomes the first step, or goes; the other step follows it.
     if (k == 0) {
       delete_instruction(cx, lea, nullptr);
       continue;
     }
     CgOperandImage pair = to;
-    reshape_instruction(cx, lea, k > 0 ? ins::INC : ins::DEC, {&pair});
-    rebuild_instruction(cx, lea, 1);
+    rewrite_instruction(cx, lea, k > 0 ? ins::INC : ins::DEC, {&pair});
     if (k == 2 || k == -2) {
       CgInstr* again = insert_copy_after(cx, lea);
       CgOperandImage same = to;
-      reshape_instruction(cx, again, k > 0 ? ins::INC : ins::DEC, {&same});
-      rebuild_instruction(cx, again, 1);
+      rewrite_instruction(cx, again, k > 0 ? ins::INC : ins::DEC, {&same});
     }
     following = lea->next;
   }
@@ -2802,8 +2774,7 @@ void add_to_low_byte(CgContext& cx, int section) {
       delete_instruction(cx, high, nullptr);
       delete_instruction(cx, low, nullptr);
     }
-    reshape_instruction(cx, e, ins::LD, {&a, &l});
-    rebuild_instruction(cx, e, 1);
+    rewrite_instruction(cx, e, ins::LD, {&a, &l});
     delete_instruction(cx, take, nullptr);
     if (k.value == 0) {
       following = lea->next;
@@ -2893,8 +2864,7 @@ void drop_logic_with_zero(CgContext& cx, int section) {
       if (shaped && x == z && byte_register(y) && y != z) {
         CgOperandImage to = fixed_register_operand(cx, z), from = fixed_register_operand(cx, y);
         if (!has_form_as(cx, back, ins::LD, {&to, &from})) break;
-        reshape_instruction(cx, back, ins::LD, {&to, &from});
-        rebuild_instruction(cx, back, 1);
+        rewrite_instruction(cx, back, ins::LD, {&to, &from});
         delete_instruction(cx, j, nullptr);
         delete_instruction(cx, logic, nullptr);
         replaced = true;
@@ -2993,21 +2963,18 @@ void forward_frame_reloads(CgContext& cx, int section) {
         CgInstr* push = next_item(j);
         if (is(push, ins::PUSH) && is_register(push, 0, ss) && has_form_as(cx, push, ins::PUSH, {&from}) &&
             pair_dead_in_run(cx, push, pair_group(cx, ss), read, written)) {
-          reshape_instruction(cx, push, ins::PUSH, {&from});
-          rebuild_instruction(cx, push, 1);
+          rewrite_instruction(cx, push, ins::PUSH, {&from});
           next = push;
           delete_instruction(cx, j, nullptr);
           continue;
         }
         if (ss + rr == reg::DE + reg::HL && pair_dead_in_run(cx, j, source, read, written)) {
           CgOperandImage de = fixed_register_operand(cx, reg::DE), hl = fixed_register_operand(cx, reg::HL);
-          reshape_instruction(cx, j, ins::EX, {&de, &hl});
-          rebuild_instruction(cx, j, 1);
+          rewrite_instruction(cx, j, ins::EX, {&de, &hl});
           break;  // rr now holds what ss held
         }
         if ((cx.sw.optSize || once.holds(j)) && has_form_as(cx, j, ins::LD, {&to, &from})) {
-          reshape_instruction(cx, j, ins::LD, {&to, &from});
-          rebuild_instruction(cx, j, 1);
+          rewrite_instruction(cx, j, ins::LD, {&to, &from});
         }
         continue;
       }
@@ -3054,10 +3021,8 @@ void store_zero_words(CgContext& cx, int section) {
     // HL := 0 first; the finishing pass makes it OR A, A; SBC HL, HL.
     CgOperandImage n = *opnd(e, 1);
     n.type = whole.type;
-    reshape_instruction(cx, e, ins::LD, {&zero, &n});
-    rebuild_instruction(cx, e, 1);
-    reshape_instruction(cx, high, ins::LD, {&slot, &whole});
-    rebuild_instruction(cx, high, 1);
+    rewrite_instruction(cx, e, ins::LD, {&zero, &n});
+    rewrite_instruction(cx, high, ins::LD, {&slot, &whole});
     following = high->next;
   }
 }
@@ -3295,15 +3260,13 @@ void frame_bytes_through_hl(CgContext& cx, int section) {
       CgOperandImage pair = fixed_register_operand(cx, reg::HL), from = *opnd(run.front().e, run.front().k);
       from.mode = am::REG_PLUS;
       CgInstr* lea = insert_copy_before(cx, sec, run.front().e);
-      reshape_instruction(cx, lea, ins::LEA, {&pair, &from});
-      rebuild_instruction(cx, lea, 1);
+      rewrite_instruction(cx, lea, ins::LEA, {&pair, &from});
       for (size_t i = 0; i < run.size(); ++i) {
         const Access& a = run[i];
         if (i > 0 && a.d != run[i - 1].d) {
           CgInstr* step = insert_copy_before(cx, sec, a.e);
           CgOperandImage same = fixed_register_operand(cx, reg::HL);
-          reshape_instruction(cx, step, a.d > run[i - 1].d ? ins::INC : ins::DEC, {&same});
-          rebuild_instruction(cx, step, 1);
+          rewrite_instruction(cx, step, a.d > run[i - 1].d ? ins::INC : ins::DEC, {&same});
         }
         set_operand(cx, instruction_of(a.e), a.k, through_pair(cx, reg::HL, opnd(a.e, a.k)));
         rebuild_instruction(cx, a.e, 1);
@@ -3421,15 +3384,13 @@ void combine_on_carry(CgContext& cx, int section) {
     CgOperandImage a = a_register(cx), a2 = a_register(cx), k = *opnd(set, 1);
     k.value = whole && b == high ? (k.value >> 8) & 0xFF : k.value & 0xFF;
     k.type = cx.int8_type;
-    reshape_instruction(cx, test, ins::ADD, {&a, &a2});
-    rebuild_instruction(cx, test, 1);
+    rewrite_instruction(cx, test, ins::ADD, {&a, &a2});
     CgOperandImage nc = *opnd(jump, 0);
     nc.mode = am::condition(2);  // NC
     set_operand(cx, jump, 0, nc);
     rebuild_instruction(cx, jump, 1);
     const int op = is(combine, ins::XOR) ? ins::XOR : ins::OR;
-    reshape_instruction(cx, set, op, {&a, &k});
-    rebuild_instruction(cx, set, 1);
+    rewrite_instruction(cx, set, op, {&a, &k});
     following = combine->next;
     for (CgInstr* gone : {skip, clear, again, twice, combine}) delete_instruction(cx, gone, nullptr);
   }
@@ -3448,8 +3409,7 @@ void store_pair_without_copy(CgContext& cx, int section) {
       continue;
     CgOperandImage place = *opnd(store, 0), pair = fixed_register_operand(cx, from);
     if (!has_form_as(cx, store, ins::LD, {&place, &pair})) continue;
-    reshape_instruction(cx, store, ins::LD, {&place, &pair});
-    rebuild_instruction(cx, store, 1);
+    rewrite_instruction(cx, store, ins::LD, {&place, &pair});
     delete_instruction(cx, e, nullptr);
   }
 }
@@ -3517,12 +3477,10 @@ void compare_with_held_zero(CgContext& cx, int section) {
     if (!flags_free_after(cx, back, kAllButZero)) continue;
     CgOperandImage a = a_register(cx), a2 = a_register(cx), place = *m;
     if (!has_form_as(cx, load, ins::CP, {&a, &place})) continue;
-    reshape_instruction(cx, load, ins::CP, {&a, &place});
-    rebuild_instruction(cx, load, 1);
+    rewrite_instruction(cx, load, ins::CP, {&a, &place});
     delete_instruction(cx, test, nullptr);
     CgInstr* clear = insert_copy_before(cx, cx.sections[section], in);
-    reshape_instruction(cx, clear, ins::XOR, {&a, &a2});
-    rebuild_instruction(cx, clear, 1);
+    rewrite_instruction(cx, clear, ins::XOR, {&a, &a2});
   }
 }
 
@@ -3580,18 +3538,15 @@ void peephole(CgContext& cx, int section) {
     }
     if (id == ins::RCF || id == ins::CLRA) {
       CgOperandImage a = a_register(cx), b = a_register(cx);
-      reshape_instruction(cx, e, id == ins::RCF ? ins::OR : ins::XOR, {&a, &b});
-      rebuild_instruction(cx, e, 1);
+      rewrite_instruction(cx, e, id == ins::RCF ? ins::OR : ins::XOR, {&a, &b});
     } else if ((id == ins::LD || id == ins::LD_LIS) && is_register(e, 0, reg::HL) && is_zero(opnd(e, 1)) &&
                flags_dead_along(cx, section, e)) {
       // OR A,A; SBC HL,HL: HL := 0 in two bytes, with the carry cleared first.
       CgInstr* clear = insert_copy_before(cx, cx.sections[section], e);
       CgOperandImage a = a_register(cx), b = a_register(cx);
-      reshape_instruction(cx, clear, ins::OR, {&a, &b});
-      rebuild_instruction(cx, clear, 1);
+      rewrite_instruction(cx, clear, ins::OR, {&a, &b});
       CgOperandImage hl = fixed_register_operand(cx, reg::HL), hl2 = hl;
-      reshape_instruction(cx, e, ins::SBC, {&hl, &hl2});
-      rebuild_instruction(cx, e, 1);
+      rewrite_instruction(cx, e, ins::SBC, {&hl, &hl2});
     }
   }
 }
@@ -3765,8 +3720,7 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
                          target = fixed_register_operand(cx, reg_at(load->e, 0));
     reshape_instruction(cx, store.e, ins::PUSH, {&source});
     rebuild_instruction(cx, store.e, 1);
-    reshape_instruction(cx, load->e, ins::POP, {&target});
-    rebuild_instruction(cx, load->e, 1);
+    rewrite_instruction(cx, load->e, ins::POP, {&target});
     gone.insert(store.e);
     gone.insert(load->e);
     // The depths of what lies between moved by the push: known again only
@@ -3829,8 +3783,7 @@ void jumps_to_lone_returns(CgContext& cx, int section) {
     CgOperandImage condition = *opnd(e, 0);
     const bool conditional = am::is_condition(condition.mode);
     if (conditional && !has_form_as(cx, e, ins::RET, {&condition})) continue;
-    reshape_instruction(cx, e, ins::RET, {conditional ? &condition : nullptr});
-    rebuild_instruction(cx, e, 1);
+    rewrite_instruction(cx, e, ins::RET, {conditional ? &condition : nullptr});
   }
 }
 
@@ -3934,8 +3887,7 @@ bool frame_through_sp(CgContext& cx, int section) {
     n.value = read.offset;
     reshape_instruction(cx, read.e, ins::LD, {&hl, &n});
     rebuild_instruction(cx, read.e, 1);
-    reshape_instruction(cx, sum, ins::ADD, {&hl, &sp});
-    rebuild_instruction(cx, sum, 1);
+    rewrite_instruction(cx, sum, ins::ADD, {&hl, &sp});
     set_operand(cx, instruction_of(access), read.k, through_pair(cx, reg::HL, opnd(access, read.k)));
     rebuild_instruction(cx, access, 1);
   }
@@ -4020,10 +3972,8 @@ CgInstr* bytes_loaded_into(CgContext& cx, int section, CgInstr* copy, const Pair
   if (!has_form_as(cx, first, ins::LD, {&places[0], &values[0]}) ||
       !has_form_as(cx, second, ins::LD, {&places[1], &values[1]}))
     return nullptr;
-  reshape_instruction(cx, first, ins::LD, {&places[0], &values[0]});
-  rebuild_instruction(cx, first, 1);
-  reshape_instruction(cx, second, ins::LD, {&places[1], &values[1]});
-  rebuild_instruction(cx, second, 1);
+  rewrite_instruction(cx, first, ins::LD, {&places[0], &values[0]});
+  rewrite_instruction(cx, second, ins::LD, {&places[1], &values[1]});
   delete_instruction(cx, copy, nullptr);
   return second;
 }
@@ -4082,10 +4032,8 @@ void byte_copies_of_pairs(CgContext& cx, int section) {
       continue;
     }
     CgInstr* low = insert_copy_after(cx, e);
-    reshape_instruction(cx, e, ins::LD, {&dh, &sh});
-    rebuild_instruction(cx, e, 1);
-    reshape_instruction(cx, low, ins::LD, {&dl, &sl});
-    rebuild_instruction(cx, low, 1);
+    rewrite_instruction(cx, e, ins::LD, {&dh, &sh});
+    rewrite_instruction(cx, low, ins::LD, {&dl, &sl});
     e = low;
   }
 }
@@ -4109,10 +4057,8 @@ void exits_for_jumps(CgContext& cx, int section) {
     if (at == exits.end()) continue;
     const CgOperandImage ix = *opnd(at->second, 0);
     CgInstr* ret = insert_copy_after(cx, e);
-    reshape_instruction(cx, e, ins::POP, {&ix});
-    rebuild_instruction(cx, e, 1);
-    reshape_instruction(cx, ret, ins::RET, {nullptr});
-    rebuild_instruction(cx, ret, 1);
+    rewrite_instruction(cx, e, ins::POP, {&ix});
+    rewrite_instruction(cx, ret, ins::RET, {nullptr});
     e = ret;
   }
 }
@@ -4207,8 +4153,7 @@ void spill_through_stack(CgContext& cx, CgInstr* load, CgInstr* add) {
                        target = fixed_register_operand(cx, reg_at(reader, 0));
   reshape_instruction(cx, stores.front(), ins::PUSH, {&source});
   rebuild_instruction(cx, stores.front(), 1);
-  reshape_instruction(cx, reader, ins::POP, {&target});
-  rebuild_instruction(cx, reader, 1);
+  rewrite_instruction(cx, reader, ins::POP, {&target});
   for (size_t n = 1; n < stores.size(); ++n) delete_instruction(cx, stores[n], nullptr);
   for (CgInstr* x : reserve) delete_instruction(cx, x, nullptr);
   for (CgInstr* x : restores) delete_instruction(cx, x, nullptr);
@@ -4266,13 +4211,10 @@ bool frame_in_iy(CgContext& cx, int section) {
 
   const CgOperandImage iy = fixed_register_operand(cx, reg::IY), sp = fixed_register_operand(cx, reg::SP);
   const CgOperandImage start = *opnd(load, 1);  // the zero
-  reshape_instruction(cx, load, ins::LD, {&iy, &start});
-  rebuild_instruction(cx, load, 1);
-  reshape_instruction(cx, add, ins::ADD, {&iy, &sp});
-  rebuild_instruction(cx, add, 1);
+  rewrite_instruction(cx, load, ins::LD, {&iy, &start});
+  rewrite_instruction(cx, add, ins::ADD, {&iy, &sp});
   for (CgInstr* e : stackLoads) {
-    reshape_instruction(cx, e, ins::LD, {&sp, &iy});
-    rebuild_instruction(cx, e, 1);
+    rewrite_instruction(cx, e, ins::LD, {&sp, &iy});
   }
   for (auto [e, k] : accesses) {
     CgOperandImage o = *opnd(e, k);
