@@ -96,12 +96,11 @@ bool shootTo(const std::string& path) {
 // Whether the Command Processor box is at the row of the screen: its tool
 // bar's blue run button stands just left of it, centred on the box's row.
 bool commandBoxAt(int x, int y) {
-    char pattern[] = "/tmp/guitest-box.XXXXXX";
-    const int fd = mkstemp(pattern);
+    char pattern[] = "/tmp/guitest-box.XXXXXX.png";
+    const int fd = mkstemps(pattern, 4);
     if (fd < 0) return false;
     close(fd);
-    const std::string path = std::string(pattern) + ".png";
-    ::rename(pattern, path.c_str());
+    const std::string path = pattern;
     wxImage image;
     const bool shot = shootTo(path) && image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
     ::unlink(path.c_str());
