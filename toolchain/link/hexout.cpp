@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #define VELMORA_HEX_SSE2 1
@@ -408,6 +413,231 @@ void TextOutput::write_srecords() {
     link_.remember_output_file(o.srec_name);
 }
 
+namespace {
+
+// The lines of records in address order, each cut to `size` bytes and
+// added to where the one before it ends, written to `out`: entries[0],
+// entries[1] and on while has(k) says that entry k is there (a list still
+// being made may wait for it). False when a record's contents cannot be
+// had; `failed` is set when a write fails.
+template <class Has>
+bool write_hex_lines(HexRecordSource& source, const HexRecordEntry* entries, Has&& has, uint32_t size, std::FILE* out,
+                     bool& failed) {
+    auto put = [&](const char* text, size_t n) {
+        if (out && std::fwrite(text, 1, n, out) != n) failed = true;
+    };
+    // The lines are made in one buffer and written a large piece at a time.
+    constexpr size_t kPiece = size_t(1) << 16;
+    const size_t longest = hex_record_length(std::max<size_t>(size, 2));
+    std::unique_ptr<char[]> buffer(new char[kPiece + 2 * longest]);
+    char* const text = buffer.get();
+    char* end = text;
+    auto write_text = [&](size_t above) {
+        if (static_cast<size_t>(end - text) <= above) return;
+        put(text, static_cast<size_t>(end - text));
+        end = text;
+    };
+    uint16_t last_upper = 0;
+    auto upper_for = [&](uint32_t address) {
+        uint16_t upper = static_cast<uint16_t>(address >> 16);
+        if (upper != last_upper) {
+            const uint8_t value[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
+            end = format_hex_record(end, 4, 0, value, 2);
+            last_upper = upper;
+        }
+    };
+    // A record's data: where they lie in memory, else read into `into`.
+    struct Bytes {
+        const uint8_t* at = nullptr;
+        size_t size = 0;
+    };
+    auto fetch = [&](const HexRecordEntry& e, std::vector<uint8_t>& into, Bytes& b) {
+        if (const uint8_t* at = source.bytes_at(e)) {
+            b = {at, e.count};
+            return true;
+        }
+        if (!source.data(e, into)) return false;
+        b = {into.data(), into.size()};
+        return true;
+    };
+    std::vector<uint8_t> read, next_read, record;
+    std::string rest;
+    for (size_t i = 0; has(i); ++i) {
+        const HexRecordEntry& e = entries[i];
+        if (e.type != 0) {
+            if (!source.rest(e, rest)) return false;
+            upper_for(e.address);
+            write_text(0);
+            const std::string line = printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest;
+            put(line.data(), line.size());
+            continue;
+        }
+        Bytes bytes;
+        if (!fetch(e, read, bytes)) return false;
+        size_t offset = 0;
+        size_t current = i;
+        while (offset < bytes.size) {
+            uint32_t address = entries[current].address + static_cast<uint32_t>(offset);
+            // A record stays inside its 64 KB page, so each byte lands at
+            // its own address whatever the record length.
+            auto room = [&](uint32_t at, size_t have) {
+                size_t page = 0x10000 - (at & 0xFFFF);
+                return std::min<size_t>(size, page) - have;
+            };
+            size_t take = std::min(bytes.size - offset, room(address, 0));
+            // The record's bytes as they lie, until a record that follows
+            // on adds to them.
+            const uint8_t* line = bytes.at + offset;
+            size_t length = take;
+            offset += take;
+            while (offset == bytes.size && has(current + 1) && entries[current + 1].type == 0 &&
+                   entries[current + 1].address == address + length && room(address, length) > 0) {
+                if (line != record.data() || length != record.size()) record.assign(line, line + length);
+                ++current;
+                if (!fetch(entries[current], next_read, bytes)) return false;
+                read.swap(next_read);  // `bytes` may lie in either; both stay
+                offset = std::min(bytes.size, room(address, record.size()));
+                record.insert(record.end(), bytes.at, bytes.at + offset);
+                line = record.data();
+                length = record.size();
+            }
+            upper_for(address);
+            end = format_hex_record(end, 0, static_cast<uint16_t>(address), line, length);
+            write_text(kPiece);
+        }
+        i = current;
+    }
+    write_text(0);
+    return true;
+}
+
+}  // namespace
+
+// Makes the lines of the kept records on a thread of its own while they
+// come in address order, as the sorted writer makes them of the whole list
+// (a record's line may take in the records after it, so a line is made
+// once the record after it has come, or the last has). The thread reads
+// the store where it lies: its room is made before the records come, and a
+// record that would outgrow it, or that comes before the one kept last,
+// ends the writing; the records are then sorted and written as before.
+class HexLineWriter {
+public:
+    HexLineWriter(const HexRecordStore& store, std::FILE* out, uint32_t size) : store_(store), out_(out), size_(size) {}
+    ~HexLineWriter() { give_up(); }
+    HexLineWriter(const HexLineWriter&) = delete;
+    HexLineWriter& operator=(const HexLineWriter&) = delete;
+
+    // Starts the thread over the store's room as it is; false when no
+    // thread could be made.
+    bool start() {
+        entries_ = store_.entries.data();
+        bytes_ = store_.bytes.data();
+        entry_room_ = store_.entries.capacity();
+        byte_room_ = store_.bytes.capacity();
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        started_ = true;
+        return true;
+    }
+    bool started() const { return started_; }
+    // Before a record of n bytes at `address` is kept.
+    void admit(uint32_t address, size_t n) {
+        if (!thread_.joinable()) return;
+        const size_t count = store_.entries.size();
+        if (count >= entry_room_ || n > byte_room_ - store_.bytes.size() || (count > 0 && address < last_address_)) {
+            give_up();
+            return;
+        }
+        last_address_ = address;
+    }
+    // After it is kept: the store holds `count` records. They are handed
+    // on a few hundred at a time.
+    void added(size_t count) {
+        if (count % kBatch != 0 || !thread_.joinable()) return;
+        published_.store(count);
+        if (waiting_.load()) wake();
+    }
+    // Every record is kept, `count` of them: true when the thread made the
+    // lines of them all (`failed` set when a write failed).
+    bool finish(size_t count, bool& failed) {
+        if (!thread_.joinable()) return false;
+        published_.store(count);
+        done_.store(true);
+        wake();
+        thread_.join();
+        failed = failed_;
+        return made_;
+    }
+    // No more lines: the thread ends and what it made is let go.
+    void give_up() {
+        if (!thread_.joinable()) return;
+        stop_.store(true);
+        wake();
+        thread_.join();
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+    // Taken under the lock, so that the thread between its look at the
+    // counts and its wait cannot miss the news.
+    void wake() {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        ready_.notify_one();
+    }
+    void run() {
+        class Kept : public HexRecordSource {
+        public:
+            explicit Kept(const uint8_t* bytes) : bytes_(bytes) {}
+            bool data(const HexRecordEntry& e, std::vector<uint8_t>& out) override {
+                out.assign(bytes_ + e.data_position, bytes_ + e.data_position + e.count);
+                return true;
+            }
+            const uint8_t* bytes_at(const HexRecordEntry& e) override { return bytes_ + e.data_position; }
+            bool rest(const HexRecordEntry&, std::string&) override { return false; }
+
+        private:
+            const uint8_t* bytes_;
+        } source(bytes_);
+        size_t seen = 0;
+        // Whether record k is there, waiting until it is handed on or the
+        // last has come; never once the writing is given up.
+        auto has = [&](size_t k) {
+            for (;;) {
+                if (stop_.load(std::memory_order_relaxed)) return false;
+                if (k < seen) return true;
+                const bool done = done_.load();
+                seen = published_.load();
+                if (k < seen) return true;
+                if (done) return false;
+                std::unique_lock<std::mutex> lock(mutex_);
+                waiting_.store(true);
+                ready_.wait(lock, [&] { return stop_.load() || done_.load() || published_.load() > k; });
+                waiting_.store(false);
+            }
+        };
+        made_ = write_hex_lines(source, entries_, has, size_, out_, failed_) && !stop_.load();
+    }
+
+    const HexRecordStore& store_;
+    std::FILE* const out_;
+    const uint32_t size_;
+    const HexRecordEntry* entries_ = nullptr;
+    const uint8_t* bytes_ = nullptr;
+    size_t entry_room_ = 0, byte_room_ = 0;
+    uint32_t last_address_ = 0;
+    bool started_ = false;
+    std::thread thread_;
+    std::atomic<size_t> published_{0};
+    std::atomic<bool> done_{false}, stop_{false}, waiting_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    // The thread's, read once it has ended.
+    bool made_ = false, failed_ = false;
+};
+
 // ---- Intel hex
 
 void TextOutput::put_marker(std::FILE* f, const objlib::OmSpace* space) {
@@ -443,8 +673,10 @@ void TextOutput::write_hex_data_record(std::FILE* f, uint32_t address, const uin
     e.address = link_.options.intel32 ? address : address & 0xFFFF;
     e.data_position = static_cast<long>(kept_->bytes.size());
     e.space_marker = last_marker_ ? last_marker_->number : 0u;
+    if (lines_) lines_->admit(e.address, e.count);
     kept_->bytes.insert(kept_->bytes.end(), bytes, bytes + e.count);
     kept_->entries.push_back(e);
+    if (lines_) lines_->added(kept_->entries.size());
 }
 
 void TextOutput::write_pending_hex() {
@@ -512,10 +744,15 @@ void TextOutput::write_intel_hex() {
     last_upper_ = 0;
 
     HexRecordStore store;
+    HexLineWriter lines(store, file.get(), sorted_record_size());
     struct Keep {
         HexRecordStore*& kept;
-        ~Keep() { kept = nullptr; }
-    } keep{kept_};
+        HexLineWriter*& lines;
+        ~Keep() {
+            kept = nullptr;
+            lines = nullptr;
+        }
+    } keep{kept_, lines_};
     kept_ = &store;
     OmModule* first = nullptr;
     bool any = false;
@@ -550,6 +787,10 @@ void TextOutput::write_intel_hex() {
         store.bytes.reserve(static_cast<size_t>(bytes));
         store.entries.reserve(
             static_cast<size_t>(std::min(kAhead / sizeof(HexRecordEntry), bytes / capacity + records)));
+        // The lines of a few pages of records are made as they come, on a
+        // thread of their own, while the records come in address order.
+        constexpr size_t kLinesAlong = 32u << 10;
+        if (!o.pad_hex && store.bytes.capacity() >= kLinesAlong && lines.start()) lines_ = &lines;
         lib.output_kind = kHexData;
         lib.output_stream = nullptr;
         data_pass();
@@ -560,6 +801,23 @@ void TextOutput::write_intel_hex() {
     kept_ = nullptr;
 
     if (!o.quiet) link_.console() << "Sorting Intel Hex records...\n" << std::flush;
+    bool failed = false;
+    const bool made = lines.finish(store.entries.size(), failed);
+    lines_ = nullptr;
+    if (made) {
+        // The records came in order: their lines are written already.
+        if (failed) write_error_ = true;
+        if (!close_sorted_output(file, o.hex_name)) link_.link_exit(-1);
+        link_.remember_output_file(o.hex_name);
+        return;
+    }
+    // What the thread wrote before a record came out of order goes with
+    // the file it went to; the sorted records go to a new one.
+    if (lines.started() && !file.create(o.hex_name)) {
+        link_.link_warning(51, {o.hex_name});
+        link_.output_not_written(o.hex_name);
+        return;
+    }
     // An unsorted file is no hex file: when sorting fails the link fails and
     // no ".hex" is left.
     class Kept : public HexRecordSource {
@@ -703,89 +961,11 @@ bool TextOutput::close_sorted_output(OutputFile& file, const std::string& hex_na
 
 bool TextOutput::write_sorted_hex(HexRecordSource& source, std::vector<HexRecordEntry>& entries, OutputFile& file,
                                   const std::string& hex_name) {
-    std::FILE* out = file.get();
-    const uint32_t size = sorted_record_size();
-    // The lines are made in one buffer and written a large piece at a time.
-    constexpr size_t kPiece = size_t(1) << 16;
-    const size_t longest = hex_record_length(std::max<size_t>(size, 2));
-    std::unique_ptr<char[]> buffer(new char[kPiece + 2 * longest]);
-    char* const text = buffer.get();
-    char* end = text;
-    auto write_text = [&](size_t above) {
-        if (static_cast<size_t>(end - text) <= above) return;
-        put(out, text, static_cast<size_t>(end - text));
-        end = text;
-    };
-    uint16_t last_upper = 0;
-    auto upper_for = [&](uint32_t address) {
-        uint16_t upper = static_cast<uint16_t>(address >> 16);
-        if (upper != last_upper) {
-            const uint8_t value[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
-            end = format_hex_record(end, 4, 0, value, 2);
-            last_upper = upper;
-        }
-    };
-    // A record's data: where they lie in memory, else read into `into`.
-    struct Bytes {
-        const uint8_t* at = nullptr;
-        size_t size = 0;
-    };
-    auto fetch = [&](const HexRecordEntry& e, std::vector<uint8_t>& into, Bytes& b) {
-        if (const uint8_t* at = source.bytes_at(e)) {
-            b = {at, e.count};
-            return true;
-        }
-        if (!source.data(e, into)) return false;
-        b = {into.data(), into.size()};
-        return true;
-    };
-    std::vector<uint8_t> read, next_read, record;
-    std::string rest;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const HexRecordEntry& e = entries[i];
-        if (e.type != 0) {
-            if (!source.rest(e, rest)) return false;
-            upper_for(e.address);
-            write_text(0);
-            put(out, printf_text(":%02X%04X%02X", e.count, e.address & 0xFFFF, e.type) + rest);
-            continue;
-        }
-        Bytes bytes;
-        if (!fetch(e, read, bytes)) return false;
-        size_t offset = 0;
-        size_t current = i;
-        while (offset < bytes.size) {
-            uint32_t address = entries[current].address + static_cast<uint32_t>(offset);
-            // A record stays inside its 64 KB page, so each byte lands at
-            // its own address whatever the record length.
-            auto room = [&](uint32_t at, size_t have) {
-                size_t page = 0x10000 - (at & 0xFFFF);
-                return std::min<size_t>(size, page) - have;
-            };
-            size_t take = std::min(bytes.size - offset, room(address, 0));
-            // The record's bytes as they lie, until a record that follows
-            // on adds to them.
-            const uint8_t* line = bytes.at + offset;
-            size_t length = take;
-            offset += take;
-            while (offset == bytes.size && current + 1 < entries.size() && entries[current + 1].type == 0 &&
-                   entries[current + 1].address == address + length && room(address, length) > 0) {
-                if (line != record.data() || length != record.size()) record.assign(line, line + length);
-                ++current;
-                if (!fetch(entries[current], next_read, bytes)) return false;
-                read.swap(next_read);  // `bytes` may lie in either; both stay
-                offset = std::min(bytes.size, room(address, record.size()));
-                record.insert(record.end(), bytes.at, bytes.at + offset);
-                line = record.data();
-                length = record.size();
-            }
-            upper_for(address);
-            end = format_hex_record(end, 0, static_cast<uint16_t>(address), line, length);
-            write_text(kPiece);
-        }
-        i = current;
-    }
-    write_text(0);
+    bool failed = false;
+    const bool made = write_hex_lines(
+        source, entries.data(), [&](size_t k) { return k < entries.size(); }, sorted_record_size(), file.get(), failed);
+    if (failed) write_error_ = true;
+    if (!made) return false;
     return close_sorted_output(file, hex_name);
 }
 

@@ -7,7 +7,11 @@
 // bytes back run by run; every run becomes records of the format being
 // written. Intel hex records are kept in memory as bytes with their address
 // and space, then sorted by address and re-cut to the hex record length: no
-// record is made text before its place is known. (Records handed to a stream
+// record is made text before its place is known. (While the records come in
+// the order of their addresses, as they do when the modules lie one after
+// another, their place is known as they come: a thread of the writer's
+// makes their lines meanwhile, and the first record out of order has what
+// it made thrown away and the records sorted as before.) (Records handed to a stream
 // of their own go to it as text, runs of records behind a marker line naming
 // their space; such a file is sorted the same way.) A writer that cannot
 // finish removes what it made and ends the link with a failure, so a
@@ -91,6 +95,8 @@ struct HexRecordStore {
     std::vector<uint8_t> bytes;
 };
 
+class HexLineWriter;
+
 class TextOutput {
 public:
     explicit TextOutput(LinkContext& link) : link_(link) {}
@@ -170,6 +176,9 @@ private:
     // Where the Intel hex data records of the data pass go (null: to the
     // run's stream as text).
     HexRecordStore* kept_ = nullptr;
+    // The writer of the kept records' lines while they come in address
+    // order (null when there is none).
+    HexLineWriter* lines_ = nullptr;
 };
 
 // Helpers of the text formats, shared with the tests.

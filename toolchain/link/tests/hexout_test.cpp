@@ -218,6 +218,88 @@ TEST_F(HexOutput, IntelHexLoadsBackTheBytesPlaced) {
     EXPECT_FALSE(exists(path("r.hex_tmp")));
 }
 
+// The lines of an image's bytes as the sorted writer makes them, from a
+// model of the image alone: each run of adjoining bytes cut from its start
+// into records as long as the size and the 64 KB page allow.
+std::string expected_hex_lines(const std::map<uint32_t, uint8_t>& image, uint32_t size) {
+    std::string text;
+    uint16_t upper = 0;
+    for (auto at = image.begin(); at != image.end();) {
+        std::vector<uint8_t> bytes;
+        const uint32_t address = at->first;
+        for (; at != image.end() && at->first == address + bytes.size() && bytes.size() < size &&
+               (bytes.empty() || (at->first & 0xFFFF) != 0);
+             ++at)
+            bytes.push_back(at->second);
+        if (address >> 16 != upper) {
+            upper = static_cast<uint16_t>(address >> 16);
+            text += hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
+        }
+        text += hex_record(0, static_cast<uint16_t>(address), bytes);
+    }
+    return text + ":00000001FF\n";
+}
+
+// Sections of many records each, some adjoining and one across a 64 KB
+// page edge: placed in the order of the modules (whose records come in
+// address order, their lines made as they come), and placed so that a late
+// one lies below the others (after many lines were made, which then go,
+// the records sorted as before) or a middle one does. Every placing and
+// record length gives the lines of the image's bytes, which a model makes
+// without the writer.
+TEST_F(HexOutput, IntelHexOfRecordsInAndOutOfAddressOrder) {
+    const uint32_t sizes[] = {9000, 12000, 3000, 15000, 8000};
+    std::vector<objlib::OmModule*> modules;
+    std::vector<std::vector<uint8_t>> data;
+    for (size_t k = 0; k < std::size(sizes); ++k) {
+        data.emplace_back(sizes[k]);
+        for (uint32_t i = 0; i < sizes[k]; ++i) data[k][i] = static_cast<uint8_t>(k * 31 + i * 7 + (i >> 8));
+        const std::string name = "o" + std::to_string(k);
+        modules.push_back(module(name + ".obj", name, {{"CODE_" + name, "CP", "ROM", sizes[k], data[k]}}));
+        ASSERT_NE(modules.back(), nullptr);
+    }
+    const std::vector<std::vector<uint32_t>> placings = {
+        {0x1000, 0x1000 + 9000, 0x8000, 0xF000, 0x1C000},  // adjoining, then over the page edge
+        {0x11000, 0x14000, 0x17000, 0x19000, 0x100},       // the last below them all
+        {0x2000, 0x20000, 0x8000, 0x30000, 0x40000},       // one in the middle below the one before
+    };
+    link.options.intel32 = true;
+    link.options.hex_name = path("o.hex");
+    for (size_t p = 0; p < placings.size(); ++p) {
+        std::map<uint32_t, uint8_t> image;
+        for (size_t k = 0; k < modules.size(); ++k) {
+            place(modules[k], 1, placings[p][k]);
+            for (uint32_t i = 0; i < sizes[k]; ++i) image[placings[p][k] + i] = data[k][i];
+        }
+        for (uint32_t size : {16u, 64u, 255u}) {
+            link.options.record_size = size;
+            ASSERT_EQ(run([&] { text.write_intel_hex(); }), std::nullopt) << out.str();
+            EXPECT_EQ(read(path("o.hex")), expected_hex_lines(image, size)) << "placing " << p << " size " << size;
+        }
+    }
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("o.hex."), std::string::npos) << e.path();
+}
+
+// A hex file that outgrows what the disk takes while its lines are made as
+// the records come fails the link, and the file from before stays.
+TEST_F(HexOutput, IntelHexOnAFullDiskFailsTheLinkAndKeepsTheOldFile) {
+    std::vector<uint8_t> big(60000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 5);
+    auto* m = module("h.obj", "h", {{"CODE", "CP", "ROM", static_cast<uint32_t>(big.size()), big}});
+    ASSERT_NE(m, nullptr);
+    place(m, 1, 0x100);
+    link.options.intel32 = true;
+    link.options.hex_name = path("h.hex");
+    std::ofstream(path("h.hex")) << "old\n";
+    EXPECT_EQ(run_with_file_limit(20000, [&] { text.write_intel_hex(); }), -1);
+    EXPECT_EQ(read(path("h.hex")), "old\n");
+    EXPECT_NE(out.str().find("WARNING (741)"), std::string::npos) << out.str();
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++entries;
+    EXPECT_EQ(entries, 2u);  // h.obj and the old h.hex
+}
+
 // Runs handed straight to the record writer, then sorted.
 struct HexSort : HexOutput {
     std::FILE* temp = nullptr;
