@@ -22,6 +22,11 @@
 #include "symbols.h"
 #include "values.h"
 
+#if __has_include("encoder.h")
+#include "encoder.h"
+#define VELMORA_STREAM_HAS_ENCODER 1
+#endif
+
 namespace {
 
 constexpr int32_t kMostBetween = 1 << 20;  // when lines keep waiting, attempts thin out
@@ -533,6 +538,21 @@ void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, Sy
   seg.top += g;
 }
 
+// The displacement width of a relative jump's instruction (0: not one),
+// read here from its table entry where the encoder is built in: the window
+// asks it of every item.
+inline int jump_width(const StatementRecord& r) {
+#ifdef VELMORA_STREAM_HAS_ENCODER
+  if (!r.instruction) return 0;
+  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
+  ptrdiff_t n = e - asm_encoder::instruction_table;
+  if (n < 0 || n >= asm_encoder::kInstructionCount) return 0;
+  return e->relative_branch ? e->displacement_width : 0;
+#else
+  return span_displacement_width(r);
+#endif
+}
+
 // Marks the records of the window whose locations are final. In each
 // segment that is the records before the first that may still move: a jump
 // whose target is unknown, outside the segment or beyond the window; a
@@ -595,7 +615,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         cut = i;
         break;
       }
-      int width = span_displacement_width(*r);
+      int width = jump_width(*r);
       if (width < 1) continue;
       cx.current_statement = r;
       if (!is_local_target(cx, r) || !last_field_without_pad(*r) || !jump_labels(cx, os, r, segment)) {
@@ -688,13 +708,42 @@ void set_debug_position(DebugWalkPrefix& d, const SymbolEntry* seg, uint32_t at)
   d.positions.push_back({seg, at});
 }
 
-// The compiler debug information's walk over a record that leaves the run.
-void note_debug_walk(DebugWalkPrefix& d, const StatementRecord* r) {
-  if (!d.current && r->owner && r->owner->kind == SYM_SEGMENT) d.current = r->owner;
-  if (r->kind == STMT_ITEM || r->kind == STMT_DATA)
-    set_debug_position(d, r->owner ? r->owner : d.current, r->location + r->size);
-  if (r->kind == STMT_SEGMENT_SWITCH) d.current = r->owner;
-}
+// The compiler debug information's walk over the records that leave the
+// run in one attempt, kept in locals while they go by: of a run of items in
+// one segment only the last one's end is stored (what storing each would
+// leave), when the segment changes or the attempt's records are all done.
+class DebugWalkNotes {
+ public:
+  explicit DebugWalkNotes(DebugWalkPrefix& d) : d_(d), current_(d.current) {}
+  void note(const StatementRecord* r) {
+    if (!current_ && r->owner && r->owner->kind == SYM_SEGMENT) current_ = r->owner;
+    if (r->kind == STMT_ITEM || r->kind == STMT_DATA) {
+      const SymbolEntry* seg = r->owner ? r->owner : current_;
+      if (!held_ || seg != seg_) {
+        store();
+        seg_ = seg;
+        held_ = true;
+      }
+      at_ = r->location + r->size;
+    }
+    if (r->kind == STMT_SEGMENT_SWITCH) current_ = r->owner;
+  }
+  void done() {
+    store();
+    d_.current = current_;
+  }
+
+ private:
+  void store() {
+    if (held_) set_debug_position(d_, seg_, at_);
+    held_ = false;
+  }
+  DebugWalkPrefix& d_;
+  SymbolEntry* current_;
+  const SymbolEntry* seg_ = nullptr;
+  uint32_t at_ = 0;
+  bool held_ = false;
+};
 
 // A record as made, its lists keeping their storage for the next use.
 static_assert(sizeof(StatementRecord) == 208, "reset_record sets every member of a statement record");
@@ -1177,6 +1226,46 @@ void open_spills(AsmContext& cx, OutputStream& os) {
   }
 }
 
+// The run of whole source lines from `g` on whose records are all ready,
+// done as attempt does a ready line; answers the first line that is not
+// (null: the window's end), with `asked` its first record not ready. Kept
+// apart from attempt, whose other lines need much more state: most lines
+// are done here, in a loop that keeps its few values in registers.
+[[gnu::noinline]] StatementRecord* ready_lines(AsmContext& cx, OutputStream& os, StatementRecord* g,
+                                               StatementRecord* last, DebugWalkNotes& walk,
+                                               StatementRecord*& spill_first, StatementRecord*& spill_last,
+                                               StatementRecord*& asked) {
+  while (g) {
+    StatementRecord* end = g;
+    StatementRecord* next = nullptr;
+    for (StatementRecord* r = g;; r = r->next_in_run) {
+      if (r != g && (r->stream_marks & STREAM_GROUP_START)) {
+        next = r;
+        break;
+      }
+      if (!record_ready(cx, os, r)) {
+        asked = r;
+        return g;
+      }
+      r->stream_marks |= STREAM_READY;
+      end = r;
+      if (r == last) break;
+    }
+    if (!spill_first) spill_first = g;
+    spill_last = end;
+    for (StatementRecord* r = g;; r = r->next_in_run) {
+      r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | STREAM_DONE);
+      walk.note(r);
+      ++os.records_done;
+      if (r->kind == STMT_LABEL && r->symbol) wake(os, r->symbol);
+      else if (r->kind == STMT_EQUATE) wake(os, r);
+      if (r == end) break;
+    }
+    g = next;
+  }
+  return nullptr;
+}
+
 // Completes what can be completed of the source lines read so far. Kept
 // out of make_record, which every record goes through: a call every few
 // lines costs less than the registers all of them would save and restore.
@@ -1195,7 +1284,11 @@ void open_spills(AsmContext& cx, OutputStream& os) {
   bool genobj = os.object && cx.settings.genobj;
   StatementRecord* spill_first = nullptr;  // the done lines not yet spilled
   StatementRecord* spill_last = nullptr;
+  DebugWalkNotes walk(os.debug);
   for (StatementRecord* g = first; g;) {
+    StatementRecord* asked = nullptr;  // a record of g's found not ready
+    g = ready_lines(cx, os, g, last, walk, spill_first, spill_last, asked);
+    if (!g) break;
     bool ready = true, can = true;
     StatementRecord* end = nullptr;  // the group's last record
     StatementRecord* next = nullptr;
@@ -1206,7 +1299,9 @@ void open_spills(AsmContext& cx, OutputStream& os) {
         break;
       }
       end = r;
-      if (record_ready(cx, os, r)) r->stream_marks |= STREAM_READY;
+      // The records before `asked` were found ready, `asked` was not: each
+      // is asked once.
+      if (r != asked && !(r->stream_marks & STREAM_READY) && record_ready(cx, os, r)) r->stream_marks |= STREAM_READY;
       if (!(r->stream_marks & STREAM_READY)) {
         if (ready) holder = r;
         ready = false;
@@ -1234,7 +1329,7 @@ void open_spills(AsmContext& cx, OutputStream& os) {
       bool wait = !(r->stream_marks & STREAM_READY);
       r->stream_marks =
           uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | (ready ? STREAM_DONE : STREAM_DEFERRED));
-      note_debug_walk(os.debug, r);
+      walk.note(r);
       if (genobj && !ready) {
         if (wait && (r->kind == STMT_ITEM || r->kind == STMT_DATA)) {
           long hole = os.object->leave_hole(cx, *r);
@@ -1267,6 +1362,7 @@ void open_spills(AsmContext& cx, OutputStream& os) {
     }
     g = next;
   }
+  walk.done();
   if (genobj && spill_first) os.object->records_done(cx, spill_first, spill_last);
   for (StatementRecord* r = stop; r; r = r->next_in_run) r->stream_marks &= uint16_t(~(STREAM_SETTLED | STREAM_READY));
   os.limit = stop;

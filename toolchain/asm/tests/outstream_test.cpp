@@ -147,6 +147,10 @@ struct Case {
 
 TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
   const std::string lots = plain(1000, 120);
+  std::string two_segments, waits_inside;
+  for (int i = 0; i < 6; ++i)
+    two_segments += plain(3000 + 30 * i, 30) + " SEGMENT DATA\n DB 1,2\n DW 3\n SEGMENT CODE\n";
+  for (int i = 0; i < 12; ++i) waits_inside += " WAITS\n" + plain(4000 + 6 * i, 5);
   std::string nomacro;
   for (int i = 0; i < 40; ++i) nomacro += " TW\n" + plain(2000 + 3 * i, 3);
   const std::vector<Case> cases = {
@@ -207,6 +211,18 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       // records goes on from where the records that left took it.
       {"late_debug_directives",
        {{"t.asm", plain(0, 100) + read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "cdebug.asm")}},
+       {}},
+      // The walk goes on from records that left in runs of two segments
+      // taken in turn, a switch with no item before the next.
+      {"late_debug_two_segments",
+       {{"t.asm", two_segments + " SEGMENT DATA\n SEGMENT CODE\n" + plain(100, 60) +
+                      read_file(fs::path(VELMORA_TEST_DATA) / "tests" / "data" / "out" / "cdebug.asm")}},
+       {}},
+      // A line whose records are ready up to one that waits for a label
+      // further on, and after it one that is ready again.
+      {"line_waits_inside",
+       {{"t.asm", "WAITS MACRO\n NOP\n LD A,3\n LD HL,ahead\n INC A\n ENDM\n" + plain(0, 60) + waits_inside +
+                      plain(300, 60) + "ahead: RET\n"}},
        {}},
       // Structured assembly's generated jumps and labels; conditional
       // assembly; a structure tagged onto a label defined before it (the
