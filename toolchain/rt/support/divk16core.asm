@@ -1,7 +1,8 @@
-; The core of the 16-bit unsigned divide and remainder by a constant byte
-; d through its reciprocal (sdivuk, sremuk): the compiler passes x in HL's
-; low 16 bits, a multiplier m (16 bits) in BC and d and a shift s in D and
-; E, chosen so that x / d = (x * m) >> (16 + s) for every 16-bit x. Four
+; The core of the 16-bit unsigned divide by a constant byte d through its
+; reciprocal (sdivuk; sremuk has a remainder-only form of its own): the
+; compiler passes x in HL's low 16 bits, a multiplier m (16 bits) in BC and
+; d and a shift s in D and E, chosen so that x / d = (x * m) >> (16 + s) for
+; every 16-bit x. Four
 ; byte products make the high half of x * m, where a division takes
 ; sixteen shift-and-subtract steps.
         .ASSUME ADL=1
@@ -29,10 +30,10 @@ __sdivk_core:
         LD      D,0                     ; DE: xl ml >> 8
         ADD     HL,DE
         POP     DE                      ; xh mh
-        PUSH    HL
-        INC     SP
+        DEC     SP                      ; (the stack pointer never rises above
+        PUSH    HL                      ; the return address, which an interrupt
+        INC     SP                      ; would otherwise write over)
         POP     HL                      ; the middle sum >> 8 in HL's low 16 bits
-        DEC     SP
         ADD     HL,DE                   ; HL's low 16 bits: (x * m) >> 16
         OR      A,A
         JR      Z,q2
