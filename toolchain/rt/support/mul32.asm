@@ -9,8 +9,8 @@
 ;   + m1 << 8  with m1 = a0b1 + a1b0,
 ;   + m2 << 16 with m2 = a0b2 + a1b1 + a2b0,
 ;   + m3 << 24 with m3 = the low byte of a0b3 + a1b2 + a2b1 + a3b0.
-; The frame: (IY+0..2) a0-a2, (IY+3..5) b0-b2, (IY+6) a3, (IY+10) b3; the
-; bytes still in L, H, C, B and A are taken from there while they last.
+; The frame: (IY+0..2) a0-a2, (IY+3..5) b0-b2, (IY+6) a3; the bytes still
+; in L, H, C, B, E and A are taken from there while they last.
 __lmulu:
 __lmuls:
         PUSH    IY
@@ -20,10 +20,13 @@ __lmuls:
         PUSH    HL
         LD      IY,0
         ADD     IY,SP
-        LD      D,L
-        LD      E,A
-        MLT     DE                      ; a0 b3
+        LD      D,C
+        MLT     DE                      ; a3 b0, while a3 is still in E
+        LD      D,A
         LD      A,E
+        LD      E,L
+        MLT     DE                      ; a0 b3
+        ADD     A,E
         LD      D,H
         LD      E,(IY+5)
         MLT     DE                      ; a1 b2
@@ -31,10 +34,6 @@ __lmuls:
         LD      D,(IY+2)
         LD      E,B
         MLT     DE                      ; a2 b1
-        ADD     A,E
-        LD      D,(IY+6)
-        LD      E,C
-        MLT     DE                      ; a3 b0
         ADD     A,E                     ; A: the top byte so far
         LD      D,H
         LD      E,B
@@ -57,10 +56,10 @@ __lmuls:
         MLT     DE                      ; a1 b0
         ADD.SIS HL,DE                   ; m1; its bit 16 in the carry
         ADC     A,0
-        LD      C,H
         LD      D,(IY+0)
-        LD      E,(IY+3)
+        LD      E,C
         MLT     DE                      ; a0 b0
+        LD      C,H
         LD      (IY+0),E
         LD      E,A
         LD      A,D
@@ -70,11 +69,11 @@ __lmuls:
         ADC     A,B
         LD      (IY+2),A
         LD      A,E
-        ADC     A,0
-        LD      (IY+6),A
+        ADC     A,0                     ; the top byte, for E once D is back
         POP     HL
         POP     BC
         POP     DE
+        LD      E,A
         POP     AF
         POP     IY
         RET

@@ -45,12 +45,22 @@ __sremu_k:
         POP     DE                      ; E: x's low byte
         POP     BC                      ; C: s, B: d
         PUSH    BC
-        LD      A,8
-        SUB     A,C
-dbl:    ADD     HL,HL
-        DEC     A
-        JR      NZ,dbl                  ; H: q's low byte
-        LD      C,H
+        LD      A,C                     ; 8 - s doublings (1 to 7) are one
+        ADD     HL,HL                   ; and 7 - s more: one, two and four
+        RRA                             ; as the bits of s are clear, which is
+        JR      C,two                   ; quicker than a loop
+        ADD     HL,HL
+two:    RRA
+        JR      C,four
+        ADD     HL,HL
+        ADD     HL,HL
+four:   RRA
+        JR      C,done
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+        ADD     HL,HL
+done:   LD      C,H                     ; q's low byte
         MLT     BC                      ; C: the low byte of q * d
         LD      A,E
         SUB     A,C                     ; x - q * d fits a byte

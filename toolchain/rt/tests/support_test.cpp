@@ -384,6 +384,28 @@ TEST_F(Bench, DivisionsByAConstantByteThroughItsReciprocal) {
   for (int64_t d : {7, 100, 1, 2, 64, 256}) EXPECT_FALSE(ir::reciprocal16(d)) << d;
 }
 
+// The remainder by a constant byte and the 32-bit multiply stay quick: a
+// program's remainders by 26 and 6 (a random letter, a place in a cycle)
+// and its products by a 32-bit constant (a random number generator) call
+// them in its hot loops. The ceilings stand a little above today's cycles
+// (the call's included) and below the cycles of the routines before them
+// (some 180 and 214).
+TEST_F(Bench, RemainderByAConstantByteAndTheLongMultiplyStayQuick) {
+  for (const auto& [d, ceiling] : {std::pair<uint32_t, uint32_t>{26, 145}, {6, 145}, {255, 145}}) {
+    const auto k = ir::reciprocal16(d);
+    ASSERT_TRUE(k) << d;
+    uint32_t cycles = 0;
+    const Regs out =
+        bench.call("__sremu_k", {{rHL, 60001}, {rBC, k->multiplier}, {rDE, d << 8 | uint32_t(k->shift)}}, &cycles);
+    EXPECT_EQ(out[rHL], 60001 % d) << d;
+    EXPECT_LE(cycles, ceiling) << "__sremu_k by " << d;
+  }
+  uint32_t cycles = 0;
+  const uint32_t a = 0x89ABCDEF, b = 1664525;
+  EXPECT_EQ(fromEHL(bench.call("__lmulu", join(inEHL(a), inABC(b)), &cycles)), a * b);
+  EXPECT_LE(cycles, 210u) << "__lmulu";
+}
+
 // --- compares
 
 TEST_F(Bench, ComparesLeaveTheFlagsOfTheSubtraction) {
