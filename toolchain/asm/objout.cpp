@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -562,15 +563,21 @@ class DataWriter {
     run_[run_n_++] = uint8_t(b);
   }
   // ObjectWriter::number's encoding.
+  // Room for its five bytes at most is made once (the run goes to the
+  // writer a little sooner, the bytes are the same).
   void put_number(uint32_t value) {
+    if (sizeof run_ - run_n_ < 5) flush_run();
+    uint8_t* p = run_ + run_n_;
     if (value < 128) {
-      put(int(value));
+      *p = uint8_t(value);
+      ++run_n_;
       return;
     }
     int n = 4;
     while (n > 1 && ((value >> (8 * (n - 1))) & 0xFF) == 0) --n;
-    put(0x80 + n);
-    for (int i = n; i >= 1; --i) put(int((value >> (8 * (i - 1))) & 0xFF));
+    *p++ = uint8_t(0x80 + n);
+    for (int i = n; i >= 1; --i) *p++ = uint8_t((value >> (8 * (i - 1))) & 0xFF);
+    run_n_ += size_t(n) + 1;
   }
   // Bits `value`'s low `width` bits, left-aligned in ceil(width/8) bytes.
   void put_left_aligned(uint32_t value, int width) {
@@ -692,6 +699,15 @@ class ObjectSpill : public ObjectSink {
       int bytes = (width + 7) / 8;
       uint64_t v = left_aligned(uint32_t(e->value), width);
       *p++ = uint8_t(width);
+      if constexpr (std::endian::native == std::endian::little) {
+        // The value's bytes, highest first, as one store of four: the room
+        // asked for holds them, and those past the value's own are written
+        // over by what follows or never committed.
+        const uint32_t top_first = __builtin_bswap32(uint32_t(v << (32 - 8 * bytes)));
+        std::memcpy(p, &top_first, 4);
+        p += bytes;
+        continue;
+      }
       switch (bytes) {
         case 4: *p++ = uint8_t(v >> 24); [[fallthrough]];
         case 3: *p++ = uint8_t(v >> 16); [[fallthrough]];

@@ -235,6 +235,9 @@ bool final_as_is(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& la
     case OP_SHR:
     case OP_SHL:
     case OP_MUL:
+      // A constant on the right (a mask, a shift count) is final as it is:
+      // its walk is not made.
+      if (is_const(e->right) && depth < 200) return !is_const(e->left) && final_as_is(cx, e->left, labels, depth + 1);
       return !(is_const(e->left) && is_const(e->right)) && final_as_is(cx, e->left, labels, depth + 1) &&
              final_as_is(cx, e->right, labels, depth + 1);
     default: return false;

@@ -645,8 +645,10 @@ bool fields_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo::Shape
 bool close_numbers_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo::Shape& shape) {
   if (!shape.plan.count) return false;
   int32_t values[SettlePlan::kMost];
-  for (size_t i = 0; i < shape.fields.size(); ++i)
-    if (!field_number(memo, shape, shape.fields[i], &values[i])) return false;
+  const LineMemo::Field* fields = shape.fields.data();  // read once: the values' stores may alias the vector
+  const size_t count = shape.fields.size();
+  for (size_t i = 0; i < count; ++i)
+    if (!field_number(memo, shape, fields[i], &values[i])) return false;
   cx.current_instruction = shape.instruction;
   return close_number_item(cx, shape.plan, values, shape.constants_fit);
 }

@@ -224,6 +224,14 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
        {{"t.asm", "WAITS MACRO\n NOP\n LD A,3\n LD HL,ahead\n INC A\n ENDM\n" + plain(0, 60) + waits_inside +
                       plain(300, 60) + "ahead: RET\n"}},
        {}},
+      // Numbers of one to four bytes in the object: immediates of every
+      // width, label sums far into the segment, in items and in data.
+      {"wide_numbers",
+       {{"t.asm", " .ASSUME ADL=1\n" + plain(0, 40) +
+                      " LD HL,123456H\n LD A,0FFH\n LD BC,80H\n DL fwd+12345678H\n DL fwd+70000H\n DW fwd+200\n"
+                      " LD HL,fwd+10000H\n" +
+                      plain(100, 40) + " DS 70000H\nfwd: NOP\n LD HL,fwd\n LD DE,fwd+7FH\n" + plain(200, 40)}},
+       {}},
       // Structured assembly's generated jumps and labels; conditional
       // assembly; a structure tagged onto a label defined before it (the
       // run keeps its records).
