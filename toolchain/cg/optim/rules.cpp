@@ -3569,6 +3569,19 @@ struct StackWalk {
   int32_t depth = 0;
   bool reached = true;  // whether the way falls through to what follows
 
+  // The head of a step at e, the same for every walk: Stop where the walk
+  // cannot go on (assembly written inline, a label whose depth is not
+  // known or disagrees, an instruction that no way reaches), Skip past a
+  // label or what is not an instruction, Go on to an instruction, whose
+  // depth is `depth`.
+  enum Step { Stop, Skip, Go };
+  Step step(CgInstr* e) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return Stop;
+    if (is_label(e)) return label(e->extra.label) ? Skip : Stop;
+    if (e->kind != CgInstr::Instruction) return Skip;
+    return reached ? Go : Stop;
+  }
+
   bool label(const IrSymbol* l) {
     passed.insert(l);
     auto at = depthAt.find(l);
@@ -3620,13 +3633,9 @@ bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr
   StackWalk walk;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   for (CgInstr* e = from; e; e = e->next) {
-    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
-    if (is_label(e)) {
-      if (!walk.label(e->extra.label)) return false;
-      continue;
-    }
-    if (e->kind != CgInstr::Instruction) continue;
-    if (!walk.reached) return false;
+    const StackWalk::Step step = walk.step(e);
+    if (step == StackWalk::Stop) return false;
+    if (step == StackWalk::Skip) continue;
     depthOf[e] = walk.depth;
     if (!walk.instruction(cx, e, r, w)) return false;
   }
@@ -3816,13 +3825,9 @@ bool frame_through_sp(CgContext& cx, int section) {
   walk.jumpsBack = walk.restoresFromIX = walk.returnsOnCondition = false;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   for (CgInstr* e = add->next; e; e = e->next) {
-    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return false;
-    if (is_label(e)) {
-      if (!walk.label(e->extra.label)) return false;
-      continue;
-    }
-    if (e->kind != CgInstr::Instruction) continue;
-    if (!walk.reached) return false;
+    const StackWalk::Step step = walk.step(e);
+    if (step == StackWalk::Stop) return false;
+    if (step == StackWalk::Skip) continue;
     if (is(e, ins::POP) && is_register(e, 0, reg::IX)) {
       if (pop || walk.depth != 0) return false;
       pop = e;
