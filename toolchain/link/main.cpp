@@ -1,16 +1,13 @@
 // vexalink: links IEEE 695 object modules and libraries into located images.
 #include <iostream>
 
-#include "blocks.h"
-#include "heap.h"
 #include "link.h"
+#include "heap.h"
 
 int main(int argc, char** argv) {
     // A link of many modules builds up megabytes of small objects: taken
     // in large pages, not a small page at a time.
     velmora::platform::preferLargePages(size_t(32) << 20);
-    // Its small objects are cut in turn from large pieces of that heap.
-    velmora::link::cut_small_blocks_in_turn();
     // The context owns every module, variable and binding of the link. The
     // end of the process gives all of that memory back at once, so it is not
     // taken apart piece by piece first: the context is never destroyed (it
