@@ -640,7 +640,14 @@ class ObjectSpill : public ObjectSink {
   }
   void records_done(AsmContext& cx, StatementRecord* first, StatementRecord* last) override {
     for (StatementRecord* r = first;; r = r->next_in_run) {
-      if (spilled(*r)) add(cx, *r);
+      // An item of the segment whose run is being written, where its data
+      // part stands, goes straight to the bytes when its fields are all
+      // constants (what add does for it after its look-ups); any other
+      // record goes through add.
+      if (r->kind == STMT_ITEM && r->owner == chunk_segment_ && r->owner == last_segment_ && last_part_ &&
+          last_part_->located && !bytes_.failed() && constant_item(*r, last_part_->location))
+        last_part_->has_items = true;
+      else if (spilled(*r)) add(cx, *r);
       if (r == last) break;
     }
   }

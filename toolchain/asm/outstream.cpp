@@ -564,22 +564,27 @@ inline int jump_width(const StatementRecord& r) {
 void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last) {
   for (auto& b : os.buckets) b.second.clear();
   size_t used = 0;
+  const SymbolEntry* run_owner = nullptr;  // the segment of the record before, and its bucket
+  size_t bucket = 0;
   for (StatementRecord* r = first;; r = r->next_in_run) {
     if (r->owner && r->owner->seg) {
-      size_t i = 0;
-      while (i < used && os.buckets[i].first != r->owner) ++i;
-      if (i == used) {
-        if (used == os.buckets.size()) {
-          os.buckets.emplace_back();
-          os.bucket_labels.push_back(0);
+      if (r->owner != run_owner) {
+        bucket = 0;
+        while (bucket < used && os.buckets[bucket].first != r->owner) ++bucket;
+        if (bucket == used) {
+          if (used == os.buckets.size()) {
+            os.buckets.emplace_back();
+            os.bucket_labels.push_back(0);
+          }
+          os.buckets[used].first = r->owner;
+          os.buckets[used].second.clear();
+          os.bucket_labels[used] = 0;
+          ++used;
         }
-        os.buckets[used].first = r->owner;
-        os.buckets[used].second.clear();
-        os.bucket_labels[used] = 0;
-        ++used;
+        run_owner = r->owner;
       }
-      os.buckets[i].second.push_back(r);
-      os.bucket_labels[i] += r->kind == STMT_LABEL;
+      os.buckets[bucket].second.push_back(r);
+      os.bucket_labels[bucket] += r->kind == STMT_LABEL;
     } else {
       r->stream_marks |= STREAM_SETTLED;
     }
@@ -1239,6 +1244,23 @@ void open_spills(AsmContext& cx, OutputStream& os) {
                                                StatementRecord*& spill_first, StatementRecord*& spill_last,
                                                StatementRecord*& asked) {
   while (g) {
+    // A line of one record (the most) in one pass.
+    StatementRecord* after = g == last ? nullptr : g->next_in_run;
+    if (!after || (after->stream_marks & STREAM_GROUP_START)) {
+      if (!record_ready(cx, os, g)) {
+        asked = g;
+        return g;
+      }
+      if (!spill_first) spill_first = g;
+      spill_last = g;
+      g->stream_marks = uint16_t((g->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | STREAM_DONE);
+      walk.note(g);
+      ++os.records_done;
+      if (g->kind == STMT_LABEL && g->symbol) wake(os, g->symbol);
+      else if (g->kind == STMT_EQUATE) wake(os, g);
+      g = after;
+      continue;
+    }
     StatementRecord* end = g;
     StatementRecord* next = nullptr;
     for (StatementRecord* r = g;; r = r->next_in_run) {
