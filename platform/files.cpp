@@ -403,29 +403,48 @@ ImageRead readFileImage(const std::string& path, size_t largest, std::shared_ptr
     ::close(fd);
     return ImageRead::kNotImage;
   }
-  // One read for the size the file has and a byte more, then reads until
+  // One read for at least the size the file has and a byte more, then reads until
   // the end when it has grown since. A read that gives less than it asked
   // for, having all the bytes the file said it had, has met the end: no
   // read more to see nothing. (Files of the kernel's own file systems tell
   // no size or a wrong one and give their text in pieces: they are read
   // until a read gives nothing.)
-  auto copy = std::make_shared<std::string>();
-  copy->resize(static_cast<size_t>(st.st_size) + 1);
+  const size_t size = static_cast<size_t>(st.st_size);
   size_t have = 0;
-  for (;;) {
-    if (have == copy->size()) copy->resize(copy->size() * 2);
-    const size_t asked = copy->size() - have;
-    ssize_t n = ::read(fd, copy->data() + have, asked);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) have = std::string::npos;
-      break;
+  bool failed = false;
+  // Reads at most `asked` bytes to `at`; false once the end is met or the
+  // read failed.
+  auto more = [&](char* at, size_t asked) {
+    for (;;) {
+      const ssize_t n = ::read(fd, at, asked);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed = n < 0;
+        return false;
+      }
+      have += static_cast<size_t>(n);
+      return !(static_cast<size_t>(n) < asked && size > 0 && have >= size);
     }
-    have += static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < asked && st.st_size > 0 && have >= static_cast<size_t>(st.st_size)) break;
+  };
+  // A small file is read to the stack and its bytes copied into the image:
+  // an image made at the file's size first would have every byte cleared
+  // only for the read to overwrite it. A larger file, or one that outgrows
+  // the stack's room, is read on into the image itself.
+  constexpr size_t kOnStack = 16384;
+  char first[kOnStack];
+  bool going = true;
+  if (size < kOnStack)
+    while (going && have < kOnStack) going = more(first + have, kOnStack - have);
+  std::shared_ptr<std::string> copy;
+  if (!failed) {
+    copy = std::make_shared<std::string>(first, have);
+    while (going) {
+      if (have == copy->size()) copy->resize(copy->empty() ? size + 1 : copy->size() * 2);
+      going = more(copy->data() + have, copy->size() - have);
+    }
   }
   ::close(fd);
-  if (have == std::string::npos) return ImageRead::kNotImage;
+  if (failed) return ImageRead::kNotImage;
   copy->resize(have);
   out = std::move(copy);
   return ImageRead::kRead;

@@ -241,6 +241,30 @@ TEST(Files, FileImageReadsLikeTheFileAndOutlivesIt) {
   std::fclose(device);
 }
 
+// Files of every size around the room a small file is first read into
+// come back whole and exact, empty ones included.
+TEST(Files, FileImageOfEverySizeIsTheFile) {
+  TempDir dir;
+  for (size_t size : {0u, 1u, 4095u, 16383u, 16384u, 16385u, 32768u, 50001u}) {
+    std::string data;
+    for (size_t i = 0; i < size; ++i) data += char(i * 31 % 253 + 1);
+    std::string name = "image";
+    name += std::to_string(size);
+    std::string f = dir / name;
+    ASSERT_TRUE(writeFileAtomic(f, data));
+    FileBytes bytes;
+    std::FILE* s = openFileImage(f, "rb", &bytes);
+    ASSERT_NE(s, nullptr) << size;
+    ASSERT_TRUE(bytes) << size;
+    EXPECT_EQ(*bytes, data) << size;
+    std::string back(size + 1, '\0');
+    EXPECT_EQ(std::fread(back.data(), 1, back.size(), s), size);
+    back.resize(size);
+    EXPECT_EQ(back, data) << size;
+    std::fclose(s);
+  }
+}
+
 // A file of the kernel's own file system tells the size 0 and gives its
 // text a piece at a time: it is still read to its end, not only as far as
 // its size or the first short read.
