@@ -2,6 +2,10 @@
 // prints them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "link.h"
@@ -89,9 +93,11 @@ TEST_F(LinkMessages, LibraryWarningsAndFatals) {
     link.lib_warning_callback(3, nullptr);
     EXPECT_EQ(out.str(), "WARNING (903) --> Data buffer size is zero.\n");
     EXPECT_EQ(link.warnings(), 1);
-    std::string partial = std::tmpnam(nullptr);
-    std::FILE* f = std::fopen(partial.c_str(), "w");
-    std::fclose(f);
+    // A scratch output of a name no other file has, made and closed here.
+    std::string partial = (std::filesystem::temp_directory_path() / "vexalink-partial-XXXXXX").string();
+    const int fd = ::mkstemp(partial.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     link.remember_output_file(partial);
     try {
         link.lib_fatal_callback(60);
@@ -101,7 +107,8 @@ TEST_F(LinkMessages, LibraryWarningsAndFatals) {
     }
     EXPECT_NE(out.str().find("FATAL ERROR (1060) --> Malloc failure.\n"), std::string::npos);
     EXPECT_EQ(link.errors(), 1);
-    EXPECT_EQ(std::fopen(partial.c_str(), "r"), nullptr);  // the incomplete output is gone
+    EXPECT_FALSE(std::filesystem::exists(partial));  // the incomplete output is gone
+    std::filesystem::remove(partial);
 }
 
 TEST_F(LinkMessages, FillText) {
