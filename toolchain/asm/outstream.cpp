@@ -617,6 +617,14 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       return uniform == 1;
     };
     for (size_t i = 0; i < recs.size() && i < cut; ++i) {
+      // The records that move nothing (all but jumps and padded branches)
+      // are passed over in a loop of their own: the cut is the list's end
+      // until a jump makes it less.
+      for (StatementRecord* const* at = recs.data(); i < cut; ++i) {
+        const StatementRecord& q = *at[i];
+        if (q.kind == STMT_ITEM && !(q.stream_marks & STREAM_GROWN) && (q.padbranch != 0 || jump_width(q) >= 1)) break;
+      }
+      if (i == cut) break;
       StatementRecord* r = recs[i];
       if (r->kind != STMT_ITEM || (r->stream_marks & STREAM_GROWN)) continue;
       if (r->padbranch != 0) {
