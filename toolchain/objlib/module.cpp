@@ -312,11 +312,14 @@ OmVariable* OmContext::numbered_variable(char letter, uint32_t number, OmModule*
     return v;
 }
 
+// A variable's narrow fields share the words after its pointers.
+static_assert(sizeof(void*) != 8 || sizeof(OmVariable) <= sizeof(std::string) + 40);
+
 OmVariable* OmContext::start_variable(std::string_view name, OmModule* m) {
     OmVariable* v = m->variables.make();
     v->name = name;
     v->serial = ++next_serial_;
-    v->letter = om::letter(upper_letter(name[0]));
+    v->letter = static_cast<uint8_t>(om::letter(upper_letter(name[0])));
     return v;
 }
 

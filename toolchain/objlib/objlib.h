@@ -153,14 +153,16 @@ struct OmSymbolFields {
 // attribute it names, most of them a name and a value: what only symbols
 // and attributes carry is made for those alone.
 struct OmVariable {
+    // Kept to 72 bytes (a module makes a few dozen, a link some tens of
+    // thousands): the pointers first, then the narrow fields together.
     std::string name;
-    uint64_t serial = 0;          // creation order, newest wins a lookup
     OmVariable* older = nullptr;  // the older variable of its letter and number, which it hides
-    int letter = 0;               // 0xC1..0xDA
+    OmModule* module = nullptr;   // I and X: defining or referring module
+    uint32_t serial = 0;          // creation order, newest wins a lookup
     uint32_t value = 0;
-    OmModule* module = nullptr;  // I and X: defining or referring module
-    uint32_t section = 0;        // I: the section of its value
-    bool defined = false;        // L: the base has been set
+    uint32_t section = 0;  // I: the section of its value
+    uint8_t letter = 0;    // the name's first character + 0x80 (0xC1..0xDA for a letter)
+    bool defined = false;  // L: the base has been set
     // The fields of a symbol or an attribute, all at their defaults until
     // one is set through edit().
     const OmSymbolFields& info() const { return symbolic_ ? *symbolic_ : kNoSymbolFields; }
@@ -909,7 +911,7 @@ private:
     int headers_read_ = 0;
     std::unordered_map<std::string, int> module_names_;  // open modules by module name
     bool reading_directory_ = false;
-    uint64_t next_serial_ = 0;
+    uint32_t next_serial_ = 0;  // of variables (a link makes far fewer than 2^32)
     // expressions
     std::vector<StackEntry> stack_;
     int if_depth_ = -1;
