@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "asm_tokens.h"
 #include "scanner.h"
@@ -78,20 +79,31 @@ bool may_hold_string_equate(const AsmContext& cx) {
   // and only those looked at. The last eight characters are read as the
   // last word, over the one before where the length is no multiple of 8.
   constexpr uint64_t kFold = 0x2020202020202020ull, kLow = 0x7F7F7F7F7F7F7F7Full;
-  for (size_t at = 0;; at += 8) {
-    if (at + 8 > n) at = n - 8;
-    uint64_t w;
-    std::memcpy(&w, text + at, 8);
-    w |= kFold;
-    uint64_t equal = 0;  // the top bit of each byte equal to an initial
-    for (int i = 0; i < count; ++i) {
-      const uint64_t x = w ^ cx.string_equate_initial_words[i];
-      equal |= ~(((x & kLow) + kLow) | x | kLow);
+  // With one initial (the usual: the predefined name alone) its word is
+  // read once, not in a loop for each word of the line.
+  const auto scan = [&](auto one) {
+    const uint64_t first_initial = cx.string_equate_initial_words[0];
+    for (size_t at = 0;; at += 8) {
+      if (at + 8 > n) at = n - 8;
+      uint64_t w;
+      std::memcpy(&w, text + at, 8);
+      w |= kFold;
+      uint64_t equal = 0;  // the top bit of each byte equal to an initial
+      if constexpr (decltype(one)::value) {
+        const uint64_t x = w ^ first_initial;
+        equal = ~(((x & kLow) + kLow) | x | kLow);
+      } else {
+        for (int i = 0; i < count; ++i) {
+          const uint64_t x = w ^ cx.string_equate_initial_words[i];
+          equal |= ~(((x & kLow) + kLow) | x | kLow);
+        }
+      }
+      for (; equal; equal &= equal - 1)
+        if (starts_fitting_word(at + (size_t(std::countr_zero(equal)) >> 3))) return true;
+      if (at + 8 == n) return false;
     }
-    for (; equal; equal &= equal - 1)
-      if (starts_fitting_word(at + (size_t(std::countr_zero(equal)) >> 3))) return true;
-    if (at + 8 == n) return false;
-  }
+  };
+  return count == 1 ? scan(std::true_type{}) : scan(std::false_type{});
 }
 
 // Whether any name in the line could be a string equate: a character scan
