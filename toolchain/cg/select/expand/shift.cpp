@@ -6,8 +6,10 @@
 // every byte pushed is popped again or stepped over with INC SP); with
 // speed (a few of them without), a 16-bit value's small counts and counts
 // a little past 8, and a 32-bit value's small counts, shift its bytes in
-// registers; all other
-// counts call a run-time routine. The thresholds are the table below.
+// registers; a 32-bit right shift by 3 to 15 shifts left into a fifth byte
+// and steps down whole bytes, with speed or while the routine is not worth
+// linking in; all other counts call a run-time routine. The thresholds are
+// the table below.
 #include <algorithm>
 
 #include "routines.h"
@@ -291,6 +293,61 @@ bool framed32(const Op& o) {
 // two bytes fewer than the call.
 int32_t in_place_chain32(CgContext& cx) { return optimise_for_speed(cx) ? 2 : 1; }
 
+// The bytes of LD L,n and the call.
+constexpr int32_t kCallBytes32 = 6;
+
+// A right shift by a constant k of 3 to 15 but 8 as a left shift and a
+// step down by whole bytes: with A as a fifth byte above E:HL (the sign
+// fill, or zero), the 40-bit A:E:HL shifts left 8q - k bits, q = 1 for k
+// below 8 and 2 above, and its bytes from q up are the result, which the
+// stack puts back into E:HL. Its bytes: the fill (three for a signed
+// value, one else), five a bit, seven for one byte down, and for two
+// seven and the new fill (two unsigned, three signed).
+int32_t byte_step_bytes(const ShiftRow& r, int32_t k) {
+  const int32_t q = k < 8 ? 1 : 2, n = 8 * q - k;
+  const bool sign = r.kind == SHRS;
+  return (sign ? 3 : 1) + 5 * n + (q == 1 ? 7 : sign ? 10 : 9);
+}
+
+void byte_step_right32(CgContext& cx, const ShiftRow& r, const Op& d, const Op& a, int32_t k) {
+  Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), e = fixed(cx, reg::E), dreg = fixed(cx, reg::D);
+  Op de = fixed(cx, reg::DE), sp = fixed(cx, reg::SP), zero = imm(cx, 0);
+  const int32_t q = k < 8 ? 1 : 2, n = 8 * q - k;
+  move32(cx, e, a);
+  if (r.kind == SHRS) {
+    emit(cx, ins::LD, {&areg, &e});
+    emit(cx, xins::RLA(), {nullptr});
+    emit(cx, ins::SBC, {&areg, &areg});
+  } else {
+    emit(cx, ins::XOR, {&areg, &areg});
+  }
+  // ADD HL,HL carries bit 23 into E, RL E bit 31 into A.
+  for (int32_t i = 0; i < n; ++i) {
+    emit(cx, ins::ADD, {&hl, &hl});
+    emit(cx, xins::named("RL"), {&e});
+    emit(cx, xins::named("RL"), {&areg});
+  }
+  // Pushed, L, H, the upper byte of HL, E, D, and the upper byte of DE
+  // lie upwards from the stack pointer; HL is popped from the byte q, the
+  // bytes under it stepped over first and those above it after.
+  if (q == 2) emit(cx, ins::LD, {&dreg, &areg});
+  emit(cx, ins::PUSH, {&de});
+  emit(cx, ins::PUSH, {&hl});
+  repeat(cx, ins::INC, {&sp}, q);
+  emit(cx, ins::POP, {&hl});
+  repeat(cx, ins::INC, {&sp}, 3 - q);
+  if (q == 1) {
+    emit(cx, ins::LD, {&e, &areg});
+  } else if (r.kind == SHRS) {
+    emit(cx, xins::RLA(), {nullptr});
+    emit(cx, ins::SBC, {&areg, &areg});
+    emit(cx, ins::LD, {&e, &areg});
+  } else {
+    emit(cx, ins::LD, {&e, &zero});
+  }
+  move32(cx, d, e);
+}
+
 void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   IOCHECK32(cx, a);
   IOCHECK32(cx, b);
@@ -357,6 +414,12 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     emit(cx, ins::LD, {&l, &c});
     emit(cx, ins::LD, {&e, &areg});
     move32(cx, d, e);
+    return;
+  }
+  const int32_t k = b.mode == am::IMMSCALAR ? b.value : 0;
+  if (r.kind != SHL && k >= 3 && k < 16 && k != 8 &&
+      (optimise_for_speed(cx) || inline_form(cx, r.routine, byte_step_bytes(r, k) - kCallBytes32))) {
+    byte_step_right32(cx, r, d, a, k);
     return;
   }
   const bool by24 = r.byteForm24 && imm_is(b, 24);

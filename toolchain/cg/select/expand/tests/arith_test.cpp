@@ -383,15 +383,21 @@ TEST_F(Arith, Shifts) {
             "SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3); SRL (IX+%6); RR (IX+%5); RR (IX+%4); RR (IX+%3)");
   EXPECT_EQ(expand("scalarSHRS32", {idx("IY", -4), idx("IY", -4), imm(1)}),
             "SRA (IY+%FFFFFFFF); RR (IY+%FFFFFFFE); RR (IY+%FFFFFFFD); RR (IY+%FFFFFFFC)");
+  // Past the chain's counts, a left shift into A above E:HL (zero, or the
+  // sign fill) and a step down by a byte or two through the stack.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(5)}),
-            "LD L,%5; CALL __lshru; LD PC_TEMP8_10,A; LD PC_TEMP24_7,BC; LD E,PC_TEMP8_10; LD HL,PC_TEMP24_7");
+            "LD E,A; LD HL,BC; XOR A,A; ADD HL,HL; RL E; RL A; ADD HL,HL; RL E; RL A; ADD HL,HL; RL E; RL A; "
+            "PUSH DE; PUSH HL; INC SP; POP HL; INC SP; INC SP; LD E,A");
+  EXPECT_EQ(expand("scalarSHRS32", {r("E", 32), r("E", 32), imm(15)}),
+            "LD A,E; RLA; SBC A,A; ADD HL,HL; RL E; RL A; LD D,A; PUSH DE; PUSH HL; INC SP; INC SP; POP HL; INC SP; "
+            "RLA; SBC A,A; LD E,A");
   // A logical shift by 8 of an operand no sequence reaches is an error.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), plus_symbol(), imm(8)}),
-            "CALL __lshru; LD PC_TEMP8_12,A; LD PC_TEMP24_9,BC; LD E,PC_TEMP8_12; LD HL,PC_TEMP24_9");
+            "CALL __lshru; LD PC_TEMP8_11,A; LD PC_TEMP24_8,BC; LD E,PC_TEMP8_11; LD HL,PC_TEMP24_8");
   // With size, the call, but a left shift by 1 or 2 still in E:HL.
   for_size();
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(1)}),
-            "LD L,%1; CALL __lshru; LD PC_TEMP8_13,A; LD PC_TEMP24_10,BC; LD E,PC_TEMP8_13; LD HL,PC_TEMP24_10");
+            "LD L,%1; CALL __lshru; LD PC_TEMP8_12,A; LD PC_TEMP24_9,BC; LD E,PC_TEMP8_12; LD HL,PC_TEMP24_9");
   EXPECT_EQ(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(1)}), "ADD HL,HL; RL E");
   // In place by one bit (16 bytes, fewer than the call's loads, call and
   // stores), by two the call.
@@ -469,6 +475,11 @@ TEST_F(Arith, SizeInlinesWhileTheRoutineCostsMoreThanItsUses) {
   // A right shift by one bit inline at first; an unlisted routine never.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("E", 32), imm(1)}).find("CALL"), std::string::npos);
   EXPECT_NE(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(8)}).find("CALL __lshl"), std::string::npos);
+  // Then five arithmetic shifts by 15 (19 bytes, thirteen more than the
+  // call; with the shift by one, 75 of the routine's 76), the sixth calls.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(expand("scalarSHRS32", {r("E", 32), r("E", 32), imm(15)}).find("CALL"), std::string::npos) << i;
+  EXPECT_NE(expand("scalarSHRS32", {r("E", 32), r("E", 32), imm(15)}).find("CALL __lshrs"), std::string::npos);
   // Two 24-bit ORs inline (twelve bytes more each, 28 the routine), the
   // third calls it; one signed branch inline (six bytes more, 10 the
   // routine), the next calls __setflag.

@@ -530,5 +530,26 @@ TEST_F(Simulated, WideOperationsAtTheEdgeOfTheFrameGiveTheHostsResults) {
   run_and_check();
 }
 
+// A 32-bit right shift by every constant count up to 16 (the chains, the
+// byte steps, and the left shift into a fifth byte with its step down)
+// over the signed and unsigned extremes, single bits at the byte edges and
+// random values, from registers and memory into registers and memory: the
+// host's shift, and the stack where it was.
+TEST_F(Simulated, RightShiftsOfALongByEveryCountUpTo16GiveTheHostsResults) {
+  cx.sw.optSpeed = 1;
+  cx.sw.optSize = 0;
+  const uint32_t edges[] = {0, 1, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x00800000u, 0x80000001u, 0xFF00FF00u};
+  for (int kind : {1, 2})
+    for (uint32_t count = 1; count <= 16; ++count) {
+      std::vector<uint32_t> values(std::begin(edges), std::end(edges));
+      values.push_back(random(32) & 0x7FFFFFFFu);
+      values.push_back(random(32) | 0x80000000u);
+      for (uint32_t a : values)
+        binary(kind == 1 ? "scalarSHRS32" : "scalarSHRU32", 32, a, {REG, MEM, PTR, IND}, count, {IMM},
+               [=](uint32_t x, uint32_t c) { return kind == 1 ? uint32_t(int32_t(x) >> c) : x >> c; });
+    }
+  run_and_check();
+}
+
 }  // namespace
 }  // namespace velmora::cg
