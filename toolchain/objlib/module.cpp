@@ -301,6 +301,10 @@ OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
 
 OmVariable* OmContext::numbered_variable(char letter, uint32_t number, OmModule* m) {
     if (OmVariable* v = find_variable(letter, number, m)) return v;
+    return new_numbered_variable(letter, number, m);
+}
+
+OmVariable* OmContext::new_numbered_variable(char letter, uint32_t number, OmModule* m) {
     const char upper = upper_letter(letter);
     // The variable new_variable makes of the name's text, made from the
     // letter and the number (every module makes a few dozen).

@@ -616,6 +616,9 @@ public:
     OmVariable* new_variable(const std::string& name, OmModule* m);
     // The variable of a letter and a number, made when the module has none.
     OmVariable* numbered_variable(char letter, uint32_t number, OmModule* m);
+    // A new variable of a letter and a number: new_variable of the name's
+    // text, with its checks and messages, without making the text.
+    OmVariable* new_numbered_variable(char letter, uint32_t number, OmModule* m);
     void set_variable_value(OmVariable* v, uint32_t value);
     uint32_t variable_value(OmVariable* v, GlobalSymbol** unresolved = nullptr);
     std::optional<std::string> read_variable_name(OmModule* m);

@@ -475,12 +475,11 @@ void OmContext::read_sa(OmModule* m) {
 void OmContext::read_nn(OmModule* m) {
     uint32_t n = om_get_number(m);
     std::string s = om_get_name(m);
-    std::string name = "N" + std::to_string(n);
-    OmVariable* v = find_variable(name, m);
+    OmVariable* v = find_variable('N', n, m);
     if (v) {
         warning(10, v->info().symbol_name);
     } else {
-        v = new_variable(name, m);
+        v = new_numbered_variable('N', n, m);
         if (!v) return;
     }
     v->edit().symbol_name = s;
@@ -493,9 +492,8 @@ void OmContext::read_atn(OmModule* m) {
     OmVariable scratch;
     OmVariable* v = &scratch;
     if (i != 0) {
-        std::string name = "N" + std::to_string(i);
-        v = find_variable(name, m);
-        if (!v && m->is_library()) v = new_variable(name, m);
+        v = find_variable('N', i, m);
+        if (!v && m->is_library()) v = new_numbered_variable('N', i, m);
         if (!v) {
             fatal(5);
             skip_to_record(m);

@@ -132,6 +132,51 @@ TEST_F(RecordsTest, SectionRecordFaults) {
     }
 }
 
+// NN records name N variables by number: found again by the name's text
+// (its own way of looking), a number given twice warns with the first name
+// and keeps the second, and a name of more than nine characters is fatal
+// whichever way the number is written.
+TEST_F(RecordsTest, NameRecordsMakeTheirNVariables) {
+    struct Case {
+        const char* text;
+        const char* looked_up;
+        const char* symbol;  // the variable's name text, null for none
+        std::vector<int> warnings, fatals;
+    } cases[] = {
+        {"F0 #5 'A'", "N5", "A", {}, {}},
+        {"F0 #5 'A'", "n5", "A", {}, {}},
+        {"F0 #5 'A' F0 #5 'B'", "N5", "B", {10}, {}},
+        {"F0 #5 'A' F0 #6 'B'", "N6", "B", {}, {}},
+        {"F0 #99999999 'C'", "N99999999", "C", {}, {}},
+        {"F0 #100000000 'D'", "N100000000", nullptr, {}, {87}},
+        {"F0 #4000000000 'E'", "N4000000000", nullptr, {}, {87}},
+        {"F0 #7 'F' F1 CE #7 #0 #7 #2", "N7", "F", {}, {}},
+    };
+    for (auto& c : cases) {
+        host.fatals.clear();
+        host.warnings.clear();
+        host.warning_args.clear();
+        OmModule* m = read(c.text);
+        EXPECT_EQ(host.warning_numbers(), c.warnings) << c.text;
+        EXPECT_EQ(host.fatal_numbers(), c.fatals) << c.text;
+        if (!host.warnings.empty()) EXPECT_EQ(host.warning_args[0], "A") << c.text;
+        lib.case_sensitive = false;
+        OmVariable* v = lib.find_variable(c.looked_up, m);
+        lib.case_sensitive = true;
+        if (!c.symbol) {
+            EXPECT_EQ(v, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_NE(v, nullptr) << c.text;
+        EXPECT_EQ(v->info().symbol_name, c.symbol) << c.text;
+        EXPECT_EQ(v->name, std::string(c.looked_up).replace(0, 1, "N")) << c.text;
+    }
+    // The attribute record of the last case reached the variable.
+    OmModule* m = read("F0 #7 'F' F1 CE #7 #0 #7 #2");
+    EXPECT_EQ(lib.find_variable("N7", m)->info().attr_type, 0u);
+    EXPECT_EQ(lib.find_variable("N7", m)->info().attr_number, 7u);
+}
+
 TEST_F(RecordsTest, HugeSectionNumberDoesNotGrowTheTable) {
     OmModule* m = read("E6 #4000000000 C3 C4 'X' E6 #70000 C3 C4 'Y' E2 D3 #4000000000 #1");
     EXPECT_EQ(host.fatal_numbers(), (std::vector<int>{48, 48, 48}));
