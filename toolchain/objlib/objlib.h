@@ -819,7 +819,9 @@ private:
     void read_bb(OmModule* m);
     void read_start_address(OmModule* m);
     using NameList = std::vector<std::pair<std::string, std::string>>;
-    GlobalSymbol* module_symbol(OmModule* m, NameList OmDirectoryEntry::*list, const std::string& vname,
+    // The variable's name is its letter and number (I5, X12), made as text
+    // only for a library's list.
+    GlobalSymbol* module_symbol(OmModule* m, NameList OmDirectoryEntry::*list, char letter, uint32_t number,
                                 const std::string& s);
     void read_ni(OmModule* m);
     void read_external_name(OmModule* m);

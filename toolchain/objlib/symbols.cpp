@@ -172,17 +172,17 @@ OmVariable* OmContext::public_variable(uint32_t n, OmModule* m) {
     return find_variable('I', n, current_section ? m : internal_module());
 }
 
-// In a library the name s is only listed, under the variable name vname,
-// in the list of the directory entry added last, and null is returned;
+// In a library the name s is only listed, under the variable's name, in
+// the list of the directory entry added last, and null is returned;
 // otherwise the global symbol named s is returned, made when missing.
-GlobalSymbol* OmContext::module_symbol(OmModule* m, NameList OmDirectoryEntry::*list, const std::string& vname,
+GlobalSymbol* OmContext::module_symbol(OmModule* m, NameList OmDirectoryEntry::*list, char letter, uint32_t number,
                                        const std::string& s) {
     if (m->is_library()) {
         if (!m->last_directory) {
             fatal(67);
             return nullptr;
         }
-        (m->last_directory->*list).emplace_back(vname, s);
+        (m->last_directory->*list).emplace_back(letter + std::to_string(number), s);
         return nullptr;
     }
     GlobalSymbol* sym = find_global_symbol(s);
@@ -194,19 +194,18 @@ void OmContext::read_ni(OmModule* m) {
     uint32_t n = om_get_number(m);
     std::string s = om_get_name(m);
     if (tilde_mode != 0 && !s.empty() && s[0] == '~') s.erase(0, 1);
-    GlobalSymbol* sym = module_symbol(m, &OmDirectoryEntry::publics, "I" + std::to_string(n), s);
+    GlobalSymbol* sym = module_symbol(m, &OmDirectoryEntry::publics, 'I', n, s);
     if (!sym) return;
     if (sym->definition) duplicate_warning(sym, m);
     if (!current_section) {
         new_public_variable(n, s, 0);
         return;
     }
-    std::string vname = "I" + std::to_string(n);
-    OmVariable* v = find_variable(vname, m);
+    OmVariable* v = find_variable('I', n, m);
     if (v) {
         duplicate_warning(sym, m);
     } else {
-        v = new_variable(vname, m);
+        v = new_numbered_variable('I', n, m);
         if (!v) {
             fatal(71);
             exit_program(-1);
@@ -223,10 +222,9 @@ void OmContext::read_ni(OmModule* m) {
 void OmContext::read_external_name(OmModule* m) {
     uint32_t n = om_get_number(m);
     std::string s = om_get_name(m);
-    GlobalSymbol* sym = module_symbol(m, &OmDirectoryEntry::externals, "X" + std::to_string(n), s);
+    GlobalSymbol* sym = module_symbol(m, &OmDirectoryEntry::externals, 'X', n, s);
     if (!sym) return;
-    std::string vname = "X" + std::to_string(n);
-    OmVariable* v = find_variable(vname, m);
+    OmVariable* v = find_variable('X', n, m);
     // A variable named again may be among the symbol's references already;
     // a new one cannot be, and a symbol many modules refer to is not
     // searched once for each of them.
@@ -235,7 +233,7 @@ void OmContext::read_external_name(OmModule* m) {
         warning(10, v->name);
         listed = std::find(sym->references.begin(), sym->references.end(), v) != sym->references.end();
     } else {
-        v = new_variable(vname, m);
+        v = new_numbered_variable('X', n, m);
         if (!v) {
             fatal(71);
             exit_program(-1);

@@ -177,6 +177,32 @@ TEST_F(RecordsTest, NameRecordsMakeTheirNVariables) {
     EXPECT_EQ(lib.find_variable("N7", m)->info().attr_number, 7u);
 }
 
+// NX records name X variables by number the same way: the variable is
+// found by its name's text, and a number named twice warns with the
+// variable's name and refers to the second symbol.
+TEST_F(RecordsTest, ExternalNameRecordsMakeTheirXVariables) {
+    host.warnings.clear();
+    host.warning_args.clear();
+    OmModule* m = read("E9 #3 'ext' E9 #4 'more' E9 #3 'other'");
+    EXPECT_EQ(host.warning_numbers(), std::vector<int>{10});
+    ASSERT_FALSE(host.warning_args.empty());
+    EXPECT_EQ(host.warning_args[0], "X3");
+    struct Case {
+        const char* name;
+        const char* symbol;
+    } cases[] = {{"X3", "other"}, {"X4", "more"}, {"X5", nullptr}};
+    for (auto& c : cases) {
+        OmVariable* v = lib.find_variable(c.name, m);
+        if (!c.symbol) {
+            EXPECT_EQ(v, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->info().symbol_name, c.symbol) << c.name;
+        EXPECT_EQ(v->module, m) << c.name;
+    }
+}
+
 TEST_F(RecordsTest, HugeSectionNumberDoesNotGrowTheTable) {
     OmModule* m = read("E6 #4000000000 C3 C4 'X' E6 #70000 C3 C4 'Y' E2 D3 #4000000000 #1");
     EXPECT_EQ(host.fatal_numbers(), (std::vector<int>{48, 48, 48}));
