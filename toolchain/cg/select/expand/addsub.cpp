@@ -3,7 +3,8 @@
 // when the destination is the source), an 8-bit displacement becomes LEA
 // through IY, and a stack-pointer adjustment a chain of POP or PUSH BC;
 // everything else goes through the accumulator (8 bits), HL (16 and 24
-// bits) or a run-time routine (32 bits). The bounds of those forms are the
+// bits) or a run-time routine (32 bits; less a constant is plus its
+// negation). The bounds of those forms are the
 // table below.
 #include <utility>
 
@@ -376,6 +377,13 @@ void scalarADD32(CgContext& cx, Op d, Op a, Op b) {
 void scalarSUB32(CgContext& cx, Op d, Op a, Op b) {
   IOCHECK32(cx, a);
   IOCHECK32(cx, b);
+  if (b.mode == am::IMMSCALAR && a.mode != am::IMMSCALAR) {
+    // Less a constant is plus its negation: the add, which the optimiser
+    // does in place, and no subtraction routine for it.
+    b.value = int32_t(0u - uint32_t(b.value));
+    scalarADD32(cx, d, a, b);
+    return;
+  }
   LOADARGS32(cx, a, b);
   call_routine(cx, "__lsub");
   move32(cx, d, fixed(cx, reg::E));

@@ -77,9 +77,11 @@ TEST_F(Arith, AddAndSubtract) {
       {"scalarADD32", r("E", 32), r("E", 32), imm(200), "LD A,%C8; CALL __ladd_b"},
       {"scalarADD32", r("E", 32), r("C", 32), imm(256),
        "LD HL,DE; LD E,C; LD PC_TEMP24_4,256; LD BC,PC_TEMP24_4; LD PC_TEMP8_1,%0; LD A,PC_TEMP8_1; CALL __ladd"},
-      {"scalarSUB32", r("C", 32), r("C", 32), imm(0),
-       "LD HL,DE; LD E,C; LD PC_TEMP24_5,0; LD BC,PC_TEMP24_5; LD PC_TEMP8_2,%0; LD A,PC_TEMP8_2; CALL __lsub; "
-       "LD C,E; LD DE,HL"},
+      // Less a constant: plus its negation.
+      {"scalarSUB32", r("C", 32), r("C", 32), imm(35000),
+       "LD HL,DE; LD E,C; LD PC_TEMP24_5,16742216; LD BC,PC_TEMP24_5; LD PC_TEMP8_2,%FF; LD A,PC_TEMP8_2; CALL "
+       "__ladd; LD C,E; LD DE,HL"},
+      {"scalarSUB32", r("E", 32), r("E", 32), r("A", 32), "CALL __lsub"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
 }
