@@ -446,6 +446,20 @@ void unary(CgContext& cx, int operation, Op d, Op a) {
       auto move = width == 16 ? move16 : move24;
       width == 16 ? IOCHECK16(cx, a) : IOCHECK24(cx, a);
       Op hl = fixed(cx, reg::HL);
+      // Negated inline, 0 - a in HL from another pair: a byte or two more
+      // than the call (SBC.SIS for 16 bits), while the routine is not worth
+      // linking in.
+      if (negate && inline_form(cx, width == 16 ? "__sneg" : "__ineg", width == 16 ? 2 : 1)) {
+        Op u = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24), hl2 = hl;
+        move(cx, u, a);
+        emit(cx, ins::RCF);
+        emit(cx, ins::SBC, {&hl, &hl2});
+        emit(cx, width == 16 ? ins::SBC_SIS : ins::SBC, {&hl, &u});
+        Op t = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24);
+        move(cx, t, hl);
+        move(cx, d, t);
+        return;
+      }
       move(cx, hl, a);
       call_routine(cx, width == 16 ? (negate ? "__sneg" : "__snot") : (negate ? "__ineg" : "__inot"));
       Op t = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24);

@@ -174,6 +174,8 @@ constexpr RoutineBytes kRoutineBytes[] = {
     {"__iand", "and24", 28},
     {"__ior", "or24", 28},
     {"__setflag", "setflag", 10},
+    {"__sneg", "neg24", 11},
+    {"__ineg", "neg24", 11},
     // The switch search routines: the compare tree of a switch is their
     // inline form.
     {"__case8", "case", 178},

@@ -283,7 +283,9 @@ TEST_F(Arith, Logic) {
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.a, c.b}), c.expected) << c.op << " " << c.expected;
   EXPECT_EQ(expand("scalarNOT8", {r("B"), r("C")}), "LD A,C; CPL; LD B,A");
   EXPECT_EQ(expand("scalarNEG8", {r("B"), r("C")}), "LD A,C; NEG; LD B,A");
-  EXPECT_EQ(expand("scalarNEG24", {r("DE"), r("BC")}), "LD HL,BC; CALL __ineg; LD PC_TEMP24_4,HL; LD DE,PC_TEMP24_4");
+  // A negation 0 - a in HL, from another pair.
+  EXPECT_EQ(expand("scalarNEG24", {r("DE"), r("BC")}),
+            "LD PC_TEMP24_4,BC; RCF; SBC HL,HL; SBC HL,PC_TEMP24_4; LD PC_TEMP24_5,HL; LD DE,PC_TEMP24_5");
   EXPECT_EQ(expand("scalarNOT32", {r("C", 32), r("C", 32)}), "LD HL,DE; LD E,C; CALL __lnot; LD C,E; LD DE,HL");
   EXPECT_EQ(expand("scalarOR16", {r("DE"), r("BC"), r("DE")}),
             "LD PC_TEMP16_3,BC; LD PC_TEMP16_4,DE; LD HL,PC_TEMP16_3; LD BC,PC_TEMP16_4; LD A,L; OR A,C; LD L,A; "
@@ -295,7 +297,7 @@ TEST_F(Arith, Logic) {
             "LD PC_TEMP16_5,BC; LD PC_TEMP16_6,DE; LD HL,PC_TEMP16_5; LD BC,PC_TEMP16_6; LD A,L; XOR A,C; LD L,A; "
             "LD A,H; XOR A,B; LD H,A; LD DE,HL");
   EXPECT_EQ(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}),
-            "LD PC_TEMP24_5,BC; LD PC_TEMP24_6,DE; LD HL,PC_TEMP24_5; LD BC,PC_TEMP24_6; CALL __ior; LD DE,HL");
+            "LD PC_TEMP24_6,BC; LD PC_TEMP24_7,DE; LD HL,PC_TEMP24_6; LD BC,PC_TEMP24_7; CALL __ior; LD DE,HL");
   EXPECT_EQ(expand("scalarXOR32", {r("E", 32), r("E", 32), r("A", 32)}), "CALL __lxor");
   // Not in place: into another variable, or a last byte out of reach of
   // (IX+d).
