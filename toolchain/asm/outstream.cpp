@@ -22,10 +22,7 @@
 #include "symbols.h"
 #include "values.h"
 
-#if __has_include("encoder.h")
-#include "encoder.h"
-#define VELMORA_STREAM_HAS_ENCODER 1
-#endif
+#include "jumpwidth.h"
 
 namespace {
 
@@ -541,16 +538,11 @@ void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, Sy
   seg.top += g;
 }
 
-// The displacement width of a relative jump's instruction (0: not one),
-// read here from its table entry where the encoder is built in: the window
-// asks it of every item.
+// The displacement width of a relative jump's instruction (0: not one):
+// the window asks it of every item.
 inline int jump_width(const StatementRecord& r) {
-#ifdef VELMORA_STREAM_HAS_ENCODER
-  if (!r.instruction) return 0;
-  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
-  ptrdiff_t n = e - asm_encoder::instruction_table;
-  if (n < 0 || n >= asm_encoder::kInstructionCount) return 0;
-  return e->relative_branch ? e->displacement_width : 0;
+#ifdef VELMORA_ASM_HAS_ENCODER
+  return table_displacement_width(r);
 #else
   return span_displacement_width(r);
 #endif

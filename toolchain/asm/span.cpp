@@ -15,10 +15,7 @@
 #include "symbols.h"
 #include "values.h"
 
-#if __has_include("encoder.h")
-#include "encoder.h"
-#define VELMORA_SPAN_HAS_ENCODER 1
-#endif
+#include "jumpwidth.h"
 
 namespace {
 
@@ -47,14 +44,8 @@ bool padded_instruction(int n) {
 // The relative-branch flag and displacement width of the record's
 // instruction (0 when it has none).
 int displacement_width(const StatementRecord& r) {
-#ifdef VELMORA_SPAN_HAS_ENCODER
-  // Read from the instruction's table entry directly: the streamed output
-  // asks for every item.
-  if (!r.instruction) return 0;
-  auto* e = static_cast<const asm_encoder::InstructionEntry*>(r.instruction);
-  ptrdiff_t n = e - asm_encoder::instruction_table;
-  if (n < 0 || n >= asm_encoder::kInstructionCount) return 0;
-  return e->relative_branch ? e->displacement_width : 0;
+#ifdef VELMORA_ASM_HAS_ENCODER
+  return table_displacement_width(r);
 #else
   int n = item_instruction_number(r);
   return n == kInstrJr || n == kInstrDjnz ? 8 : 0;
