@@ -1234,6 +1234,16 @@ void open_spills(AsmContext& cx, OutputStream& os) {
   }
 }
 
+// A record of a ready line is done: its marks, the debug walk, the count,
+// and what waited for its label or equate.
+inline void done_ready(OutputStream& os, DebugWalkNotes& walk, StatementRecord* r) {
+  r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | STREAM_DONE);
+  walk.note(r);
+  ++os.records_done;
+  if (r->kind == STMT_LABEL && r->symbol) wake(os, r->symbol);
+  else if (r->kind == STMT_EQUATE) wake(os, r);
+}
+
 // The run of whole source lines from `g` on whose records are all ready,
 // done as attempt does a ready line; answers the first line that is not
 // (null: the window's end), with `asked` its first record not ready. Kept
@@ -1253,11 +1263,7 @@ void open_spills(AsmContext& cx, OutputStream& os) {
       }
       if (!spill_first) spill_first = g;
       spill_last = g;
-      g->stream_marks = uint16_t((g->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | STREAM_DONE);
-      walk.note(g);
-      ++os.records_done;
-      if (g->kind == STMT_LABEL && g->symbol) wake(os, g->symbol);
-      else if (g->kind == STMT_EQUATE) wake(os, g);
+      done_ready(os, walk, g);
       g = after;
       continue;
     }
@@ -1279,11 +1285,7 @@ void open_spills(AsmContext& cx, OutputStream& os) {
     if (!spill_first) spill_first = g;
     spill_last = end;
     for (StatementRecord* r = g;; r = r->next_in_run) {
-      r->stream_marks = uint16_t((r->stream_marks & ~(STREAM_SETTLED | STREAM_READY)) | STREAM_DONE);
-      walk.note(r);
-      ++os.records_done;
-      if (r->kind == STMT_LABEL && r->symbol) wake(os, r->symbol);
-      else if (r->kind == STMT_EQUATE) wake(os, r);
+      done_ready(os, walk, r);
       if (r == end) break;
     }
     g = next;
