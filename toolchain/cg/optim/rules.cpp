@@ -2428,25 +2428,52 @@ void add_longs_in_place(CgContext& cx, int section) {
   }
 }
 
+// Whether e is LD BC,HL and the carry before it is the sign of HL's 24
+// bits: the value was widened in HL by SEXT HL or SBC HL,HL (HL all the
+// carry) and only its low bytes were loaded since, which keep the flags
+// and the upper byte.
+bool sign_in_carry_at_copy(CgInstr* e) {
+  for (CgInstr* j = previous_item(e); j && !is_inline_asm(j); j = previous_item(j)) {
+    if (is(j, ins::SEXT) || (is(j, ins::SBC) && is_register(j, 0, reg::HL) && is_register(j, 1, reg::HL)))
+      return true;
+    if (!is(j, ins::LD) || !both_registers(j) || !(is_register(j, 0, reg::H) || is_register(j, 0, reg::L))) return false;
+  }
+  return false;
+}
+
 // CALL __itol gives A the sign of BC's 24 bits (the byte above them when
 // widened to 32) and keeps HL. Where HL's bytes are read nowhere after,
 // LD HL,BC; ADD HL,HL; SBC A,A is the routine's body without its saving
 // of HL: the same A and flags in the call's four bytes, for some ten
-// cycles instead of twenty-five.
+// cycles instead of twenty-five. After LD BC,HL the first copy goes; and
+// when the carry is already the sign there (a 16-bit value just widened in
+// HL), SBC A,A alone does, keeping HL whatever follows.
 void sign_bytes_in_place(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.debug) return;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::CALL) || is_inline_asm(e) || condition_of(e) >= 0) continue;
     const IrSymbol* callee = call_target(e);
     if (!callee || !callee->name || std::string_view(callee->name) != "__itol") continue;
-    if (!pair_bytes_dead_after(cx, section, e, reg::HL)) continue;
+    CgInstr* before = previous_item(e);
+    const bool copied = is(before, ins::LD) && !is_inline_asm(before) && both_registers(before) &&
+                        is_register(before, 0, reg::BC) && is_register(before, 1, reg::HL);
     const CgOperandImage hl = fixed_register_operand(cx, reg::HL), hl2 = hl, bc = fixed_register_operand(cx, reg::BC),
                          a = fixed_register_operand(cx, reg::A), a2 = a;
+    if (copied && sign_in_carry_at_copy(before)) {
+      instruction_of(e)->callRecord = nullptr;
+      rewrite_instruction(cx, e, ins::SBC, {&a, &a2});
+      continue;
+    }
+    if (!pair_bytes_dead_after(cx, section, e, reg::HL)) continue;
     instruction_of(e)->callRecord = nullptr;
-    CgInstr* twice = insert_copy_after(cx, e);
-    CgInstr* sign = insert_copy_after(cx, twice);
-    rewrite_instruction(cx, e, ins::LD, {&hl, &bc});
-    rewrite_instruction(cx, twice, ins::ADD, {&hl, &hl2});
+    CgInstr* sign = insert_copy_after(cx, e);
+    if (copied) {
+      rewrite_instruction(cx, e, ins::ADD, {&hl, &hl2});
+    } else {
+      CgInstr* twice = insert_copy_after(cx, e);
+      rewrite_instruction(cx, e, ins::LD, {&hl, &bc});
+      rewrite_instruction(cx, twice, ins::ADD, {&hl, &hl2});
+    }
     rewrite_instruction(cx, sign, ins::SBC, {&a, &a2});
     for (int n : {int(reg::HL), int(reg::H), int(reg::L)}) bitset_set(cx.used_registers, n);
     e = sign;

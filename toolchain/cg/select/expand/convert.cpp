@@ -155,33 +155,28 @@ void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
   move32(cx, d, t8);
 }
 
-void scalarS16TOscalar32(CgContext& cx, Op d, Op source) {
+void scalarS16TOscalar32(CgContext& cx, Op d, Op s) {
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
-  Op a = fixed(cx, reg::A), s{};
-  REFER(cx, s, source);
-  switch (s.mode) {
-    case am::REGIND:
-    case am::INDEXED:
-    case am::ABSADDR: {
-      // The sign from the high byte in memory.
-      Op high = s.mode == am::REGIND ? with_value(with_mode(s, am::INDEXED), 1) : plus(s, 1);
-      move8(cx, a, high);
-      sign_byte(cx);
-      move8(cx, t8, a);
-      scalarS16TOscalar24(cx, t24, s);
-      break;
-    }
-    default: {
-      scalarS16TOscalar24(cx, t24, s);
-      Op hl = fixed(cx, reg::HL);
-      move24(cx, hl, t24);
-      emit(cx, ins::ADD, {&hl, &hl});
-      emit(cx, ins::SBC, {&a, &a});
-      move8(cx, t8, a);
-      break;
-    }
+  Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H),
+     l = fixed(cx, reg::L), hl = fixed(cx, reg::HL), hl2 = hl;
+  // The sign byte from B once the value is in BC: LD A,B; RLA; SBC A,A
+  // leaves the sign in A and in the carry, which SBC HL,HL spreads over HL
+  // below B and C (or __stoi widens, keeping A). Reading the sign from the
+  // high byte in memory first would take an index register for (HL) and
+  // still need the value's load.
+  move16(cx, fixed(cx, reg::BC), s);
+  emit(cx, ins::LD, {&a, &b});
+  sign_byte(cx);
+  if (inline_form(cx, "__stoi", 2)) {
+    emit(cx, ins::SBC, {&hl, &hl2});
+    emit(cx, ins::LD, {&h, &b});
+    emit(cx, ins::LD, {&l, &c});
+  } else {
+    call_routine(cx, "__stoi");
   }
+  move8(cx, t8, a);
+  move24(cx, t24, hl);
   move32(cx, d, t8);
 }
 

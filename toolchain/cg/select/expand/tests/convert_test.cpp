@@ -39,19 +39,23 @@ TEST_F(Convert, Widening) {
        "LD A,D; SEXT HL; LD L,D; LD PC_TEMP8_4,H; LD PC_TEMP24_5,HL; "
        "LD A,PC_TEMP8_4; LD BC,PC_TEMP24_5"},
       {"scalarS16TOscalar24", r("DE"), r("HL", 16), "LD BC,HL; LD A,B; SEXT HL; LD H,B; LD L,C; LD DE,HL"},
+      // The value into BC, then its sign from B into A and the carry, which
+      // SBC HL,HL spreads above B and C: memory through a pointer needs no
+      // index register for its high byte.
       {"scalarS16TOscalar32", r("E", 32), idx("IX", 4),
-       "LD A,(IX+%5); RLA; SBC A,A; LD PC_TEMP8_5,A; LD BC,(IX+%4); LD A,B; SEXT HL; LD H,B; LD L,C; LD "
-       "PC_TEMP24_6,HL; "
+       "LD BC,(IX+%4); LD A,B; RLA; SBC A,A; SBC HL,HL; LD H,B; LD L,C; LD PC_TEMP8_5,A; LD PC_TEMP24_6,HL; "
        "LD E,PC_TEMP8_5; LD HL,PC_TEMP24_6"},
       {"scalarS16TOscalar32", r("E", 32), r("DE", 16),
-       "LD BC,DE; LD A,B; SEXT HL; LD H,B; LD L,C; LD PC_TEMP24_7,HL; LD HL,PC_TEMP24_7; ADD HL,HL; SBC A,A; LD "
-       "PC_TEMP8_6,A; "
+       "LD BC,DE; LD A,B; RLA; SBC A,A; SBC HL,HL; LD H,B; LD L,C; LD PC_TEMP8_6,A; LD PC_TEMP24_7,HL; "
        "LD E,PC_TEMP8_6; LD HL,PC_TEMP24_7"},
+      {"scalarS16TOscalar32", r("A", 32), ind("HL"),
+       "LD BC,(HL); LD A,B; RLA; SBC A,A; SBC HL,HL; LD H,B; LD L,C; LD PC_TEMP8_7,A; LD PC_TEMP24_8,HL; "
+       "LD A,PC_TEMP8_7; LD BC,PC_TEMP24_8"},
       {"scalarU16TOscalar32", r("E", 32), r("DE", 16),
-       "LD BC,DE; CALL __stoiu; LD PC_TEMP24_8,HL; LD PC_TEMP8_7,%0; LD E,PC_TEMP8_7; LD HL,PC_TEMP24_8"},
+       "LD BC,DE; CALL __stoiu; LD PC_TEMP24_9,HL; LD PC_TEMP8_8,%0; LD E,PC_TEMP8_8; LD HL,PC_TEMP24_9"},
       {"scalarU24TOscalar32", r("E", 32), r("DE"), "LD BC,DE; LD A,%0; LD E,A; LD HL,BC"},
       {"scalarS24TOscalar32", r("E", 32), r("DE"),
-       "LD BC,DE; CALL __itol; LD PC_TEMP8_8,A; LD PC_TEMP24_9,BC; LD E,PC_TEMP8_8; LD HL,PC_TEMP24_9"},
+       "LD BC,DE; CALL __itol; LD PC_TEMP8_9,A; LD PC_TEMP24_10,BC; LD E,PC_TEMP8_9; LD HL,PC_TEMP24_10"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.op, {c.d, c.s}), c.expected) << c.op;
 }

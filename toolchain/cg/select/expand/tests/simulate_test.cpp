@@ -172,6 +172,8 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
       {"scalarS8TOscalar24", 8, 24, [](uint32_t a) { return uint32_t(sext(a, 8)); }},
       {"scalarU8TOscalar32", 8, 32, identity},
       {"scalarS8TOscalar32", 8, 32, [](uint32_t a) { return uint32_t(sext(a, 8)); }},
+      {"scalarS16TOscalar24", 16, 24, [](uint32_t a) { return uint32_t(sext(a, 16)); }},
+      {"scalarS16TOscalar32", 16, 32, [](uint32_t a) { return uint32_t(sext(a, 16)); }},
       {"scalarU24TOscalar32", 24, 32, identity},
       {"scalar16TOscalar8", 16, 8, identity},
       {"scalar24TOscalar8", 24, 8, identity},
