@@ -492,7 +492,7 @@ class DataWriter {
         put_left_aligned(uint32_t(value_of(cx_, v)), width);
       } else if (v && v->op == OP_MAP_PAIR && v->right) {
         swapped_value(v, width);
-      } else {
+      } else if (!put_label_field(v, width)) {
         put(om::kOpenUnchecked);
         RunSink run{*this};
         write_expr(cx_, run, v);
@@ -500,6 +500,63 @@ class DataWriter {
         put(om::kCloseUnchecked);
       }
     }
+  }
+
+  // The usual field that is not a number: a label's address, or one of its
+  // bytes (shifted right, masked, or both: a jump's or a load's operand).
+  // Its term is written as write_expr writes it, with its room made once
+  // instead of a check for each byte and without the walk's calls. False
+  // (nothing written) for any other value.
+  bool put_label_field(const AsmExpr* v, int width) {
+    if (!v) return false;
+    const AsmExpr* n = v;
+    const AsmExpr* mask = nullptr;
+    const AsmExpr* shift = nullptr;
+    if (n->op == OP_AND && n->left && n->right && n->right->op == OP_CONST) {
+      mask = n->right;
+      n = n->left;
+    }
+    if (n->op == OP_SHR && n->left && n->right && n->right->op == OP_CONST) {
+      shift = n->right;
+      n = n->left;
+    }
+    if (!is_symbol_ref(n)) return false;
+    const SymbolEntry* s = n->symbol;
+    if (!s || (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) || s->scope == SCOPE_EXTERNAL || !s->defined)
+      return false;
+    // At most 1 + (1 + 5 + 1 + 5 + 2) + (1 + 5 + 3) + (1 + 5 + 2) + 5 + 1 = 38 bytes.
+    constexpr size_t kMost = 38;
+    if (sizeof run_ - run_n_ < kMost) flush_run();
+    uint8_t* p = run_ + run_n_;
+    *p++ = uint8_t(om::kOpenUnchecked);
+    const SymbolEntry* segment = s->place && s->place->kind == SYM_SEGMENT ? s->place : nullptr;
+    if (!segment || is_absolute_segment(segment)) {
+      p = encode_number(p, s->offset);
+    } else {
+      *p++ = uint8_t(om::letter('R'));
+      p = encode_number(p, section_number(segment));
+      *p++ = uint8_t(om::kSeparator);
+      p = encode_number(p, s->offset);
+      *p++ = uint8_t(om::kSeparator);
+      *p++ = uint8_t(om::kPlus);
+    }
+    if (shift) {
+      *p++ = uint8_t(om::kSeparator);
+      p = encode_number(p, uint32_t(shift->value));
+      *p++ = uint8_t(om::kSeparator);
+      *p++ = uint8_t(om::kFunction);
+      *p++ = 6;
+    }
+    if (mask) {
+      *p++ = uint8_t(om::kSeparator);
+      p = encode_number(p, uint32_t(mask->value));
+      *p++ = uint8_t(om::kSeparator);
+      *p++ = uint8_t(om::kAnd);
+    }
+    p = encode_number(p, uint32_t(width));
+    *p++ = uint8_t(om::kCloseUnchecked);
+    run_n_ = size_t(p - run_);
+    return true;
   }
 
   // A byte-reversed value: its MAUs lowest first, each extracted in turn.
@@ -567,17 +624,19 @@ class DataWriter {
   // writer a little sooner, the bytes are the same).
   void put_number(uint32_t value) {
     if (sizeof run_ - run_n_ < 5) flush_run();
-    uint8_t* p = run_ + run_n_;
+    run_n_ = size_t(encode_number(run_ + run_n_, value) - run_);
+  }
+  // The number's one to five bytes at `p`; answers the end.
+  static uint8_t* encode_number(uint8_t* p, uint32_t value) {
     if (value < 128) {
-      *p = uint8_t(value);
-      ++run_n_;
-      return;
+      *p++ = uint8_t(value);
+      return p;
     }
     int n = 4;
     while (n > 1 && ((value >> (8 * (n - 1))) & 0xFF) == 0) --n;
     *p++ = uint8_t(0x80 + n);
     for (int i = n; i >= 1; --i) *p++ = uint8_t((value >> (8 * (i - 1))) & 0xFF);
-    run_n_ += size_t(n) + 1;
+    return p;
   }
   // Bits `value`'s low `width` bits, left-aligned in ceil(width/8) bytes.
   void put_left_aligned(uint32_t value, int width) {
