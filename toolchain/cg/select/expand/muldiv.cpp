@@ -5,6 +5,7 @@
 // adds; everything else calls a run-time routine. Floats are held like
 // 32-bit integers and computed entirely by run-time routines in A:BC and
 // E:HL.
+#include <bit>
 #include <cstring>
 
 #include "reciprocal.h"
@@ -115,6 +116,40 @@ void divide_by_reciprocal(CgContext& cx, int width, bool remainder, const ir::Re
   }
 }
 
+// A 16-bit value by a constant of a few bits, as doublings and additions
+// in HL from the constant's top bit down: HL := t, then for each bit below
+// ADD HL,HL and, where the bit is set, ADD HL,u (a copy of t). The sum's
+// low 16 bits are the product's whatever HL's upper byte holds, signed or
+// not. Against the call (the factors into BC and HL, LD HL,n and CALL: some
+// eight bytes) the chain costs its steps and the copy; taken while those
+// bytes more stay within the routine's, or always with speed, where a step
+// is a cycle against the routine's three MLTs and its saves.
+constexpr int kMaxMultiplySteps = 14;
+
+bool multiply16_by_additions(CgContext& cx, const char* routine, const Op& d, const Op& value, uint32_t factor) {
+  if (factor < 2) return false;
+  int top = 15;
+  while (!(factor >> top & 1)) --top;
+  const int additions = std::popcount(factor) - 1, steps = top + additions;
+  if (steps > kMaxMultiplySteps) return false;
+  const int32_t callBytes = 8, extra = steps + (additions ? 2 : 0) - callBytes;
+  if (!inline_form(cx, routine, extra)) return false;
+  Op t = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL), hl2 = hl;
+  move16(cx, t, value);
+  Op u{};
+  if (additions) {
+    u = temp(cx, PC_TEMP16);
+    move16(cx, u, t);
+  }
+  move16(cx, hl, t);
+  for (int bit = top - 1; bit >= 0; --bit) {
+    emit(cx, ins::ADD, {&hl, &hl2});
+    if (factor >> bit & 1) emit(cx, ins::ADD, {&hl, &u});
+  }
+  move16(cx, d, hl);
+  return true;
+}
+
 }  // namespace
 
 void multiply8(CgContext& cx, bool fract, Op d, Op a, Op b) {
@@ -151,6 +186,8 @@ void scalarMUL16(CgContext& cx, const char* routine, Op d, Op a, Op b) {
     move16(cx, d, hl);
     return;
   }
+  if (byte.mode == am::IMMSCALAR && multiply16_by_additions(cx, routine, d, value, uint32_t(byte.value) & 0xFFFF))
+    return;
   Op t1 = temp(cx, PC_TEMP16), t2 = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL);
   move16(cx, t1, a);
   move16(cx, t2, b);

@@ -186,6 +186,9 @@ constexpr RoutineBytes kRoutineBytes[] = {
     {"__case24D", "case", 178},
     {"__seqcase", "seqcase", 80},
     {"__seqcaseD", "seqcase", 80},
+    // The 16-bit multiply, whose inline form by a constant adds.
+    {"__smuls", "mul16", 24},
+    {"__smulu", "mul16", 24},
     // The 24-bit multiply, which a 16-bit product by a byte may share.
     {"__imulu", "mul24", 145},
     {"__imuls", "mul24", 145},

@@ -517,23 +517,37 @@ namespace {
 TEST_F(Arith, SizeMultipliesAShortByAByteWithTheByteRoutineOnlyWhereItIsLinkedAnyway) {
   cx.sw.optSize = 1;
   cx.sw.optSpeed = 0;
-  // Nothing calls the 24-bit routines yet: the 16-bit routine.
-  const std::string first = expand("scalarMULU16", {r("DE"), r("BC"), imm(75)});
-  EXPECT_NE(first.find("CALL __smulu"), std::string::npos) << first;
-  EXPECT_EQ(first.find("__imul_b"), std::string::npos) << first;
+  // Nothing calls the 24-bit routines yet: a factor of few bits adds
+  // (75 is 1001011b: six doublings, three additions of the copy), one of
+  // many bits calls the 16-bit routine.
+  EXPECT_EQ(expand("scalarMULU16", {r("DE"), r("BC"), imm(75)}),
+            "LD PC_TEMP16_0,BC; LD PC_TEMP16_1,PC_TEMP16_0; LD HL,PC_TEMP16_0; ADD HL,HL; ADD HL,HL; ADD HL,HL; "
+            "ADD HL,PC_TEMP16_1; ADD HL,HL; ADD HL,HL; ADD HL,PC_TEMP16_1; ADD HL,HL; ADD HL,PC_TEMP16_1; LD DE,HL");
+  const std::string wide = expand("scalarMULU16", {r("DE"), r("BC"), imm(0x5555)});
+  EXPECT_NE(wide.find("CALL __smulu"), std::string::npos) << wide;
+  EXPECT_EQ(wide.find("__imul_b"), std::string::npos) << wide;
   // Once the module calls __imul_b, a factor of one byte (either operand,
   // signed or not) takes it; a wider factor still the 16-bit routine.
   expand("scalarMULU24", {r("DE"), r("BC"), imm(5)});
   EXPECT_EQ(expand("scalarMULU16", {r("DE"), r("BC"), imm(75)}),
-            "LD PC_TEMP16_2,BC; LD HL,PC_TEMP16_2; LD A,%4B; CALL __imul_b; LD DE,HL");
+            "LD PC_TEMP16_4,BC; LD HL,PC_TEMP16_4; LD A,%4B; CALL __imul_b; LD DE,HL");
   EXPECT_EQ(expand("scalarMULS16", {r("DE"), imm(255), r("DE")}),
-            "LD PC_TEMP16_3,DE; LD HL,PC_TEMP16_3; LD A,%FF; CALL __imul_b; LD DE,HL");
-  EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(256)}).find("CALL __smulu"), std::string::npos);
+            "LD PC_TEMP16_5,DE; LD HL,PC_TEMP16_5; LD A,%FF; CALL __imul_b; LD DE,HL");
+  EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(0x5555)}).find("CALL __smulu"), std::string::npos);
   EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(0)}).find("CALL __smulu"), std::string::npos);
-  // With speed always the 16-bit routine.
+  // With speed a factor of few bits always adds, a power of two only
+  // doubles; one of many bits calls the 16-bit routine.
   cx.sw.optSize = 0;
   cx.sw.optSpeed = 1;
-  EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(75)}).find("CALL __smulu"), std::string::npos);
+  const std::string fast = expand("scalarMULU16", {r("DE"), r("BC"), imm(75)});
+  EXPECT_EQ(fast.find("CALL"), std::string::npos) << fast;
+  const std::string doubled = expand("scalarMULS16", {r("DE"), r("BC"), imm(256)});
+  EXPECT_NE(doubled.find("LD HL,PC_TEMP16_12; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; ADD HL,HL; "
+                         "ADD HL,HL; ADD HL,HL; LD DE,HL"),
+            std::string::npos)
+      << doubled;
+  EXPECT_EQ(doubled.find("CALL"), std::string::npos) << doubled;
+  EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(0x5555)}).find("CALL __smulu"), std::string::npos);
 }
 
 }  // namespace

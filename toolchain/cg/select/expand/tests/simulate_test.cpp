@@ -386,6 +386,9 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
       binary(op, 8, random(8), {REG, MEM}, random(8), {REG, MEM, IMM}, [](uint32_t x, uint32_t y) { return x * y; });
   for (uint32_t factor : {2u, 3u, 4u, 6u, 8u, 32u})
     binary("scalarMULU24", 24, random(24), {REG, MEM}, factor, {IMM}, [](uint32_t x, uint32_t y) { return x * y; });
+  for (const char* op : {"scalarMULU16", "scalarMULS16"})
+    for (uint32_t factor : {2u, 3u, 10u, 75u, 256u, 455u, 1000u, 0x2001u})
+      binary(op, 16, random(16) | 0x8000, {REG, MEM}, factor, {IMM}, [](uint32_t x, uint32_t y) { return x * y; });
 
   // Argument pushes, popped back into the block.
   for (int bits : {8, 16, 24, 32}) {
