@@ -503,25 +503,31 @@ class DataWriter {
   }
 
   // The usual field that is not a number: a label's address, or one of its
-  // bytes (shifted right, masked, or both: a jump's or a load's operand).
-  // Its term is written as write_expr writes it, with its room made once
-  // instead of a check for each byte and without the walk's calls. False
-  // (nothing written) for any other value.
+  // bytes (shifted right, masked, or both: a jump's or a load's operand),
+  // written by put_label_term. False (nothing written) for any other value.
   bool put_label_field(const AsmExpr* v, int width) {
     if (!v) return false;
     const AsmExpr* n = v;
-    const AsmExpr* mask = nullptr;
-    const AsmExpr* shift = nullptr;
+    const int32_t* mask = nullptr;
+    const int32_t* shift = nullptr;
     if (n->op == OP_AND && n->left && n->right && n->right->op == OP_CONST) {
-      mask = n->right;
+      mask = &n->right->value;
       n = n->left;
     }
     if (n->op == OP_SHR && n->left && n->right && n->right->op == OP_CONST) {
-      shift = n->right;
+      shift = &n->right->value;
       n = n->left;
     }
     if (!is_symbol_ref(n)) return false;
-    const SymbolEntry* s = n->symbol;
+    return put_label_term(n->symbol, shift, mask, width);
+  }
+
+  // The field's term of a label (shifted right by `shift`, masked by
+  // `mask`, when given) as write_expr writes it, with its room made once
+  // instead of a check for each byte and without the walk's calls. False
+  // (nothing written) when write_expr would write the name otherwise (no
+  // label, an external, one not defined).
+  bool put_label_term(const SymbolEntry* s, const int32_t* shift, const int32_t* mask, int width) {
     if (!s || (s->kind != SYM_LABEL && s->kind != SYM_RETIRED_LABEL) || s->scope == SCOPE_EXTERNAL || !s->defined)
       return false;
     // At most 1 + (1 + 5 + 1 + 5 + 2) + (1 + 5 + 3) + (1 + 5 + 2) + 5 + 1 = 38 bytes.
@@ -542,14 +548,14 @@ class DataWriter {
     }
     if (shift) {
       *p++ = uint8_t(om::kSeparator);
-      p = encode_number(p, uint32_t(shift->value));
+      p = encode_number(p, uint32_t(*shift));
       *p++ = uint8_t(om::kSeparator);
       *p++ = uint8_t(om::kFunction);
       *p++ = 6;
     }
     if (mask) {
       *p++ = uint8_t(om::kSeparator);
-      p = encode_number(p, uint32_t(mask->value));
+      p = encode_number(p, uint32_t(*mask));
       *p++ = uint8_t(om::kSeparator);
       *p++ = uint8_t(om::kAnd);
     }
@@ -557,6 +563,30 @@ class DataWriter {
     *p++ = uint8_t(om::kCloseUnchecked);
     run_n_ = size_t(p - run_);
     return true;
+  }
+
+  // The record a line waiting as a fix-up stands for (record_of_fixup
+  // makes it), as record() writes it where the data part stands at
+  // `location`: its fields are numbers and the fix-up's label, which must
+  // be one put_label_term writes.
+  void fixup_record(SymbolEntry* s, const FixupForm& form, const WaitingFixup& w, uint32_t location) {
+    if (w.location != location) write_set_location(s, w.location);
+    put(om::LR);
+    for (int k = 0; k < form.count; ++k) {
+      const FixupForm::Field& d = form.fields[k];
+      const int32_t shift = d.shift;
+      switch (d.shape) {
+        case FixupForm::CONSTANT:
+          put_number(d.width);
+          put_left_aligned(uint32_t(d.value), d.width);
+          break;
+        case FixupForm::NAME: put_label_term(w.symbol, nullptr, nullptr, d.width); break;
+        case FixupForm::NAME_MASKED: put_label_term(w.symbol, nullptr, &d.value, d.width); break;
+        case FixupForm::NAME_SHIFTED: put_label_term(w.symbol, &shift, nullptr, d.width); break;
+        default: put_label_term(w.symbol, &shift, &d.value, d.width); break;
+      }
+    }
+    flush_run();
   }
 
   // A byte-reversed value: its MAUs lowest first, each extracted in turn.
@@ -830,6 +860,22 @@ class ObjectSpill : public ObjectSink {
     DataWriter(cx, fill_bytes_, module_mau(cx)).record(r.owner, r, location);
     cx.current_segment = segment;
     cx.current_statement = statement;
+    fills_.push_back({uint32_t(it->second.fill_slot), uint32_t(n), start, fill_bytes_.size() - start});
+    filled_[size_t(n)] = true;
+    if (fill_bytes_.size() >= fill_batch_bytes_) flush_fills(cx);
+  }
+
+  // fill_hole for the record of a line waiting as a fix-up, written from
+  // the fix-up without the record.
+  void fill_fixup_hole(AsmContext& cx, long n, const FixupForm& form, const WaitingFixup& w) override {
+    if (n < 0 || size_t(n) >= filled_.size() || filled_[size_t(n)]) return;
+    auto it = segments_.find(form.owner);
+    if (it == segments_.end() || it->second.fill_slot < 0) return;
+    size_t start = fill_bytes_.size();
+    SymbolEntry* segment = cx.current_segment;
+    cx.current_segment = form.owner;
+    DataWriter(cx, fill_bytes_, module_mau(cx)).fixup_record(form.owner, form, w, hole_location_[size_t(n)]);
+    cx.current_segment = segment;
     fills_.push_back({uint32_t(it->second.fill_slot), uint32_t(n), start, fill_bytes_.size() - start});
     filled_[size_t(n)] = true;
     if (fill_bytes_.size() >= fill_batch_bytes_) flush_fills(cx);

@@ -1098,11 +1098,35 @@ void end_fixup(OutputStream& os, OutputStream::Waiting& w) {
   --os.fixups_waiting;
 }
 
+// Whether the record a fix-up stands for is ready as its fields stand, as
+// record_ready finds it through final_as_is: its label is final in a
+// relocatable segment and its numbers fit their fields. Its object bytes
+// are then written from the fix-up (fill_fixup_hole), without the record.
+bool fixup_ready_as_is(AsmContext& cx, const WaitingFixup& w, const FixupForm& form) {
+  if (!(w.marks & (STREAM_SETTLED | STREAM_DEFERRED))) return false;
+  const SymbolEntry* s = w.symbol;
+  if (!s || !final_label(cx, s) || s->place->seg->absolute) return false;
+  for (int k = 0; k < form.count; ++k) {
+    const FixupForm::Field& d = form.fields[k];
+    if (d.shape == FixupForm::CONSTANT && !in_range(d.value, d.width)) return false;
+  }
+  return true;
+}
+
 // A line waiting as a fix-up that was woken: done when its record, made
 // again, is ready, else parked again.
 void complete_fixup(AsmContext& cx, OutputStream& os, size_t i) {
   OutputStream::Waiting& w = os.waiting[i];
-  StatementRecord* r = record_of_fixup(cx, os, os.fixups[size_t(w.fixup)]);
+  const WaitingFixup& fixup = os.fixups[size_t(w.fixup)];
+  const FixupForm& form = os.fixup_forms[fixup.form];
+  if (fixup_ready_as_is(cx, fixup, form)) {
+    if (os.object) os.object->fill_fixup_hole(cx, w.first_hole, form, fixup);
+    ++os.records_done;
+    end_fixup(os, w);
+    free_waiting(os, i);
+    return;
+  }
+  StatementRecord* r = record_of_fixup(cx, os, fixup);
   if (record_ready(cx, os, r)) {
     r->stream_marks = uint16_t((r->stream_marks & ~STREAM_DEFERRED) | STREAM_DONE);
     if (os.object) os.object->fill_hole(cx, w.first_hole, *r);

@@ -61,6 +61,9 @@ struct SegmentStream {
   std::vector<const StatementRecord*> equates;  // equate records that left (kept)
 };
 
+struct FixupForm;  // below: a line waiting for one label, in a small entry
+struct WaitingFixup;
+
 // The writers a streamed run hands its output to as it goes. The stream
 // knows them only through these two interfaces; the object and listing
 // writers implement them, and the program registers the ways to make them
@@ -81,6 +84,10 @@ class ObjectSink {
   virtual long leave_hole(AsmContext& cx, StatementRecord& r) = 0;
   // A record that waited, done now: its bytes fill hole number `hole`.
   virtual void fill_hole(AsmContext& cx, long hole, StatementRecord& r) = 0;
+  // The same for the record a line waiting as a fix-up stands for, when
+  // its label is final in a relocatable segment and its numbers fit their
+  // fields: written from the fix-up and its form.
+  virtual void fill_fixup_hole(AsmContext& cx, long hole, const FixupForm& form, const WaitingFixup& w) = 0;
   // The end of the streamed run: the holes of the lines still waiting and
   // their records, which the object's data part is written from.
   virtual void holes_left(const std::vector<std::pair<long, const StatementRecord*>>& holes) = 0;

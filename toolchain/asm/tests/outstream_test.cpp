@@ -390,6 +390,29 @@ TEST_F(StreamTest, FarReferencesAndFarRelativeJumps) {
   }
 }
 
+// Lines waiting as fix-ups for labels further on, in both address modes:
+// labels of the code's relocatable segment, of a second relocatable one and
+// of an absolute one, jumped to, called and loaded. Each line's object
+// bytes, written when its label is placed, are those of the run that keeps
+// every record.
+TEST_F(StreamTest, FixupsCompleteForLabelsOfEverySegmentKind) {
+  std::string source = " DEFINE ABSEG, SPACE=ROM, ORG=8000H\n DEFINE DSEG, SPACE=RAM\n";
+  for (int mode : {0, 1}) {
+    source += " .ASSUME ADL=" + std::to_string(mode) + "\n SEGMENT CODE\n";
+    for (int k = 0; k < 30; ++k) {
+      const std::string n = std::to_string(mode) + "_" + std::to_string(k);
+      source += " JP NZ,f" + n + "\n CALL d" + n + "\n JP a" + n + "\n LD HL,f" + n + "\n LD DE,(d" + n + ")\n";
+      source += plain(5000 * mode + 100 * k, 40);
+      source += "f" + n + ": RET\n SEGMENT DSEG\nd" + n + ": DB 1\n SEGMENT ABSEG\na" + n + ": NOP\n SEGMENT CODE\n";
+    }
+  }
+  Outputs o = same_both_ways("fixup_segments", {{"t.asm", source}}, {"-nolist"});
+  EXPECT_EQ(o.code, 0) << o.console;
+  EXPECT_GT(o.fixups, 0u);
+  EXPECT_GT(o.waiting, 2u * 30 * 4);
+  EXPECT_LE(o.left, 5u);
+}
+
 // Relative jumps to labels anywhere, the far ones out of reach as the
 // source is read: each grows as soon as that is certain, so the lines after
 // it complete as they come instead of waiting for the end. Where a later
