@@ -10,8 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
-#include <condition_variable>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -468,9 +466,8 @@ std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* b
 }
 
 struct FilePrefetch::State {
-  // A file's state: not started, being read (by a thread or by take()),
-  // read (its bytes in `bytes`, written before the state says so), handed
-  // out.
+  // A file's state: not started, being read by a thread, read (its bytes in
+  // `bytes`, written before the state says so), handed out.
   enum : uint8_t { kWaiting, kReading, kRead, kTaken };
   std::vector<std::string> paths;
   size_t largest = 0;
@@ -479,26 +476,18 @@ struct FilePrefetch::State {
   std::vector<FileBytes> bytes;  // by place; a file's reader owns them until it is read
   std::atomic<size_t> next{0};   // the next place a thread looks at
   std::atomic<bool> stop{false};
-  std::atomic<int> waiting{0};  // callers of take() waiting for a file
-  std::mutex mutex;
-  std::condition_variable ready;
   std::vector<std::thread> threads;
 
   // Reads the file at `place` when nobody has started on it; false when
-  // somebody has.
+  // somebody has. A copy read after take() gave up on it is dropped.
   bool read(size_t place) {
     uint8_t expected = kWaiting;
     if (!state[place].compare_exchange_strong(expected, kReading)) return false;
     std::shared_ptr<std::string> copy;
     readFileImage(paths[place], largest, copy);
     bytes[place] = std::move(copy);
-    state[place].store(kRead);
-    if (waiting.load() > 0) {
-      // Taken under the lock, so that a waiter between its look at the
-      // state and its wait cannot miss the news.
-      { std::lock_guard<std::mutex> lock(mutex); }
-      ready.notify_all();
-    }
+    expected = kReading;
+    if (!state[place].compare_exchange_strong(expected, kRead)) bytes[place].reset();
     return true;
   }
   void run() {
@@ -543,11 +532,17 @@ FileBytes FilePrefetch::take(const std::string& path) {
   auto at = s.index.find(path);
   if (at == s.index.end()) return nullptr;
   const size_t k = at->second;
-  if (!s.read(k) && s.state[k].load() == State::kReading) {
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.waiting.fetch_add(1);
-    s.ready.wait(lock, [&] { return s.state[k].load() != State::kReading; });
-    s.waiting.fetch_sub(1);
+  if (!s.read(k)) {
+    // A file a thread is still reading is read here once more rather than
+    // waited for: the thread may be far from done on a busy machine, where
+    // the caller would sleep until it runs again, while the read takes the
+    // caller a few system calls. The thread's copy is dropped.
+    uint8_t expected = State::kReading;
+    if (s.state[k].compare_exchange_strong(expected, State::kTaken)) {
+      std::shared_ptr<std::string> copy;
+      readFileImage(s.paths[k], s.largest, copy);
+      return copy;
+    }
   }
   uint8_t expected = State::kRead;
   if (!s.state[k].compare_exchange_strong(expected, State::kTaken)) return nullptr;

@@ -50,11 +50,11 @@ std::FILE* openFileImage(const std::string& path, const char* mode, FileBytes* b
 // its own, ahead of a reader that opens them in the same order: the system's
 // work of opening and reading each file is done while the reader is busy
 // with the ones before it. Only regular files of at most `largest` bytes are
-// read. take() hands a file's bytes out once: a file no thread has started
-// on is read there and then by the caller (rather than waited for), one
-// being read is waited for; it gives null for a path not in the list, a
-// file that could not be read this way, or one already taken, and the
-// caller then opens the file itself.
+// read. take() hands a file's bytes out once: a file no thread has read yet
+// is read there and then by the caller, never waited for (one a thread is
+// still reading is read again, the thread's copy dropped); it gives null
+// for a path not in the list, a file that could not be read this way, or
+// one already taken, and the caller then opens the file itself.
 class FilePrefetch {
  public:
   explicit FilePrefetch(std::vector<std::string> paths, size_t largest = size_t(64) << 20);
