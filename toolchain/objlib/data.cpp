@@ -424,6 +424,94 @@ private:
     Value slots_[kSlots];
 };
 
+// Records of one run already loaded whose values were all steady (see
+// RunValues), kept by their bytes with the bytes they loaded: a module
+// calls each of a few routines from many places, with records alike byte
+// for byte, whose loading is then a copy of the bytes and the checks of
+// each value's range again.
+class RunRecords {
+public:
+    static constexpr size_t kLongest = 64;     // bytes of a record kept
+    static constexpr size_t kMostLoaded = 15;  // bytes loaded by one (copy_few's most)
+    static constexpr size_t kMostValues = 8;
+    struct Value {
+        uint32_t value;
+        int kind;
+        bool known;
+        uint8_t width;   // in bits
+        uint8_t open;    // the opening bracket
+        uint8_t offset;  // of its bytes among those loaded
+    };
+    struct Record {
+        uint8_t bytes[kLongest];
+        uint8_t length;  // of bytes, from the identifier on
+        uint8_t loaded_length;
+        uint8_t values;
+        uint8_t loaded[kMostLoaded];
+        Value value[kMostValues];
+    };
+    // The record kept whose bytes p[0..have) begin with, ending before
+    // p[have - 1], or null.
+    const Record* find(const uint8_t* p, size_t have) const {
+        if (have < kKey) return nullptr;
+        const size_t s = slot(p);
+        if (!(used_ >> s & 1)) return nullptr;
+        const Record& r = slots_[s];
+        if (r.length >= have || !same_bytes(r.bytes, p, r.length)) return nullptr;
+        return &r;
+    }
+    // A slot for the record p[0..length), for the caller to fill and then
+    // to keep; null when the record is too short or too long to be kept.
+    // What the slot held before is no longer found.
+    Record* start(const uint8_t* p, size_t length) {
+        if (length < kKey || length > kLongest) return nullptr;
+        const size_t s = slot(p);
+        used_ &= ~(uint64_t(1) << s);
+        Record& r = slots_[s];
+        std::memcpy(r.bytes, p, length);
+        r.length = static_cast<uint8_t>(length);
+        return &r;
+    }
+    // The record started is found from now on.
+    void keep(const Record* r) { used_ |= uint64_t(1) << (r - slots_); }
+
+private:
+    static constexpr size_t kKey = 8;
+    static constexpr unsigned kSlotBits = 6;
+    static size_t slot(const uint8_t* p) {
+        uint64_t key;
+        std::memcpy(&key, p, 8);
+        key *= 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(key >> (64 - kSlotBits));
+    }
+    // a[0..n) against b[0..n), n at least 8: by words, the last one
+    // overlapping the one before.
+    static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+        auto word = [](const uint8_t* x) {
+            uint64_t w;
+            std::memcpy(&w, x, 8);
+            return w;
+        };
+        uint64_t differ = word(a + n - 8) ^ word(b + n - 8);
+        for (size_t k = 0; k + 8 < n; k += 8) differ |= word(a + k) ^ word(b + k);
+        return differ == 0;
+    }
+    uint64_t used_ = 0;
+    Record slots_[size_t(1) << kSlotBits];
+};
+
+// Whether the low w bits of x (w of 1 to 31), taken as signed, give x
+// again.
+inline bool sign_extends(uint32_t x, uint32_t w) {
+    const uint32_t limit = 1u << w;
+    const uint32_t low = x & (limit - 1);
+    const uint32_t ext = (low & (1u << (w - 1))) ? (low | ~(limit - 1)) : low;
+    return ext == x;
+}
+
+// A value too wide for w bits either way (unsigned or signed).
+inline bool out_of_width(uint32_t x, uint32_t w) { return w < 32 && x >= (1u << w) && !sign_extends(x, w); }
+
 // Copies n (1 to 15) bytes, exactly those, by a few loads and stores that
 // overlap instead of a call or a loop.
 inline void copy_few(uint8_t* to, const uint8_t* from, size_t n) {
@@ -545,6 +633,7 @@ bool OmContext::load_item_records(OmModule* m, long end) {
     StackEntry value_of[kMostBrackets];
     ExternalMemo memo;
     RunValues values;
+    RunRecords records;
     size_t at = 0;
     bool any = false;
     // A record starts before the part's end and has its first item at hand.
@@ -591,6 +680,32 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             any = true;
             continue;
         }
+        if (const RunRecords::Record* r = records.find(p + at, have - at)) {
+            // The same bytes as a record loaded before: the same items of
+            // the same values, looked over and evaluated already.
+            const size_t next = at + r->length;
+            if (om::is_record_id(p[next]) && write + r->loaded_length < size) {
+                copy_few(buffer + write, r->loaded, r->loaded_length);
+                for (size_t k = 0; k < r->values; ++k) {
+                    const RunRecords::Value& v = r->value[k];
+                    stack_.clear();
+                    stack_.push_back({v.value, v.kind, v.known});
+                    last_known_ = v.known;
+                    d.write = write + v.offset;
+                    d.current_address = address + v.offset;
+                    const uint32_t x = v.value, w = v.width;
+                    auto hook = host_.out_of_range(x, static_cast<int>(w));
+                    if (hook ? *hook : out_of_width(x, w)) warning(15);
+                    if (v.open == om::kOpenSigned && w < 32 && !sign_extends(x, w)) warning(15);
+                    if (v.open == om::kOpenUnsigned && w < 32 && (x >> w) != 0) warning(15);
+                }
+                write += r->loaded_length;
+                address += r->loaded_length;
+                at = next;
+                any = true;
+                continue;
+            }
+        }
         // The record's items, looked over: a record that is not all of the
         // usual items is left whole, nothing of it evaluated.
         size_t next = at + 1, brackets = 0;
@@ -624,12 +739,16 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             }
         } while (usual && next < have && !om::is_record_id(p[next]));
         if (!usual || next >= have) break;
-        // Loaded, item by item.
-        size_t bracket = 0;
+        // Loaded, item by item; kept for the same record again when every
+        // value is steady and the bytes loaded are few.
+        RunRecords::Record* kept = records.start(p + at, next - at);
+        size_t loaded = 0, bracket = 0;
         for (size_t item = at + 1; item < next;) {
             const uint8_t b = p[item];
             if (ieee::numberBytes(b) == 0) {
                 const size_t n = b / 8u;
+                if (kept && loaded + n <= RunRecords::kMostLoaded) std::memcpy(kept->loaded + loaded, p + item + 1, n);
+                loaded += n;
                 address += static_cast<uint32_t>(n);
                 write = load(p + item + 1, n, write, address);
                 item += 1 + n;
@@ -637,36 +756,46 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             }
             const size_t terms = terms_of[bracket];
             StackEntry value;
+            bool steady = true;
             if (known_of[bracket]) {
                 value = value_of[bracket];
             } else {
                 memo.steady = true;
                 value = eval_terms(m, p + item + 1, terms, nullptr, &memo);
-                if (memo.steady) values.keep(p + item + 1, terms, value.value, value.kind, value.known);
+                steady = memo.steady;
+                if (steady) values.keep(p + item + 1, terms, value.value, value.kind, value.known);
             }
-            ++bracket;
             const uint32_t v = value.value;
             stack_.clear();
             stack_.push_back(value);
             last_known_ = value.known;
             const uint32_t w = p[item + 1 + terms];
-            const uint32_t limit = w < 32 ? (1u << w) : 0;
-            auto sign_extends = [&](uint32_t x) {
-                uint32_t low = x & (limit - 1);
-                uint32_t ext = (low & (1u << (w - 1))) ? (low | ~(limit - 1)) : low;
-                return ext == x;
-            };
+            if (kept) {
+                if (steady && bracket < RunRecords::kMostValues)
+                    kept->value[bracket] = {value.value, value.kind, value.known, static_cast<uint8_t>(w), b,
+                                            static_cast<uint8_t>(loaded)};
+                else
+                    kept = nullptr;
+            }
+            ++bracket;
             d.write = write;
             d.current_address = address;
             auto hook = host_.out_of_range(v, static_cast<int>(w));
-            if (hook ? *hook : (w < 32 && v >= limit && !sign_extends(v))) warning(15);
+            if (hook ? *hook : out_of_width(v, w)) warning(15);
             address += w / 8;
             uint8_t bytes[4];
             for (uint32_t k = 0; k < w / 8; ++k) bytes[k] = static_cast<uint8_t>(v >> (w - 8 - 8 * k));
+            if (kept && loaded + w / 8 <= RunRecords::kMostLoaded) std::memcpy(kept->loaded + loaded, bytes, w / 8);
+            loaded += w / 8;
             write = load(bytes, w / 8, write, address);
-            if (b == om::kOpenSigned && w < 32 && !sign_extends(v)) warning(15);
+            if (b == om::kOpenSigned && w < 32 && !sign_extends(v, w)) warning(15);
             if (b == om::kOpenUnsigned && w < 32 && (v >> w) != 0) warning(15);
             item += 1 + terms + 2;
+        }
+        if (kept && loaded <= RunRecords::kMostLoaded) {
+            kept->loaded_length = static_cast<uint8_t>(loaded);
+            kept->values = static_cast<uint8_t>(bracket);
+            records.keep(kept);
         }
         at = next;
         any = true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include "fixture.h"
@@ -342,6 +343,71 @@ TEST(DataReading, ValuesNamedAgainLoadAsWhereTheyStand) {
         // The externals' values are in the image (0x123456 loaded whole).
         if (round == 0) {
             EXPECT_NE(from_memory.find("12 34 56"), std::string::npos) << from_memory;
+        }
+    }
+}
+
+// A module calls each of a few routines from many places, with records
+// alike byte for byte, which a run loads once and then copies. Runs of such
+// records, drawn from a few, read from memory and a byte at a time through
+// a stream (every record loaded where it stands) give the same runs,
+// messages and reading state, whatever the buffer's size (handed on in the
+// middle of a record too) and whatever the host's range check answers:
+// records of externals' bytes, of a value out of range (a message every
+// time), of a value not kept (the section's own location), of two values
+// and of literal bytes among them.
+TEST(DataReading, RecordsAlikeLoadAsWhereTheyStand) {
+    const char* const kRecords[] = {
+        "E4 08 CD BE D8 #1 90 #255 90 B0 #8 BF BE D8 #1 90 #8 90 B9 06 90 #255 90 B0 #8 BF"
+        " BE D8 #1 90 #16 90 B9 06 #8 BF",
+        "E4 08 CD BE D8 #2 90 #255 90 B0 #8 BF BE D8 #2 90 #8 90 B9 06 90 #255 90 B0 #8 BF"
+        " BE D8 #2 90 #16 90 B9 06 #8 BF",
+        "E4 08 C3 BE D8 #3 #24 BF",                     // an external undefined
+        "E4 BA D8 #2 #8 BB 10 12 34",                   // out of range (signed) each time
+        "E4 BE D8 #1 90 #40 90 B9 06 #16 BF 08 00",     // too wide a shift: a message each time
+        "E4 08 DD BE D0 #1 #24 BF",                     // the place, which moves
+        "E4 10 C6 0E 18 DD 77 01",                      // literal bytes only
+        "E4 BE D8 #1 #24 BF BC D8 #2 90 #16 90 B9 06 #8 BD",
+    };
+    const std::string externals =
+        "E5 #1 E8 #1 'pa' F1 C9 #1 #0 #0 E2 C9 #1 #1193046 E8 #2 'pb' F1 C9 #2 #0 #0 E2 C9 #2 #-16 "
+        "E9 #1 'pa' E9 #2 'pb' E9 #3 'nowhere'";
+    std::mt19937 random(13);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    TempDir dir;
+    for (int round = 0; round < 150; ++round) {
+        std::string part = "E5 #1";
+        for (unsigned r = 0, records = 1 + pick(80); r < records; ++r) part += std::string(" ") + kRecords[pick(8)];
+        auto image = module_image({{2, "FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1"}, {3, externals}, {5, part}});
+        std::string file = dir.write("a" + std::to_string(round) + ".obj", image);
+        const size_t buffer = round % 2 ? 64 : 4 + pick(40);
+        std::optional<bool> answer;
+        if (round % 5 == 1) answer = round % 10 == 1;
+        auto read = [&](bool byte_by_byte) {
+            TestHost host;
+            host.range_answer = answer;
+            OmContext lib{host};
+            lib.read_whole_files = !byte_by_byte;
+            lib.set_data_buffer_size(buffer);
+            OmModule* m = lib.open_module(1, file, "rb");
+            if (!m) return std::string("no module");
+            if (byte_by_byte) std::setvbuf(m->stream, nullptr, _IONBF, 0);
+            for (int p : {9, 2, 3, 5}) lib.set_part(p, m);
+            lib.flush_data();
+            std::string out;
+            for (auto& r : host.runs) out += std::to_string(r.address) + ":" + hex(r.bytes) + " ";
+            for (auto& f : host.fatals) out += "fatal " + f.text;
+            for (auto& w : host.warnings) out += "warning " + w.text;
+            out += "at " + std::to_string(m->read_position) + " sum " + std::to_string(m->read_checksum) + " " +
+                   std::to_string(m->previous_read_checksum) + " last " + std::to_string(m->last_byte) + " address " +
+                   std::to_string(lib.data.current_address);
+            return out;
+        };
+        const std::string from_memory = read(false);
+        EXPECT_EQ(from_memory, read(true)) << "round " << round << ": " << part;
+        if (round == 0) {
+            // The first external's address, 0x123456, a byte at a time.
+            EXPECT_EQ(from_memory.find("fatal"), std::string::npos) << from_memory;
         }
     }
 }
