@@ -582,10 +582,13 @@ bool stays_as_is(const AsmContext& cx, const AsmExpr* e, int depth = 0) {
 
 }  // namespace
 
-void eval_in_place(AsmContext& cx, ExprRef& slot) {
+bool folds_to_itself(const AsmContext& cx, const AsmExpr* e) {
   // A constant folds to itself, and so does a label that stays a name.
-  if (is_const(slot.get()) || label_stays(cx, slot.get())) return;
-  if (cx.phase != AsmPhase::EndOfAssembly && stays_as_is(cx, slot.get())) return;
+  return is_const(e) || label_stays(cx, e) || (cx.phase != AsmPhase::EndOfAssembly && stays_as_is(cx, e));
+}
+
+void eval_in_place(AsmContext& cx, ExprRef& slot) {
+  if (folds_to_itself(cx, slot.get())) return;
   ExprRef r = eval_expr(cx, slot);
   if (r.get() != slot.get()) slot = std::move(r);
 }

@@ -162,6 +162,9 @@ inline AsmExpr* copy_node(const AsmExpr& e) {
 ExprRef eval_expr(AsmContext& cx, const ExprRef& e);
 // Replaces the slot's node by its folded form.
 void eval_in_place(AsmContext& cx, ExprRef& slot);
+// Whether eval_in_place leaves the tree as it is, decided without folding
+// (false says nothing).
+bool folds_to_itself(const AsmContext& cx, const AsmExpr* e);
 int check_label_space(AsmContext& cx, AsmExpr* e, SymbolEntry* space, bool report);
 
 inline bool is_const(const AsmExpr* e) { return e && e->op == OP_CONST; }

@@ -582,6 +582,71 @@ bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* va
   return true;
 }
 
+bool make_tree_plan(TreePlan& plan, const uint8_t* firsts, const uint8_t* widths, const bool* trees,
+                    const int32_t* numbers, size_t n) {
+  plan = TreePlan{};
+  if (n == 0 || n > size_t(TreePlan::kMost)) return false;
+  // settle_mixed's steps with every tree staying a tree: a tree is passed
+  // on as it is, a number range-checked (here: out of range, no plan) and
+  // merged with a number before it.
+  Mixed a[TreePlan::kMost];
+  bool any_tree = false;
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = Mixed{firsts[i], widths[i], int8_t(trees[i] ? int(i) : -1), trees[i] ? 0 : numbers[i]};
+    any_tree = any_tree || trees[i];
+  }
+  if (!any_tree) return false;
+  order_by_first(a, n);
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i) {
+    Mixed x = a[i];
+    if (x.source < 0) {
+      if (x.width < 32 && (x.value >> x.width) != 0 && (x.value >> x.width) != -1) return false;
+      if (out > 0 && a[out - 1].source < 0 &&
+          merge_constants(a[out - 1].first, a[out - 1].width, a[out - 1].value, x.first, x.width, x.value))
+        continue;
+    }
+    a[out++] = x;
+  }
+  int bits = 0;
+  for (size_t k = 0; k < out; ++k) bits = std::max(bits, a[k].first + a[k].width);
+  if (bits > 255) return false;
+  for (size_t k = 0; k < out; ++k) plan.out[k] = TreePlan::Settled{a[k].first, a[k].width, a[k].source, a[k].value};
+  plan.settled = uint8_t(out);
+  plan.bits = uint8_t(bits);
+  plan.count = uint8_t(n);
+  return true;
+}
+
+bool close_tree_item(AsmContext& cx, const TreePlan& plan) {
+  auto& fields = cx.statement_fields;
+  if (plan.count == 0 || fields.size() != plan.count || cx.settings.items || cx.reencoding) return false;
+  Segment& seg = current_seg(cx);
+  seg.uncertain = 1;
+  // Each tree as settle_mixed would leave it: folding gives it back as it
+  // is, it owes no check and its range check looks at no number.
+  for (size_t k = 0; k < plan.settled; ++k) {
+    if (plan.out[k].field < 0) continue;
+    const ItemField& f = fields[size_t(plan.out[k].field)];
+    const AsmExpr* e = f.value.get();
+    if (!e || f.check || is_const(e) || e->op == OP_MAP_PAIR || !folds_to_itself(cx, e)) return false;
+  }
+  const int mau = mau_width(cx);
+  const int size = (plan.bits + mau - 1) / mau;
+  StatementRecord* r = append_statement(cx, STMT_ITEM);
+  r->location = seg.location;
+  r->size = uint16_t(size);
+  Mixed m[TreePlan::kMost];
+  for (size_t k = 0; k < plan.settled; ++k) {
+    const TreePlan::Settled& o = plan.out[k];
+    m[k] = Mixed{o.first, o.width, o.field, o.value};
+  }
+  store_mixed(cx, r->fields, fields, m, plan.settled);
+  fields.clear();
+  end_item(cx, seg, *r, size);
+  return true;
+}
+
 [[noreturn]] static void bad_swap(AsmContext& cx, int count) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "Internal Error (xxxx) - Illegal swap value %d - swapbyte\n", count);

@@ -98,6 +98,19 @@ bool make_settle_plan(SettlePlan& plan, const uint8_t* firsts, const uint8_t* wi
 // instruction is encoded again). With `fit` the caller knows that every
 // value fits its field's width, and no range is checked.
 bool close_number_item(AsmContext& cx, const SettlePlan& plan, const int32_t* values, bool fit = false);
+// The plan by which a layout of numbers and trees (`trees[i]` whether list
+// field i is one; `numbers[i]` the number of each other) settles, as
+// close_item settles it while the trees fold to themselves: false, the
+// plan unused, where close_item would settle it otherwise (no tree, more
+// fields than a plan holds, a field of no width, a number out of range).
+bool make_tree_plan(TreePlan& plan, const uint8_t* firsts, const uint8_t* widths, const bool* trees,
+                    const int32_t* numbers, size_t n);
+// Closes the statement whose pending fields are laid out as the plan's, the
+// numbers its and the trees folding to themselves, as close_item closes it
+// (the pending list is emptied). False, nothing done, where close_item
+// would close it otherwise (a tree that folds or owes a check, with
+// -items, while an instruction is encoded again).
+bool close_tree_item(AsmContext& cx, const TreePlan& plan);
 int32_t swap_maus_value(AsmContext& cx, int32_t value, int mau_width, int count);
 ExprRef swap_maus_expr(AsmContext& cx, const ExprRef& e, int mau_width, int count);
 // Byte image of constant fields (listing and tests): bit 0 is 0x80 of byte 0.

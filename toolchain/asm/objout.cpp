@@ -657,7 +657,7 @@ class DataWriter {
     run_n_ = size_t(encode_number(run_ + run_n_, value) - run_);
   }
   // The number's one to five bytes at `p`; answers the end.
-  static uint8_t* encode_number(uint8_t* p, uint32_t value) {
+  [[gnu::always_inline]] static uint8_t* encode_number(uint8_t* p, uint32_t value) {
     if (value < 128) {
       *p++ = uint8_t(value);
       return p;

@@ -152,6 +152,23 @@ struct SettlePlan {
   uint8_t width[kMost] = {};
 };
 
+// The settling of a layout of number and tree fields, as close_item settles
+// it while every tree stays as it is (folds to itself) and owes no check:
+// the settled fields in order, each a number (a field's, or side by side
+// numbers merged) or the tree of list field `field`.
+struct TreePlan {
+  static constexpr int kMost = 8;
+  struct Settled {
+    uint8_t first = 0, width = 0;
+    int8_t field = -1;  // -1: `value` is the settled field's number
+    int32_t value = 0;
+  };
+  uint8_t count = 0;    // fields in the layout; 0: no plan
+  uint8_t settled = 0;  // settled fields
+  uint8_t bits = 0;     // the statement's bits: the highest last bit + 1
+  Settled out[kMost];
+};
+
 // One element of a data statement.
 struct DataEntry {
   uint16_t repeat = 1;

@@ -236,6 +236,9 @@ struct LineMemo : AsmExtension {
     std::vector<ExprRef> trees;
     int32_t instruction = -1;
     SettlePlan plan;  // its number fields' settling (count 0: none)
+    // With trees: their settling with the numbers while they fold to
+    // themselves (count 0: none).
+    TreePlan tree_plan;
     // Every constant field's value fits its width (those of the line's
     // integers are checked as they are worked out).
     bool constants_fit = false;
@@ -653,10 +656,31 @@ bool close_numbers_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo
   return close_number_item(cx, shape.plan, values, shape.constants_fit);
 }
 
+// A shape with trees whose other fields are its own numbers, none of its
+// trees owing a check: the plan of its settling (tree_plan).
+void plan_tree_shape(LineMemo::Shape& shape) {
+  const size_t n = shape.fields.size();
+  if (n > size_t(TreePlan::kMost)) return;
+  uint8_t firsts[TreePlan::kMost], widths[TreePlan::kMost];
+  bool trees[TreePlan::kMost];
+  int32_t numbers[TreePlan::kMost];
+  for (size_t i = 0; i < n; ++i) {
+    const LineMemo::Field& f = shape.fields[i];
+    if ((f.tree >= 0 && f.check) || (f.tree < 0 && f.program >= 0)) return;
+    firsts[i] = f.first;
+    widths[i] = f.width;
+    trees[i] = f.tree >= 0;
+    numbers[i] = f.constant;
+  }
+  make_tree_plan(shape.tree_plan, firsts, widths, trees, numbers, n);
+}
+
 // Gives the shape its settling plan when its fields are all numbers.
 void plan_shape(LineMemo::Shape& shape) {
   shape.plan = SettlePlan{};
   shape.constants_fit = false;
+  shape.tree_plan = TreePlan{};
+  if (!shape.trees.empty()) plan_tree_shape(shape);
   if (!shape.trees.empty() || shape.fields.empty() || shape.fields.size() > size_t(SettlePlan::kMost)) return;
   uint8_t firsts[SettlePlan::kMost], widths[SettlePlan::kMost];
   for (size_t i = 0; i < shape.fields.size(); ++i) {
@@ -906,7 +930,7 @@ void parse_statement_line(AsmContext& cx) {
     }
     if (!known.never && (memo.names == 0 || names_read_as_stand_ins(cx, memo)) && fields_of_shape(cx, memo, known)) {
       cx.current_instruction = known.instruction;
-      close_item(cx);
+      if (!close_tree_item(cx, known.tree_plan)) close_item(cx);
       cx.operand_number = 1;
       return;
     }
