@@ -540,30 +540,31 @@ inline void copy_few(uint8_t* to, const uint8_t* from, size_t n) {
 
 // The plain literal records from p[at] on (LR, one literal item of whole
 // bytes, then another LR at once) copied into buffer[write..): each while
-// its bytes end before the buffer's last byte and the next identifier is
-// at hand, stopping at the first record of another kind, at one followed by
-// another kind of record, at one that would fill the buffer, or at `last`.
-// The place of the record it stopped at; `write` and `address` moved past
-// the bytes copied. (Everything it needs is a local here, kept in
-// registers, where the loader's own loop keeps its many values in memory.)
-inline size_t copy_literal_records(const uint8_t* p, size_t at, size_t last, size_t have, uint8_t* buffer, size_t size,
+// its bytes end before the buffer's last byte and its next identifier
+// comes before `last`, stopping at the first record of another kind, at one
+// followed by another kind of record, at one that would fill the buffer, or
+// at one that reaches `last` (which the caller's loop takes as it takes any
+// other). p[at] comes before `last`. The place of the record it stopped at;
+// `write` and `address` moved past the bytes copied. (Everything it needs
+// is a local here, kept in registers, where the loader's own loop keeps its
+// many values in memory; the address moves as `write` does, once at the
+// end.)
+inline size_t copy_literal_records(const uint8_t* p, size_t at, size_t last, uint8_t* buffer, size_t size,
                                    size_t& write_io, uint32_t& address_io) {
     size_t write = write_io;
-    uint32_t address = address_io;
-    while (at < last) {
+    for (;;) {
         // The count's bytes straight from the count (a table's look-up
         // would be one more load in the chain from one record to the next).
         const unsigned b = p[at + 1];
         const size_t n = b >> 3;
         const size_t next = at + 2 + n;
-        if ((b & 0x87) != 0 || b == 0 || next >= have || write + n >= size || p[next] != om::LR) break;
+        if ((b & 0x87) != 0 || b == 0 || next >= last || write + n >= size || p[next] != om::LR) break;
         copy_few(buffer + write, p + at + 2, n);
         write += n;
-        address += static_cast<uint32_t>(n);
         at = next;
     }
+    address_io += static_cast<uint32_t>(write - write_io);
     write_io = write;
-    address_io = address;
     return at;
 }
 
@@ -645,7 +646,7 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             // Records followed by another such record, whose bytes leave
             // room in the buffer: copied in a loop of their own, which has
             // nothing else to keep.
-            at = copy_literal_records(p, at, last, have, buffer, size, write, address);
+            at = copy_literal_records(p, at, last, buffer, size, write, address);
             if (at >= last) break;
             // A byte count of whole bytes: a number of one byte, a multiple
             // of 8, not 0.
