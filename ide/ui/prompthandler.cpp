@@ -14,6 +14,12 @@ namespace {
 
 bool declined() { return debuggerState()->isEndingSession(); }
 
+// The windows belong to the user-interface thread. A request from another
+// thread (a firmware upgrade's connection, say) must not make or pump one
+// there: a message is handed over to be shown, the rest are declined, so the
+// caller's preset answer, or its own progress display, stands.
+bool offUiThread() { return !uiToolkit()->isUiThread(); }
+
 }  // namespace
 
 MainFramePromptRouterHandler::MainFramePromptRouterHandler() = default;
@@ -30,12 +36,16 @@ bool MainFramePromptRouterHandler::showMessage(const std::string& text, int kind
     const int icon = kind == XPROMPT_WARNING ? MB_ICONEXCLAMATION
                      : kind == XPROMPT_ERROR ? MB_ICONSTOP
                                              : MB_ICONINFORMATION;
+    if (offUiThread()) {
+        uiToolkit()->callAfter([text, icon] { uiToolkit()->messageBox(text, MB_OK | icon); });
+        return true;
+    }
     uiToolkit()->messageBox(text, MB_OK | icon);
     return true;
 }
 
 bool MainFramePromptRouterHandler::askQuestion(const std::string& text, int kind, int* answer, bool force) {
-    if (declined()) return false;
+    if (declined() || offUiThread()) return false;
     int buttons = 0;
     switch (kind) {
         case XPROMPT_OK_CANCEL: buttons = MB_OKCANCEL; break;
@@ -57,7 +67,7 @@ bool MainFramePromptRouterHandler::askQuestion(const std::string& text, int kind
 }
 
 bool MainFramePromptRouterHandler::promptText(const std::string& prompt, std::string& text, bool& canceled) {
-    if (declined() || isCommandsRunning()) return false;
+    if (declined() || offUiThread() || isCommandsRunning()) return false;
     BrowseDialog dialog;
     dialog.initialFolder = prompt;
     if (dialog.run()) {
@@ -90,7 +100,7 @@ std::string MainFramePromptRouterHandler::filterText(const XPromptFileFilters& f
 bool MainFramePromptRouterHandler::promptFileName(const std::string& title, bool mustExist, bool save,
                                                   const XPromptFileFilters& filters, std::string& path,
                                                   bool& canceled) {
-    if (declined() || isCommandsRunning()) return false;
+    if (declined() || offUiThread() || isCommandsRunning()) return false;
     unsigned flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (save) flags |= OFN_OVERWRITEPROMPT;
     if (mustExist) flags |= OFN_FILEMUSTEXIST;
@@ -118,7 +128,7 @@ bool MainFramePromptRouterHandler::promptFileName(const std::string& title, bool
 
 bool MainFramePromptRouterHandler::beginProgress(int, int low, int high, const std::string& title,
                                                  const std::string& text, bool cancelable, bool) {
-    if (declined() || m_progressDialog) return false;
+    if (declined() || offUiThread() || m_progressDialog) return false;
     auto dialog = std::make_unique<ProgressDlg>(title, cancelable);
     if (!dialog->view()) return false;
     dialog->show(true);
@@ -129,45 +139,45 @@ bool MainFramePromptRouterHandler::beginProgress(int, int low, int high, const s
 }
 
 bool MainFramePromptRouterHandler::setProgressStep(int, int step) {
-    if (declined() || !m_progressDialog) return false;
+    if (declined() || offUiThread() || !m_progressDialog) return false;
     m_progressDialog->setStep(step);
     return true;
 }
 
 bool MainFramePromptRouterHandler::stepProgress(int, const std::string& text) {
-    if (declined() || !m_progressDialog) return false;
+    if (declined() || offUiThread() || !m_progressDialog) return false;
     m_progressDialog->stepIt();
     if (!text.empty()) m_progressDialog->setText(text);
     return true;
 }
 
 bool MainFramePromptRouterHandler::setProgressPos(int, int position, const std::string& text) {
-    if (declined() || !m_progressDialog) return false;
+    if (declined() || offUiThread() || !m_progressDialog) return false;
     m_progressDialog->setPos(position);
     if (!text.empty()) m_progressDialog->setText(text);
     return true;
 }
 
 bool MainFramePromptRouterHandler::setProgressText(int, const std::string& text) {
-    if (declined() || !m_progressDialog) return false;
+    if (declined() || offUiThread() || !m_progressDialog) return false;
     m_progressDialog->setText(text);
     return true;
 }
 
 bool MainFramePromptRouterHandler::isProgressCanceled(int, bool& canceled) {
-    if (declined() || !m_progressDialog) return false;
+    if (declined() || offUiThread() || !m_progressDialog) return false;
     canceled = m_progressDialog->isCancelled();
     return true;
 }
 
 bool MainFramePromptRouterHandler::resetProgressCancel(int) {
-    if (declined() || !m_progressDialog) return false;
+    if (declined() || offUiThread() || !m_progressDialog) return false;
     m_progressDialog->resetCancel();
     return true;
 }
 
 bool MainFramePromptRouterHandler::endProgress(int) {
-    if (declined() || !m_progressDialog) return false;
+    if (declined() || offUiThread() || !m_progressDialog) return false;
     m_progressDialog->show(false);
     m_progressDialog.reset();
     return true;

@@ -3,6 +3,8 @@
 // scripts get instead.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "dialogs.h"
 #include "headless.h"
 #include "idestatus.h"
@@ -247,3 +249,27 @@ TEST(PathDialogs, StartFoldersAndResults) {
 }
 
 }  // namespace
+
+// A worker thread (a firmware upgrade's connection) gets no window made or
+// pumped on it: its message is shown later by the user-interface thread, and
+// its questions and progress are declined.
+TEST_F(PromptHandlerTest, RequestsFromAnotherThreadMakeNoWindowThere) {
+    bool shown = false, asked = true, progress = true;
+    int answer = XPROMPT_ANSWER_NO;
+    std::thread worker([&] {
+        shown = handler.showMessage("Connection lost", XPROMPT_ERROR);
+        asked = handler.askQuestion("Retry?", XPROMPT_YES_NO, &answer, true);
+        progress = handler.beginProgress(1, 0, 10, "Connecting", "", true, false);
+    });
+    worker.join();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(answer, XPROMPT_ANSWER_NO);
+    EXPECT_FALSE(progress);
+    EXPECT_EQ(ui.toolkit.lastProgress, nullptr);
+    EXPECT_TRUE(ui.toolkit.boxes.empty());
+    ui.toolkit.runPending();
+    ASSERT_EQ(ui.toolkit.boxes.size(), 1u);
+    EXPECT_EQ(ui.toolkit.boxes[0], "Connection lost");
+    EXPECT_EQ(ui.toolkit.styles[0], MB_OK | MB_ICONSTOP);
+}

@@ -285,6 +285,8 @@ TEST_F(FlashToolsProgramTest, FlashLoaderFileChecksumAndFirmwareUpgrade) {
     EXPECT_TRUE(waitFor([&] { return findWindow("^Firmware Upgrade$", 0).empty(); }, 120000));
     settle(600);
     saveScreenshot("flashloader-07-firmware-upgraded");
+    // The dialog also goes when the IDE does: say so, with what it wrote.
+    ASSERT_TRUE(ide.running()) << "the IDE ended during the upgrade:\n" << ide.output();
     EXPECT_EQ(cable->firmwareMajor(), 1);
     EXPECT_EQ(cable->firmwareMinor(), 5);
     // Its outcome on the Notice page, in order.
