@@ -574,6 +574,9 @@ bool stays_as_is(const AsmContext& cx, const AsmExpr* e, int depth = 0) {
     case OP_AND:
     case OP_OR:
     case OP_XOR:
+      // A number on the right (a mask, a shift count) stays as it is: its
+      // walk is not made.
+      if (is_const(e->right) && depth < 32) return !is_const(e->left) && stays_as_is(cx, e->left, depth + 1);
       return !(is_const(e->left) && is_const(e->right)) && stays_as_is(cx, e->left, depth + 1) &&
              stays_as_is(cx, e->right, depth + 1);
     default: return false;
