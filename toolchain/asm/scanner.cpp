@@ -1001,6 +1001,7 @@ PlainName plain_name_at(AsmContext& cx, size_t pos, bool add, bool with_scopes) 
     if (!symbol)
       for (char c : name) lower |= c >= 'a' && c <= 'z';
     if (!lower) {
+      out.unknown = !symbol && !add;
       if (!symbol && add) symbol = sym_add(cx, name, SYM_UNDEFINED);
       out.identifier = true;
       out.entry = symbol;

@@ -42,6 +42,10 @@ struct PlainName {
   size_t len = 1;
   bool identifier = false;
   SymbolEntry* entry = nullptr;
+  // An identifier read straight off the entries (no WITH scope) that has
+  // none: read again with `add` while no entry is made, it is given
+  // sym_add's new entry of its name (SYM_UNDEFINED).
+  bool unknown = false;
 };
 PlainName plain_name_at(AsmContext& cx, size_t pos, bool add, bool with_scopes = true);
 // Nothing to prepare: tokens are read in place in the line.

@@ -274,6 +274,8 @@ struct LineMemo : AsmExtension {
   int names = 0;
   size_t name_at[kMostNames] = {};
   SymbolEntry* entries[kMostNames] = {};
+  size_t name_len[kMostNames] = {};
+  bool name_unknown[kMostNames] = {};  // PlainName::unknown
   std::unique_ptr<SymbolEntry> name_stand_in[kMostNames];
   SymbolEntry* name_stand_ins[kMostNames] = {};
   // While a line is parsed: whether its instruction's fields were taken,
@@ -448,6 +450,8 @@ template <bool names>
         continue;
       }
       memo.name_at[memo.names] = i;
+      memo.name_len[memo.names] = name.len;
+      memo.name_unknown[memo.names] = name.unknown;
       memo.entries[memo.names++] = name.entry;
       out[k++] = LineMemo::kNameMarker;
       if (kShapeChars[static_cast<unsigned char>(c)] & kRegisterLetter)
@@ -841,12 +845,21 @@ namespace {
 // The entries of the line's names, each name not known before given its
 // entry now (as the parse would give it): true when every one is read as a
 // name not defined yet is read (reads_as_stand_in).
-bool names_read_as_stand_ins(AsmContext& cx, LineMemo& memo) {
+bool names_read_as_stand_ins(AsmContext& cx, LineMemo& memo, bool just_looked) {
+  bool read = !just_looked;  // a name read again with `add` (an entry may have been made)
   for (int k = 0; k < memo.names; ++k) {
     if (!memo.entries[k]) {
-      const PlainName name = plain_name_at(cx, memo.name_at[k], true, !directive_state(cx).with_stack.empty());
-      if (!name.identifier || !name.entry) return false;
-      memo.entries[k] = name.entry;
+      // Right after the look at the line (`just_looked`), a name it found
+      // no entry of is given its new one as reading it again would give
+      // it, while no entry has been made since.
+      if (memo.name_unknown[k] && !read) {
+        memo.entries[k] = sym_add(cx, std::string_view(cx.line.data() + memo.name_at[k], memo.name_len[k]), SYM_UNDEFINED);
+      } else {
+        const PlainName name = plain_name_at(cx, memo.name_at[k], true, !directive_state(cx).with_stack.empty());
+        if (!name.identifier || !name.entry) return false;
+        memo.entries[k] = name.entry;
+      }
+      read = true;
     }
     if (!reads_as_stand_in(memo.entries[k])) return false;
   }
@@ -928,7 +941,7 @@ void parse_statement_line(AsmContext& cx) {
       cx.operand_number = 1;
       return;
     }
-    if (!known.never && (memo.names == 0 || names_read_as_stand_ins(cx, memo)) && fields_of_shape(cx, memo, known)) {
+    if (!known.never && (memo.names == 0 || names_read_as_stand_ins(cx, memo, true)) && fields_of_shape(cx, memo, known)) {
       cx.current_instruction = known.instruction;
       if (!close_tree_item(cx, known.tree_plan)) close_item(cx);
       cx.operand_number = 1;
@@ -964,7 +977,7 @@ void parse_statement_line(AsmContext& cx) {
   if (cx.message_calls != messages || cx.errors != errors || cx.warnings != warnings) return;
   // A line whose names fold to more than names leaves the shape to a later
   // line.
-  if (memo.names > 0 && !names_read_as_stand_ins(cx, memo)) return;
+  if (memo.names > 0 && !names_read_as_stand_ins(cx, memo, false)) return;
   if (memo.names == 0)
     for (const ItemField& f : memo.fields)
       if (f.value || f.check) return never();

@@ -179,8 +179,18 @@ TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
       " SEGMENT DSEG\ndlab:\n SEGMENT CODE\n NOP\n" +
       uses("later") + uses("early") + uses("dlab") + " SEGMENT ABS2\n NOP\n SEGMENT CODE\n" + uses("early") +
       "later: NOP\n";
+  // Names first met on their line, one or two of them, the same one twice:
+  // each is given its entry as the line's parse would give it.
+  std::string first_met, defined;
+  for (int k = 0; k < 8; ++k) {
+    const std::string n = std::to_string(k);
+    first_met += " JP f" + n + "\n LD DE,u" + n + "+u" + n + "\n LD BC,u" + n + "-w" + n + "\n LD HL,w" + n +
+                 "\n CALL v" + n + "\n LD BC,x" + n + "-y" + n + "\n";
+    defined += "f" + n + ": NOP\nu" + n + ": NOP\nw" + n + ": NOP\nv" + n + ": NOP\nx" + n + ": NOP\ny" + n + ": NOP\n";
+  }
   const std::vector<Case> cases = {
       {"names", text, {"-cpu:vexap53"}},
+      {"names_first_met", first_met + defined + first_met, {"-cpu:vexap53"}},
       {"names_settled", settled, {"-cpu:vexap53"}},
       {"names_adl", " .ASSUME ADL=1\n" + text, {"-cpu:vexap53"}},
       {"names_nosdiopt", text, {"-cpu:vexap53", "-nosdiopt"}},
