@@ -290,10 +290,11 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
 
 // HL op BC of 24 bits (and, for 32 bits, E op A first): L with C and H
 // with B through A; then PUSH BC, INC SP, POP BC gives B the upper byte of
-// BC, the same of HL gives H its upper byte (with L the middle one, the
-// low result kept in C meanwhile), and PUSH HL, DEC SP, POP HL puts H and
-// L back a byte higher for LD L,C. The steps of SP keep the stack where it
-// was; what is read below the stack pointer is overwritten at once.
+// BC (the steps of SP keep the stack where it was), which goes into A and
+// is combined with the upper byte of HL where PUSH HL leaves it, at SP+2,
+// and POP HL brings it back: 28 cycles and 14 bytes for the upper bytes,
+// where taking HL's upper byte down into H and back up again through the
+// stack as well took 35 and 17.
 bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
   const InlineRow* row = nullptr;
   for (const InlineRow& r : kInlineWide)
@@ -339,19 +340,14 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
   emit(cx, ins::INC, {&sp});
   emit(cx, ins::POP, {&bc});
   emit(cx, ins::DEC, {&sp});
-  emit(cx, ins::LD, {&lo, &l});
+  emit(cx, ins::LD, {&areg, &hi});
+  Op at = fixed(cx, reg::HL, am::REGIND), two = imm(cx, 2);
   emit(cx, ins::PUSH, {&hl});
-  emit(cx, ins::INC, {&sp});
+  emit(cx, ins::LD, {&hl, &two});
+  emit(cx, ins::ADD, {&hl, &sp});
+  emit(cx, row->instruction, {&areg, &at});
+  emit(cx, ins::LD, {&at, &areg});
   emit(cx, ins::POP, {&hl});
-  emit(cx, ins::DEC, {&sp});
-  emit(cx, ins::LD, {&areg, &h});
-  emit(cx, row->instruction, {&areg, &hi});
-  emit(cx, ins::LD, {&h, &areg});
-  emit(cx, ins::PUSH, {&hl});
-  emit(cx, ins::DEC, {&sp});
-  emit(cx, ins::POP, {&hl});
-  emit(cx, ins::INC, {&sp});
-  emit(cx, ins::LD, {&l, &lo});
   if (width == 32) move32(cx, d, e);
   else move24(cx, d, hl);
   return true;

@@ -243,16 +243,15 @@ TEST_F(Arith, Logic) {
       {"scalarAND32", r("E", 32), r("C", 32), imm(-1), "LD HL,DE; LD E,C"},
       {"scalarAND32", r("E", 32), r("C", 32), imm(0xFFFFFF),
        "LD PC_TEMP24_1,DE; LD BC,PC_TEMP24_1; LD A,%0; LD E,A; LD HL,BC"},
-      // With speed 24 and 32 bits too: the upper bytes of the pairs
-      // through the stack, the low result kept in C meanwhile.
+      // With speed 24 and 32 bits too: the upper byte of BC through the
+      // stack into A, combined with HL's where PUSH HL leaves it.
       {"scalarOR24", r("DE"), r("BC"), r("DE"),
        "LD PC_TEMP24_2,BC; LD PC_TEMP24_3,DE; LD HL,PC_TEMP24_2; LD BC,PC_TEMP24_3; LD A,L; OR A,C; LD L,A; "
-       "LD A,H; OR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; LD C,L; PUSH HL; INC SP; POP HL; DEC SP; "
-       "LD A,H; OR A,B; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; LD L,C; LD DE,HL"},
+       "LD A,H; OR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; LD A,B; PUSH HL; LD HL,2; ADD HL,SP; "
+       "OR A,(HL); LD (HL),A; POP HL; LD DE,HL"},
       {"scalarXOR32", r("E", 32), r("E", 32), r("A", 32),
        "XOR A,E; LD E,A; LD A,L; XOR A,C; LD L,A; LD A,H; XOR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; "
-       "LD C,L; PUSH HL; INC SP; POP HL; DEC SP; LD A,H; XOR A,B; LD H,A; PUSH HL; DEC SP; POP HL; INC SP; "
-       "LD L,C"},
+       "LD A,B; PUSH HL; LD HL,2; ADD HL,SP; XOR A,(HL); LD (HL),A; POP HL"},
       // A constant goes in byte by byte as immediates: a byte of 0 leaves
       // its byte alone (the upper byte of HL, so no trip through the
       // stack), one of FFh complements it.

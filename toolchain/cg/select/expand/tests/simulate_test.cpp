@@ -379,6 +379,18 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
                                                     : c == 'O' ? x | y
                                                                : x ^ y; });
       }
+  // 24-bit logic of two values, neither a constant: the upper bytes meet
+  // on the stack, so values whose bytes differ in every bit. (Two 32-bit
+  // values take more registers than the cases can leave free; the programs
+  // run on the simulator check those.)
+  for (const char* op : {"scalarAND24", "scalarOR24", "scalarXOR24"})
+    for (int round = 0; round < 3; ++round) {
+      const char c = op[6];
+      const uint32_t x = round == 0 ? 0xFF00FFu : random(24), y = round == 0 ? 0x00FF00u : random(24);
+      binary(op, 24, x, anywhere, y, {REG, MEM}, [=](uint32_t a, uint32_t b) {
+        return c == 'A' ? a & b : c == 'O' ? a | b : a ^ b;
+      });
+    }
 
   // Multiplication by MLT and by additions.
   for (const char* op : {"scalarMULU8", "scalarMULS8"})
