@@ -237,8 +237,9 @@ struct LineMemo : AsmExtension {
     int32_t instruction = -1;
     SettlePlan plan;  // its number fields' settling (count 0: none)
     // With trees: their settling with the numbers while they fold to
-    // themselves (count 0: none).
+    // themselves (count 0: none), and whether they are chains (ChainCopy).
     TreePlan tree_plan;
+    bool chains = false;
     // Every constant field's value fits its width (those of the line's
     // integers are checked as they are worked out).
     bool constants_fit = false;
@@ -596,6 +597,75 @@ struct TreeCopy {
   }
 };
 
+// TreeCopy for a shape whose trees are chains: each node an operator over
+// a node of the chain on its left and a leaf without a name on its right
+// (a mask, a shift count), the last a name's stand-in; no operator node in
+// two places, at most 16 nodes to copy in all (TreeCopy's look-ups then
+// find every one it has copied). Such a copy makes the same nodes, shared
+// the same way, without looking each node up among those copied.
+struct ChainCopy {
+  explicit ChainCopy(const LineMemo& m) : memo(m) {}
+  const LineMemo& memo;
+  int count = 0;
+  const AsmExpr* from[16];  // the names' nodes copied so far, and their copies
+  AsmExpr* to[16];
+
+  AsmExpr* copy(const AsmExpr* e) {
+    if (!e->left) {
+      for (int k = 0; k < count; ++k)
+        if (from[k] == e) return to[k];
+      AsmExpr* n = copy_node(*e);
+      for (int k = 0; k < memo.names; ++k)
+        if (e->symbol == memo.name_stand_ins[k]) n->symbol = memo.entries[k];
+      from[count] = e;
+      to[count++] = n;
+      return n;
+    }
+    AsmExpr* n = copy_node(*e);
+    n->left = copy(e->left);
+    n->right = e->right;
+    ExprRef::retain(n->left);
+    ExprRef::retain(n->right);
+    return n;
+  }
+};
+
+bool is_name_stand_in(const LineMemo& memo, const AsmExpr* e) {
+  for (int k = 0; k < memo.names; ++k)
+    if (e->symbol && e->symbol == memo.name_stand_ins[k]) return true;
+  return false;
+}
+
+// Whether every tree of the shape is a chain ChainCopy copies.
+bool chain_trees(const LineMemo& memo, const LineMemo::Shape& shape) {
+  const AsmExpr* copied[16];
+  int count = 0;
+  auto met = [&](const AsmExpr* e) {
+    for (int k = 0; k < count; ++k)
+      if (copied[k] == e) return true;
+    return false;
+  };
+  for (const ExprRef& tree : shape.trees) {
+    for (const AsmExpr* e = tree.get();; e = e->left) {
+      if (!e) return false;
+      const bool name = is_name_stand_in(memo, e);
+      if (!e->left && !e->right) {
+        if (!name) return false;
+        if (!met(e)) {
+          if (count == 16) return false;
+          copied[count++] = e;
+        }
+        break;
+      }
+      const AsmExpr* r = e->right;
+      if (name || !e->left || !r || r->left || r->right || is_name_stand_in(memo, r) || met(e) || count == 16)
+        return false;
+      copied[count++] = e;
+    }
+  }
+  return true;
+}
+
 // The shape's fields worked out from the line's integers (and names) into
 // cx.statement_fields, when the line's parse would give no message for
 // them (its operands' class checks, its fields' ranges, folding). False
@@ -630,9 +700,11 @@ bool fields_of_shape(AsmContext& cx, const LineMemo& memo, const LineMemo::Shape
   out.clear();
   if (out.capacity() < shape.fields.size()) out.reserve(shape.fields.size());
   TreeCopy trees(memo);
+  ChainCopy chains(memo);
   for (const LineMemo::Field& f : shape.fields) {
     if (f.tree >= 0) {
-      ItemField& x = out.emplace_back(f.first, f.width, ExprRef(trees.copy(shape.trees[size_t(f.tree)].get())));
+      const AsmExpr* tree = shape.trees[size_t(f.tree)].get();
+      ItemField& x = out.emplace_back(f.first, f.width, ExprRef(shape.chains ? chains.copy(tree) : trees.copy(tree)));
       x.check = f.check;
       x.check_operand = f.check_operand;
       continue;
@@ -998,6 +1070,7 @@ void parse_statement_line(AsmContext& cx) {
   known.trees = std::move(shape.trees);
   known.instruction = shape.instruction;
   plan_shape(known);
+  known.chains = !known.trees.empty() && chain_trees(memo, known);
 }
 
 namespace {
