@@ -235,13 +235,25 @@ OmVariable* OmContext::find_variable(const std::string& name, OmModule* m) {
     return found;
 }
 
+namespace {
+
+// find_variable(letter, number, m) for what is not packed, by the name's
+// text: out of the line of the usual look-up, whose every call would
+// otherwise make room for the text.
+[[gnu::noinline, gnu::cold]] OmVariable* find_variable_by_text(OmContext& lib, char letter, uint32_t number,
+                                                                OmModule* m) {
+    char text[1 + 10] = {letter};
+    const char* end = std::to_chars(text + 1, text + sizeof text, number).ptr;
+    return lib.find_variable(std::string(text, static_cast<size_t>(end - text)), m);
+}
+
+}  // namespace
+
 OmVariable* OmContext::find_variable(char letter, uint32_t number, OmModule* m) {
-    // Names of up to nine digits are packed with their letter (numbered_name).
-    if (number > 999999999u) return find_variable(std::string(1, letter) + std::to_string(number), m);
-    if (!m) {
-        fatal(71);
-        return nullptr;
-    }
+    // Names of up to nine digits are packed with their letter (numbered_name);
+    // the text's look-up also reports a missing module.
+    if (number > 999999999u || !m) [[unlikely]]
+        return find_variable_by_text(*this, letter, number, m);
     const int upper = static_cast<unsigned char>(upper_letter(letter));
     for (OmVariable* v = m->numbered_variables.newest(static_cast<uint64_t>(upper) << 32 | number); v; v = v->older) {
         // The same number: the names differ at most in the letter's case.
