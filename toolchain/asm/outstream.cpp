@@ -313,6 +313,28 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
   return true;
 }
 
+// The usual field final_as_is finds final (fold_now then keeps it as it
+// is): a label final in a relocatable segment, no external, under
+// operators with a number on their right (a mask, a shift count); told
+// without fold_now's walk and its list of labels. False says nothing.
+inline bool final_label_field(AsmContext& cx, const AsmExpr* e) {
+  for (int depth = 0; depth < 8 && e && e->right && is_const(e->right); ++depth) {
+    switch (e->op) {
+      case OP_ADD:
+      case OP_AND:
+      case OP_OR:
+      case OP_XOR:
+      case OP_SHR:
+      case OP_SHL:
+      case OP_MUL: e = e->left; continue;
+      default: return false;
+    }
+  }
+  if (!is_symbol_ref(e) || e->aux) return false;
+  const SymbolEntry* s = e->symbol;
+  return s && s->scope != SCOPE_EXTERNAL && final_label(cx, s) && !s->place->seg->absolute;
+}
+
 // Whether the record's output is final now (its location is settled).
 [[gnu::always_inline]] inline bool record_ready(AsmContext& cx, OutputStream& os, StatementRecord* r) {
   if (r->owner && r->owner->seg && !(r->stream_marks & (STREAM_SETTLED | STREAM_DEFERRED))) return false;
@@ -323,7 +345,8 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
       for (ItemField& f : r->fields) {
         if (is_const(f.value.get())) {
           if (!in_range(f.value->value, f.width)) return false;
-        } else if (!is_float(f.value.get()) && !fold_now(cx, os, r, f.value, f.width, true, &f)) {
+        } else if (!is_float(f.value.get()) && !final_label_field(cx, f.value.get()) &&
+                   !fold_now(cx, os, r, f.value, f.width, true, &f)) {
           return false;
         }
       }
