@@ -23,9 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace velmora::platform {
-class FilePrefetch;
-}
+#include "files.h"
 
 namespace velmora::objlib {
 
@@ -944,5 +942,42 @@ private:
     std::vector<std::unique_ptr<CallGraphFunction>> functions_;  // front = most recent
     uint32_t next_function_number_ = 1;
 };
+
+// The look at the bytes ahead and their taking, here where every reader of
+// numbers, names and values inlines them: they are asked for at almost every
+// item of a module, each time for a few bytes.
+inline const uint8_t* OmContext::bytes_ahead(OmModule* m, size_t& n) {
+    if (!m->image) return platform::bufferedSpan(m->stream, n);
+    // Bytes handed back come first: none is had at once before them.
+    const size_t at = static_cast<size_t>(m->read_position);
+    n = at < m->image_size && m->handed_back.empty() ? m->image_size - at : 0;
+    return n ? m->image_bytes + at : nullptr;
+}
+
+inline void OmContext::skip_ahead(OmModule* m, size_t n) {
+    if (!m->image) platform::skipBuffered(m->stream, n);
+}
+
+inline void OmContext::take_ahead_and_look(OmModule* m, const uint8_t* bytes, size_t n) {
+    uint8_t sum = m->read_checksum;
+    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    m->read_checksum = m->previous_read_checksum = sum;
+    m->read_position += static_cast<long>(n);
+    m->last_byte = bytes[n];
+    skip_ahead(m, n);
+}
+
+inline void OmContext::take_ahead(OmModule* m, const uint8_t* bytes, size_t n) {
+    uint8_t sum = m->read_checksum, before = sum;
+    for (size_t i = 0; i < n; ++i) {
+        before = sum;
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    }
+    m->previous_read_checksum = before;
+    m->read_checksum = sum;
+    m->read_position += static_cast<long>(n);
+    if (n) m->last_byte = bytes[n - 1];
+    skip_ahead(m, n);
+}
 
 }  // namespace velmora::objlib
