@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <string>
@@ -2311,9 +2312,24 @@ enum class Way { On, Dead, Live };
 // or being walked, on the way that reached it first. Inline assembly, a
 // computed jump, the end of the code or a long way leave the answer open
 // (false).
+// The labels of a section by symbol, for walks that look many up.
+struct LabelIndex {
+  std::vector<std::pair<const IrSymbol*, CgInstr*>> labels;
+  LabelIndex(CgContext& cx, int section) {
+    for (CgInstr* e = cx.sections[section].first; e; e = e->next)
+      if (is_label(e)) labels.emplace_back(e->extra.label, e);
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  CgInstr* find(const IrSymbol* label) const {
+    auto at = std::lower_bound(labels.begin(), labels.end(), label,
+                               [](const auto& entry, const IrSymbol* l) { return entry.first < l; });
+    return at != labels.end() && at->first == label ? at->second : nullptr;
+  }
+};
+
 template <class State, class Step>
 bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& step, int& budget,
-               std::vector<std::pair<CgInstr*, State>>* seen = nullptr) {
+               std::vector<std::pair<CgInstr*, State>>* seen = nullptr, const LabelIndex* index = nullptr) {
   std::vector<std::pair<CgInstr*, State>> own;
   if (!seen) seen = &own;
   for (; j; j = j->next) {
@@ -2324,7 +2340,7 @@ bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& 
     const uint32_t f = instruction_flags(j);
     if (!(f & iflag::JUMP) || (f & iflag::RETURN)) continue;
     const IrSymbol* t = label_target(j);
-    CgInstr* target = t ? label_item(cx, section, t) : nullptr;
+    CgInstr* target = !t ? nullptr : index ? index->find(t) : label_item(cx, section, t);
     if (!target) return false;
     const bool again = std::find(seen->begin(), seen->end(), std::pair<CgInstr*, State>{target, state}) != seen->end();
     if (!again) seen->push_back({target, state});
@@ -2333,7 +2349,7 @@ bool every_way(CgContext& cx, int section, CgInstr* j, State state, const Step& 
       j = target;
       continue;
     }
-    if (!again && !every_way(cx, section, target, state, step, budget, seen)) return false;
+    if (!again && !every_way(cx, section, target, state, step, budget, seen, index)) return false;
   }
   return false;
 }
@@ -3103,6 +3119,74 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
   if (!anyRead && !stores.empty()) cx.frameSize = 0;  // every store went
 }
 
+// A store to a local's bytes below IX that every way on from it writes
+// again before any of them is read, or that meets the function's return
+// first, goes: a long summed in the frame and then in registers, stored at
+// each step, keeps only its last store before the next read. The function
+// is taken on the same terms as above (its frame only ever reached through
+// (IX+d) within reach, no inline assembly): a call of a function cannot
+// read the frame then, and one of a run-time routine only where its
+// contract reads IX. An instruction that reads any of the bytes not yet
+// written again, a pair's access three bytes and a byte's one, keeps the
+// store; so does a computed jump, the end of the code or a long way.
+void drop_overwritten_frame_stores(CgContext& cx, int section) {
+  constexpr int32_t kReach = 128;
+  if (cx.sw.noOpt || cx.sw.debug || cx.frameSize < -kReach) return;
+  auto ix_operand = [](const CgOperandImage* o) { return o && o->mode != 0 && o->reg && register_of(o) == reg::IX; };
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return;
+    if (e->kind != CgInstr::Instruction) continue;
+    CgInstr* x = instruction_of(e);
+    for (int k = 0; k < x->operandCount; ++k)
+      if (ix_operand(x->operands[k]) && x->operands[k]->mode != am::INDEXED) return;
+  }
+  // The bytes LD (IX+d), x stores: [d, d+3) for a pair.
+  auto stored_bytes = [&](CgInstr* e, int32_t& from, int32_t& to) {
+    if (!is(e, ins::LD) || instruction_of(e)->operandCount != 2 || !is_indexed(opnd(e, 0), reg::IX)) return false;
+    from = opnd(e, 0)->value;
+    const bool pair = is_register_operand(opnd(e, 1)) && cx.registers[size_t(reg_at(e, 1))].width > 8;
+    to = from + (pair ? 3 : 1);
+    return true;
+  };
+  std::optional<LabelIndex> index;  // made at the first store walked
+  for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
+    next = e->next;
+    int32_t from = 0, to = 0;
+    if (!stored_bytes(e, from, to) || to > 0 || is_volatile_memory(cx, *opnd(e, 0))) continue;
+    const uint32_t all = (1u << (to - from)) - 1;
+    auto step = [&](CgInstr* j, uint32_t& written) {
+      const uint32_t f = instruction_flags(j);
+      if (f & iflag::CALL)
+        if (const int k = listed_routine_of_call(cx, j); k >= 0 && bitset_test(routine_sets(cx, k).reads, reg::IX))
+          return Way::Live;
+      CgInstr* x = instruction_of(j);
+      bool framed = false;
+      for (int k = 0; k < x->operandCount && !framed; ++k) framed = ix_operand(x->operands[k]);
+      int32_t a = 0, b = 0;
+      if (framed && stored_bytes(j, a, b)) {
+        for (int32_t at = std::max(a, from); at < std::min(b, to); ++at) written |= 1u << (at - from);
+        if (written == all) return Way::Dead;
+      } else if (framed) {
+        bool pairAccess = false;
+        for (int k = 0; k < x->operandCount && k < 3; ++k)
+          pairAccess = pairAccess || (is_register_operand(x->operands[k]) && width_of(x->operands[k]->reg) > 8);
+        for (int k = 0; k < x->operandCount; ++k) {
+          const CgOperandImage* o = x->operands[k];
+          if (!ix_operand(o)) continue;
+          for (int32_t at = std::max(o->value, from); at < std::min(o->value + (pairAccess ? 3 : 1), to); ++at)
+            if (!(written >> (at - from) & 1)) return Way::Live;
+        }
+      }
+      if ((f & iflag::RETURN) && condition_of(j) < 0) return Way::Dead;
+      return Way::On;
+    };
+    int budget = 40;
+    if (!index) index.emplace(cx, section);
+    if (every_way<uint32_t>(cx, section, e->next, 0u, step, budget, nullptr, &*index))
+      delete_instruction(cx, e, nullptr);
+  }
+}
+
 // IX, IXH, IXL, IXU; IY, IYH, IYL, IYU.
 bool is_ix_register(int r) { return r == reg::IX || r == 26 || r == 27 || r == 34; }
 bool is_iy_register(int r) { return r == reg::IY || r == 28 || r == 29 || r == 35; }
@@ -3525,6 +3609,7 @@ void peephole(CgContext& cx, int section) {
   copies_back(cx, section);
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
+  drop_overwritten_frame_stores(cx, section);
   combine_on_carry(cx, section);
   test_bits_in_place(cx, section);
   shift_before_bit_test(cx, section);

@@ -423,8 +423,10 @@ const RuleCase kCases[] = {
     {"the bytes of a long shifted in the frame go through hl", Late, "SRL (IX-1)\nRR (IX-2)\nRR (IX-3)\nRR (IX-4)\nRET",
      "LEA\tHL,IX+%FFFFFFFF\nSRL\t(HL)\nDEC\tHL\nRR\t(HL)\nDEC\tHL\nRR\t(HL)\nDEC\tHL\nRR\t(HL)\nRET\n"},
     {"bytes changed through a go through hl, which steps up", Late,
-     "LD A, (IX-4)\nXOR A, 32\nLD (IX-4), A\nLD A, (IX-3)\nXOR A, 131\nLD (IX-3), A\nRET",
-     "LEA\tHL,IX+%FFFFFFFC\nLD\tA,(HL)\nXOR\tA,%20\nLD\t(HL),A\nINC\tHL\nLD\tA,(HL)\nXOR\tA,%83\nLD\t(HL),A\nRET\n"},
+     "LD A, (IX-4)\nXOR A, 32\nLD (IX-4), A\nLD A, (IX-3)\nXOR A, 131\nLD (IX-3), A\nCALL @g\nLD BC, (IX-4)\n"
+     "LD (IX+6), BC\nRET",
+     "LEA\tHL,IX+%FFFFFFFC\nLD\tA,(HL)\nXOR\tA,%20\nLD\t(HL),A\nINC\tHL\nLD\tA,(HL)\nXOR\tA,%83\nLD\t(HL),A\n"
+     "CALL\tg\nLD\tBC,(IX+%FFFFFFFC)\nLD\t(IX+%6),BC\nRET\n"},
     {"the bytes stay in the frame where hl is read after", Late,
      "SRL (IX-1)\nRR (IX-2)\nRR (IX-3)\nRR (IX-4)\nLD (IX+3), HL\nRET",
      "SRL\t(IX+%FFFFFFFF)\nRR\t(IX+%FFFFFFFE)\nRR\t(IX+%FFFFFFFD)\nRR\t(IX+%FFFFFFFC)\nLD\t(IX+%3),HL\nRET\n"},
@@ -622,6 +624,37 @@ TEST_F(LatePass, AByteLoadKeepsOnlyTheStoreOfItsByte) {
 TEST_F(LatePass, APairLoadKeepsTheStoresItReaches) {
   EXPECT_EQ(late("LD (IX-6), BC\nLD (IX-7), D\nCALL @g\nLD HL, (IX-7)\nLD (IX+3), HL\nRET", -7),
             "LD\t(IX+%FFFFFFFA),BC\nLD\t(IX+%FFFFFFF9),D\nCALL\tg\nLD\tHL,(IX+%FFFFFFF9)\nLD\t(IX+%3),HL\nRET\n");
+}
+
+// A store whose bytes every way on writes again before reading them, or
+// that meets the return first, goes; one that some way reads first stays,
+// and so does one that is written again only in part.
+TEST_F(LatePass, AStoreWrittenAgainOnEveryWayBeforeItsReadGoes) {
+  EXPECT_EQ(late("LD HL, (IX-3)\nINC HL\nLD (IX-3), HL\nJR Z, L2\nLD (IX-3), DE\nJR L3\nL2:\nLD (IX-3), BC\nL3:\n"
+                 "CALL @g\nLD HL, (IX-3)\nLD (IX+6), HL\nRET",
+                 -3),
+            "LD\tHL,(IX+%FFFFFFFD)\nINC\tHL\nJR\tZ,L2\nLD\t(IX+%FFFFFFFD),DE\nJR\tL3\nL2:\nLD\t(IX+%FFFFFFFD),BC\n"
+            "L3:\nCALL\tg\nLD\tHL,(IX+%FFFFFFFD)\nLD\t(IX+%6),HL\nRET\n");
+}
+
+TEST_F(LatePass, AStoreThatOneWayReadsFirstStays) {
+  EXPECT_EQ(late("LD HL, (IX-3)\nINC HL\nLD (IX-3), HL\nJR Z, L2\nLD (IX-3), DE\nJR L3\nL2:\nLD A, (IX-2)\n"
+                 "LD (IX+9), A\nLD (IX-3), BC\nL3:\nCALL @g\nLD HL, (IX-3)\nLD (IX+6), HL\nRET",
+                 -3),
+            "LD\tHL,(IX+%FFFFFFFD)\nINC\tHL\nLD\t(IX+%FFFFFFFD),HL\nJR\tZ,L2\nLD\t(IX+%FFFFFFFD),DE\nJR\tL3\nL2:\n"
+            "LD\tA,(IX+%FFFFFFFE)\nLD\t(IX+%9),A\nLD\t(IX+%FFFFFFFD),BC\nL3:\nCALL\tg\nLD\tHL,(IX+%FFFFFFFD)\n"
+            "LD\t(IX+%6),HL\nRET\n");
+}
+
+TEST_F(LatePass, AStoreMetByTheReturnGoes) {
+  EXPECT_EQ(late("LD HL, (IX-3)\nINC HL\nLD (IX+6), HL\nLD (IX-3), HL\nRET", -3),
+            "LD\tHL,(IX+%FFFFFFFD)\nINC\tHL\nLD\t(IX+%6),HL\nRET\n");
+}
+
+TEST_F(LatePass, AStoreWrittenAgainInPartStays) {
+  EXPECT_EQ(late("LD HL, (IX-3)\nINC HL\nLD (IX-3), HL\nLD (IX-3), C\nCALL @g\nLD DE, (IX-3)\nLD (IX+6), DE\nRET", -3),
+            "LD\tHL,(IX+%FFFFFFFD)\nINC\tHL\nLD\t(IX+%FFFFFFFD),HL\nLD\t(IX+%FFFFFFFD),C\nCALL\tg\n"
+            "LD\tDE,(IX+%FFFFFFFD)\nLD\t(IX+%6),DE\nRET\n");
 }
 
 TEST_F(FrameStores, AFramePastTheReachKeepsItsStoresAndItsSize) {
