@@ -1036,8 +1036,9 @@ bool same_form(const FixupForm& a, const FixupForm& b) {
   return true;
 }
 
-// The number of `form` among the forms kept (added when new).
-uint32_t form_number(OutputStream& os, const FixupForm& form) {
+// The number of `form` among the forms kept (added when new), found by
+// its hash.
+uint32_t form_number_kept(OutputStream& os, const FixupForm& form) {
   size_t h = std::hash<const void*>()(form.instruction);
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
   mix(uint64_t(reinterpret_cast<uintptr_t>(form.owner)));
@@ -1055,6 +1056,17 @@ uint32_t form_number(OutputStream& os, const FixupForm& form) {
   uint32_t n = uint32_t(os.fixup_forms.size());
   os.fixup_forms.push_back(form);
   os.fixup_form_index.emplace(h, n);
+  return n;
+}
+
+// The number of `form` among the forms kept (added when new). The two
+// forms met last are asked first: lines of a few instructions take turns.
+uint32_t form_number(OutputStream& os, const FixupForm& form) {
+  for (uint32_t n : os.recent_forms)
+    if (n < os.fixup_forms.size() && same_form(os.fixup_forms[n], form)) return n;
+  const uint32_t n = form_number_kept(os, form);
+  os.recent_forms[1] = os.recent_forms[0];
+  os.recent_forms[0] = n;
   return n;
 }
 
