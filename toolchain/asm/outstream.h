@@ -245,7 +245,7 @@ struct OutputStream : RecordListener, AsmExtension {
   size_t fixups_waiting = 0;                                   // lines that wait as a fix-up now
   std::vector<FixupForm> fixup_forms;                          // each form once
   std::unordered_multimap<size_t, uint32_t> fixup_form_index;  // by a hash of the form
-  uint32_t recent_forms[2] = {UINT32_MAX, UINT32_MAX};          // the forms met last, the latest first
+  uint32_t recent_forms[2] = {UINT32_MAX, UINT32_MAX};         // the forms met last, the latest first
   bool spills_open = false;
   size_t fill_batch_bytes = size_t(1) << 16;  // the filled holes' bytes gathered before they go to a file
   int64_t records_done = 0;                   // records completed while the source was read

@@ -925,7 +925,8 @@ bool names_read_as_stand_ins(AsmContext& cx, LineMemo& memo, bool just_looked) {
       // no entry of is given its new one as reading it again would give
       // it, while no entry has been made since.
       if (memo.name_unknown[k] && !read) {
-        memo.entries[k] = sym_add(cx, std::string_view(cx.line.data() + memo.name_at[k], memo.name_len[k]), SYM_UNDEFINED);
+        memo.entries[k] =
+            sym_add(cx, std::string_view(cx.line.data() + memo.name_at[k], memo.name_len[k]), SYM_UNDEFINED);
       } else {
         const PlainName name = plain_name_at(cx, memo.name_at[k], true, !directive_state(cx).with_stack.empty());
         if (!name.identifier || !name.entry) return false;
@@ -1013,7 +1014,8 @@ void parse_statement_line(AsmContext& cx) {
       cx.operand_number = 1;
       return;
     }
-    if (!known.never && (memo.names == 0 || names_read_as_stand_ins(cx, memo, true)) && fields_of_shape(cx, memo, known)) {
+    if (!known.never && (memo.names == 0 || names_read_as_stand_ins(cx, memo, true)) &&
+        fields_of_shape(cx, memo, known)) {
       cx.current_instruction = known.instruction;
       if (!close_tree_item(cx, known.tree_plan)) close_item(cx);
       cx.operand_number = 1;
