@@ -14,7 +14,7 @@ namespace ieee = velmora::formats::ieee695;
 
 namespace {
 
-constexpr size_t kStackLimit = 25;
+constexpr size_t kStackLimit = OmContext::kStackLimit;
 
 uint32_t mask(uint32_t lo, uint32_t hi) {
     uint32_t top = hi >= 31 ? ~0u : (1u << (hi + 1)) - 1;
@@ -22,15 +22,6 @@ uint32_t mask(uint32_t lo, uint32_t hi) {
 }
 
 }  // namespace
-
-void OmContext::push(uint32_t v, int kind, bool known) {
-    if (stack_.size() >= kStackLimit) {
-        fatal(80);
-        abort_ = true;
-        return;
-    }
-    stack_.push_back({v, kind, known});
-}
 
 OmContext::StackEntry OmContext::pop() {
     if (stack_.empty()) {

@@ -508,6 +508,8 @@ public:
 // Process-wide state of the library for one program.
 class OmContext {
 public:
+    // The values an expression may hold at once on its evaluation stack.
+    static constexpr size_t kStackLimit = 25;
     explicit OmContext(OmHost& host);
     ~OmContext();
     OmContext(const OmContext&) = delete;
@@ -942,6 +944,17 @@ private:
     std::vector<std::unique_ptr<CallGraphFunction>> functions_;  // front = most recent
     uint32_t next_function_number_ = 1;
 };
+
+// A value onto the evaluation stack, which every expression's value goes
+// through (most are a lone number).
+inline void OmContext::push(uint32_t v, int kind, bool known) {
+    if (stack_.size() >= kStackLimit) [[unlikely]] {
+        fatal(80);
+        abort_ = true;
+        return;
+    }
+    stack_.push_back({v, kind, known});
+}
 
 // The look at the bytes ahead and their taking, here where every reader of
 // numbers, names and values inlines them: they are asked for at almost every
