@@ -956,6 +956,22 @@ inline void OmContext::push(uint32_t v, int kind, bool known) {
     stack_.push_back({v, kind, known});
 }
 
+// The ends of a record's lists, looked for after every field of every
+// record.
+inline bool OmContext::list_ends(OmModule* m, bool brackets) {
+    int b = peek_byte(m);
+    if (m->at_eof || om::is_record_id(b)) return true;
+    return brackets && (b == om::kCloseSigned || b == om::kCloseUnsigned || b == om::kCloseUnchecked);
+}
+
+inline bool OmContext::list_continues(OmModule* m, long& last) {
+    // A field that could not be read leaves the position where it was: the
+    // list ends there, and the record reader moves on from that byte.
+    if (m->read_position == last) return false;
+    last = m->read_position;
+    return !list_ends(m);
+}
+
 // The look at the bytes ahead and their taking, here where every reader of
 // numbers, names and values inlines them: they are asked for at almost every
 // item of a module, each time for a few bytes.

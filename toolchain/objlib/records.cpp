@@ -54,20 +54,6 @@ int OmContext::look_at_byte(OmModule* m) {
     return b;
 }
 
-bool OmContext::list_ends(OmModule* m, bool brackets) {
-    int b = peek_byte(m);
-    if (m->at_eof || om::is_record_id(b)) return true;
-    return brackets && (b == om::kCloseSigned || b == om::kCloseUnsigned || b == om::kCloseUnchecked);
-}
-
-bool OmContext::list_continues(OmModule* m, long& last) {
-    // A field that could not be read leaves the position where it was: the
-    // list ends there, and the record reader moves on from that byte.
-    if (m->read_position == last) return false;
-    last = m->read_position;
-    return !list_ends(m);
-}
-
 void OmContext::skip_to_record(OmModule* m) {
     while (!list_ends(m)) om_get_byte(m);
 }
