@@ -13,8 +13,11 @@
 // 16-byte aligned and take the room they would have taken there.
 //
 // Builds with a checking allocator (address or thread sanitizer) keep
-// theirs: it must see every block to check it.
-#include <cstddef>
+// theirs as operator new and delete: it must see every block to check it.
+// The blocks' own functions are built in every build, so that their test
+// runs under the checkers too.
+#include "smallblocks.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -26,8 +29,6 @@
 #define VELMORA_CHECKED_HEAP 1
 #endif
 #endif
-
-#if !defined(VELMORA_CHECKED_HEAP)
 
 namespace {
 
@@ -51,6 +52,10 @@ struct Blocks {
 thread_local Blocks blocks;
 
 inline uint64_t& class_word(void* block) { return *reinterpret_cast<uint64_t*>(static_cast<char*>(block) - 8); }
+
+}  // namespace
+
+namespace velmora::link::smallblocks {
 
 void* take(size_t size) {
     const size_t c = (size + 7) / 16;
@@ -94,6 +99,15 @@ void give(void* block) noexcept {
     f->next = b.free[c];
     b.free[c] = f;
 }
+
+}  // namespace velmora::link::smallblocks
+
+#if !defined(VELMORA_CHECKED_HEAP)
+
+namespace {
+
+using velmora::link::smallblocks::give;
+using velmora::link::smallblocks::take;
 
 void* take_or_throw(size_t size) {
     for (;;) {

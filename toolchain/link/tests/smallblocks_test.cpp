@@ -1,7 +1,9 @@
-// The linker's operator new and delete (smallblocks.cpp), which this test
-// program is linked with as the linker is: blocks of every size, made and
-// freed in any order on several threads at once, are aligned, hold what
-// was written to them, and never share a byte with another live block.
+// The linker's small blocks (smallblocks.cpp), which this test program is
+// linked with as the linker is: blocks of every size, made and freed in any
+// order on several threads at once, are aligned, hold what was written to
+// them, and never share a byte with another live block. The blocks are taken
+// through their functions, so the checked builds test them too; there the
+// operator new and delete at the end are the checker's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "smallblocks.h"
+
 namespace {
+
+using velmora::link::smallblocks::give;
+using velmora::link::smallblocks::take;
 
 struct Live {
     uint8_t* bytes;
@@ -35,7 +42,7 @@ bool churn(unsigned seed, std::vector<Live>& kept) {
         if (live.empty() || random() % 3 != 0) {
             // Mostly small sizes about the classes' edges, now and then a large one.
             const size_t size = random() % 16 == 0 ? 200 + random() % 5000 : random() % 300;
-            auto* bytes = static_cast<uint8_t*>(::operator new(size));
+            auto* bytes = static_cast<uint8_t*>(take(size));
             if (reinterpret_cast<uintptr_t>(bytes) % 16 != 0) ok = false;
             const uint8_t fill = static_cast<uint8_t>(random());
             std::memset(bytes, fill, size);
@@ -43,7 +50,7 @@ bool churn(unsigned seed, std::vector<Live>& kept) {
         } else {
             const size_t k = random() % live.size();
             ok = ok && check(live[k]);
-            ::operator delete(live[k].bytes);
+            give(live[k].bytes);
             live[k] = live.back();
             live.pop_back();
         }
@@ -52,7 +59,7 @@ bool churn(unsigned seed, std::vector<Live>& kept) {
     // Half of what is left is freed by another thread than the one that made it.
     for (size_t k = 0; k < live.size(); ++k) {
         if (k % 2) kept.push_back(live[k]);
-        else ::operator delete(live[k].bytes);
+        else give(live[k].bytes);
     }
     return ok;
 }
@@ -72,9 +79,16 @@ TEST(SmallBlocks, BlocksOfAnySizeOnSeveralThreadsKeepTheirBytesApart) {
     for (size_t k = 1; k < all.size(); ++k) EXPECT_LE(all[k - 1].bytes + all[k - 1].size, all[k].bytes);
     for (const Live& b : all) {
         EXPECT_TRUE(std::all_of(b.bytes, b.bytes + b.size, [&](uint8_t x) { return x == b.fill; }));
-        ::operator delete(b.bytes);  // on this thread, not the one that made it
+        give(b.bytes);  // on this thread, not the one that made it
     }
-    // Arrays, the nothrow forms and a block of no bytes.
+    // A block of no bytes is a block of its own.
+    void* none = take(0);
+    void* again = take(0);
+    EXPECT_NE(none, again);
+    give(none);
+    give(again);
+    give(nullptr);
+    // Arrays, the nothrow forms and a block of no bytes through operator new.
     std::unique_ptr<int[]> numbers(new int[1000]());
     EXPECT_EQ(numbers[999], 0);
     int* one = new (std::nothrow) int(7);
