@@ -8,6 +8,7 @@
 // its choice and say so by rewriting operand 0; the dispatcher then moves it
 // to where the operation wants it. The register-use records, with their
 // live ranges and weighted costs, are what the register allocator colours.
+#include <algorithm>
 #include <cstring>
 
 #include "machine.h"
@@ -74,8 +75,32 @@ void emit_case_value(CgContext& cx, const CgOperation* o) {
 
 // --- dispatch
 
+namespace {
+
+// The pseudo registers that one operation alone names first, no relation
+// tying them to another (a written byte or part of them).
+void note_registers_written_once(CgMachine& m) {
+  std::vector<const CgRegister*> written;
+  for (const CgOperation* o = m.head; o; o = o->next) {
+    const CgOperand* first = o->operands[0];
+    if (first && first->mode == am::REGDIR && first->reg && first->reg->kind == 3) written.push_back(first->reg);
+  }
+  std::sort(written.begin(), written.end());
+  m.writtenOnce.clear();
+  for (size_t i = 0; i < written.size();) {
+    size_t j = i + 1;
+    while (j < written.size() && written[j] == written[i]) ++j;
+    if (j == i + 1 && !written[i]->relations) m.writtenOnce.push_back(written[i]);
+    i = j;
+  }
+}
+
+}  // namespace
+
 void expand_operations(CgContext& cx) {
   CgMachine& m = machine(cx);
+  note_registers_written_once(m);
+  m.byteValues.clear();
   while (CgOperation* o = m.head) {
     dispatch_operation(cx, o);
     // The operation leaves the list only once it is done, so that a run that

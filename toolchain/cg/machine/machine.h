@@ -536,6 +536,13 @@ class CgMachine : public CgServices {
   // --- the operation list of the current function
   CgOperation* head = nullptr;
   CgOperation* tail = nullptr;
+  // While the list is expanded: the pseudo registers that one operation of
+  // it alone names as its first operand (so writes) and that no relation
+  // ties to another register, in address order; and those of them that an
+  // AND with a constant of one byte has written, each with the 8-bit
+  // temporary that holds that byte (the rest of the value is zero).
+  std::vector<const CgRegister*> writtenOnce;
+  std::vector<std::pair<const CgRegister*, CgOperand>> byteValues;
   std::array<CgOperationDescriptor, op::kCount> operations{};
   std::array<CgIntrinsicBody, 16> intrinsics{};
 

@@ -4,6 +4,7 @@
 // truncation and a zero extension (the masks are the table below); 16
 // bits go through A a byte at a time, and with speed 24 and 32 bits too;
 // all else wider than 8 bits calls a run-time routine.
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,60 @@ void scalarOR8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::OR, true, d, a
 void scalarXOR8(CgContext& cx, Op d, Op a, Op b) { logic8(cx, ins::XOR, false, d, a, b); }
 
 namespace {
+
+// The 8-bit temporary that holds the byte of a value made by an AND with a
+// constant of one byte (the rest of the value zero), or null.
+const Op* byte_value(CgContext& cx, const Op& v) {
+  if (v.mode != am::REGDIR || !v.reg) return nullptr;
+  for (const auto& [value, byte] : machine(cx).byteValues)
+    if (value == v.reg) return &byte;
+  return nullptr;
+}
+
+// An OR or XOR of 16, 24 or 32 bits with such a value: the other operand in
+// HL (E:HL) with its low byte combined with the byte alone, the rest as it
+// is (for 32 bits some 40 cycles fewer than every byte, and the widened
+// value is not made unless something else reads it).
+bool logic_with_byte(CgContext& cx, int width, int instruction, Op d, Op a, Op b) {
+  if (instruction == ins::AND) return false;
+  const Op* byte = byte_value(cx, b);
+  if (!byte) {
+    byte = byte_value(cx, a);
+    std::swap(a, b);
+  }
+  if (!byte) return false;
+  Op hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), e = fixed(cx, reg::E), areg = fixed(cx, reg::A), t = *byte;
+  switch (width) {
+    case 16:
+      IOCHECK16(cx, a);
+      move16(cx, hl, a);
+      break;
+    case 24:
+      IOCHECK24(cx, a);
+      move24(cx, hl, a);
+      break;
+    default:
+      IOCHECK32(cx, a);
+      move32(cx, e, a);
+      break;
+  }
+  emit(cx, ins::LD, {&areg, &l});
+  emit(cx, instruction, {&areg, &t});
+  emit(cx, ins::LD, {&l, &areg});
+  move_width(cx, width, d, width == 32 ? e : hl);
+  return true;
+}
+
+// Whether d, the result of the AND being expanded, is a temporary that no
+// other operation writes: what it holds wherever it is read is what this
+// AND makes.
+bool sole_write_of_and(CgContext& cx, const Op& d) {
+  const CgMachine& m = machine(cx);
+  if (d.mode != am::REGDIR || !d.reg || d.reg->variables || !m.head || !m.head->operands[0] ||
+      m.head->operands[0]->reg != d.reg || std::string_view(m.head->descriptor->name).substr(0, 9) != "scalarAND")
+    return false;
+  return std::binary_search(m.writtenOnce.begin(), m.writtenOnce.end(), d.reg);
+}
 
 // A 16-bit AND, OR or XOR goes through A a byte at a time, L with C and H
 // with B, instead of calling its routine, also for size: six bytes, two
@@ -356,6 +411,8 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
 }  // namespace
 
 void logic_call(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
+  if (logic_with_byte(cx, width, routine[3] == 'o' ? ins::OR : routine[3] == 'x' ? ins::XOR : ins::AND, d, a, b))
+    return;
   if (width == 16 && logic16_inline(cx, routine, d, a, b)) return;
   if (width != 16 && logic_wide_inline(cx, width, routine, d, a, b)) return;
   if (width == 32) {
@@ -402,6 +459,7 @@ void scalarAND(CgContext& cx, int width, Op d, Op a, Op b) {
       truncation(width, 8)(cx, t, a);
       if (v != 0xFF) scalarAND8(cx, t, t, imm(cx, int32_t(v)));
       extension(8, width)(cx, d, t);
+      if (sole_write_of_and(cx, d)) machine(cx).byteValues.emplace_back(d.reg, t);
       return;
     }
     if (v == row.all) {

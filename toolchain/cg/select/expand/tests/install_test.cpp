@@ -4,6 +4,7 @@
 #include <set>
 
 #include "expand_fixture.h"
+#include "support.h"
 
 namespace velmora::cg {
 namespace {
@@ -45,6 +46,43 @@ TEST_F(Install, TheDispatcherExpandsAFunctionsOperations) {
   gen_op(cx, op_number("scalarBFSTORE24"), field);
   expand_operations(cx);
   EXPECT_EQ(joined(), "LD B,(IX+%5); INC B; INC B; RETN; RES %5,(IX+%6)");
+}
+
+// An OR or XOR with the result of an AND with a constant of one byte, a
+// temporary that operation alone writes, combines the low byte alone (the
+// AND's own 8-bit temporary); written by a second operation too, the
+// temporary's upper bytes are not known and every byte is combined.
+TEST_F(Install, AnOrWithAByteOfAnAndCombinesTheLowByteAloneWhereTheAndAloneWritesIt) {
+  const struct {
+    const char* andOp;
+    const char* op;
+    int selector;
+    IrType* type;
+    const char* combined;  // the low byte's combination
+  } cases[] = {
+      {"scalarAND32", "scalarOR32", velmora::cg::expand::PC_TEMP32, cx.int32_type, "LD A,L; OR A,"},
+      {"scalarAND24", "scalarXOR24", velmora::cg::expand::PC_TEMP24, cx.int24_type, "LD A,L; XOR A,"},
+      {"scalarAND16", "scalarOR16", velmora::cg::expand::PC_TEMP16, cx.int16_type, "LD A,L; OR A,"},
+  };
+  for (const auto& c : cases)
+    for (bool writtenAgain : {false, true}) {
+      SCOPED_TRACE(std::string(c.op) + (writtenAgain ? " written again" : ""));
+      CgOperand t = typed(p(c.selector), c.type), x = typed(idx("IX", 3), c.type), y = typed(idx("IX", 9), c.type),
+                d = typed(idx("IX", 15), c.type), k = imm(0x3F);
+      gen_op(cx, op_number(c.andOp), {&t, &x, &k});
+      gen_op(cx, op_number(c.op), {&d, &y, &t});
+      if (writtenAgain) gen_op(cx, op_number(c.andOp), {&t, &y, &x});
+      expand_operations(cx);
+      const std::string s = joined();
+      const std::string orPart = s.substr(s.find("AND A,%3F"));
+      if (writtenAgain) {
+        EXPECT_EQ(orPart.find(std::string(c.combined) + "PC_TEMP8_"), std::string::npos) << s;
+      } else {
+        EXPECT_NE(orPart.find(std::string(c.combined) + "PC_TEMP8_"), std::string::npos) << s;
+        EXPECT_EQ(orPart.find("PUSH"), std::string::npos) << s;
+        EXPECT_EQ(orPart.find("LD A,H"), std::string::npos) << s;
+      }
+    }
 }
 
 TEST_F(Install, AnOperationWithoutRoutineIsAnInternalError) {
