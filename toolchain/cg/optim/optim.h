@@ -106,6 +106,9 @@ void exits_for_jumps(CgContext& cx, int section);
 // A pair copy whose destination is then read a byte at a time becomes the
 // two byte moves.
 void byte_copies_of_pairs(CgContext& cx, int section);
+// After the removal of redundant loads: a word in HL stored through HL at
+// an index register's displacement is stored from L and H there.
+void store_word_at_displacement(CgContext& cx, int section);
 // The instructions of the section that lie in a loop: between a label and
 // a jump back to it.
 std::unordered_set<const CgInstr*> loop_code(CgContext& cx, int section);

@@ -63,7 +63,10 @@ void CgOptimizer::cross_jump(CgContext& c) {
   free_flow_graph(graph);
   graph = build_flow_graph(c, code);
 }
-void CgOptimizer::reaching_definitions(CgContext& c) { velmora::cg::reaching_definitions(c, graph); }
+void CgOptimizer::reaching_definitions(CgContext& c) {
+  velmora::cg::reaching_definitions(c, graph);
+  velmora::cg::store_word_at_displacement(c, find_space(c, sec::CODE_SECT));
+}
 void CgOptimizer::outline_repeats(CgContext& c, int section, const IrSymbol* function) {
   velmora::cg::outline_repeats(c, section, function);
 }

@@ -3187,6 +3187,36 @@ void drop_overwritten_frame_stores(CgContext& cx, int section) {
   }
 }
 
+// LD r, (IX+d); INC r (or DEC r); LD (IX+d), r, a byte local stepped
+// through a register, with r read nowhere after: INC (IX+d) itself, three
+// bytes for seven, with the same flags.
+void step_frame_bytes_in_place(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::LD) || is_inline_asm(e) || !is_register_operand(opnd(e, 0)) || !is_indexed(opnd(e, 1), reg::IX))
+      continue;
+    const int r = reg_at(e, 0);
+    const PairBytes* bytes = pair_holding(r);
+    if (r != reg::A && !(byte_register(r) && bytes)) continue;
+    CgInstr* step = next_item(e);
+    if (!(is(step, ins::INC) || is(step, ins::DEC)) || is_inline_asm(step) || !is_register(step, 0, r)) continue;
+    CgInstr* store = next_item(step);
+    if (!is(store, ins::LD) || is_inline_asm(store) || !is_indexed(opnd(store, 0), reg::IX) ||
+        opnd(store, 0)->value != opnd(e, 1)->value || !is_register(store, 1, r) || is_volatile_memory(cx, *opnd(e, 1)))
+      continue;
+    int budget = 96;
+    const bool dead = r == reg::A ? a_dead_along(cx, section, store->next)
+                                  : pair_dead_along(cx, section, store->next, pair_group(cx, bytes->pair), bytes->high,
+                                                    bytes->low, r != bytes->high, r != bytes->low, budget);
+    CgOperandImage slot = *opnd(e, 1);
+    const int number = is(step, ins::INC) ? ins::INC : ins::DEC;
+    if (!dead || !has_form_as(cx, e, number, {&slot})) continue;
+    rewrite_instruction(cx, e, number, {&slot});
+    delete_instruction(cx, step, nullptr);
+    delete_instruction(cx, store, nullptr);
+  }
+}
+
 // IX, IXH, IXL, IXU; IY, IYH, IYL, IYU.
 bool is_ix_register(int r) { return r == reg::IX || r == 26 || r == 27 || r == 34; }
 bool is_iy_register(int r) { return r == reg::IY || r == 28 || r == 29 || r == 35; }
@@ -3213,6 +3243,76 @@ bool frame_prologue(CgContext& cx, int section, FramePrologue& f) {
 }
 
 }  // namespace
+
+// LD B,H; LD C,L; LEA HL,IY+d; LD (HL),C; INC HL; LD (HL),B, a word in HL
+// stored through HL at an index register's displacement (IX as well), with
+// HL and BC read nowhere after: LD (IY+d),L; LD (IY+d+1),H, six bytes for
+// eight, the flags as they were. Run after the removal of redundant loads,
+// which makes the LEA of an address an index register holds.
+void store_word_at_displacement(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
+    if (!is(e, ins::LD) || !is_register(e, 0, reg::B) || !is_register(e, 1, reg::H)) continue;
+    CgInstr* seq[6] = {e};
+    bool plain = true;
+    for (int k = 1; k < 6 && plain; ++k) plain = (seq[k] = next_item(seq[k - 1])) != nullptr;
+    if (!plain) continue;
+    for (CgInstr* j : seq) plain = plain && !is_label(j) && !is_inline_asm(j);
+    if (!plain) continue;
+    auto copy = [](CgInstr* j, int to, int from) {
+      return is(j, ins::LD) && both_registers(j) && is_register(j, 0, to) && is_register(j, 1, from);
+    };
+    auto through_hl = [](CgInstr* j, int from) {
+      return is(j, ins::LD) && opnd(j, 0)->mode == am::REGIND && register_of(opnd(j, 0)) == reg::HL &&
+             is_register(j, 1, from);
+    };
+    CgInstr* lea = seq[2];
+    if (!copy(seq[0], reg::B, reg::H) || !copy(seq[1], reg::C, reg::L) || !is(lea, ins::LEA) ||
+        !is_register(lea, 0, reg::HL) || !through_hl(seq[3], reg::C) || !is(seq[4], ins::INC) ||
+        !is_register(seq[4], 0, reg::HL) || !through_hl(seq[5], reg::B))
+      continue;
+    const CgOperandImage* at = opnd(lea, 1);
+    if (at->mode != am::REG_PLUS || !(register_of(at) == reg::IX || register_of(at) == reg::IY) ||
+        !in_range(at->value) || !in_range(at->value + 1))
+      continue;
+    // SBC HL,HL (and SEXT or UEXT HL) makes HL from the carry alone,
+    // though the register model reads HL there: met first in the run, HL
+    // is dead.
+    const PairGroup hl = pair_group(cx, reg::HL);
+    CgInstr* j = next_item(seq[5]);
+    for (; j && !is_label(j) && !is_inline_asm(j); j = next_item(j)) {
+      if ((is(j, ins::SBC) && is_register(j, 0, reg::HL) && is_register(j, 1, reg::HL)) || is(j, ins::UEXT) ||
+          is(j, ins::SEXT))
+        break;
+      if (instruction_flags(j) & (iflag::JUMP | iflag::CONDITIONAL_JUMP | iflag::CALL | iflag::RETURN)) {
+        j = nullptr;
+        break;
+      }
+      r.zero();
+      w.zero();
+      register_sets(cx, j, &r, &w, nullptr);
+      if (!r.disjoint(hl.own) || !w.disjoint(hl.own)) {
+        j = nullptr;
+        break;
+      }
+    }
+    const bool hlMadeAgain = j && !is_label(j) && !is_inline_asm(j);
+    int budget = 96, budget2 = 96;
+    if (!pair_dead_along(cx, section, seq[5]->next, pair_group(cx, reg::BC), reg::B, reg::C, false, false, budget) ||
+        (!hlMadeAgain &&
+         !pair_dead_along(cx, section, seq[5]->next, hl, reg::H, reg::L, false, false, budget2)))
+      continue;
+    CgOperandImage low = *at, high = *at, l = fixed_register_operand(cx, reg::L), h = fixed_register_operand(cx, reg::H);
+    low.mode = high.mode = am::INDEXED;
+    high.value += 1;
+    if (!has_form_as(cx, seq[3], ins::LD, {&low, &l})) continue;
+    rewrite_instruction(cx, seq[0], ins::LD, {&low, &l});
+    rewrite_instruction(cx, seq[1], ins::LD, {&high, &h});
+    for (int k = 2; k < 6; ++k) delete_instruction(cx, seq[k], nullptr);
+    e = seq[1];
+  }
+}
 
 // PUSH IX; LD IX,0; ADD IX,SP, then pushes that make the frame (of any
 // pair: their bytes are not read) and DEC SP: the first push writes the
@@ -3610,6 +3710,7 @@ void peephole(CgContext& cx, int section) {
   forward_frame_reloads(cx, section);
   drop_dead_frame_stores(cx, section);
   drop_overwritten_frame_stores(cx, section);
+  step_frame_bytes_in_place(cx, section);
   combine_on_carry(cx, section);
   test_bits_in_place(cx, section);
   shift_before_bit_test(cx, section);

@@ -664,3 +664,52 @@ TEST_F(FrameStores, AFramePastTheReachKeepsItsStoresAndItsSize) {
 
 }  // namespace
 }  // namespace velmora::cg
+
+namespace velmora::cg {
+namespace {
+
+// A byte local stepped through a register read nowhere after is stepped
+// where it lies; read after, the register keeps its copy.
+TEST_F(LatePass, AByteLocalSteppedThroughADeadRegisterIsSteppedInPlace) {
+  EXPECT_EQ(late("LD C, (IX-1)\nINC C\nLD (IX-1), C\nCALL @g\nLD A, (IX-1)\nLD (IX+6), A\nRET", -1),
+            "INC\t(IX+%FFFFFFFF)\nCALL\tg\nLD\tA,(IX+%FFFFFFFF)\nLD\t(IX+%6),A\nRET\n");
+}
+
+TEST_F(LatePass, AByteLocalSteppedThroughARegisterReadAfterStaysAsItIs) {
+  EXPECT_EQ(late("LD C, (IX-1)\nDEC C\nLD (IX-1), C\nLD (IX+6), C\nCALL @g\nLD A, (IX-1)\nLD (IX+7), A\nRET", -1),
+            "LEA\tHL,IX+%FFFFFFFF\nLD\tC,(HL)\nDEC\tC\nLD\t(HL),C\nLD\t(IX+%6),C\nCALL\tg\nLD\tA,(IX+%FFFFFFFF)\n"
+            "LD\t(IX+%7),A\nRET\n");
+}
+
+// After the removal of redundant loads: a word in HL stored through HL at
+// an index register's displacement is stored from L and H there, where HL
+// and BC are read nowhere after (HL made again from the carry counts as
+// not read); read after, the bytes go through HL as they did.
+struct WordStores : OptimFixture {
+  std::string stored(const char* text) {
+    list_runtime_routines();
+    emit(text);
+    m.coloringStarted = true;
+    number();
+    int status = exit_status([&] {
+      velmora::cg::mdiopt(cx, code);
+      velmora::cg::store_word_at_displacement(cx, code);
+    });
+    EXPECT_EQ(status, -999) << console();
+    return listing();
+  }
+};
+
+TEST_F(WordStores, AreStoredFromLAndHWhereHlAndBcAreDeadAfter) {
+  EXPECT_EQ(stored("LD B, H\nLD C, L\nLEA HL, IY+4\nLD (HL), C\nINC HL\nLD (HL), B\nLD BC, (IY+26)\nOR A, A\n"
+                   "SBC HL, HL\nSBC.SIS HL, BC\nLD (IX+6), HL\nRET"),
+            "LD\t(IY+%4),L\nLD\t(IY+%5),H\nLD\tBC,(IY+%1A)\nOR\tA,A\nSBC\tHL,HL\nSBC.SIS\tHL,BC\nLD\t(IX+%6),HL\nRET\n");
+}
+
+TEST_F(WordStores, GoThroughHlWhereBcIsReadAfter) {
+  EXPECT_EQ(stored("LD B, H\nLD C, L\nLEA HL, IX-4\nLD (HL), C\nINC HL\nLD (HL), B\nLD (IX+6), BC\nRET"),
+            "LD\tB,H\nLD\tC,L\nLEA\tHL,IX+%FFFFFFFC\nLD\t(HL),C\nINC\tHL\nLD\t(HL),B\nLD\t(IX+%6),BC\nRET\n");
+}
+
+}  // namespace
+}  // namespace velmora::cg
