@@ -2,7 +2,8 @@
    bytes of a union stored through a pointer between a store of the whole
    and its reload, at a known index and at one computed, for 16-, 24- and
    32-bit values; a local changed
-   through a pointer to it; and values stored and at once passed on as
+   through a pointer to it, and one stored in a loop and read only through
+   a pointer kept in another; and values stored and at once passed on as
    arguments, which the defaults push from the register that holds them.
    main leaves its figures in `out`; the host computes them from this same
    file. */
@@ -96,6 +97,29 @@ uint16_t chain(uint16_t h, uint16_t n) {
     return h;
 }
 
+/* A local whose address is kept in another: stored each time round a loop
+   and read only through the pointer, by a call, then stored once more. The
+   call reads what each store left, so every store stays. */
+uint32_t seen;
+
+void look(const int16_t *p) {
+    seen += (uint16_t)*p;
+}
+
+uint32_t escaped(int16_t n) {
+    int16_t x;
+    const int16_t *p = &x;
+    int16_t i;
+    seen = 0;
+    for (i = 0; i < n; i++) {
+        x = (int16_t)(i * 5 + 1);
+        look(p);
+    }
+    x = 9;
+    look(p);
+    return seen;
+}
+
 int main(void) {
     uint8_t k;
     for (k = 0; k < 4; k++) out[k] = byte_written(0x11223344UL, k);
@@ -107,5 +131,6 @@ int main(void) {
     out[9] = chain(0xFFFFu, 3u);
     for (k = 0; k < 3; k++) out[10 + k] = (uint32_t)int_bytes(0x123456, k);
     out[13] = (uint32_t)int_third_byte(5);
+    out[14] = escaped(6);
     return 0;
 }
