@@ -251,6 +251,39 @@ TEST(DataReading, BufferedAndByteByByteReadingAgree) {
     }
 }
 
+// What loading a module's data part gives, read from memory (runs taken at
+// once) or through a stream a byte at a time (every value evaluated where it
+// stands), with a data buffer of the size and the host's range check
+// answering as given: the runs and their bytes end to end, the messages and
+// the reading state after it, as one text that two ways of reading must
+// agree on.
+std::string read_data_part(const std::string& file, size_t buffer, bool byte_by_byte,
+                           std::optional<bool> answer = std::nullopt) {
+    TestHost host;
+    host.range_answer = answer;
+    OmContext lib{host};
+    lib.read_whole_files = !byte_by_byte;
+    lib.set_data_buffer_size(buffer);
+    OmModule* m = lib.open_module(1, file, "rb");
+    if (!m) return "no module";
+    if (byte_by_byte) std::setvbuf(m->stream, nullptr, _IONBF, 0);
+    for (int p : {9, 2, 3, 5}) lib.set_part(p, m);
+    lib.flush_data();
+    std::string out;
+    std::vector<uint8_t> loaded;
+    for (auto& r : host.runs) {
+        out += std::to_string(r.address) + ":" + hex(r.bytes) + " ";
+        loaded.insert(loaded.end(), r.bytes.begin(), r.bytes.end());
+    }
+    out += "loaded " + hex(loaded) + " ";
+    for (auto& f : host.fatals) out += "fatal " + f.text;
+    for (auto& w : host.warnings) out += "warning " + w.text;
+    out += "at " + std::to_string(m->read_position) + " sum " + std::to_string(m->read_checksum) + " " +
+           std::to_string(m->previous_read_checksum) + " last " + std::to_string(m->last_byte) + " address " +
+           std::to_string(lib.data.current_address);
+    return out;
+}
+
 // Calls of external routines load the same bracketed values again and
 // again (a CALL's address a byte at a time): a run of records keeps the
 // values it has evaluated. Read from memory, where runs are taken at once,
@@ -315,31 +348,8 @@ TEST(DataReading, ValuesNamedAgainLoadAsWhereTheyStand) {
         auto image = module_image({{2, "FB #1 'DATA' E6 #1 C3 C4 'D' #0 #0 #1"}, {3, externals}, {5, part}});
         std::string file = dir.write("v" + std::to_string(round) + ".obj", image);
         const size_t buffer = round % 3 ? 64 : 1 + pick(64);
-        auto read = [&](bool byte_by_byte) {
-            TestHost host;
-            OmContext lib{host};
-            lib.read_whole_files = !byte_by_byte;
-            lib.set_data_buffer_size(buffer);
-            OmModule* m = lib.open_module(1, file, "rb");
-            if (!m) return std::string("no module");
-            if (byte_by_byte) std::setvbuf(m->stream, nullptr, _IONBF, 0);
-            for (int p : {9, 2, 3, 5}) lib.set_part(p, m);
-            lib.flush_data();
-            std::string out;
-            std::vector<uint8_t> loaded;
-            for (auto& r : host.runs) {
-                out += std::to_string(r.address) + ":" + hex(r.bytes) + " ";
-                loaded.insert(loaded.end(), r.bytes.begin(), r.bytes.end());
-            }
-            out += "loaded " + hex(loaded) + " ";
-            for (auto& f : host.fatals) out += "fatal " + f.text;
-            for (auto& w : host.warnings) out += "warning " + w.text;
-            out += "at " + std::to_string(m->read_position) + " sum " + std::to_string(m->read_checksum) + " " +
-                   std::to_string(m->previous_read_checksum) + " last " + std::to_string(m->last_byte);
-            return out;
-        };
-        const std::string from_memory = read(false);
-        EXPECT_EQ(from_memory, read(true)) << "round " << round << ": " << part;
+        const std::string from_memory = read_data_part(file, buffer, false);
+        EXPECT_EQ(from_memory, read_data_part(file, buffer, true)) << "round " << round << ": " << part;
         // The externals' values are in the image (0x123456 loaded whole).
         if (round == 0) {
             EXPECT_NE(from_memory.find("12 34 56"), std::string::npos) << from_memory;
@@ -362,11 +372,11 @@ TEST(DataReading, RecordsAlikeLoadAsWhereTheyStand) {
         " BE D8 #1 90 #16 90 B9 06 #8 BF",
         "E4 08 CD BE D8 #2 90 #255 90 B0 #8 BF BE D8 #2 90 #8 90 B9 06 90 #255 90 B0 #8 BF"
         " BE D8 #2 90 #16 90 B9 06 #8 BF",
-        "E4 08 C3 BE D8 #3 #24 BF",                     // an external undefined
-        "E4 BA D8 #2 #8 BB 10 12 34",                   // out of range (signed) each time
-        "E4 BE D8 #1 90 #40 90 B9 06 #16 BF 08 00",     // too wide a shift: a message each time
-        "E4 08 DD BE D0 #1 #24 BF",                     // the place, which moves
-        "E4 10 C6 0E 18 DD 77 01",                      // literal bytes only
+        "E4 08 C3 BE D8 #3 #24 BF",                  // an external undefined
+        "E4 BA D8 #2 #8 BB 10 12 34",                // out of range (signed) each time
+        "E4 BE D8 #1 90 #40 90 B9 06 #16 BF 08 00",  // too wide a shift: a message each time
+        "E4 08 DD BE D0 #1 #24 BF",                  // the place, which moves
+        "E4 10 C6 0E 18 DD 77 01",                   // literal bytes only
         "E4 BE D8 #1 #24 BF BC D8 #2 90 #16 90 B9 06 #8 BD",
     };
     const std::string externals =
@@ -383,28 +393,8 @@ TEST(DataReading, RecordsAlikeLoadAsWhereTheyStand) {
         const size_t buffer = round % 2 ? 64 : 4 + pick(40);
         std::optional<bool> answer;
         if (round % 5 == 1) answer = round % 10 == 1;
-        auto read = [&](bool byte_by_byte) {
-            TestHost host;
-            host.range_answer = answer;
-            OmContext lib{host};
-            lib.read_whole_files = !byte_by_byte;
-            lib.set_data_buffer_size(buffer);
-            OmModule* m = lib.open_module(1, file, "rb");
-            if (!m) return std::string("no module");
-            if (byte_by_byte) std::setvbuf(m->stream, nullptr, _IONBF, 0);
-            for (int p : {9, 2, 3, 5}) lib.set_part(p, m);
-            lib.flush_data();
-            std::string out;
-            for (auto& r : host.runs) out += std::to_string(r.address) + ":" + hex(r.bytes) + " ";
-            for (auto& f : host.fatals) out += "fatal " + f.text;
-            for (auto& w : host.warnings) out += "warning " + w.text;
-            out += "at " + std::to_string(m->read_position) + " sum " + std::to_string(m->read_checksum) + " " +
-                   std::to_string(m->previous_read_checksum) + " last " + std::to_string(m->last_byte) + " address " +
-                   std::to_string(lib.data.current_address);
-            return out;
-        };
-        const std::string from_memory = read(false);
-        EXPECT_EQ(from_memory, read(true)) << "round " << round << ": " << part;
+        const std::string from_memory = read_data_part(file, buffer, false, answer);
+        EXPECT_EQ(from_memory, read_data_part(file, buffer, true, answer)) << "round " << round << ": " << part;
         if (round == 0) {
             // The first external's address, 0x123456, a byte at a time.
             EXPECT_EQ(from_memory.find("fatal"), std::string::npos) << from_memory;
