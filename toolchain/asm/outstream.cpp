@@ -175,9 +175,22 @@ class EndView {
   std::vector<std::pair<SymbolEntry*, uint8_t>> externals_;
 };
 
-// Folds the slot as the end would (on a copy), with the range check of a
-// field of `width` bits (negative: none). Keeps the folded copy and answers
-// true when folding reported nothing.
+// The operators whose fold changes nothing unless both sides are numbers:
+// a relocatable label under them (beside a mask, a shift count or an offset)
+// stays in the object as the tree is.
+constexpr bool folds_only_numbers(int op) {
+  switch (op) {
+    case OP_ADD:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHR:
+    case OP_SHL:
+    case OP_MUL: return true;
+    default: return false;
+  }
+}
+
 // Whether folding the tree at the end leaves it as it is and reports
 // nothing: labels of relocatable segments and externals under operators
 // that fold only constants, no difference that may become one.
@@ -191,16 +204,9 @@ bool left_as_is(const AsmExpr* e, int depth = 0) {
       const SymbolEntry* s = e->symbol;
       return s->scope == SCOPE_EXTERNAL || !s->place->seg->absolute;
     }
-    case OP_ADD:
-    case OP_AND:
-    case OP_OR:
-    case OP_XOR:
-    case OP_SHR:
-    case OP_SHL:
-    case OP_MUL:
-      return left_as_is(e->left, depth + 1) && left_as_is(e->right, depth + 1) &&
+    default:
+      return folds_only_numbers(e->op) && left_as_is(e->left, depth + 1) && left_as_is(e->right, depth + 1) &&
              !(is_const(e->left) && is_const(e->right));
-    default: return false;
   }
 }
 
@@ -225,19 +231,13 @@ bool final_as_is(AsmContext& cx, const AsmExpr* e, std::vector<SymbolEntry*>& la
       labels.push_back(s);
       return true;
     }
-    case OP_ADD:
-    case OP_AND:
-    case OP_OR:
-    case OP_XOR:
-    case OP_SHR:
-    case OP_SHL:
-    case OP_MUL:
+    default:
+      if (!folds_only_numbers(e->op)) return false;
       // A constant on the right (a mask, a shift count) is final as it is:
       // its walk is not made.
       if (is_const(e->right) && depth < 200) return !is_const(e->left) && final_as_is(cx, e->left, labels, depth + 1);
       return !(is_const(e->left) && is_const(e->right)) && final_as_is(cx, e->left, labels, depth + 1) &&
              final_as_is(cx, e->right, labels, depth + 1);
-    default: return false;
   }
 }
 
@@ -274,6 +274,9 @@ bool fold_displacement(AsmContext& cx, StatementRecord* r, ExprRef& slot, int wi
   return true;
 }
 
+// Folds the slot as the end would (on a copy), with the range check of a
+// field of `width` bits (negative: none). Keeps the folded copy and answers
+// true when folding reported nothing.
 // `field`, when the slot is an item field's value, may owe its operand's
 // range check, made on the folded copy as the end would make it.
 bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slot, int width, bool keep,
@@ -319,16 +322,8 @@ bool fold_now(AsmContext& cx, OutputStream& os, StatementRecord* r, ExprRef& slo
 // without fold_now's walk and its list of labels. False says nothing.
 inline bool final_label_field(AsmContext& cx, const AsmExpr* e) {
   for (int depth = 0; depth < 8 && e && e->right && is_const(e->right); ++depth) {
-    switch (e->op) {
-      case OP_ADD:
-      case OP_AND:
-      case OP_OR:
-      case OP_XOR:
-      case OP_SHR:
-      case OP_SHL:
-      case OP_MUL: e = e->left; continue;
-      default: return false;
-    }
+    if (!folds_only_numbers(e->op)) return false;
+    e = e->left;
   }
   if (!is_symbol_ref(e) || e->aux) return false;
   const SymbolEntry* s = e->symbol;
