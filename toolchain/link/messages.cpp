@@ -3,6 +3,7 @@
 // linker prints them. Every line goes to the map (or the command log before
 // the map is open) and, with WARN on, to the console.
 #include <cstdio>
+#include <cstring>
 
 #include "link.h"
 
@@ -33,6 +34,37 @@ std::string printf_number(const char* format, int n) {
     return buf;
 }
 
+// Appends n as "%03d" writes it. Every warning line starts with its number:
+// the usual three digits are put down here, not through the C library's
+// formatter (a link of many modules may warn once for each of them).
+void append_number3(std::string& out, int n) {
+    if (n < 0 || n > 999) {
+        out += printf_number("%03d", n);
+        return;
+    }
+    const char digits[3] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                            static_cast<char>('0' + n % 10)};
+    out.append(digits, 3);
+}
+
+// Appends format with each %s or %d replaced by the next of args (nothing
+// once they run out), the text between them a stretch at a time.
+void append_filled(std::string& out, const char* format, const std::vector<std::string>& args) {
+    size_t next = 0;
+    for (const char* p = format;;) {
+        const char* mark = std::strchr(p, '%');
+        while (mark && mark[1] != 's' && mark[1] != 'd') mark = std::strchr(mark + 1, '%');
+        if (!mark) {
+            out += p;
+            return;
+        }
+        out.append(p, static_cast<size_t>(mark - p));
+        if (next < args.size()) out += args[next];
+        ++next;
+        p = mark + 2;
+    }
+}
+
 }  // namespace
 
 const char* linker_warning_message(int index) {
@@ -43,16 +75,7 @@ const char* linker_warning_message(int index) {
 
 std::string fill_text(const std::string& format, const std::vector<std::string>& args) {
     std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
-            if (next < args.size()) out += args[next];
-            ++next;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
+    append_filled(out, format.c_str(), args);
     return out;
 }
 
@@ -64,20 +87,30 @@ std::string LinkContext::current_place() const {
 std::string LinkContext::link_warning_text(int index, const std::vector<std::string>& args) {
     ++warnings_;
     const char* text = index >= 0 && index <= 58 ? linker_warning_message(index) : nullptr;
-    return printf_number("WARNING (%03d) --> ", 700 + index) +
-           (text ? fill_text(text, args) : std::string("warning message is not defined.")) + "\n";
+    // Put together in one string, room for it made once.
+    std::string out;
+    size_t room = 64 + (text ? std::strlen(text) : 0);
+    for (const auto& a : args) room += a.size();
+    out.reserve(room);
+    out += "WARNING (";
+    append_number3(out, 700 + index);
+    out += ") --> ";
+    if (text) append_filled(out, text, args);
+    else out += "warning message is not defined.";
+    out += '\n';
+    return out;
 }
 
 void LinkContext::link_warning(int index, const std::vector<std::string>& args) {
-    std::string label = options.unresolved_fatal && index == 24 ? "ERROR" : "WARNING";
+    const bool error = options.unresolved_fatal && index == 24;
     print_banner();
     std::string text;
     if (index >= 60) {
-        text = label + printf_number(" (%03d) (", 700 + index) + current_place() + ")--> " + user_message(index - 95) +
-               "\n";
+        text = (error ? "ERROR" : "WARNING") + printf_number(" (%03d) (", 700 + index) + current_place() + ")--> " +
+               user_message(index - 95) + "\n";
     } else {
         text = link_warning_text(index, args);
-        if (label != "WARNING") text.replace(0, 7, label);
+        if (error) text.replace(0, 7, "ERROR");
     }
     link_log(options.warn, text);
     if (index == 24) ++undefined_;
@@ -129,7 +162,12 @@ void LinkContext::lib_warning_callback(int index, const char* text) {
 void LinkContext::link_log(bool to_console, const std::string& text) {
     std::FILE* f = map_file ? map_file : command_log;
     if (f) std::fputs(text.c_str(), f);
-    if (to_console) console_ << text << std::flush;
+    // Not flushed line by line: a terminal's output is line-buffered anyway,
+    // and a file or a pipe then takes the lines in a few large writes
+    // instead of a system call for each (a link of many modules may warn
+    // once for each of them). Every end of the link flushes the console
+    // (link_exit, main).
+    if (to_console) console_ << text;
 }
 
 void LinkContext::print_banner() {

@@ -114,6 +114,9 @@ TEST_F(LinkMessages, LibraryWarningsAndFatals) {
 TEST_F(LinkMessages, FillText) {
     EXPECT_EQ(fill_text("%s and %d and %s", {"a", "7"}), "a and 7 and ");
     EXPECT_EQ(fill_text("100%", {}), "100%");
+    // A % before anything but s or d stays as it is, and the fields may touch.
+    EXPECT_EQ(fill_text("5%x of %s%d%%s.", {"a", "b", "c"}), "5%x of ab%c.");
+    EXPECT_EQ(fill_text("", {"a"}), "");
     for (int i = 0; i <= 58; ++i) EXPECT_NE(linker_warning_message(i), nullptr) << i;
 }
 
