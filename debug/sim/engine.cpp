@@ -369,6 +369,9 @@ enum ReplayStepKind : uint8_t {
   // FetchStep), tested as one, with the release or without.
   kStepFetchRun,
   kStepFetchRunReleasing,
+  // In the quiet program, a fetch (or run) whose test an earlier one of
+  // the same program has made already (see knownFetches): only its PC.
+  kStepFetchKnown,
 };
 
 struct FetchStep {
@@ -1301,10 +1304,10 @@ template <bool Hooks, bool Quiet>
 __attribute__((noinline)) bool replaySegment(Segment*& g, uint32_t budget, uint32_t& done) {
   static const void* const handlers[] = {&&fetch, &&release,  &&fetchReleasing,   &&entryReleasing,
                                          &&entry, &&bound,    &&boundReleasing,   &&boundary,
-                                         &&end,   &&fetchRun, &&fetchRunReleasing};
+                                         &&end,   &&fetchRun, &&fetchRunReleasing, &&fetchKnown};
   static_assert(kStepFetch == 0 && kStepRelease == 1 && kStepFetchReleasing == 2 && kStepEntryReleasing == 3 &&
                 kStepEntry == 4 && kStepBound == 5 && kStepBoundReleasing == 6 && kStepBoundary == 7 && kStepEnd == 8 &&
-                kStepFetchRun == 9 && kStepFetchRunReleasing == 10);
+                kStepFetchRun == 9 && kStepFetchRunReleasing == 10 && kStepFetchKnown == 11);
   EngineState& e = engine;
   const uint8_t* const code = codeDataUnits;
   uint32_t flushesAtStart = e.flushes;
@@ -1345,14 +1348,21 @@ fetchRunReleasing:
   }
   releaseBusSignalsIfDriven();
   goto next;
+fetchKnown:
+  registerWord<PC>() = s->fetch.lastAddress;
+  goto next;
 release:
   releaseBusSignalsIfDriven();
   goto next;
 boundReleasing:
   releaseBusSignalsIfDriven();
 bound:
-  if (s->entry.bound.run(s->entry.bound)) goto next;
-  goto entry;
+  if (!s->entry.bound.run(s->entry.bound)) goto entry;
+  // Bound steps mostly follow one another (a loop body's instructions):
+  // a test of the next kind is a branch the host predicts from its own
+  // place, where the table's jump shares one prediction among all kinds.
+  if ((++s)->kind == kStepBound && (!Hooks || s->clock == clock)) goto bound;
+  goto dispatch;
 entryReleasing:
   releaseBusSignalsIfDriven();
 entry : {
@@ -1454,6 +1464,75 @@ bool joinFetchRun(ReplayStep& t, const ReplayStep& f) {
   std::memcpy(&run.highMask, mask + 8, 8);
   run.lastAddress = f.fetch.address;
   return true;
+}
+
+// The units a fetch step tests, as sixteen from its address on with a mask.
+void testedUnits(const ReplayStep& t, uint8_t units[16], uint8_t mask[16]) {
+  const FetchStep& f = t.fetch;
+  std::memset(mask, 0, 16);
+  std::memset(units, 0, 16);
+  if (t.kind == kStepFetchRun || t.kind == kStepFetchRunReleasing) {
+    std::memcpy(units, &f.units, 8);
+    std::memcpy(units + 8, &f.high, 8);
+    std::memcpy(mask, &f.lowMask, 8);
+    std::memcpy(mask + 8, &f.highMask, 8);
+  } else {
+    std::memcpy(units, &f.units, 6);
+    std::memset(mask, 0xFF, 6);
+  }
+}
+
+// Whether fetch step t tests only units that `by` tested, with the same
+// values.
+bool testedBy(const ReplayStep& t, const ReplayStep& by) {
+  uint8_t units[16], mask[16], byUnits[16], byMask[16];
+  testedUnits(t, units, mask);
+  testedUnits(by, byUnits, byMask);
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (!mask[i]) continue;
+    const uint32_t at = t.fetch.address + i;
+    if (at < by.fetch.address || at - by.fetch.address >= 16) return false;
+    const uint32_t j = at - by.fetch.address;
+    if (!byMask[j] || byUnits[j] != units[i]) return false;
+  }
+  return true;
+}
+
+// A quiet program that passes a loop several times tests the same fetches
+// once a pass. Where, since an earlier fetch test of the program, every
+// step has left memory alone and has moved the PC only to values its
+// instruction gives (so the PC the later fetch tests is the recording's,
+// given the earlier test held), a later test of units the earlier one
+// tested holds as well: it only sets the PC. (Only within one replay: a
+// replay's start tests everything, whatever ran before it.)
+void knownFetches(ReplayStep* program, uint32_t count) {
+  const ReplayStep* tested = nullptr;
+  for (uint32_t k = 0; k < count; ++k) {
+    ReplayStep& t = program[k];
+    switch (t.kind) {
+      case kStepFetch:
+      case kStepFetchRun:
+        if (tested && testedBy(t, *tested)) {
+          if (t.kind == kStepFetch) t.fetch.lastAddress = t.fetch.address;
+          t.kind = kStepFetchKnown;
+        } else {
+          tested = &t;
+        }
+        break;
+      case kStepFetchReleasing:
+      case kStepFetchRunReleasing:
+        tested = &t;
+        break;
+      case kStepRelease:
+        break;
+      case kStepBound:
+      case kStepBoundReleasing:
+        if (!ops::keepsMemoryAndPcAsRecorded(t.entry.bound)) tested = nullptr;
+        break;
+      default:
+        tested = nullptr;
+    }
+  }
 }
 
 // Turns a complete recording into the replay's programs; false when the
@@ -1580,6 +1659,7 @@ bool compileSegment(Segment& g) {
       joined[after] = true;
     }
   }
+  knownFetches(g.quietSteps, q);
   g.breakpointsSeen = breakpointChanges - 1;  // found out at the first replay
   g.stepCount = uint16_t(n);
   g.quietCount = uint16_t(q);

@@ -1290,7 +1290,7 @@ bool boundLoadByteBetween(const BoundAction&) {
   const uint32_t v = readRegister(Source) & 0xFF;
   registerWord<SRC1>() = v;
   dest() = v;
-  writeRegister(Target, v);
+  writeRegisterWhole(Target, v);
   registerWord<SRC0>() = v;
   return true;
 }
@@ -1683,6 +1683,14 @@ std::vector<BoundRun> registerOnlyRuns() {
 bool readsAndWritesRegistersOnly(const BoundAction& a) {
   static const std::vector<BoundRun> runs = registerOnlyRuns();
   return a.run && std::find(runs.begin(), runs.end(), a.run) != runs.end();
+}
+
+bool keepsMemoryAndPcAsRecorded(const BoundAction& a) {
+  static constexpr BoundRun kMovesPcAsGiven[] = {boundJump<0>,       boundJump<1>,        boundDjnzTaken<0>,
+                                                 boundDjnzTaken<1>,  boundDjnzNotTaken,   boundConditionHolds,
+                                                 boundConditionFails};
+  return std::find(std::begin(kMovesPcAsGiven), std::end(kMovesPcAsGiven), a.run) != std::end(kMovesPcAsGiven) ||
+         readsAndWritesRegistersOnly(a);
 }
 
 bool blockMoveHalf(const BoundAction& a, BlockMoveHalf& out) {

@@ -135,6 +135,13 @@ bool blockMoveHalf(const BoundAction& a, BlockMoveHalf& out);
 // increments and decrements of registers.
 bool readsAndWritesRegistersOnly(const BoundAction& a);
 
+// Whether a bound action that goes the recorded way leaves memory as it
+// was and the PC where the recording had it: it writes registers only, or
+// it moves the PC to a value the instruction gives (a jump, a DJNZ, a
+// condition's retirement to the next instruction), never one read from
+// memory.
+bool keepsMemoryAndPcAsRecorded(const BoundAction& a);
+
 // What `passes` such passes in a row leave in memory, HL, DE and BC, one
 // unit at a time in order (the source and destination may overlap); the
 // caller sees to it that each would repeat and that storage is direct.

@@ -210,6 +210,18 @@ __attribute__((always_inline)) inline void writeRegister(RegisterId r, uint32_t 
   w = (w & ~(a.mask << a.shift)) | ((v & a.mask) << a.shift);
 }
 
+// The same as one store of the whole storage word. A byte register written
+// as a byte store (what the compiler makes of the write above) and read next
+// through its word (B of BC, say, after a load into C) makes the load wait
+// until the store has left for the cache, where a load of the word just
+// stored takes its value straight from the store.
+__attribute__((always_inline)) inline void writeRegisterWhole(RegisterId r, uint32_t v) {
+  const RegisterAccess& a = registerAccess.entry[r];
+  uint32_t w = (registerStorage[a.root] & ~(a.mask << a.shift)) | ((v & a.mask) << a.shift);
+  asm("" : "+r"(w));  // the compiler may not narrow the store to the field's byte
+  registerStorage[a.root] = w;
+}
+
 // A bus signal: a one-bit register that is a root of its own, so that its
 // storage word holds nothing else (every write above keeps to the field).
 // It is written whole, a store with no load of the word first: a signal is
