@@ -278,11 +278,84 @@ struct StructureScan {
     return p;
   }
 
+  // The words whose role tells more than that they define the line's first
+  // name: a line that starts with a blank has its first name read as its
+  // first word, so it says nothing unless one of its first three words is
+  // one of these. For each first character of a word, the lengths such a
+  // word has, a bit for each (a word that starts with "." may be any).
+  static constexpr uint8_t kTelling = kDefinesNext | kModeChange | kMove;
+  static constexpr auto kTellingLengths = [] {
+    std::array<uint16_t, 256> t{};
+    for (const std::string_view w : {"macro", "struct", "union", "frame", "space", "define", "segment", "section", "adl",
+                                     "align", "org", "origin"})
+      for (const char k : {w[0], char(w[0] - 32)}) t[static_cast<unsigned char>(k)] |= uint16_t(1u << w.size());
+    t['.'] = 0xffff;
+    return t;
+  }();
+
+  // The characters that a line's look for telling words stops at: one that
+  // may start such a word (kStart), a comment, a quote or the line's end
+  // (kStop).
+  enum ScanChar : uint8_t { kPass, kStart, kStop };
+  static constexpr auto kScanChars = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t c = 0; c < 256; ++c)
+      if (kTellingLengths[c]) t[c] = kStart;
+    t[';'] = t['"'] = t['\''] = t['\n'] = kStop;
+    return t;
+  }();
+
+  // A line from `q` on, after the blanks that start it, whose first word
+  // starts there and not with a ".": answers whether it may say anything.
+  // It does only when one of its first three words before a comment has a
+  // telling role; any word of the line before a comment or a quote that
+  // may have one, or a quote (whose text the words pass over), sends the
+  // line to note_facts' look. `p` receives where the look stopped, at a
+  // comment or the line's end, when it answers false.
+  static bool may_tell(const char* q, const char** p) {
+    for (;;) {
+      uint8_t kind;
+      while ((kind = kScanChars[static_cast<unsigned char>(*q)]) == kPass) ++q;
+      if (kind == kStop) {
+        *p = q;
+        return *q == '"' || *q == '\'';
+      }
+      // A word's first character (the line's first word starts after a
+      // blank) with two more in the word.
+      if (fact_char(q - 1) == kName || fact_char(q + 1) != kName || fact_char(q + 2) != kName) {
+        ++q;
+        continue;
+      }
+      const char* const start = q;
+      q += 3;
+      while (fact_char(q) == kName) ++q;
+      const size_t n = size_t(q - start);
+      if (n < 16 && ((kTellingLengths[static_cast<unsigned char>(*start)] >> n) & 1) &&
+          (role_of(std::string_view(start, n)) & kTelling))
+        return true;
+    }
+  }
+
   // The facts of the whole lines of text[0, end), where text[end - 1] or
   // text[end] is a newline.
   void note_facts_of_lines(const char* text, size_t end) {
     const char* const stop = text + end;
     for (const char* p = text; p < stop;) {
+      // Most lines are a blank and an instruction: those whose words say
+      // nothing are passed over without note_facts' look.
+      if (*p == ' ' || *p == '\t') {
+        const char* q = p + 1;
+        while (*q == ' ' || *q == '\t') ++q;
+        const char* at;
+        if (*q != '.' && fact_char(q) == kName && !may_tell(q, &at)) {
+          if (*at != '\n') {
+            const void* nl = std::memchr(at, '\n', size_t(stop - at));
+            at = nl ? static_cast<const char*>(nl) : stop;
+          }
+          p = at + 1;
+          continue;
+        }
+      }
       const char* at = note_facts(p);
       if (*at != '\n') {
         const void* nl = std::memchr(at, '\n', size_t(stop - at));

@@ -625,6 +625,15 @@ TEST_F(StreamTest, SourceFactsReadLineByLine) {
       {"in_comments", pad + " NOP ; org align\n* org\n;adl\n", false, 0, false, false, {}},
       {"crlf", pad + "X EQU 1\r\n .ASSUME ADL=1\r\n", false, 2, false, false, {"x"}},
       {"long_line", pad + " DB " + std::string(200, '1') + "\n align 2\n", false, 0, true, false, {}},
+      // After an instruction: the second and third words count, the fourth
+      // does not; words that only hold the letters count as nothing.
+      {"segment_second_word", pad + " LD segment x\n", false, 0, false, false, {"x"}},
+      {"define_mixed_case_second", pad + " CALL Define y\n", false, 0, false, false, {"y"}},
+      {"org_third_word", pad + " LD (IX+org)\n", false, 0, true, false, {}},
+      {"org_fourth_word", pad + " LD (IX+1),org\n", false, 0, false, false, {}},
+      {"dot_align_operand", pad + "\tJP .align\n", false, 0, true, false, {}},
+      {"adl_after_quote", pad + " DB \"x\",adl\n", true, 0, false, false, {}},
+      {"longer_and_inner_words", pad + " CALL ALIGNED,ORGAN\n LD xadl,_org\n ADD A,ADLX\n", false, 0, false, false, {}},
   };
   fs::path dir = root_ / "facts";
   fs::create_directories(dir);
