@@ -166,7 +166,7 @@ void LinkContext::load_object_file(const std::string& name) {
     if (m->execution_status != 0) link_warning(15, {file});
     // Only one module file is open at a time: the context stays, the file
     // is opened again by the passes that need it.
-    if (m->stream) std::fclose(m->stream);
+    lib.release_pass_stream(m->stream);
     m->stream = nullptr;
     m->open = false;
     modules.push_back(m);

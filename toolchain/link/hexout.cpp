@@ -279,7 +279,7 @@ void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
         ~Restore() { link.output_data = std::move(hook); }
     } restore{link_, saved_hook};
     for (OmModule* m : linked) {
-        std::FILE* f = lib.reopen_module_file(m);
+        std::FILE* f = lib.pass_stream(m);
         if (!f) {
             link_.link_warning(31, {m->file_name});
             continue;
@@ -291,7 +291,7 @@ void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
         lib.set_part(5, m);
         lib.flush_data();
         bool still_open = m->open && m->stream;
-        if (m->stream) std::fclose(m->stream);
+        lib.release_pass_stream(m->stream);
         m->stream = nullptr;
         m->open = false;
         if (!still_open) lib.fatal(17);

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         // A link that ends early may still be reading its objects ahead:
         // those threads end before the program does.
         link->lib.end_prefetch();
+        link->lib.close_pass_stream();
         std::cout.flush();
         return velmora::link::exit_code(e.status);
     }

@@ -137,7 +137,7 @@ void LinkContext::lib_fatal_callback(int index) {
         open.push_back(lib.current_module());
         for (objlib::OmModule* m : open)
             if (m && m->stream) {
-                std::fclose(m->stream);
+                lib.release_pass_stream(m->stream);
                 m->stream = nullptr;
             }
         link_exit(-1);

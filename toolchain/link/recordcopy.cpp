@@ -668,7 +668,7 @@ bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
     located_ = out.absolute();
     numbers_ = out.numbers(m);
     auto& lib = link_.lib;
-    std::FILE* f = lib.reopen_module_file(m);
+    std::FILE* f = lib.pass_stream(m);
     if (!f) {
         link_.link_warning(31, {m->file_name});
         return false;
@@ -688,7 +688,7 @@ bool RecordCopier::copy_module_part(IeeeOutput& out, OmModule* m, int part) {
     }
     lib.current_part = saved_part;
     lib.set_current_module(saved_module);
-    std::fclose(f);
+    lib.release_pass_stream(f);
     m->stream = saved;
     return wrote;
 }

@@ -206,7 +206,7 @@ bool LinkCore::load_library_module(OmDirectoryEntry* entry) {
         for (int part = 0; part <= 3; ++part) link_.lib.set_part(part, m);
         if (link_.options.debug) link_.lib.set_part(4, m);
     }
-    if (m->stream) std::fclose(m->stream);
+    link_.lib.release_pass_stream(m->stream);
     m->stream = nullptr;
     m->open = false;
     link_.modules.push_back(m);
@@ -395,7 +395,7 @@ void LinkCore::reread_externals() {
     std::FILE* saved = nullptr;
     auto close = [&]() {
         if (!open) return;
-        if (f) std::fclose(f);
+        link_.lib.release_pass_stream(f);
         open->stream = saved;
         open = nullptr;
         f = nullptr;
@@ -405,7 +405,7 @@ void LinkCore::reread_externals() {
             close();
             open = def->module;
             saved = open->stream;
-            f = link_.lib.reopen_module_file(open);
+            f = link_.lib.pass_stream(open);
             if (!f) {
                 link_.link_warning(31, {open->file_name});
                 open->stream = saved;
@@ -435,7 +435,7 @@ void LinkCore::reread_start_address() {
     for (OmModule* m : linked) {
         objlib::OmVariable* w6 = lib.find_variable("W6", m);
         if (!w6 || w6->value == 0 || m->file_name.empty()) continue;
-        std::FILE* f = lib.reopen_module_file(m);
+        std::FILE* f = lib.pass_stream(m);
         if (!f) {
             link_.link_warning(31, {m->file_name});
             continue;
@@ -448,7 +448,7 @@ void LinkCore::reread_start_address() {
         lib.set_part(6, m);
         lib.current_part = saved_part;
         lib.set_current_module(current);
-        std::fclose(f);
+        lib.release_pass_stream(f);
         m->stream = saved;
     }
 }

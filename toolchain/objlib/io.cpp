@@ -212,6 +212,22 @@ std::FILE* OmContext::reopen_module_file(OmModule* m) {
     return platform::openBytesStream(m->image);
 }
 
+std::FILE* OmContext::pass_stream(OmModule* m) {
+    if (!m || !m->image) return reopen_module_file(m);
+    // A stream of no bytes: should anything read it all the same, it ends.
+    if (!pass_stream_) pass_stream_ = platform::openBytesStream(std::make_shared<const std::string>());
+    return pass_stream_ ? pass_stream_ : reopen_module_file(m);
+}
+
+void OmContext::release_pass_stream(std::FILE* f) {
+    if (f && f != pass_stream_) std::fclose(f);
+}
+
+void OmContext::close_pass_stream() {
+    if (pass_stream_) std::fclose(pass_stream_);
+    pass_stream_ = nullptr;
+}
+
 int OmContext::name_cmp(const char* a, const char* b) {
     if (!a && !b) return 0;
     if (!a || !b) return -1;

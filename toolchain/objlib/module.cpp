@@ -47,8 +47,8 @@ bool numbered_name(const std::string& name, uint64_t& key) {
 OmContext::OmContext(OmHost& host) : host_(host) {}
 
 OmContext::~OmContext() {
-    for (auto& m : modules_)
-        if (m->stream) std::fclose(m->stream);
+    for (auto& m : modules_) release_pass_stream(m->stream);
+    close_pass_stream();
 }
 
 std::string OmContext::fold(const std::string& s) {
@@ -152,7 +152,7 @@ void OmContext::close_module(OmModule* m) {
         fatal(69);
         return;
     }
-    if (m->stream) std::fclose(m->stream);
+    release_pass_stream(m->stream);
     m->stream = nullptr;
     m->open = false;
     if (m->next_module) {

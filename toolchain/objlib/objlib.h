@@ -582,6 +582,19 @@ public:
     // A new stream over a module's file as it was read when the module was
     // opened (opened again when its bytes were not kept).
     std::FILE* reopen_module_file(OmModule* m);
+    // The stream a pass over m's parts sets as m->stream, given back by
+    // release_pass_stream. A module whose bytes are kept is read from them,
+    // never through its stream, which only says that the module is open:
+    // one stream the context keeps serves all of those (a stream made and
+    // closed for every module at every pass was most of what reading a
+    // small module again cost). Others get reopen_module_file's.
+    std::FILE* pass_stream(OmModule* m);
+    // Closes f unless it is the context's own stream of pass_stream.
+    void release_pass_stream(std::FILE* f);
+    // Closes the context's own stream of pass_stream (a later pass makes it
+    // again): for a host that ends without destroying its context, once no
+    // module is being read.
+    void close_pass_stream();
     // Reads these files (as om_open_file would first try each name) into
     // memory ahead of their opening, on a thread of its own: for a host that
     // opens many files one after another while read_whole_files is set.
@@ -907,6 +920,7 @@ private:
 
     OmHost& host_;
     std::unique_ptr<platform::FilePrefetch> prefetch_;
+    std::FILE* pass_stream_ = nullptr;  // pass_stream's for modules whose bytes are kept
     int fatal_texts_ = 0, warning_texts_ = 0, fatals_reported_ = 0;
     OmModule* current_ = nullptr;
     OmModule* ring_ = nullptr;  // any member of the ring of open contexts

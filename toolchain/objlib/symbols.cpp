@@ -405,10 +405,10 @@ std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s, std::vecto
     fields.unresolved = nullptr;
     OmModule* m = def->module;
     if (!m || m->file_name.empty()) return std::nullopt;
-    std::FILE* f = reopen_module_file(m);
+    std::FILE* f = pass_stream(m);
     if (!f) return std::nullopt;
-    // Evaluate in the defining module's context on a stream of its own; the
-    // module's own reading state is put back afterwards.
+    // Evaluate in the defining module's context; the module's own reading
+    // state is put back afterwards.
     std::FILE* saved_stream = m->stream;
     long saved_pos = m->read_position;
     uint8_t saved_sum = m->read_checksum, saved_prev = m->previous_read_checksum;
@@ -420,7 +420,7 @@ std::optional<std::string> OmContext::resolve_symbol(GlobalSymbol* s, std::vecto
         current_section = def->section;
         def->value = om_eval_expr(m, &fields.unresolved);
     }
-    std::fclose(f);
+    release_pass_stream(f);
     m->stream = saved_stream;
     m->read_position = saved_pos;
     m->read_checksum = saved_sum;

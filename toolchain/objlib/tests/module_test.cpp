@@ -182,6 +182,40 @@ TEST_F(ModuleTest, ReopenedModuleReadsTheBytesItWasOpenedWith) {
     EXPECT_TRUE(host.fatal_numbers().empty());
 }
 
+// A pass over a module whose bytes are kept reads them in place: every such
+// module gets the context's one stream, which giving it back leaves open
+// (should anything read it, it ends); a module read part by part gets a
+// stream of its own.
+TEST_F(ModuleTest, PassStreamsOfKeptModulesAreTheContextsOwn) {
+    lib.read_whole_files = true;
+    const std::vector<uint8_t> bytes{0xE0, 0x01, 'A', 0x02, 'B', 'C', 0xE1};
+    OmModule* a = open_bytes(lib, dir, bytes, 1, "a.obj");
+    OmModule* b = open_bytes(lib, dir, bytes, 2, "b.obj");
+    ASSERT_TRUE(a && b && a->image && b->image);
+    std::FILE* kept = lib.pass_stream(a);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(lib.pass_stream(b), kept);
+    std::FILE* load_stream = a->stream;
+    a->stream = kept;
+    ASSERT_TRUE(lib.om_seek(a, 3));
+    EXPECT_EQ(lib.om_get_byte(a), 0x02);
+    EXPECT_EQ(lib.om_get_byte(a), 'B');
+    lib.release_pass_stream(kept);
+    a->stream = load_stream;
+    EXPECT_EQ(std::fgetc(kept), EOF);
+    EXPECT_EQ(lib.pass_stream(b), kept);
+    lib.read_whole_files = false;
+    OmModule* parts = lib.open_module(3, dir.write("p.obj", bytes), "rb");
+    ASSERT_NE(parts, nullptr);
+    std::FILE* own = lib.pass_stream(parts);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, kept);
+    EXPECT_EQ(std::fgetc(own), 0xE0);
+    lib.release_pass_stream(own);
+    lib.close_pass_stream();
+    EXPECT_TRUE(host.fatal_numbers().empty());
+}
+
 TEST_F(ModuleTest, ReadVariableNames) {
     OmModule* m = open_bytes(lib, dir, obj("C9 #100005 C7 C0 D7 03 E0"));
     EXPECT_EQ(lib.read_variable_name(m), "I100005");
