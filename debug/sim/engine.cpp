@@ -480,6 +480,14 @@ constexpr uint32_t kStraightSoftClocks = 200;
 constexpr uint32_t kStraightSoftCalls = 220;
 constexpr uint32_t kLineUnits = 16;
 constexpr uint32_t kSoftCalls = 84;
+// A loop's pass that comes back to where its segment began (after a flush,
+// the pipeline empty, at the start's PC) is recorded again as long as one
+// more such pass keeps the segment within kLoopClocks clocks and
+// kLoopCalls calls: a short loop's segment then holds several passes, and
+// its end and the step to the next replay (often itself), which cost as
+// much as a pass of a few instructions, come once for all of them.
+constexpr uint32_t kLoopClocks = 80;
+constexpr uint32_t kLoopCalls = 160;
 // A fetch and a boundary per clock at most, and the calls.
 constexpr uint32_t kMemoSteps = 2 * kMemoClocks + kMemoCalls;
 constexpr uint32_t kMemoSegments = 8192;
@@ -1788,6 +1796,11 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
   bool ended = false;
   const uint32_t flushesAtStart = e.flushes;
   uint32_t lastLine = e.archPc / kLineUnits;
+  // Where the last pass back to the start began (see kLoopClocks), and
+  // whether the segment has gone round once.
+  uint32_t passClock = 0, passCall = 0;
+  bool goneRound = false;
+  const bool startsEmpty = g.active == 0;
   while (done < budget && !recordingFailed) {
     const uint32_t flushes = e.flushes;
     clockFast<true>();
@@ -1812,10 +1825,19 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     // led to (a stretch longer than one segment); not for the passes of a
     // block instruction, whose segment ends where it began.
     const bool longStraight = e.flushes == flushesAtStart && longStart && (e.boundaryFlags & 1);
-    if (policy == 0 || interrupted || (flushed && g.clockCount >= kMinClocks) ||
+    bool goesRound = false;
+    if (flushed && !interrupted && startsEmpty && e.active == 0 && (readRegister(PC) & 0xFFFFFF) == g.pc) {
+      goesRound = g.clockCount + (g.clockCount - passClock) <= kLoopClocks &&
+                  g.callCount + (g.callCount - passCall) <= kLoopCalls;
+      passClock = g.clockCount;
+      passCall = g.callCount;
+      goneRound = goneRound || goesRound;
+    }
+    if (policy == 0 || interrupted || (flushed && g.clockCount >= kMinClocks && !goesRound) ||
         (newLine && g.clockCount >= (longStraight ? kStraightClocks : kMinClocks)) ||
-        g.clockCount >= (longStraight ? kStraightSoftClocks : kSoftClocks) ||
-        g.callCount >= (longStraight ? kStraightSoftCalls : kSoftCalls) || mayStopAt(e.archPc)) {
+        g.clockCount >= (longStraight ? kStraightSoftClocks : goneRound ? kLoopClocks : kSoftClocks) ||
+        g.callCount >= (longStraight ? kStraightSoftCalls : goneRound ? kLoopCalls : kSoftCalls) ||
+        mayStopAt(e.archPc)) {
       ended = true;
       break;
     }
