@@ -330,6 +330,21 @@ inline bool final_label_field(AsmContext& cx, const AsmExpr* e) {
   return s && s->scope != SCOPE_EXTERNAL && final_label(cx, s) && !s->place->seg->absolute;
 }
 
+// The usual relative jump's displacement, `label - ($ + size)`: with its
+// label final, fold_now's walks find the tree final and fold_displacement
+// folds it; here fold_displacement folds it straight away. With its label
+// not final, fold_now's walks find the tree not final. Any other tree, or
+// fold_displacement's no, is left to fold_now.
+enum class Displacement { kFolded, kNotFinal, kAsk };
+inline Displacement final_displacement(AsmContext& cx, StatementRecord* r, ItemField& f) {
+  const AsmExpr* e = f.value.get();
+  if (e->op != OP_SUB || !is_symbol_ref(e->left) || e->left->aux) return Displacement::kAsk;
+  const SymbolEntry* s = e->left->symbol;
+  if (!s || s->scope == SCOPE_EXTERNAL) return Displacement::kAsk;
+  if (!final_label(cx, s)) return Displacement::kNotFinal;
+  return fold_displacement(cx, r, f.value, f.width, true, &f) ? Displacement::kFolded : Displacement::kAsk;
+}
+
 // Whether the record's output is final now (its location is settled).
 [[gnu::always_inline]] inline bool record_ready(AsmContext& cx, OutputStream& os, StatementRecord* r) {
   if (r->owner && r->owner->seg && !(r->stream_marks & (STREAM_SETTLED | STREAM_DEFERRED))) return false;
@@ -340,9 +355,10 @@ inline bool final_label_field(AsmContext& cx, const AsmExpr* e) {
       for (ItemField& f : r->fields) {
         if (is_const(f.value.get())) {
           if (!in_range(f.value->value, f.width)) return false;
-        } else if (!is_float(f.value.get()) && !final_label_field(cx, f.value.get()) &&
-                   !fold_now(cx, os, r, f.value, f.width, true, &f)) {
-          return false;
+        } else if (!is_float(f.value.get()) && !final_label_field(cx, f.value.get())) {
+          const Displacement d = final_displacement(cx, r, f);
+          if (d == Displacement::kNotFinal || (d == Displacement::kAsk && !fold_now(cx, os, r, f.value, f.width, true, &f)))
+            return false;
         }
       }
       return true;
