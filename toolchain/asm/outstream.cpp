@@ -357,7 +357,8 @@ inline Displacement final_displacement(AsmContext& cx, StatementRecord* r, ItemF
           if (!in_range(f.value->value, f.width)) return false;
         } else if (!is_float(f.value.get()) && !final_label_field(cx, f.value.get())) {
           const Displacement d = final_displacement(cx, r, f);
-          if (d == Displacement::kNotFinal || (d == Displacement::kAsk && !fold_now(cx, os, r, f.value, f.width, true, &f)))
+          if (d == Displacement::kNotFinal ||
+              (d == Displacement::kAsk && !fold_now(cx, os, r, f.value, f.width, true, &f)))
             return false;
         }
       }

@@ -286,8 +286,8 @@ struct StructureScan {
   static constexpr uint8_t kTelling = kDefinesNext | kModeChange | kMove;
   static constexpr auto kTellingLengths = [] {
     std::array<uint16_t, 256> t{};
-    for (const std::string_view w : {"macro", "struct", "union", "frame", "space", "define", "segment", "section", "adl",
-                                     "align", "org", "origin"})
+    for (const std::string_view w : {"macro", "struct", "union", "frame", "space", "define", "segment", "section",
+                                     "adl", "align", "org", "origin"})
       for (const char k : {w[0], char(w[0] - 32)}) t[static_cast<unsigned char>(k)] |= uint16_t(1u << w.size());
     t['.'] = 0xffff;
     return t;
