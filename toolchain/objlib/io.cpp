@@ -168,6 +168,11 @@ std::string OmContext::om_get_name(OmModule* m) {
 
 std::FILE* OmContext::om_open_file(const std::string& name, const char* mode, std::string* opened_as,
                                    std::shared_ptr<const std::string>* image) {
+    return open_file(name, mode, opened_as, image, false);
+}
+
+std::FILE* OmContext::open_file(const std::string& name, const char* mode, std::string* opened_as,
+                                std::shared_ptr<const std::string>* image, bool read_in_place) {
     // A module is read in parts, each found by seeking, and may be read
     // again by later passes: from a copy in memory that costs no system call.
     auto open = [&](const std::string& path) -> std::FILE* {
@@ -175,7 +180,11 @@ std::FILE* OmContext::om_open_file(const std::string& name, const char* mode, st
         const std::string_view m = mode ? mode : "";
         if (prefetch_ && (m == "r" || m == "rb")) {
             if (platform::FileBytes bytes = prefetch_->take(path)) {
-                if (std::FILE* f = platform::openBytesStream(bytes)) {
+                // Bytes the caller keeps and reads in place need no stream
+                // over them: the context's kept stream says the file is open.
+                std::FILE* f = read_in_place && image ? kept_stream() : nullptr;
+                if (!f) f = platform::openBytesStream(bytes);
+                if (f) {
                     if (image) *image = std::move(bytes);
                     return f;
                 }
@@ -212,20 +221,30 @@ std::FILE* OmContext::reopen_module_file(OmModule* m) {
     return platform::openBytesStream(m->image);
 }
 
+std::FILE* OmContext::kept_stream() {
+    // A stream of no bytes: should anything read it all the same, it ends.
+    if (!kept_stream_) kept_stream_ = platform::openBytesStream(std::make_shared<const std::string>());
+    return kept_stream_;
+}
+
 std::FILE* OmContext::pass_stream(OmModule* m) {
     if (!m || !m->image) return reopen_module_file(m);
-    // A stream of no bytes: should anything read it all the same, it ends.
-    if (!pass_stream_) pass_stream_ = platform::openBytesStream(std::make_shared<const std::string>());
-    return pass_stream_ ? pass_stream_ : reopen_module_file(m);
+    if (std::FILE* f = kept_stream()) return f;
+    return reopen_module_file(m);
 }
 
 void OmContext::release_pass_stream(std::FILE* f) {
-    if (f && f != pass_stream_) std::fclose(f);
+    if (f && f != kept_stream_) std::fclose(f);
 }
 
 void OmContext::close_pass_stream() {
-    if (pass_stream_) std::fclose(pass_stream_);
-    pass_stream_ = nullptr;
+    if (!kept_stream_) return;
+    // A module still open on it is left with no stream, not one closed.
+    for (auto& m : modules_)
+        if (m->stream == kept_stream_) m->stream = nullptr;
+    if (internal_ && internal_->stream == kept_stream_) internal_->stream = nullptr;
+    std::fclose(kept_stream_);
+    kept_stream_ = nullptr;
 }
 
 int OmContext::name_cmp(const char* a, const char* b) {

@@ -89,9 +89,11 @@ OmModule* OmContext::open_module(int file_number, const std::string& name, const
     std::shared_ptr<const std::string> image = shared;
     std::FILE* f = nullptr;
     if (shared) {
-        f = platform::openBytesStream(shared);
+        // A member is read from its library's bytes in place.
+        f = kept_stream();
+        if (!f) f = platform::openBytesStream(shared);
     } else {
-        f = om_open_file(name, mode.c_str(), &path, &image);
+        f = open_file(name, mode.c_str(), &path, &image, true);
     }
     if (!f) return nullptr;
     auto owned = std::make_unique<OmModule>();

@@ -583,17 +583,19 @@ public:
     // opened (opened again when its bytes were not kept).
     std::FILE* reopen_module_file(OmModule* m);
     // The stream a pass over m's parts sets as m->stream, given back by
-    // release_pass_stream. A module whose bytes are kept is read from them,
-    // never through its stream, which only says that the module is open:
-    // one stream the context keeps serves all of those (a stream made and
-    // closed for every module at every pass was most of what reading a
-    // small module again cost). Others get reopen_module_file's.
+    // release_pass_stream (as is the stream of a module opened, whichever it
+    // is). A module whose bytes are kept is read from them, never through
+    // its stream, which only says that the module is open: one stream the
+    // context keeps serves all of those, at their opening (of a file read
+    // ahead, or of a library's member) and at every pass (a stream made and
+    // closed for every module each time was most of what opening and
+    // reading a small module again cost). Others get reopen_module_file's.
     std::FILE* pass_stream(OmModule* m);
     // Closes f unless it is the context's own stream of pass_stream.
     void release_pass_stream(std::FILE* f);
-    // Closes the context's own stream of pass_stream (a later pass makes it
-    // again): for a host that ends without destroying its context, once no
-    // module is being read.
+    // Closes the context's own stream of pass_stream (a later pass or
+    // opening makes it again): for a host that ends without destroying its
+    // context, once no module is being read.
     void close_pass_stream();
     // Reads these files (as om_open_file would first try each name) into
     // memory ahead of their opening, on a thread of its own: for a host that
@@ -920,7 +922,14 @@ private:
 
     OmHost& host_;
     std::unique_ptr<platform::FilePrefetch> prefetch_;
-    std::FILE* pass_stream_ = nullptr;  // pass_stream's for modules whose bytes are kept
+    // The stream of every open module whose bytes are kept (kept_stream):
+    // made once, closed by close_pass_stream.
+    std::FILE* kept_stream_ = nullptr;
+    std::FILE* kept_stream();
+    // om_open_file; with read_in_place, for a caller that keeps the bytes
+    // (image) and reads them in place, a file read ahead gets kept_stream().
+    std::FILE* open_file(const std::string& name, const char* mode, std::string* opened_as,
+                         std::shared_ptr<const std::string>* image, bool read_in_place);
     int fatal_texts_ = 0, warning_texts_ = 0, fatals_reported_ = 0;
     OmModule* current_ = nullptr;
     OmModule* ring_ = nullptr;  // any member of the ring of open contexts

@@ -212,7 +212,25 @@ TEST_F(ModuleTest, PassStreamsOfKeptModulesAreTheContextsOwn) {
     EXPECT_NE(own, kept);
     EXPECT_EQ(std::fgetc(own), 0xE0);
     lib.release_pass_stream(own);
+    // Opened from a file read ahead, or as a library's member, a module is
+    // read in place from the start.
+    lib.read_whole_files = true;
+    const std::string ahead_path = dir.write("r.obj", bytes);
+    lib.prefetch_files({ahead_path});
+    OmModule* ahead = lib.open_module(4, ahead_path, "rb");
+    lib.end_prefetch();
+    ASSERT_TRUE(ahead && ahead->image);
+    EXPECT_EQ(ahead->stream, kept);
+    EXPECT_EQ(lib.om_get_byte(ahead), 0xE0);
+    OmModule* member = lib.open_module(5, "m.obj", "rb", a->image);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->stream, kept);
+    ASSERT_TRUE(lib.om_seek(member, 5));
+    EXPECT_EQ(lib.om_get_byte(member), 'C');
+    // Closed while modules are open on it, it leaves them without a stream.
     lib.close_pass_stream();
+    EXPECT_EQ(ahead->stream, nullptr);
+    EXPECT_EQ(member->stream, nullptr);
     EXPECT_TRUE(host.fatal_numbers().empty());
 }
 
