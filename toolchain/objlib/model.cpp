@@ -72,10 +72,16 @@ OmSpace* OmContext::map_space(OmModule* m, uint32_t local, const char* name, con
             }
         }
     }
-    std::optional<std::string> sec;
-    if (second) sec = second;
-    int number = space_id(given, sec);
-    OmSpace* s = find_space_by_number(static_cast<uint32_t>(number));
+    // The space of the name, made when there is none (as space_id makes
+    // it): found once, not again by the number space_id gives.
+    OmSpace* s = find_space_by_name(given.c_str());
+    if (!s) {
+        std::optional<std::string> sec;
+        if (second) sec = second;
+        space_id(given, sec);
+        s = spaces_.back().get();
+    }
+    const int number = s->number;
     // A module maps a few spaces (three, most often): room for four made
     // with the first, not grown one by one.
     if (m->space_map.empty()) m->space_map.reserve(4);
@@ -120,24 +126,39 @@ uint32_t OmContext::space_highest_end(const OmSpace* space) const {
 }
 
 OmSegment* OmContext::find_segment(const char* name, const OmSpace* space) {
-    if (!name) return nullptr;
+    return name ? find_named_segment(name, space) : nullptr;
+}
+
+OmSegment* OmContext::find_named_segment(const std::string& name, const OmSpace* space) {
     auto it = segment_index_.find(fold(name));
     if (it == segment_index_.end()) return nullptr;
-    // The first in space order, and within a space the first made.
-    OmSegment* best = nullptr;
-    size_t best_at = 0;
-    for (OmSegment* seg : it->second) {
-        if (space && name_cmp(seg->space->name, space->name) != 0) continue;
+    // The first in space order, and within a space the first made. A
+    // segment in the space asked for is in it by its name too; a space's
+    // place is looked for only when another segment of the name competes
+    // (a name is mostly one segment's).
+    auto place = [this](const OmSpace* s) {
         size_t at = 0;
-        while (at < spaces_.size() && spaces_[at].get() != seg->space) ++at;
-        if (!best || at < best_at) best = seg, best_at = at;
+        while (at < spaces_.size() && spaces_[at].get() != s) ++at;
+        return at;
+    };
+    OmSegment* best = nullptr;
+    size_t best_at = SIZE_MAX;  // best's space's place, once looked for
+    for (OmSegment* seg : it->second) {
+        if (space && seg->space != space && name_cmp(seg->space->name, space->name) != 0) continue;
+        if (!best) {
+            best = seg;
+            continue;
+        }
+        if (best_at == SIZE_MAX) best_at = place(best->space);
+        const size_t at = place(seg->space);
+        if (at < best_at) best = seg, best_at = at;
     }
     return best;
 }
 
 OmSegment* OmContext::find_or_add_segment(OmSpace* space, const std::string& name) {
     if (!space) return nullptr;
-    if (OmSegment* seg = find_segment(name.c_str(), space)) return seg;
+    if (OmSegment* seg = find_named_segment(name, space)) return seg;
     auto seg = std::make_unique<OmSegment>();
     seg->number = static_cast<uint16_t>(next_segment_number_++);
     seg->name = name;

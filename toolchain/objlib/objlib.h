@@ -715,6 +715,8 @@ public:
     OmSpace* space_of_segment_name(const char* name);
     uint32_t space_highest_end(const OmSpace* space) const;
     OmSegment* find_segment(const char* name, const OmSpace* space = nullptr);
+    // find_segment of a name the caller has as a string already.
+    OmSegment* find_named_segment(const std::string& name, const OmSpace* space = nullptr);
     OmSegment* find_or_add_segment(OmSpace* space, const std::string& name);
     OmSegment* find_or_add_copy_segment(OmSpace* space, const std::string& name);
     const std::string* add_copy_name(OmSegment* copy, const std::string& space_name);
