@@ -916,31 +916,35 @@ LiteralAt integer_literal_at(const AsmContext& cx, size_t pos) {
   // a name's character nor "." (decimal, lex_number's own first test), and
   // a digit with hexadecimal digits and "H" followed by neither (hexadecimal:
   // the longest integer there, and no floating constant holds an "H").
+  // Both values are worked out as the digits are read (used only where the
+  // digits are few enough for them to be exact).
   if (is_digit(p[0])) {
-    size_t d = 1;
-    while (is_digit(p[d])) ++d;
+    uint32_t decimal = 0, hex = 0;
+    size_t d = 0;
+    do {
+      const uint32_t digit = uint32_t(p[d] - '0');
+      decimal = decimal * 10 + digit;
+      hex = (hex << 4) | digit;
+      ++d;
+    } while (is_digit(p[d]));
     if (!is_ident_char(p[d]) && p[d] != '.') {
       LiteralAt at;
       at.len = d;
       at.kind = LiteralAt::kOther;
       if (d > 9) return at;
-      uint32_t v = 0;
-      for (size_t i = 0; i < d; ++i) v = v * 10 + uint32_t(p[i] - '0');
       at.kind = LiteralAt::kPlain;
-      at.value = int32_t(v);
+      at.value = int32_t(decimal);
       return at;
     }
     size_t h = d;
-    while (is_hex(p[h])) ++h;
+    for (; is_hex(p[h]); ++h) hex = (hex << 4) | uint32_t(p[h] <= '9' ? p[h] - '0' : (p[h] | 0x20) - 'a' + 10);
     if ((p[h] == 'H' || p[h] == 'h') && !is_ident_char(p[h + 1]) && p[h + 1] != '.') {
       LiteralAt at;
       at.len = h + 1;
       at.kind = LiteralAt::kOther;
       if (at.len > 9) return at;
-      uint32_t v = 0;
-      for (size_t i = 0; i < h; ++i) v = (v << 4) | uint32_t(p[i] <= '9' ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
       at.kind = LiteralAt::kPlain;
-      at.value = int32_t(v);
+      at.value = int32_t(hex);
       return at;
     }
   }
