@@ -142,6 +142,19 @@ uint32_t OmContext::om_get_number(OmModule* m) {
 }
 
 std::string OmContext::om_get_name(OmModule* m) {
+    // A name of a module kept in memory, of a length of one byte (almost
+    // every name): the length and the name's bytes taken together, as the
+    // reads below would take them one after the other.
+    if (m && m->image && m->stream && !m->at_eof) {
+        size_t have = 0;
+        const uint8_t* p = bytes_ahead(m, have);
+        if (p && p[0] > 0 && p[0] < 0x80 && have > p[0]) {
+            const size_t len = p[0];
+            std::string name(reinterpret_cast<const char*>(p + 1), len);
+            take_ahead(m, p, 1 + len);
+            return name;
+        }
+    }
     auto next = [&](uint32_t& byte) {
         byte = static_cast<uint32_t>(om_get_byte(m));
         return true;

@@ -91,6 +91,41 @@ TEST_F(IoTest, NameLengthForms) {
     EXPECT_TRUE(host.fatals.empty());
 }
 
+// A name read from a module kept in memory leaves the module as a name read
+// through its stream does: the same name, position, checksums, last byte
+// seen and messages, for names whole, empty, long and cut short by the end.
+TEST_F(IoTest, NamesReadInPlaceLeaveTheModuleAsAStreamDoes) {
+    const char* const cases[] = {"03 41 42 43 E1", "03 41 42 43", "00 E1", "05 41 42", "DE 02 58 59 E1", "7F 41"};
+    for (const char* bytes : cases) {
+        struct State {
+            std::string name;
+            long position;
+            int checksum, previous, last;
+            std::vector<int> fatals;
+        } got[2];
+        for (int kept = 0; kept < 2; ++kept) {
+            lib.read_whole_files = kept == 1;
+            host.fatals.clear();
+            OmModule* m = open_bytes(lib, dir, obj(bytes), 1, "n.bin");
+            ASSERT_NE(m, nullptr);
+            ASSERT_EQ(static_cast<bool>(m->image), kept == 1);
+            got[kept].name = lib.om_get_name(m);
+            got[kept].position = m->read_position;
+            got[kept].checksum = m->read_checksum;
+            got[kept].previous = m->previous_read_checksum;
+            got[kept].last = m->last_byte;
+            got[kept].fatals = host.fatal_numbers();
+            lib.close_module(m);
+        }
+        EXPECT_EQ(got[1].name, got[0].name) << bytes;
+        EXPECT_EQ(got[1].position, got[0].position) << bytes;
+        EXPECT_EQ(got[1].checksum, got[0].checksum) << bytes;
+        EXPECT_EQ(got[1].previous, got[0].previous) << bytes;
+        EXPECT_EQ(got[1].last, got[0].last) << bytes;
+        EXPECT_EQ(got[1].fatals, got[0].fatals) << bytes;
+    }
+}
+
 TEST_F(IoTest, BadNamePrefixIsFatalAndEndsTheProgram) {
     OmModule* m = open_bytes(lib, dir, obj("85 41"));
     EXPECT_EQ(lib.om_get_name(m), "");
