@@ -1513,7 +1513,11 @@ bool testedBy(const ReplayStep& t, const ReplayStep& by) {
 // given the earlier test held), a later test of units the earlier one
 // tested holds as well: it only sets the PC. (Only within one replay: a
 // replay's start tests everything, whatever ran before it.)
-void knownFetches(ReplayStep* program, uint32_t count) {
+//
+// Returns the program's new length: a known fetch right after a bound jump
+// goes, the jump leaving the PC where the fetch would have (see
+// ops::setsPcAfter).
+uint32_t knownFetches(ReplayStep* program, uint32_t count) {
   const ReplayStep* tested = nullptr;
   for (uint32_t k = 0; k < count; ++k) {
     ReplayStep& t = program[k];
@@ -1541,6 +1545,15 @@ void knownFetches(ReplayStep* program, uint32_t count) {
         tested = nullptr;
     }
   }
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    ReplayStep& t = program[k];
+    if (t.kind == kStepFetchKnown && n > 0 && program[n - 1].kind == kStepBound &&
+        ops::setsPcAfter(program[n - 1].entry.bound, t.fetch.lastAddress))
+      continue;
+    program[n++] = t;
+  }
+  return n;
 }
 
 // Turns a complete recording into the replay's programs; false when the
@@ -1667,7 +1680,7 @@ bool compileSegment(Segment& g) {
       joined[after] = true;
     }
   }
-  knownFetches(g.quietSteps, q);
+  q = knownFetches(g.quietSteps, q);
   g.breakpointsSeen = breakpointChanges - 1;  // found out at the first replay
   g.stepCount = uint16_t(n);
   g.quietCount = uint16_t(q);

@@ -1173,6 +1173,28 @@ bool boundDjnzTaken(const BoundAction& a) {
   return boundJump<Adl>(a);
 }
 
+// The same where the replay's next step would only set the PC to a.next
+// (a fetch whose test an earlier one made, see the replay's known
+// fetches): the jump's boundary address as above, the PC that step's.
+template <unsigned Adl>
+bool boundJumpThenPc(const BoundAction& a) {
+  uint32_t& pc = registerWord<PC>();
+  const uint32_t to = Adl ? a.value & 0xFFFFFF : (pc & 0xFF0000) | (a.value & 0xFFFF);
+  pc = a.next;
+  ++engine.flushes;
+  engine.archPc = to;
+  ++engine.boundaries;
+  return true;
+}
+
+template <unsigned Adl>
+bool boundDjnzTakenThenPc(const BoundAction& a) {
+  const uint32_t v = (readRegister(B) - 1) & 0xFF;
+  if (v == 0) return false;
+  writeRegister(B, v);
+  return boundJumpThenPc<Adl>(a);
+}
+
 bool boundDjnzNotTaken(const BoundAction&) {
   if (readRegister(B) != 1) return false;
   writeRegister(B, 0);
@@ -1686,11 +1708,29 @@ bool readsAndWritesRegistersOnly(const BoundAction& a) {
 }
 
 bool keepsMemoryAndPcAsRecorded(const BoundAction& a) {
-  static constexpr BoundRun kMovesPcAsGiven[] = {boundJump<0>,       boundJump<1>,        boundDjnzTaken<0>,
-                                                 boundDjnzTaken<1>,  boundDjnzNotTaken,   boundConditionHolds,
-                                                 boundConditionFails};
+  static constexpr BoundRun kMovesPcAsGiven[] = {
+      boundJump<0>,           boundJump<1>,         boundDjnzTaken<0>,         boundDjnzTaken<1>,
+      boundJumpThenPc<0>,     boundJumpThenPc<1>,   boundDjnzTakenThenPc<0>,   boundDjnzTakenThenPc<1>,
+      boundDjnzNotTaken,      boundConditionHolds,  boundConditionFails};
   return std::find(std::begin(kMovesPcAsGiven), std::end(kMovesPcAsGiven), a.run) != std::end(kMovesPcAsGiven) ||
          readsAndWritesRegistersOnly(a);
+}
+
+bool setsPcAfter(BoundAction& a, uint32_t pc) {
+  struct Then {
+    BoundRun run, thenPc;
+  };
+  static constexpr Then kThen[] = {{boundJump<0>, boundJumpThenPc<0>},
+                                   {boundJump<1>, boundJumpThenPc<1>},
+                                   {boundDjnzTaken<0>, boundDjnzTakenThenPc<0>},
+                                   {boundDjnzTaken<1>, boundDjnzTakenThenPc<1>}};
+  for (const Then& t : kThen)
+    if (a.run == t.run) {
+      a.run = t.thenPc;
+      a.next = pc;
+      return true;
+    }
+  return false;
 }
 
 bool blockMoveHalf(const BoundAction& a, BlockMoveHalf& out) {

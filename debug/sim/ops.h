@@ -142,6 +142,11 @@ bool readsAndWritesRegistersOnly(const BoundAction& a);
 // memory.
 bool keepsMemoryAndPcAsRecorded(const BoundAction& a);
 
+// Makes a bound jump (a JP, JR or DJNZ taken) leave the PC at `pc` instead
+// of its target, for a replay whose next step would only set the PC to
+// `pc`; false (a unchanged) for any other action.
+bool setsPcAfter(BoundAction& a, uint32_t pc);
+
 // What `passes` such passes in a row leave in memory, HL, DE and BC, one
 // unit at a time in order (the source and destination may overlap); the
 // caller sees to it that each would repeat and that storage is direct.

@@ -75,14 +75,14 @@ void setStops() {
 }
 
 std::vector<Observed> runProgram(const Bytes& code, bool literal, const std::vector<uint32_t>& runs,
-                                 const std::vector<Rewrite>& rewrites) {
+                                 const std::vector<Rewrite>& rewrites, unsigned adl = 1) {
   setStops();
   std::memset(codeStorage(), 0, kArea);
   std::memset(interruptBytes, 0, sizeof interruptBytes);
   engine.interruptDelay = 0;
   engine.skipPeripheralClock = 0;
   resetTarget();
-  writeRegister(ADL, 1);
+  writeRegister(ADL, adl);
   writeRegister(SPL, 0x2F00);
   writeRegister(HL, 0x2000);
   writeMemory(0, code.data(), uint32_t(code.size()));
@@ -110,9 +110,9 @@ void expectSameObserved(const Observed& w, const Observed& g) {
 }
 
 void expectSame(const Bytes& code, const std::vector<uint32_t>& runs, const std::vector<Rewrite>& rewrites,
-                const std::string& name) {
-  const std::vector<Observed> want = runProgram(code, true, runs, rewrites);
-  const std::vector<Observed> got = runProgram(code, false, runs, rewrites);
+                const std::string& name, unsigned adl = 1) {
+  const std::vector<Observed> want = runProgram(code, true, runs, rewrites, adl);
+  const std::vector<Observed> got = runProgram(code, false, runs, rewrites, adl);
   ASSERT_EQ(want.size(), got.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(name + ", run " + std::to_string(i));
@@ -174,6 +174,63 @@ void checkLoopsOfEveryLengthInRunsOfClocks() {
     std::vector<uint32_t> runs(60);
     for (auto& n : runs) n = 1 + g() % (g() % 3 == 0 ? 700 : 60);
     expectSame(code, runs, {}, "loop of " + std::to_string(length));
+  }
+}
+
+// Loops whose bodies only compute in registers, away from the fixed
+// breakpoints, so that they replay quietly: a segment then holds several
+// passes, whose fetches after the first are known, and goes on with
+// itself. Closed by DJNZ, by DEC B and JR NZ, and by JP (for ever), in
+// both modes; each run stops somewhere in a pass.
+void checkRegisterLoopsReplayQuietly() {
+  // ADD A,B; XOR C; LD C,A; INC D; DEC E; ADD A,D; OR L; LD H,A; INC A; SUB E
+  const uint8_t units[] = {0x80, 0xA9, 0x4F, 0x14, 0x1D, 0x82, 0xB5, 0x67, 0x3C, 0x93};
+  std::mt19937 g(4099);
+  for (unsigned adl : {0u, 1u})
+    for (int closing = 0; closing < 3; ++closing)
+      for (int length : {1, 2, 3, 5, 8, 13}) {
+        Bytes code = {0xC3, 0x40, 0x00, 0x00};
+        code.resize(0x40, 0x00);
+        code.insert(code.end(), {0x06, 0x00});  // 40h: LD B,0
+        const size_t loop = code.size();
+        for (int i = 0; i < length; ++i) code.push_back(units[g() % sizeof units]);
+        if (closing == 0) {
+          code.push_back(0x10);  // DJNZ loop
+        } else if (closing == 1) {
+          code.insert(code.end(), {0x05, 0x20});  // DEC B; JR NZ,loop
+        }
+        if (closing < 2) {
+          code.push_back(uint8_t(int(loop) - int(code.size() + 1)));
+          code.insert(code.end(), {0xC3, 0x40, 0x00, 0x00});  // JP 40h
+        } else {
+          code.insert(code.end(), {0xC3, uint8_t(loop), 0x00, 0x00});  // JP loop
+        }
+        std::vector<uint32_t> runs(50);
+        for (auto& n : runs) n = 1 + g() % (g() % 4 == 0 ? 5000 : 400);
+        expectSame(code, runs, {},
+                   "register loop of " + std::to_string(length) + ", closing " + std::to_string(closing) + ", ADL " +
+                       std::to_string(adl),
+                   adl);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+}
+
+// A loop at 38h that RSTs back to its own start, so that each pass is one
+// run of fetches and its pushes walk down the stack from 400h onto its own
+// code (ADL mode: three units a pass): a pass whose fetches a segment knows
+// from an earlier pass must see the units the pushes have written over them.
+void checkLoopPushesOverItsOwnCode() {
+  std::mt19937 g(7177);
+  for (int nops = 0; nops <= 4; ++nops) {
+    Bytes code = {0x31, 0x00, 0x04, 0x00, 0xC3, 0x38, 0x00, 0x00};  // LD SP,400h; JP 38h
+    code.resize(0x38, 0x00);
+    code.push_back(0x3C);  // 38h: INC A
+    code.insert(code.end(), size_t(nops), 0x00);
+    code.push_back(0xFF);  // RST 38h
+    std::vector<uint32_t> runs(60);
+    for (auto& n : runs) n = 1 + g() % 2000;
+    expectSame(code, runs, {}, "loop pushing over itself after " + std::to_string(nops) + " NOPs");
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -1228,6 +1285,12 @@ TEST_F(SegmentReplayWithoutModels, SteppedCallsAndReturns) { checkSteppedCallsAn
 
 TEST_F(SegmentReplay, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
 TEST_F(SegmentReplayWithoutModels, LoopsOfEveryLengthInRunsOfClocks) { checkLoopsOfEveryLengthInRunsOfClocks(); }
+
+TEST_F(SegmentReplay, RegisterLoopsReplayQuietly) { checkRegisterLoopsReplayQuietly(); }
+TEST_F(SegmentReplayWithoutModels, RegisterLoopsReplayQuietly) { checkRegisterLoopsReplayQuietly(); }
+
+TEST_F(SegmentReplay, LoopPushesOverItsOwnCode) { checkLoopPushesOverItsOwnCode(); }
+TEST_F(SegmentReplayWithoutModels, LoopPushesOverItsOwnCode) { checkLoopPushesOverItsOwnCode(); }
 
 TEST_F(SegmentReplay, HostRewritesTheLoopBetweenRuns) { checkHostRewritesTheLoopBetweenRuns(); }
 TEST_F(SegmentReplayWithoutModels, HostRewritesTheLoopBetweenRuns) { checkHostRewritesTheLoopBetweenRuns(); }
