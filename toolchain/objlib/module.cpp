@@ -444,8 +444,11 @@ long OmContext::locate_part(OmModule* m) {
     if (!seek(m, start)) return -1;
     if (current_part == 9) return size;
     long end = size;
+    // The parts' places as part_variable keeps them, brought up to date
+    // once for the eight of them.
+    part_variable(0, m);
     for (int k = 0; k <= 7; ++k) {
-        OmVariable* w = part_variable(k, m);
+        OmVariable* w = m->part_variables.w[k];
         if (!w || w->value == 0) continue;
         long at = static_cast<long>(w->value) + member;
         if (at > start && at < end) end = at;
