@@ -55,6 +55,10 @@ struct Flags {
   __attribute__((always_inline)) void commit() const {
     if (touched) writeRegister(F, (readRegister(F) & ~touched) | bits);
   }
+  // The same through F's own byte (see registerByte).
+  __attribute__((always_inline)) void commitByte() const {
+    if (touched) registerByte<F>() = uint8_t((registerByte<F>() & ~touched) | bits);
+  }
 };
 
 __attribute__((always_inline)) inline void halfCarry(Flags& fl, uint32_t c, uint32_t a, uint32_t b, int rule) {
@@ -102,12 +106,16 @@ __attribute__((always_inline)) inline void overflowParity(Flags& fl, uint32_t a,
 
 // The ALU operation `code` on a and b into dest, with its flags. Inline so
 // that a micro-operation naming a fixed operation gets only that one.
+// FlagsByte: F is read and written through its own byte (for a path whose
+// A is its own byte too, so that A goes on to the next operation without
+// waiting for the flags).
+template <bool FlagsByte = false>
 __attribute__((always_inline)) inline int aluOperate(uint32_t a, uint32_t b, uint32_t& dest, int code) {
   using namespace alu_detail;
   const bool wide = aluLongMode != 0;
   const int w = wide ? 24 : 16;
   const uint32_t wm = (1u << w) - 1;
-  const uint32_t c = readRegister(CF);
+  const uint32_t c = FlagsByte ? (registerByte<F>() & bitInF(CF)) != 0 : readRegister(CF);
   uint32_t r;
   Flags fl;
   switch (code) {
@@ -216,7 +224,8 @@ __attribute__((always_inline)) inline int aluOperate(uint32_t a, uint32_t b, uin
     case 22: dest = ((a & wm) + 1) & wm; break;
     default: break;
   }
-  fl.commit();
+  if (FlagsByte) fl.commitByte();
+  else fl.commit();
   return 0;
 }
 

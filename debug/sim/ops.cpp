@@ -1260,11 +1260,12 @@ size_t byteRegisterIndex(RegisterId r) {
 // (The latches own their words: a byte is stored as the whole word.)
 template <int Code, bool WriteBack, RegisterId Source>
 bool boundAluOnAFrom(const BoundAction&) {
-  const uint32_t b = readRegister(Source) & 0xFF;
-  const uint32_t a = readRegister(A);
+  const uint32_t b = Source == A ? registerByte<A>() : readRegister(Source) & 0xFF;
+  const uint32_t a = registerByte<A>();
   registerWord<SRC1>() = b;
   registerWord<SRC0>() = a;
-  aluOnA(Code, a, b, WriteBack);
+  aluOperate<true>(a, b, dest(), Code);
+  if (WriteBack) registerByte<A>() = uint8_t(dest());
   return true;
 }
 

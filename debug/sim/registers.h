@@ -222,6 +222,16 @@ __attribute__((always_inline)) inline void writeRegisterWhole(RegisterId r, uint
   registerStorage[a.root] = w;
 }
 
+// A byte register's own byte of its storage word (the host is
+// little-endian), for a path that reads and writes it alone: a load of the
+// byte takes its value from a store of the byte just before, where a load
+// of the word would wait for every store into it (see writeRegisterWhole).
+template <RegisterId r>
+__attribute__((always_inline)) inline uint8_t& registerByte() {
+  static_assert(registerAccess.entry[r].mask == 0xFF && registerAccess.entry[r].shift % 8 == 0);
+  return reinterpret_cast<uint8_t*>(&registerStorage[registerAccess.entry[r].root])[registerAccess.entry[r].shift / 8];
+}
+
 // A bus signal: a one-bit register that is a root of its own, so that its
 // storage word holds nothing else (every write above keeps to the field).
 // It is written whole, a store with no load of the word first: a signal is
