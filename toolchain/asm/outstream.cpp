@@ -1534,7 +1534,9 @@ const SourceFacts& source_facts(AsmContext& cx, OutputStream& os) {
     os.facts_read = true;
     // A scan that stopped short (a file no longer there, an include it
     // cannot follow) knows nothing of the rest: nothing grows early.
-    if (sources_name_structures(cx, cx.source_name, size_t(1) << 16, &os.facts)) os.facts.mode_changes = true;
+    // In blocks of a megabyte: a large source's blocks are looked at on a
+    // few threads, a part of each on each.
+    if (sources_name_structures(cx, cx.source_name, size_t(1) << 20, &os.facts)) os.facts.mode_changes = true;
   }
   return os.facts;
 }

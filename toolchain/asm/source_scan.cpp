@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -416,8 +418,67 @@ struct StructureScan {
   // The whole lines of text[0, end): each line with a pair goes to line().
   // The places where a pair can start ('u', 'U' and '.') are found with
   // memchr, each looked for again once passed.
+  // The facts of the whole lines of text[0, end) as note_facts_of_lines
+  // finds them, a large block's on a few threads: a line's facts stand
+  // alone, so the block's parts (cut after a newline) are looked at apart,
+  // each into facts of its own, joined in the end. A part whose thread
+  // could not be made or did not finish is looked at here.
+  void note_facts_in_parts(const char* text, size_t end) {
+    constexpr size_t kLeastPart = size_t(128) << 10;
+    const size_t cores = std::thread::hardware_concurrency();
+    const size_t parts = std::min({size_t(4), end / kLeastPart, cores});
+    if (parts < 2) {
+      note_facts_of_lines(text, end);
+      return;
+    }
+    std::vector<size_t> cut{0};
+    for (size_t k = 1; k < parts; ++k) {
+      const size_t from = std::max(end * k / parts, cut.back());
+      const void* nl = std::memchr(text + from, '\n', end - from);
+      if (!nl) break;
+      const size_t next = size_t(static_cast<const char*>(nl) - text) + 1;
+      if (next < end) cut.push_back(next);
+    }
+    cut.push_back(end);
+    const size_t others = cut.size() - 2;  // the parts after the first, which is looked at here
+    std::vector<SourceFacts> found(others);
+    std::vector<char> done(others, 0);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < others; ++k) {
+      auto look = [this, text, &cut, &found, &done, k] {
+        try {
+          StructureScan part{cx, block_size, {}, {}};
+          part.facts = &found[k];
+          part.note_facts_of_lines(text + cut[k + 1], cut[k + 2] - cut[k + 1]);
+          done[k] = 1;
+        } catch (...) {
+          found[k] = SourceFacts{};
+        }
+      };
+      try {
+        threads.emplace_back(look);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    note_facts_of_lines(text, cut[1]);
+    for (auto& t : threads) t.join();
+    for (size_t k = 0; k < others; ++k) {
+      if (!done[k]) {
+        note_facts_of_lines(text + cut[k + 1], cut[k + 2] - cut[k + 1]);
+        continue;
+      }
+      const SourceFacts& f = found[k];
+      facts->mode_changes = facts->mode_changes || f.mode_changes;
+      facts->modes_assumed |= f.modes_assumed;
+      facts->moves = facts->moves || f.moves;
+      facts->names_unknown = facts->names_unknown || f.names_unknown;
+      facts->other_names.insert(f.other_names.begin(), f.other_names.end());
+    }
+  }
+
   void lines(const char* text, size_t end) {
-    if (facts) note_facts_of_lines(text, end);
+    if (facts) note_facts_in_parts(text, end);
     static constexpr char kStarts[3] = {'u', 'U', '.'};
     size_t at[3];
     auto find = [&](int k, size_t from) {

@@ -662,6 +662,41 @@ TEST_F(StreamTest, SourceFactsReadLineByLine) {
   fs::current_path(home_);
 }
 
+// A large source's blocks are looked at in parts on several threads: every
+// fact of every part is found, once, wherever its line lies (names every few
+// thousand bytes, so that some lie at each part's edges, and each flag from
+// another part of the source), with blocks that are looked at whole and in
+// parts.
+TEST_F(StreamTest, SourceFactsOfALargeSourceAreThoseOfEveryPart) {
+  fs::path dir = root_ / "large_facts";
+  fs::create_directories(dir);
+  std::string source;
+  std::vector<std::string> names;
+  const std::string pad = " LD A,B\nlab1: PUSH BC\n JP NZ,lab1\n ADD A,07FH\n";
+  for (int k = 0; source.size() < (size_t(3) << 19); ++k) {
+    for (int i = 0; i < 100; ++i) source += pad;
+    names.push_back("n" + std::to_string(k));
+    source += names.back() + " EQU " + std::to_string(k) + "\n";
+    if (k == 40) source += " .ASSUME ADL=1\n";
+    if (k == 120) source += " DB \"x\",adl\n";
+  }
+  source += " ALIGN 4\n";
+  std::sort(names.begin(), names.end());
+  std::ofstream(dir / "t.asm", std::ios::binary | std::ios::trunc) << source;
+  AsmContext cx;
+  for (size_t block : {size_t(1) << 16, size_t(1) << 20, size_t(4) << 20}) {
+    SourceFacts facts;
+    EXPECT_FALSE(sources_name_structures(cx, (dir / "t.asm").string(), block, &facts)) << block;
+    std::vector<std::string> found(facts.other_names.begin(), facts.other_names.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, names) << block;
+    EXPECT_TRUE(facts.mode_changes) << block;
+    EXPECT_EQ(int(facts.modes_assumed), 2) << block;
+    EXPECT_TRUE(facts.moves) << block;
+    EXPECT_FALSE(facts.names_unknown) << block;
+  }
+}
+
 // Whether the process holds a file of `dir` that is no longer in it (a
 // spill, removed from the folder as soon as it was made).
 bool holds_removed_file(pid_t pid, const fs::path& dir) {
