@@ -1153,46 +1153,26 @@ bool boundRedirect(const BoundAction&) {
 }
 
 // The jump's PC and boundary address from one value (PC owns its word, so
-// the new PC needs no reading back).
-template <unsigned Adl>
+// the new PC needs no reading back). With ThenPc, where the replay's next
+// step would only set the PC to a.next (a fetch whose test an earlier one
+// made, see the replay's known fetches), the PC is that step's at once.
+template <unsigned Adl, bool ThenPc = false>
 bool boundJump(const BoundAction& a) {
   uint32_t& pc = registerWord<PC>();
   const uint32_t to = Adl ? a.value & 0xFFFFFF : (pc & 0xFF0000) | (a.value & 0xFFFF);
-  pc = to;
+  pc = ThenPc ? a.next : to;
   ++engine.flushes;
   engine.archPc = to;
   ++engine.boundaries;
   return true;
 }
 
-template <unsigned Adl>
+template <unsigned Adl, bool ThenPc = false>
 bool boundDjnzTaken(const BoundAction& a) {
   const uint32_t v = (readRegister(B) - 1) & 0xFF;
   if (v == 0) return false;
   writeRegister(B, v);
-  return boundJump<Adl>(a);
-}
-
-// The same where the replay's next step would only set the PC to a.next
-// (a fetch whose test an earlier one made, see the replay's known
-// fetches): the jump's boundary address as above, the PC that step's.
-template <unsigned Adl>
-bool boundJumpThenPc(const BoundAction& a) {
-  uint32_t& pc = registerWord<PC>();
-  const uint32_t to = Adl ? a.value & 0xFFFFFF : (pc & 0xFF0000) | (a.value & 0xFFFF);
-  pc = a.next;
-  ++engine.flushes;
-  engine.archPc = to;
-  ++engine.boundaries;
-  return true;
-}
-
-template <unsigned Adl>
-bool boundDjnzTakenThenPc(const BoundAction& a) {
-  const uint32_t v = (readRegister(B) - 1) & 0xFF;
-  if (v == 0) return false;
-  writeRegister(B, v);
-  return boundJumpThenPc<Adl>(a);
+  return boundJump<Adl, ThenPc>(a);
 }
 
 bool boundDjnzNotTaken(const BoundAction&) {
@@ -1710,9 +1690,9 @@ bool readsAndWritesRegistersOnly(const BoundAction& a) {
 
 bool keepsMemoryAndPcAsRecorded(const BoundAction& a) {
   static constexpr BoundRun kMovesPcAsGiven[] = {
-      boundJump<0>,           boundJump<1>,         boundDjnzTaken<0>,         boundDjnzTaken<1>,
-      boundJumpThenPc<0>,     boundJumpThenPc<1>,   boundDjnzTakenThenPc<0>,   boundDjnzTakenThenPc<1>,
-      boundDjnzNotTaken,      boundConditionHolds,  boundConditionFails};
+      boundJump<0>,       boundJump<1>,        boundDjnzTaken<0>,       boundDjnzTaken<1>,
+      boundJump<0, true>, boundJump<1, true>,  boundDjnzTaken<0, true>, boundDjnzTaken<1, true>,
+      boundDjnzNotTaken,  boundConditionHolds, boundConditionFails};
   return std::find(std::begin(kMovesPcAsGiven), std::end(kMovesPcAsGiven), a.run) != std::end(kMovesPcAsGiven) ||
          readsAndWritesRegistersOnly(a);
 }
@@ -1721,10 +1701,10 @@ bool setsPcAfter(BoundAction& a, uint32_t pc) {
   struct Then {
     BoundRun run, thenPc;
   };
-  static constexpr Then kThen[] = {{boundJump<0>, boundJumpThenPc<0>},
-                                   {boundJump<1>, boundJumpThenPc<1>},
-                                   {boundDjnzTaken<0>, boundDjnzTakenThenPc<0>},
-                                   {boundDjnzTaken<1>, boundDjnzTakenThenPc<1>}};
+  static constexpr Then kThen[] = {{boundJump<0>, boundJump<0, true>},
+                                   {boundJump<1>, boundJump<1, true>},
+                                   {boundDjnzTaken<0>, boundDjnzTaken<0, true>},
+                                   {boundDjnzTaken<1>, boundDjnzTaken<1, true>}};
   for (const Then& t : kThen)
     if (a.run == t.run) {
       a.run = t.thenPc;
