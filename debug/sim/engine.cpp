@@ -1310,8 +1310,8 @@ inline uint32_t moveAhead(const Segment& g, uint32_t budgetLeft) {
 // the loop's top were a third of what the short steps cost.
 template <bool Hooks, bool Quiet>
 __attribute__((noinline)) bool replaySegment(Segment*& g, uint32_t budget, uint32_t& done) {
-  static const void* const handlers[] = {&&fetch, &&release,  &&fetchReleasing,   &&entryReleasing,
-                                         &&entry, &&bound,    &&boundReleasing,   &&boundary,
+  static const void* const handlers[] = {&&fetch, &&release,  &&fetchReleasing,    &&entryReleasing,
+                                         &&entry, &&bound,    &&boundReleasing,    &&boundary,
                                          &&end,   &&fetchRun, &&fetchRunReleasing, &&fetchKnown};
   static_assert(kStepFetch == 0 && kStepRelease == 1 && kStepFetchReleasing == 2 && kStepEntryReleasing == 3 &&
                 kStepEntry == 4 && kStepBound == 5 && kStepBoundReleasing == 6 && kStepBoundary == 7 && kStepEnd == 8 &&
@@ -1532,17 +1532,13 @@ uint32_t knownFetches(ReplayStep* program, uint32_t count) {
         }
         break;
       case kStepFetchReleasing:
-      case kStepFetchRunReleasing:
-        tested = &t;
-        break;
-      case kStepRelease:
-        break;
+      case kStepFetchRunReleasing: tested = &t; break;
+      case kStepRelease: break;
       case kStepBound:
       case kStepBoundReleasing:
         if (!ops::keepsMemoryAndPcAsRecorded(t.entry.bound)) tested = nullptr;
         break;
-      default:
-        tested = nullptr;
+      default: tested = nullptr;
     }
   }
   uint32_t n = 0;
@@ -1848,8 +1844,12 @@ __attribute__((noinline)) uint32_t recordSegment(Segment& g, uint32_t budget, ui
     }
     if (policy == 0 || interrupted || (flushed && g.clockCount >= kMinClocks && !goesRound) ||
         (newLine && g.clockCount >= (longStraight ? kStraightClocks : kMinClocks)) ||
-        g.clockCount >= (longStraight ? kStraightSoftClocks : goneRound ? kLoopClocks : kSoftClocks) ||
-        g.callCount >= (longStraight ? kStraightSoftCalls : goneRound ? kLoopCalls : kSoftCalls) ||
+        g.clockCount >= (longStraight ? kStraightSoftClocks
+                         : goneRound  ? kLoopClocks
+                                      : kSoftClocks) ||
+        g.callCount >= (longStraight ? kStraightSoftCalls
+                        : goneRound  ? kLoopCalls
+                                     : kSoftCalls) ||
         mayStopAt(e.archPc)) {
       ended = true;
       break;

@@ -243,7 +243,7 @@ namespace {
 // text: out of the line of the usual look-up, whose every call would
 // otherwise make room for the text.
 [[gnu::noinline, gnu::cold]] OmVariable* find_variable_by_text(OmContext& lib, char letter, uint32_t number,
-                                                                OmModule* m) {
+                                                               OmModule* m) {
     char text[1 + 10] = {letter};
     const char* end = std::to_chars(text + 1, text + sizeof text, number).ptr;
     return lib.find_variable(std::string(text, static_cast<size_t>(end - text)), m);
