@@ -8,6 +8,7 @@
 // path stays cheap while the parent/field relations stay the source of truth.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #pragma GCC visibility push(hidden)
@@ -228,6 +229,7 @@ __attribute__((always_inline)) inline void writeRegisterWhole(RegisterId r, uint
 // of the word would wait for every store into it (see writeRegisterWhole).
 template <RegisterId r>
 __attribute__((always_inline)) inline uint8_t& registerByte() {
+  static_assert(std::endian::native == std::endian::little, "a field's byte is found by its shift");
   static_assert(registerAccess.entry[r].mask == 0xFF && registerAccess.entry[r].shift % 8 == 0);
   return reinterpret_cast<uint8_t*>(&registerStorage[registerAccess.entry[r].root])[registerAccess.entry[r].shift / 8];
 }
