@@ -452,7 +452,7 @@ struct StructureScan {
           part.note_facts_of_lines(text + cut[k + 1], cut[k + 2] - cut[k + 1]);
           done[k] = 1;
         } catch (...) {
-          found[k] = SourceFacts{};
+          // Left not done: the caller looks at the part again.
         }
       };
       try {
