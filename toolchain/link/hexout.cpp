@@ -255,6 +255,17 @@ void TextOutput::fail_output(const std::string& name, int warning_index) {
 
 // ---- the data pass
 
+namespace {
+
+// Reading threads for the data pass: a few, beside this one and the line
+// thread, where the machine has the cores for them.
+unsigned data_pass_threads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? std::min(4u, cores - 2) : 0;
+}
+
+}  // namespace
+
 void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
     auto& lib = link_.lib;
     // Every fragment and every copy starts writing at its own base again.
@@ -278,24 +289,28 @@ void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
         std::function<void(LinkContext&, const DataRun&)> hook;
         ~Restore() { link.output_data = std::move(hook); }
     } restore{link_, saved_hook};
-    for (OmModule* m : linked) {
+    auto open = [this, &lib](OmModule* m) {
         std::FILE* f = lib.pass_stream(m);
         if (!f) {
             link_.link_warning(31, {m->file_name});
-            continue;
+            return false;
         }
         m->stream = f;
         m->open = true;
         m->at_eof = false;
         lib.set_current_module(m);
-        lib.set_part(5, m);
-        lib.flush_data();
+        return true;
+    };
+    auto close = [&lib](OmModule* m) {
         bool still_open = m->open && m->stream;
         lib.release_pass_stream(m->stream);
         m->stream = nullptr;
         m->open = false;
         if (!still_open) lib.fatal(17);
-    }
+    };
+    // The modules' data are read on a few threads while the records are
+    // made here in turn (the line thread formats them meanwhile).
+    lib.read_data_parts(linked, data_pass_threads(), open, close);
     for (auto& space : lib.spaces())
         for (auto& seg : space->segments)
             for (auto& c : seg->copy_entries) {
@@ -708,6 +723,12 @@ void TextOutput::write_hex_run(const DataRun& run, size_t n) {
     bool continues = pending_.empty() ||
                      (run.address == pending_last_ + 1 && f == pending_file_ && run.bit_position == pending_bit_);
     if (continues && !copies && run.space == last_marker_ && pending_.size() + n <= 64) {
+        if (pending_.empty() && n == 64) {
+            // A whole record, which no later run can join: made at once
+            // (the next run would make it before anything else).
+            write_hex_data_record(f, run.address, run.start, n);
+            return;
+        }
         pending_.insert(pending_.end(), run.start, run.start + n);
         pending_last_ = run.address + maus - 1;
         return;

@@ -113,9 +113,13 @@ void OmContext::flush_data() {
     } else {
         frag = fragment_at(binding, data.current_address);
         auto hooked = host_.next_address(frag->current, n);
+        note_change(frag->current);
         frag->current = hooked ? *hooked : frag->current + n;
         hooked_address = hooked.has_value();
-        if (p) p->value = frag->current;
+        if (p) {
+            note_change(p->value);
+            p->value = frag->current;
+        }
         if (binding->segment) space = binding->segment->space;
     }
     if (!data.copies.empty()) space = data.copies.front().space;
@@ -272,6 +276,7 @@ void OmContext::read_sb(OmModule* m) {
     OmBinding* binding = bound_section(m, n, &p);
     if (!binding) return;
     data.current_address = binding->current;
+    note_change(p->value);
     p->value = binding->current;
     data.run_address = binding->current;
     set_copy_list(binding);
@@ -293,7 +298,9 @@ void OmContext::read_set_location(OmModule* m) {
     OmBinding* frag = fragment_at(binding, a);
     set_copy_list(frag);
     uint32_t delta = a - frag->current;
+    note_change(frag->current);
     frag->current = a;
+    note_change(p->value);
     p->value = a;
     data.run_address = a;
     for (auto& c : data.copies) c.current += delta;
@@ -319,6 +326,7 @@ void OmContext::read_ld(OmModule* m) {
         // address moves to the next one.
         flush_data();
         OmBinding* next = frag->next_fragment.get();
+        note_change(next->current);
         next->current = next->base;
         data.current_address = next->base;
         data.run_address = next->base;
@@ -773,10 +781,9 @@ bool OmContext::load_item_records(OmModule* m, long end) {
             const uint32_t w = p[item + 1 + terms];
             if (kept) {
                 if (steady && bracket < RunRecords::kMostValues)
-                    kept->value[bracket] = {value.value, value.kind, value.known, static_cast<uint8_t>(w), b,
-                                            static_cast<uint8_t>(loaded)};
-                else
-                    kept = nullptr;
+                    kept->value[bracket] = {
+                        value.value, value.kind, value.known, static_cast<uint8_t>(w), b, static_cast<uint8_t>(loaded)};
+                else kept = nullptr;
             }
             ++bracket;
             d.write = write;

@@ -297,6 +297,7 @@ OmVariable* OmContext::section_place(uint32_t n, OmModule* m) {
 }
 
 OmVariable* OmContext::new_variable(const std::string& name, OmModule* m) {
+    if (refuse_ahead()) return nullptr;
     if (!m) {
         fatal(71);
         return nullptr;
@@ -319,6 +320,7 @@ OmVariable* OmContext::numbered_variable(char letter, uint32_t number, OmModule*
 }
 
 OmVariable* OmContext::new_numbered_variable(char letter, uint32_t number, OmModule* m) {
+    if (refuse_ahead()) return nullptr;
     const char upper = upper_letter(letter);
     // The variable new_variable makes of the name's text, made from the
     // letter and the number (every module makes a few dozen).
@@ -355,6 +357,11 @@ void OmContext::set_variable_value(OmVariable* v, uint32_t value) {
         fatal(27);
         return;
     }
+    if (reading_ahead_ && v->letter == om::letter('L') && !v->defined) {
+        ahead_failed_ = true;  // a change that is not a number's
+        return;
+    }
+    note_change(v->value);
     v->value = value;
     if (v->letter == om::letter('L')) v->defined = true;
 }
@@ -368,8 +375,14 @@ uint32_t OmContext::variable_value(OmVariable* v, GlobalSymbol** unresolved) {
     }
     if (letter != 'X') return v->value;
     GlobalSymbol* s = variable_symbol(v);
-    if (!s) keep_symbol(v, s = add_global_symbol(v->info().symbol_name));
-    v->edit().sections.add(current_section);
+    if (!s) {
+        if (refuse_ahead()) return 0;
+        keep_symbol(v, s = add_global_symbol(v->info().symbol_name));
+    }
+    OmSectionList& referred = v->edit().sections;
+    const size_t before = referred.size();
+    referred.add(current_section);
+    if (reading_ahead_ && referred.size() != before) ahead_referrals_.emplace_back(&referred, before);
     if (s->definition && !s->definition->info().unresolved) return s->definition->value;
     if (unresolved) {
         *unresolved = s;
@@ -715,7 +728,7 @@ void OmContext::read_data_part(OmModule* m, long end) {
     // for the memory in turn. Walked once here, the waits of all of them
     // overlap.
     prefetch_external_values(m);
-    while (!m->at_eof && m->read_position < end) {
+    while (!m->at_eof && m->read_position < end && !ahead_failed_) {
         if (load_item_records(m, end)) continue;
         long before = m->read_position;
         uint16_t code = read_record(m);

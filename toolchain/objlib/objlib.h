@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,10 @@ public:
     const uint32_t* end() const { return begin() + size_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Back to its first n (a reading undone).
+    void shrink_to(size_t n) {
+        if (n < size_) size_ = static_cast<uint32_t>(n);
+    }
     // Adds n unless the list has it.
     void add(uint32_t n) {
         if (std::find(begin(), end(), n) != end()) return;
@@ -703,6 +708,25 @@ public:
         } place;
     } data;
 
+    // ---- the data parts of many modules
+    // Reads the data part of each module in turn, as this loop would:
+    //     for (m : modules) if (open(m)) { set_part(5, m); flush_data(); close(m); }
+    // with the same runs handed to the host in the same order, the same
+    // messages and the same state left. When every module is kept in memory
+    // and nothing is copied, the parts are read ahead on up to `threads`
+    // threads, each in a context of its own that changes nothing but the
+    // module's own variables, bindings and reading place; here the runs
+    // read are handed on in turn. A module whose reading ahead would do
+    // anything else (give a message, make a variable or a symbol, meet a
+    // record no data part has) is put back as it was, and from it on every
+    // module is read here. The host's next_address, out_of_range and
+    // function5 are called from those threads too.
+    void read_data_parts(const std::vector<OmModule*>& modules, unsigned threads,
+                         const std::function<bool(OmModule*)>& open, const std::function<void(OmModule*)>& close);
+    // How many modules the last read_data_parts read ahead and handed on
+    // (for tests and measurements).
+    size_t data_parts_read_ahead() const { return read_ahead_count_; }
+
     // ---- spaces, segments, groups, bindings
     OmSpace* find_space_by_name(const char* name);
     OmSpace* find_space_by_number(uint32_t number);
@@ -768,6 +792,24 @@ public:
 private:
     friend struct Records;
     friend struct Parts;
+    // A context reading a data part ahead for another (read_data_parts):
+    // whatever would reach beyond the module is not done, and the reading
+    // is marked as failed instead.
+    bool reading_ahead_ = false;
+    bool ahead_failed_ = false;
+    size_t read_ahead_count_ = 0;
+    bool refuse_ahead() {
+        if (!reading_ahead_) return false;
+        ahead_failed_ = true;
+        return true;
+    }
+    // What a reading ahead changed of its module, as it was before: put
+    // back, newest first, when the module is read here after all.
+    std::vector<std::pair<uint32_t*, uint32_t>> ahead_changes_;
+    std::vector<std::pair<OmSectionList*, size_t>> ahead_referrals_;
+    void note_change(uint32_t& field) {
+        if (reading_ahead_) ahead_changes_.emplace_back(&field, field);
+    }
     // messages
     void report_fatal(int index);
     // module internals

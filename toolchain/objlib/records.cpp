@@ -86,12 +86,23 @@ uint16_t OmContext::read_record(OmModule* m) {
 
 uint16_t OmContext::dispatch_record(OmModule* m, int id) {
     uint16_t code = static_cast<uint16_t>(id << 8);
+    // Read ahead, a data part's records are those of data and places in it:
+    // any other would reach beyond the module.
+    if (reading_ahead_ && id != om::AS && id != om::LR && id != om::LT && id != om::SB && id != om::LD &&
+        id != om::CS && id != om::RE && id != om::RB) {
+        ahead_failed_ = true;
+        return code;
+    }
     switch (id) {
         case om::MB: read_mb(m); break;
         case om::ME: break;
         case om::AS: {
             int letter = om_get_byte(m);
             code |= static_cast<uint16_t>(letter);
+            if (reading_ahead_ && letter != om::letter('P')) {
+                ahead_failed_ = true;
+                break;
+            }
             read_as(m, letter);
             break;
         }

@@ -64,6 +64,7 @@ void OmSymbolIndex::remove(GlobalSymbol* s) {
 }
 
 GlobalSymbol* OmContext::find_global_symbol(const std::string& name) {
+    if (refuse_ahead()) return nullptr;
     // Newest first among those of the same folded name.
     for (GlobalSymbol* s = symbol_index_.newest(fold(name)); s; s = s->older)
         if (case_sensitive ? s->name == name : name_cmp(s->name, name) == 0) return s;
@@ -71,6 +72,7 @@ GlobalSymbol* OmContext::find_global_symbol(const std::string& name) {
 }
 
 GlobalSymbol* OmContext::add_global_symbol(const std::string& name) {
+    if (refuse_ahead()) return nullptr;
     symbol_stamp();  // a rule other than the last stamp's ends the symbols kept
     auto s = std::make_unique<GlobalSymbol>();
     s->name = name;
