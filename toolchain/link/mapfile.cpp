@@ -4,11 +4,14 @@
 #include "printf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <streambuf>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace velmora::link {
@@ -34,6 +37,31 @@ protected:
 private:
     std::FILE* f_;
 };
+
+// An ostream's text appended to a string (the sections made on a thread).
+class StringBuf : public std::streambuf {
+public:
+    explicit StringBuf(std::string& text) : text_(text) {}
+
+protected:
+    int overflow(int c) override {
+        if (c != EOF) text_ += static_cast<char>(c);
+        return c == EOF ? 0 : c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text_.append(s, static_cast<size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& text_;
+};
+
+// A name the library would refuse (with a message) met on the thread.
+struct RefusedOnThread {};
+
+std::atomic<bool> g_alongside{true};
+std::atomic<unsigned> g_made_alongside{0};
 
 // What "%-W.Ws" makes of `text` at the end of `line`: at most `width`
 // characters of it, blanks after them up to `width`. The map has a line of
@@ -101,10 +129,12 @@ std::string map_date_text() {
 // ---- the outputs of a link
 
 void LinkOutputs::write_outputs() {
+    map.start_sections();
     text.write_srecords();
     text.write_intel_hex();
     ieee.write_ieee_output();      // the relocatable variant (OBJECT)
     ieee.write_absolute_output();  // then the absolute one (OMF695)
+    map.outputs_written();
 }
 
 void LinkOutputs::write_console_summary(std::ostream& out) {
@@ -125,7 +155,7 @@ std::string LinkMap::address(uint32_t value, const objlib::OmSpace* space) {
 }
 
 void LinkMap::append_address(std::string& line, uint32_t value, const objlib::OmSpace* space) {
-    if (link_.lib.address_format != 3) {
+    if (!on_thread_ && link_.lib.address_format != 3) {
         line += address(value, space);
         return;
     }
@@ -158,7 +188,16 @@ void LinkMap::append_address(std::string& line, uint32_t value, const objlib::Om
     line.append(text, n);
 }
 
+void LinkMap::check_name_on_thread(const std::string& path) const {
+    // What base_file_name refuses: a base name (after the last separator
+    // of either kind) of 128 characters or more.
+    size_t cut = path.find_last_of("/\\");
+    size_t length = cut == std::string::npos ? path.size() : path.size() - cut - 1;
+    if (length >= 128) throw RefusedOnThread{};
+}
+
 std::string LinkMap::module_base(const OmModule* m) {
+    if (on_thread_) check_name_on_thread(m->file_name);
     std::string base;
     link_.lib.base_file_name(m->file_name.c_str(), base);
     return base;
@@ -321,6 +360,95 @@ std::string LinkMap::map_name() {
     return stem + ".map";
 }
 
+// ---- the sections made alongside the outputs
+
+struct LinkMap::Alongside {
+    std::thread thread;
+    std::string modules, externals;  // the two sections' text
+    std::vector<std::pair<const objlib::OmBinding*, uint32_t>> bases;
+    bool made = false;  // the thread's, read once it is joined
+    // The main thread's: what the link had logged and made when the thread
+    // began, and whether that was still so when the outputs were written.
+    long log_at = -1;
+    int warnings = 0, errors = 0;
+    uint64_t symbols = 0;
+    bool checked = false, unchanged = false;
+};
+
+LinkMap::LinkMap(LinkContext& link, const TextOutput* text, const CallGraph* graph,
+                 std::vector<OverlayRecord>* overlays)
+    : link_(link), text_(text), graph_(graph), overlays_(overlays) {}
+
+LinkMap::~LinkMap() { settle_sections(); }
+
+void LinkMap::set_sections_alongside(bool on) { g_alongside.store(on, std::memory_order_relaxed); }
+
+unsigned LinkMap::sections_made_alongside() { return g_made_alongside.load(std::memory_order_relaxed); }
+
+void LinkMap::start_sections() {
+    // A thread pays for itself only over many modules (a small link's
+    // sections take microseconds).
+    constexpr size_t kFewest = 32;
+    if (alongside_ || on_thread_ || !g_alongside.load(std::memory_order_relaxed)) return;
+    if (!link_.options.map || !link_.command_log || link_.modules.size() < kFewest) return;
+    auto a = std::make_unique<Alongside>();
+    // Every message of the link goes to the command log until the map is
+    // opened.
+    a->log_at = std::ftell(link_.command_log);
+    if (a->log_at < 0) return;
+    a->warnings = link_.warnings();
+    a->errors = link_.errors();
+    a->symbols = link_.lib.newest_symbol_serial();
+    try {
+        a->thread = std::thread([this, p = a.get()] { make_sections(*p); });
+    } catch (const std::system_error&) {
+        return;
+    }
+    alongside_ = std::move(a);
+}
+
+void LinkMap::make_sections(Alongside& a) {
+    try {
+        LinkMap side(link_, text_, graph_);
+        side.on_thread_ = true;
+        side.printed_bases_ = &a.bases;
+        StringBuf modules(a.modules);
+        std::ostream to_modules(&modules);
+        side.write_segments_within_modules(to_modules);
+        StringBuf externals(a.externals);
+        std::ostream to_externals(&externals);
+        side.write_external_definitions(to_externals);
+        a.made = to_modules.good() && to_externals.good();
+    } catch (...) {
+        // A name the library refuses, or no room: written as it goes.
+        a.made = false;
+    }
+}
+
+void LinkMap::outputs_written() {
+    if (!alongside_) return;
+    Alongside& a = *alongside_;
+    a.checked = true;
+    a.unchanged = link_.command_log && std::ftell(link_.command_log) == a.log_at && link_.warnings() == a.warnings &&
+                  link_.errors() == a.errors && link_.lib.newest_symbol_serial() == a.symbols;
+}
+
+void LinkMap::settle_sections() {
+    if (alongside_ && alongside_->thread.joinable()) alongside_->thread.join();
+}
+
+LinkMap::Alongside* LinkMap::usable_sections() {
+    if (!alongside_) return nullptr;
+    settle_sections();
+    Alongside& a = *alongside_;
+    if (!a.made || !a.checked || !a.unchanged) return nullptr;
+    // A data part may place a section again (an AS R record) without a
+    // message.
+    for (const auto& [binding, base] : a.bases)
+        if (binding->base != base) return nullptr;
+    return &a;
+}
+
 // ---- the map
 
 void LinkMap::write_link_map() {
@@ -351,8 +479,15 @@ void LinkMap::write_link_map() {
     write_command_list(out);
     write_overlays(out);
     write_segments_within_space(out);
-    write_segments_within_modules(out);
-    write_external_definitions(out);
+    if (Alongside* a = usable_sections()) {
+        out << a->modules;
+        out << a->externals;
+        g_made_alongside.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        write_segments_within_modules(out);
+        write_external_definitions(out);
+    }
+    alongside_.reset();
     write_undefined_references(out);
     write_undefined_function_calls(out);
     write_start_address(out);
@@ -578,9 +713,11 @@ void LinkMap::write_module_segments(std::ostream& out, const OmModule* m, std::s
         append_text(line, "    Segment: ");
         append_field(line, name->c_str(), 30);
         line += ' ';
-        append_address(line, r.binding->base, seg->space);
+        const uint32_t base = r.binding->base;
+        if (printed_bases_) printed_bases_->emplace_back(r.binding, base);
+        append_address(line, base, seg->space);
         line += ' ';
-        append_address(line, r.binding->base + r.section->size - 1, seg->space);
+        append_address(line, base + r.section->size - 1, seg->space);
         line += ' ';
         append_hex8(line, static_cast<unsigned long>(r.section->size));
         append_text(line, "h\n");
@@ -607,6 +744,7 @@ void LinkMap::write_external_definitions(std::ostream& out) {
         if (!d || !d->module) return none;
         auto at = names.find(d->module);
         if (at != names.end()) return at->second;
+        if (on_thread_) check_name_on_thread(d->module->file_name);
         if (!link_.lib.module_name_from_path(d->module->file_name.c_str(), refused)) return refused;
         return names.emplace(d->module, refused).first->second;
     };
@@ -627,7 +765,8 @@ void LinkMap::write_external_definitions(std::ostream& out) {
             line += ' ';
             append_field(line, b->segment->name.c_str(), 32);
         } else {
-            line += link_.lib.format_address_padded(d->value);
+            if (on_thread_) append_address(line, d->value, nullptr);
+            else line += link_.lib.format_address_padded(d->value);
             line += " (User Defined)";
         }
         line += "\n";

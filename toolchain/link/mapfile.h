@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "callgraph.h"
@@ -32,11 +34,36 @@ public:
     // The checksums, the call graph and the overlay records are optional:
     // their sections are left out when they are absent.
     LinkMap(LinkContext& link, const TextOutput* text = nullptr, const CallGraph* graph = nullptr,
-            std::vector<OverlayRecord>* overlays = nullptr)
-        : link_(link), text_(text), graph_(graph), overlays_(overlays) {}
+            std::vector<OverlayRecord>* overlays = nullptr);
+    ~LinkMap();
+    LinkMap(const LinkMap&) = delete;
+    LinkMap& operator=(const LinkMap&) = delete;
 
     // The whole map; nothing when the map is off or no module was loaded.
     void write_link_map();
+
+    // SEGMENTS WITHIN MODULES and EXTERNAL DEFINITIONS (with the cross
+    // reference) are most of a large map's work. A link of many modules
+    // makes their text on a thread of its own while the outputs are
+    // written: nothing that pass changes is what they print (their rows are
+    // the sections' bindings and bases, the defined symbols with their
+    // values and references, the modules' names), and write_link_map puts
+    // the text in its place. start_sections begins that just before the
+    // outputs; outputs_written notes, once they are done, whether anything
+    // was logged or a symbol made meanwhile (a data part with records of
+    // another part, which may change what the map prints); the text is
+    // used only when nothing was, and no base of a row it printed moved.
+    // Otherwise, or when the thread could not be made or met a name that
+    // the library refuses (whose message belongs in its place in the map),
+    // the sections are written as they always were.
+    void start_sections();
+    void outputs_written();
+    // Waits for the thread, if any (the model may change freely after it).
+    void settle_sections();
+    // Tests only: off, every map is written section after section; and how
+    // many maps took those sections' text from the thread.
+    static void set_sections_alongside(bool on);
+    static unsigned sections_made_alongside();
     // SPACE ALLOCATION into any stream (the map, and the console).
     void write_space_allocation(std::ostream& out);
     void write_segments_within_space(std::ostream& out);
@@ -93,6 +120,14 @@ private:
     void write_command_instructions(std::ostream& out);
     void write_call_graph(std::ostream& out);
     std::string module_base(const OmModule* m);
+    // The library's name of a module's file, asked for on the thread only
+    // when the library takes the path without a message.
+    void check_name_on_thread(const std::string& path) const;
+
+    struct Alongside;
+    void make_sections(Alongside& a);
+    // The prepared sections, when they may be used (after the thread).
+    Alongside* usable_sections();
 
     LinkContext& link_;
     const TextOutput* text_;
@@ -103,6 +138,12 @@ private:
     // first.
     const objlib::OmSpace* highest_space_ = nullptr;
     uint32_t highest_end_ = 0;
+    // The map made on the thread: addresses as the map writes them (the
+    // library's format is set for the map only when it is written, and is
+    // not read there), and every row's binding with the base it printed.
+    bool on_thread_ = false;
+    std::vector<std::pair<const objlib::OmBinding*, uint32_t>>* printed_bases_ = nullptr;
+    std::unique_ptr<Alongside> alongside_;
 };
 
 // Everything of the outputs that the driver runs, in the order of a link:
