@@ -408,6 +408,11 @@ void LinkMap::start_sections() {
 }
 
 void LinkMap::make_sections(Alongside& a) {
+    // The map's date is local time: the zone's file is read at the first
+    // conversion, here rather than while the main thread writes the map.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
     try {
         LinkMap side(link_, text_, graph_);
         side.on_thread_ = true;
