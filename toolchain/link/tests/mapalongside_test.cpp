@@ -1,12 +1,14 @@
 // The map of a link of many modules, whose SEGMENTS WITHIN MODULES and
 // EXTERNAL DEFINITIONS are made on a thread of their own while the outputs
 // are written: every file the link writes, its console and its status are
-// those of the same link with every section written as it goes.
+// those of the same link with every section written as it goes; and what
+// happens meanwhile that sets the thread's text aside.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hexout_fixture.h"
 #include "link.h"
 #include "mapfile.h"
 
@@ -196,6 +199,83 @@ TEST_F(MapAlongside, MapsOfManyModulesAreThoseWrittenSectionBySection) {
         EXPECT_NE(map.find("Segment: TABLES"), std::string::npos);
         EXPECT_NE(map.find("(User Defined)"), std::string::npos);
         EXPECT_NE(map.find("Referenced  m0"), std::string::npos);
+    }
+}
+
+// Modules made and placed here, the map written by LinkMap itself: what
+// the outputs' pass might do between the thread's start and the map is done
+// by the test, with the thread settled first.
+struct MapAlongsideModel : test::OutputTest {
+    std::vector<objlib::OmModule*> modules;
+    std::filesystem::path saved_cwd;
+
+    void SetUp() override {
+        OutputTest::SetUp();
+        saved_cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        relative = true;
+        setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+        for (int k = 0; k < kModules; ++k) {
+            const std::string n = std::to_string(k);
+            next_publics = {{"f" + n, 1, 0x100u + 0x10u * k}};
+            next_externals = {"f" + std::to_string((k + 1) % kModules)};
+            objlib::OmModule* m = module("m" + n + ".obj", "m" + n, {{"CODE", "CP", "ROM", 0x10, {}}});
+            ASSERT_NE(m, nullptr);
+            place(m, 1, 0x100u + 0x10u * k);
+            modules.push_back(m);
+        }
+        link.command_log = std::tmpfile();
+        std::fputs("out = m0.obj\n", link.command_log);
+        link.options.map_name = "prog.map";
+    }
+    void TearDown() override {
+        unsetenv("SOURCE_DATE_EPOCH");
+        std::filesystem::current_path(saved_cwd);
+        OutputTest::TearDown();
+    }
+
+    std::string sequential_map() {
+        LinkMap map(link);
+        EXPECT_EQ(run([&] { map.write_link_map(); }), std::nullopt) << out.str();
+        return read("prog.map");
+    }
+};
+
+TEST_F(MapAlongsideModel, WhatHappensWhileTheOutputsAreWrittenDecidesWhoseTextIsUsed) {
+    struct Meanwhile {
+        const char* what;
+        std::function<void()> happen;
+        bool alongside;
+    };
+    const std::vector<Meanwhile> cases = {
+        {"nothing", [] {}, true},
+        // A data part that sets a section's base again says nothing.
+        {"a base moved", [&] { place(modules[7], 1, 0x7000); }, false},
+        {"a message logged", [&] { link.link_warning(51, {"prog.hex"}); }, false},
+        {"a symbol made", [&] { link.lib.add_global_symbol("late"); }, false},
+    };
+    for (const Meanwhile& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned made = LinkMap::sections_made_alongside();
+        std::string along;
+        {
+            LinkMap map(link);
+            map.start_sections();
+            map.settle_sections();
+            c.happen();
+            map.outputs_written();
+            EXPECT_EQ(run([&] { map.write_link_map(); }), std::nullopt) << out.str();
+            along = read("prog.map");
+        }
+        EXPECT_EQ(LinkMap::sections_made_alongside(), made + (c.alongside ? 1 : 0));
+        const std::string sequential = sequential_map();
+        EXPECT_TRUE(along == sequential);
+        if (c.alongside) continue;
+        // What changed is in the map.
+        if (std::string(c.what) == "a base moved")
+            EXPECT_NE(
+                sequential.find("    Segment: CODE                                  7000        700F       10h\n"),
+                std::string::npos);
     }
 }
 
