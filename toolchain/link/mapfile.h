@@ -148,8 +148,9 @@ private:
 
 // Everything of the outputs that the driver runs, in the order of a link:
 // the call-graph pass before binding (when colour is on), then the S-record,
-// Intel hex, IEEE 695 object and absolute files, then (after the
-// undefined-symbol checks) the map, and at the very end the SPACE
+// Intel hex, IEEE 695 object and absolute files (while the map's two
+// largest sections are made on a thread, LinkMap::start_sections), then
+// (after the undefined-symbol checks) the map, and at the very end the SPACE
 // ALLOCATION and OUTPUT CHECKSUM sections on the console. Each output is
 // written beside its name and put in place only when complete; created
 // outputs are remembered for the fatal-option deletion.
