@@ -310,7 +310,9 @@ void TextOutput::data_pass(const std::function<void(const DataRun&)>& hook) {
     };
     // The modules' data are read on a few threads while the records are
     // made here in turn (the line thread formats them meanwhile).
-    lib.read_data_parts(linked, data_pass_threads(), open, close);
+    lib.read_data_parts(linked, data_pass_threads(), open, close, [this] {
+        if (link_.before_model_changes) link_.before_model_changes();
+    });
     for (auto& space : lib.spaces())
         for (auto& seg : space->segments)
             for (auto& c : seg->copy_entries) {

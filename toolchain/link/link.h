@@ -81,6 +81,10 @@ public:
     int file_counter = 0;
     // The output writer's data hook (S-records, hex); called for each run.
     std::function<void(LinkContext&, const DataRun&)> output_data;
+    // Called before the outputs read modules in the way that may change the
+    // link's model (a data part read in turn, an IEEE 695 output): what a
+    // thread reads of the model alongside them is settled first.
+    std::function<void()> before_model_changes;
 
     // ---- messages
     std::string link_warning_text(int index, const std::vector<std::string>& args = {});

@@ -130,8 +130,17 @@ std::string map_date_text() {
 
 void LinkOutputs::write_outputs() {
     map.start_sections();
+    // The map's thread reads the model while the text outputs are made from
+    // data parts read ahead (which change nothing it reads); anything else
+    // waits for it first.
+    link_.before_model_changes = [this] { map.settle_sections(); };
+    struct Forget {
+        LinkContext& link;
+        ~Forget() { link.before_model_changes = nullptr; }
+    } forget{link_};
     text.write_srecords();
     text.write_intel_hex();
+    if (link_.options.object || link_.options.omf695) map.settle_sections();
     ieee.write_ieee_output();      // the relocatable variant (OBJECT)
     ieee.write_absolute_output();  // then the absolute one (OMF695)
     map.outputs_written();

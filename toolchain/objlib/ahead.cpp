@@ -93,10 +93,13 @@ struct AheadModule {
 }  // namespace
 
 void OmContext::read_data_parts(const std::vector<OmModule*>& modules, unsigned threads,
-                                const std::function<bool(OmModule*)>& open,
-                                const std::function<void(OmModule*)>& close) {
+                                const std::function<bool(OmModule*)>& open, const std::function<void(OmModule*)>& close,
+                                const std::function<void()>& reading_here) {
     read_ahead_count_ = 0;
+    bool announced = false;
     auto read_here = [&](OmModule* m) {
+        if (!announced && reading_here) reading_here();
+        announced = true;
         if (!open(m)) return;
         set_part(5, m);
         flush_data();

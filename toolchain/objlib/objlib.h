@@ -720,9 +720,12 @@ public:
     // anything else (give a message, make a variable or a symbol, meet a
     // record no data part has) is put back as it was, and from it on every
     // module is read here. The host's next_address, out_of_range and
-    // function5 are called from those threads too.
+    // function5 are called from those threads too. `reading_here` (when
+    // given) is called once before the first module read here: such a
+    // reading may change anything a record can, as reading ahead never does.
     void read_data_parts(const std::vector<OmModule*>& modules, unsigned threads,
-                         const std::function<bool(OmModule*)>& open, const std::function<void(OmModule*)>& close);
+                         const std::function<bool(OmModule*)>& open, const std::function<void(OmModule*)>& close,
+                         const std::function<void()>& reading_here = {});
     // How many modules the last read_data_parts read ahead and handed on
     // (for tests and measurements).
     size_t data_parts_read_ahead() const { return read_ahead_count_; }

@@ -57,7 +57,8 @@ std::vector<std::string> write_modules(const TempDir& dir, int count, int odd, s
 // Every module loaded as the linker loads them, then their data parts read
 // with that many threads: what the host was handed and the state left, as
 // text.
-std::string link_data(const std::vector<std::string>& files, unsigned threads, size_t& read_ahead) {
+std::string link_data(const std::vector<std::string>& files, unsigned threads, size_t& read_ahead,
+                      int* told = nullptr) {
     TestHost host;
     OmContext lib{host};
     lib.read_whole_files = true;
@@ -86,7 +87,9 @@ std::string link_data(const std::vector<std::string>& files, unsigned threads, s
         m->stream = nullptr;
         m->open = false;
     };
-    lib.read_data_parts(modules, threads, open, close);
+    int reading_here = 0;
+    lib.read_data_parts(modules, threads, open, close, [&] { ++reading_here; });
+    if (told) *told = reading_here;
     read_ahead = lib.data_parts_read_ahead();
     for (auto& r : host.runs)
         out += std::to_string(r.address) + ":" + hex(r.bytes) + " bit " + std::to_string(r.bit_position) + " in " +
@@ -118,11 +121,16 @@ TEST(DataPartsAhead, HandOnWhatReadingInTurnHandsOn) {
         TempDir dir;
         const auto files = write_modules(dir, kModules, c.odd, random);
         size_t in_turn = 1, ahead = 0;
-        const std::string expected = link_data(files, 0, in_turn);
+        int told = 0;
+        const std::string expected = link_data(files, 0, in_turn, &told);
         EXPECT_EQ(in_turn, 0u);
+        EXPECT_EQ(told, 1) << "the host hears once that modules are read in turn";
         for (unsigned threads : {1u, 3u}) {
-            EXPECT_EQ(link_data(files, threads, ahead), expected) << "odd " << c.odd << ", " << threads << " threads";
+            EXPECT_EQ(link_data(files, threads, ahead, &told), expected)
+                << "odd " << c.odd << ", " << threads << " threads";
             EXPECT_EQ(ahead, c.read_ahead) << "odd " << c.odd << ", " << threads << " threads";
+            // Before the first module read in turn, and only then.
+            EXPECT_EQ(told, c.odd >= 0 ? 1 : 0) << "odd " << c.odd << ", " << threads << " threads";
         }
         if (c.odd >= 0) {
             EXPECT_NE(expected.find("warning"), std::string::npos) << "the odd module gives its message";
