@@ -178,7 +178,8 @@ bool LinkContext::read_logical_line(std::FILE* f, std::string& line) {
         std::string physical;
         int c;
         bool ended = false;
-        while ((c = std::fgetc(f)) != EOF) {
+        // The file is this thread's alone: no lock for each of its bytes.
+        while ((c = getc_unlocked(f)) != EOF) {
             if (c == '\n') {
                 ended = true;
                 break;
