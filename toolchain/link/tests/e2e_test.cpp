@@ -19,23 +19,15 @@
 #include "image695.h"
 #include "link.h"
 #include "writer.h"
+#include "program_run.h"
 
 namespace velmora::link {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using test::read_file;
+using test::write_file;
 
 struct EndToEnd : ::testing::Test {
     fs::path dir;
@@ -47,13 +39,7 @@ struct EndToEnd : ::testing::Test {
 
     // Runs a program of the build in the test folder; its exit status.
     int run(const std::string& program, const std::string& args, std::string& text) {
-        std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/" + program;
-        std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        text.clear();
-        for (int c; (c = std::fgetc(p)) != EOF;) text.push_back(static_cast<char>(c));
-        int status = pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return test::run_program(dir, program, args, text);
     }
 
     void build_project(const std::string& commands) {

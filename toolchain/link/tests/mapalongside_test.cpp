@@ -19,23 +19,15 @@
 #include "hexout_fixture.h"
 #include "link.h"
 #include "mapfile.h"
+#include "program_run.h"
 
 namespace velmora::link {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using test::read_file;
+using test::write_file;
 
 // What one link left: its status, its console, and every file of the folder
 // that is not an input.
@@ -67,13 +59,7 @@ struct MapAlongside : ::testing::Test {
     }
 
     int run(const std::string& program, const std::string& args, std::string& text) {
-        std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/" + program;
-        std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        text.clear();
-        for (int c; (c = std::fgetc(p)) != EOF;) text.push_back(static_cast<char>(c));
-        int status = pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return test::run_program(dir, program, args, text);
     }
 
     // Modules that call each other round a ring, each with code and data,

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "program_run.h"
+
 namespace velmora::link {
 namespace {
 
@@ -29,13 +31,7 @@ struct Usable : ::testing::Test {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
     int run(const std::string& program, const std::string& args, std::string& text) {
-        std::string exe = std::string(VELMORA_BUILD_DIR) + "/bin/" + program;
-        std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        text.clear();
-        for (int c; (c = std::fgetc(p)) != EOF;) text.push_back(static_cast<char>(c));
-        int status = pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return test::run_program(dir, program, args, text);
     }
     void assemble(const std::string& name, const std::string& source) {
         write(name + ".asm", source);
