@@ -259,6 +259,17 @@ void OmContext::read_data_parts(const std::vector<OmModule*>& modules, unsigned 
     };
 
     std::vector<std::thread> workers;
+    // The host may end the reading by throwing (a message that ends the
+    // program): the threads end first, whichever way this function is left.
+    struct Ending {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& workers;
+        ~Ending() {
+            stop.store(true, std::memory_order_relaxed);
+            for (auto& t : workers)
+                if (t.joinable()) t.join();
+        }
+    } ending{stop, workers};
     try {
         workers.reserve(threads);
         for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);

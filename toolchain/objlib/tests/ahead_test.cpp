@@ -138,5 +138,50 @@ TEST(DataPartsAhead, HandOnWhatReadingInTurnHandsOn) {
     }
 }
 
+// A host that ends the reading (by throwing, as a message that ends the
+// program does) from any of its callbacks ends it at once, with every
+// thread stopped.
+TEST(DataPartsAhead, HostThatEndsTheReadingEndsItAtOnce) {
+    std::mt19937 random(3);
+    TempDir dir;
+    const auto files = write_modules(dir, 40, -1, random);
+    struct Ended {};
+    for (int where : {0, 1, 2}) {
+        for (int at : {0, 25, 39}) {
+            TestHost host;
+            OmContext lib{host};
+            lib.read_whole_files = true;
+            lib.set_data_buffer_size(64);
+            std::vector<OmModule*> modules;
+            for (size_t k = 0; k < files.size(); ++k) {
+                OmModule* m = lib.open_module(static_cast<int>(k + 1), files[k], "rb");
+                ASSERT_NE(m, nullptr);
+                for (int p : {9, 0, 1, 2, 3}) lib.set_part(p, m);
+                lib.release_pass_stream(m->stream);
+                m->stream = nullptr;
+                modules.push_back(m);
+            }
+            auto open = [&](OmModule* m) {
+                if (where == 0 && m == modules[at]) throw Ended{};
+                m->stream = lib.pass_stream(m);
+                m->open = true;
+                m->at_eof = false;
+                return true;
+            };
+            auto close = [&](OmModule* m) {
+                lib.release_pass_stream(m->stream);
+                m->stream = nullptr;
+                m->open = false;
+                if (where == 1 && m == modules[at]) throw Ended{};
+            };
+            auto here = [&] {
+                if (where == 2) throw Ended{};
+            };
+            if (where == 2) modules[at]->sections.clear();  // refused ahead, read here
+            EXPECT_THROW(lib.read_data_parts(modules, 3, open, close, here), Ended) << where << " " << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora::objlib::test
