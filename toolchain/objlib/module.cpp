@@ -357,10 +357,9 @@ void OmContext::set_variable_value(OmVariable* v, uint32_t value) {
         fatal(27);
         return;
     }
-    if (reading_ahead_ && v->letter == om::letter('L') && !v->defined) {
-        ahead_failed_ = true;  // a change that is not a number's
-        return;
-    }
+    // Read ahead, only numbers change: a base defined for the first time
+    // is more than that.
+    if (v->letter == om::letter('L') && !v->defined && refuse_ahead()) return;
     note_change(v->value);
     v->value = value;
     if (v->letter == om::letter('L')) v->defined = true;
@@ -380,9 +379,7 @@ uint32_t OmContext::variable_value(OmVariable* v, GlobalSymbol** unresolved) {
         keep_symbol(v, s = add_global_symbol(v->info().symbol_name));
     }
     OmSectionList& referred = v->edit().sections;
-    const size_t before = referred.size();
-    referred.add(current_section);
-    if (reading_ahead_ && referred.size() != before) ahead_referrals_.emplace_back(&referred, before);
+    if (referred.add(current_section) && reading_ahead_) ahead_referrals_.emplace_back(&referred, referred.size() - 1);
     if (s->definition && !s->definition->info().unresolved) return s->definition->value;
     if (unresolved) {
         *unresolved = s;

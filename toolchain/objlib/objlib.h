@@ -103,9 +103,9 @@ public:
     void shrink_to(size_t n) {
         if (n < size_) size_ = static_cast<uint32_t>(n);
     }
-    // Adds n unless the list has it.
-    void add(uint32_t n) {
-        if (std::find(begin(), end(), n) != end()) return;
+    // Adds n unless the list has it; whether it was added.
+    bool add(uint32_t n) {
+        if (std::find(begin(), end(), n) != end()) return false;
         const uint32_t room = capacity_ ? capacity_ : kFew;
         if (size_ == room) {
             uint32_t* more = new uint32_t[2 * room];
@@ -115,6 +115,7 @@ public:
             capacity_ = 2 * room;
         }
         (capacity_ ? heap_ : few_)[size_++] = n;
+        return true;
     }
 
 private:

@@ -54,39 +54,53 @@ std::vector<std::string> write_modules(const TempDir& dir, int count, int odd, s
     return files;
 }
 
-// Every module loaded as the linker loads them, then their data parts read
-// with that many threads: what the host was handed and the state left, as
-// text.
-std::string link_data(const std::vector<std::string>& files, unsigned threads, size_t& read_ahead,
-                      int* told = nullptr) {
-    TestHost host;
-    OmContext lib{host};
+// Every module opened and loaded as the linker loads them (its stream let
+// go until a pass takes it again); none when one cannot be opened.
+std::vector<OmModule*> load_modules(OmContext& lib, const std::vector<std::string>& files) {
     lib.read_whole_files = true;
     lib.set_data_buffer_size(64);
     std::vector<OmModule*> modules;
     for (size_t k = 0; k < files.size(); ++k) {
         OmModule* m = lib.open_module(static_cast<int>(k + 1), files[k], "rb");
-        if (!m) return "no module " + files[k];
+        if (!m) return {};
         for (int p : {9, 0, 1, 2, 3}) lib.set_part(p, m);
         lib.release_pass_stream(m->stream);
         m->stream = nullptr;
         m->open = false;
         modules.push_back(m);
     }
+    return modules;
+}
+
+// What a pass does around a module's part, as the linker's data pass does.
+void open_for_pass(OmContext& lib, OmModule* m) {
+    m->stream = lib.pass_stream(m);
+    m->open = true;
+    m->at_eof = false;
+    lib.set_current_module(m);
+}
+
+void close_after_pass(OmContext& lib, OmModule* m) {
+    lib.release_pass_stream(m->stream);
+    m->stream = nullptr;
+    m->open = false;
+}
+
+// Every module loaded, then their data parts read with that many threads:
+// what the host was handed and the state left, as text.
+std::string link_data(const std::vector<std::string>& files, unsigned threads, size_t& read_ahead,
+                      int* told = nullptr) {
+    TestHost host;
+    OmContext lib{host};
+    const std::vector<OmModule*> modules = load_modules(lib, files);
+    if (modules.empty()) return "a module could not be opened";
     std::string out;
     auto open = [&](OmModule* m) {
         out += "open " + m->file_name.substr(m->file_name.rfind('/') + 1) + "\n";
-        m->stream = lib.pass_stream(m);
-        m->open = true;
-        m->at_eof = false;
-        lib.set_current_module(m);
+        open_for_pass(lib, m);
         return true;
     };
-    auto close = [&](OmModule* m) {
-        lib.release_pass_stream(m->stream);
-        m->stream = nullptr;
-        m->open = false;
-    };
+    auto close = [&](OmModule* m) { close_after_pass(lib, m); };
     int reading_here = 0;
     lib.read_data_parts(modules, threads, open, close, [&] { ++reading_here; });
     if (told) *told = reading_here;
@@ -150,28 +164,15 @@ TEST(DataPartsAhead, HostThatEndsTheReadingEndsItAtOnce) {
         for (int at : {0, 25, 39}) {
             TestHost host;
             OmContext lib{host};
-            lib.read_whole_files = true;
-            lib.set_data_buffer_size(64);
-            std::vector<OmModule*> modules;
-            for (size_t k = 0; k < files.size(); ++k) {
-                OmModule* m = lib.open_module(static_cast<int>(k + 1), files[k], "rb");
-                ASSERT_NE(m, nullptr);
-                for (int p : {9, 0, 1, 2, 3}) lib.set_part(p, m);
-                lib.release_pass_stream(m->stream);
-                m->stream = nullptr;
-                modules.push_back(m);
-            }
+            const std::vector<OmModule*> modules = load_modules(lib, files);
+            ASSERT_EQ(modules.size(), files.size());
             auto open = [&](OmModule* m) {
                 if (where == 0 && m == modules[at]) throw Ended{};
-                m->stream = lib.pass_stream(m);
-                m->open = true;
-                m->at_eof = false;
+                open_for_pass(lib, m);
                 return true;
             };
             auto close = [&](OmModule* m) {
-                lib.release_pass_stream(m->stream);
-                m->stream = nullptr;
-                m->open = false;
+                close_after_pass(lib, m);
                 if (where == 1 && m == modules[at]) throw Ended{};
             };
             auto here = [&] {
