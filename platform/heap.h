@@ -17,4 +17,12 @@ namespace velmora::platform {
 // large pages.
 void preferLargePages(size_t bytes);
 
+// Has the system make ready, on a thread of its own, the first `bytes` of
+// the room preferLargePages gave the heap (those not made ready before),
+// ahead of the program's first use of them: clearing a fresh page costs
+// the thread that first touches it as much as a good part of the work it
+// does there. For a program about to build up that much; nothing without
+// preferLargePages, and nothing in a checked build.
+void touchHeapAhead(size_t bytes);
+
 }  // namespace velmora::platform

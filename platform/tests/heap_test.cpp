@@ -1,7 +1,8 @@
-// The heap in large pages: asking for it, with sizes it refuses too, leaves
+// The heap in large pages: asking for it, with sizes it refuses too, and
+// having its pages made ready on a thread while blocks are written, leaves
 // a heap that gives out and takes back blocks of every size as before
 // (where the system has no large pages or the build checks the heap, the
-// request does nothing at all).
+// requests do nothing at all).
 #include "heap.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ using namespace velmora::platform;
 
 TEST(Heap, LargePagesAskedForLeaveAWorkingHeap) {
   for (size_t bytes : {size_t(0), size_t(1) << 40, size_t(8) << 20}) preferLargePages(bytes);
+  for (size_t bytes : {size_t(0), size_t(3) << 20, size_t(1) << 40}) touchHeapAhead(bytes);
   std::vector<std::unique_ptr<uint8_t[]>> blocks;
   std::vector<size_t> sizes;
   for (size_t size = 1; size <= (size_t(48) << 20); size = size * 3 + 1) {

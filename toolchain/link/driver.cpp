@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core.h"
+#include "heap.h"
 #include "link.h"
 #include "mapfile.h"
 #include "recordcopy.h"
@@ -147,6 +148,11 @@ void LinkContext::prefetch_objects(const std::vector<std::string>& names) {
     files.reserve(names.size());
     for (const auto& name : names) files.push_back(object_file_name(name));
     lib.prefetch_files(std::move(files));
+    // Loading a module builds up about this much of the heap (its
+    // variables, sections, symbols and bindings): for a link of many, the
+    // heap's pages are made ready while the first modules load.
+    constexpr size_t kHeapPerModule = 8 << 10;
+    if (names.size() >= 32) platform::touchHeapAhead(names.size() * kHeapPerModule);
 }
 
 void LinkContext::load_object_file(const std::string& name) {
