@@ -259,6 +259,13 @@ bool XuXml::setCaseSensitive(bool on) {
 
 namespace {
 
+// Whether an element of this name, written back, reads as the same element:
+// a name read after blanks ("<  /b>") that starts as an end tag, a comment
+// or a declaration would not, and the save would lose it.
+bool writableName(const std::string& name) {
+    return name.empty() || (name[0] != '/' && name[0] != '!' && name[0] != '?');
+}
+
 bool parseElement(XuXmlNode& node, const std::string& text) {
     std::map<std::string, std::string> attributes;
     if (!XuXmlText::readAttributes(text, 0, attributes)) return false;
@@ -274,6 +281,7 @@ bool parseElement(XuXmlNode& node, const std::string& text) {
             node.setText(node.text().empty() ? piece : node.text() + " " + piece);
             continue;
         }
+        if (!writableName(entry.name)) return false;
         auto child = std::make_unique<XuXmlNode>(entry.name, node.caseSensitive());
         if (!parseElement(*child, part)) return false;
         node.addChild(child.release());
@@ -298,7 +306,7 @@ int XuXml::load(const std::string& fileName) {
     if (in.bad()) return 2;
     std::string name;
     const XuXmlRange element = XuXmlText::findElement(text, 0, name);
-    if (element.isEmpty()) return 3;
+    if (element.isEmpty() || !writableName(name)) return 3;
     auto root = std::make_unique<XuXmlNode>(name, m_caseSensitive);
     if (!parseElement(*root, text.substr(element.position, element.length))) return 3;
     setRootNode(std::move(root));

@@ -63,6 +63,12 @@ TEST_F(XmlFiles, LoadCodes) {
         "<r a=\"1\" b></r>",  // name without value
         "<r a= x\"1\"></r>",  // stray character after '='
         "<r><!-- open </r>",  // unterminated comment
+        // A name after blanks that a save would write as an end tag, a
+        // comment or a declaration
+        "<r>\n  <n/><  /b\n(b /></r>",
+        "<r>< !x /></r>",
+        "<r>< ?x /></r>",
+        "<  /r></  /r>",
     };
     for (const char* text : malformed) {
         EXPECT_EQ(doc.load(write("bad.xml", text)), 3) << text;
