@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arena.h"
+#include "dynlib.h"
 #include "name_index.h"
 #include "records.h"
 
@@ -146,6 +147,12 @@ struct AsmContext {
   // Full path of the outside message formatter (OstraError.so beside the
   // program); empty: the assembler prints its messages in its own formats.
   std::string outside_formatter;
+  // The formatter's library, loaded at the first message and kept for the
+  // run, with its export (null when it could not be had): the path it was
+  // asked for, so that a failed load is not tried again at every message.
+  velmora::platform::DynamicLibrary outside_library;
+  void* outside_entry = nullptr;
+  std::string outside_loaded;
   // While set, a message is not reported but only noted in message_probe_hit
   // (the output stream's trial folding asks whether a fold would report).
   bool message_probe = false;

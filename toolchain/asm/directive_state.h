@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "asm_context.h"
@@ -57,6 +58,13 @@ struct StructInfo {
   std::string prefix;  // "NAME." or "" for an anonymous structure
   SymbolEntry* base = nullptr;
   std::vector<SymbolEntry*> fields;  // in definition order
+  // The same fields as a set, and their names without the first
+  // `tails_after` characters (the prefix's length when they were taken):
+  // a structure can gather many thousands of fields, and both are asked
+  // for at every field recorded and every name read under WITH.
+  std::unordered_set<const SymbolEntry*> field_set;
+  std::unordered_set<std::string> tails;
+  size_t tails_after = 0;
 };
 
 struct StructuredBlock {

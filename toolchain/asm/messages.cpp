@@ -18,13 +18,21 @@ using OutsideFormat = int (*)(char* out, const char* file, int line, int zero, c
 
 // Hands one message to the outside formatter and prints what it wrote; false
 // when there is none, and the assembler's own formats follow. The library is
-// loaded and let go around every single message.
+// loaded at the first message and kept: a source of many messages spent
+// most of its time loading and letting go of it for each.
 bool outside_format(AsmContext& cx, const std::string& file, int line, const char* severity, int shown,
                     const std::string& text) {
   if (cx.outside_formatter.empty()) return false;
-  velmora::platform::DynamicLibrary library;
-  OutsideFormat format = nullptr;
-  if (!library.open(cx.outside_formatter) || !library.bind(format, "OstraErrorFormat")) return false;
+  if (cx.outside_loaded != cx.outside_formatter) {
+    cx.outside_loaded = cx.outside_formatter;
+    cx.outside_entry = nullptr;
+    OutsideFormat entry = nullptr;
+    if (cx.outside_library.open(cx.outside_formatter) && cx.outside_library.bind(entry, "OstraErrorFormat"))
+      cx.outside_entry = reinterpret_cast<void*>(entry);
+    else cx.outside_library.close();
+  }
+  if (!cx.outside_entry) return false;
+  const OutsideFormat format = reinterpret_cast<OutsideFormat>(cx.outside_entry);
   char out[256] = {};
   format(out, file.c_str(), line, 0, severity, shown, text.c_str());
   out[sizeof out - 1] = '\0';

@@ -43,10 +43,25 @@ SymbolEntry* structure_named(AsmContext& cx, SymbolEntry* s) {
   return s;
 }
 
+// The names of the structure's fields without its prefix, taken anew when
+// the prefix's length is not the one they were taken with.
+const std::unordered_set<std::string>& field_tails(StructInfo& info) {
+  if (info.tails_after != info.prefix.size()) {
+    info.tails.clear();
+    info.tails_after = info.prefix.size();
+    for (const SymbolEntry* f : info.fields)
+      if (f->name.size() > info.tails_after) info.tails.insert(f->name.substr(info.tails_after));
+  }
+  return info.tails;
+}
+
 void record_field(AsmContext& cx, SymbolEntry* structure, SymbolEntry* field) {
   StructInfo* info = info_of(cx, structure);
-  if (!info) return;
-  if (std::find(info->fields.begin(), info->fields.end(), field) == info->fields.end()) info->fields.push_back(field);
+  if (!info || !info->field_set.insert(field).second) return;
+  info->fields.push_back(field);
+  // The names without the prefix are kept up to date once taken.
+  if (info->tails_after == info->prefix.size() && field->name.size() > info->tails_after)
+    info->tails.insert(field->name.substr(info->tails_after));
 }
 
 void set_open_struct(AsmContext& cx, SymbolEntry* s) {
@@ -212,6 +227,13 @@ void tag_object(AsmContext& cx, TokenValue& label, TokenValue& structure_value, 
               structure_value.symbol ? structure_value.symbol->name.c_str() : structure_value.text.c_str());
     return;
   }
+  // A structure holds no copy of itself: tagged inside its own declaration,
+  // each instance would add its fields to the structure again, and every
+  // later instance would copy those too, under ever longer names.
+  if (structure == st.open_struct) {
+    asm_error(cx, 79, "%s cannot be tagged within its own declaration", structure->name.c_str());
+    return;
+  }
   SymbolEntry* object = label.symbol;
   if (st.open_struct) {
     if (!object) object = find_or_make(cx, "$$" + std::to_string(++st.anonymous_structs) + "_tag");
@@ -340,7 +362,16 @@ void instantiate_all_fields(AsmContext& cx) {
 }
 
 void with_begin(AsmContext& cx, TokenValue& object) {
-  if (object.symbol) directive_state(cx).with_stack.push_back(object.symbol);
+  // Every name read under WITH is looked for in each object on the stack:
+  // WITH statements left open (in a macro that ends without ENDWITH, say)
+  // would make each name cost more than the one before.
+  constexpr size_t kMostNested = 64;
+  auto& stack = directive_state(cx).with_stack;
+  if (object.symbol && stack.size() >= kMostNested) {
+    asm_error(cx, 73, "More than %d nested WITH statements", int(kMostNested));
+    return;
+  }
+  if (object.symbol) stack.push_back(object.symbol);
 }
 
 void with_end(AsmContext& cx, TokenValue* name) {
@@ -369,13 +400,15 @@ std::string resolve_with(AsmContext& cx, const std::string& name) {
       found = sym_lookup(cx, object->name + "." + name, SYM_UNDEFINED) != nullptr &&
               sym_lookup(cx, object->name + "." + name, SYM_UNDEFINED)->kind != SYM_UNDEFINED;
     }
+    // A field of the structure or of one of its bases (as collect_fields
+    // walks them) whose name without its owner's prefix is the name.
     for (SymbolEntry* structure : structures) {
-      std::vector<std::pair<SymbolEntry*, SymbolEntry*>> fields;
-      collect_fields(cx, structure, fields, 0);
-      for (auto& [owner, field] : fields) {
+      int depth = 0;
+      for (SymbolEntry* owner = structure; owner && depth <= 64 && !found; ++depth) {
         StructInfo* info = info_of(cx, owner);
-        size_t skip = info ? info->prefix.size() : 0;
-        if (field->name.size() > skip && field->name.compare(skip, std::string::npos, name) == 0) found = true;
+        if (!info) break;
+        found = field_tails(*info).count(name) != 0;
+        owner = info->base;
       }
     }
     if (!found) continue;

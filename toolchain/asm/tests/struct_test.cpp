@@ -102,8 +102,10 @@ TEST_F(StructTest, WithResolvesFieldNames) {
 }
 
 TEST_F(StructTest, Errors) {
+  std::string open_withs = "obj DS 1\n";
+  for (int k = 0; k < 65; ++k) open_withs += " WITH obj\n";
   struct Case {
-    const char* source;
+    std::string source;
     const char* message;
   } cases[] = {
       {"S1 STRUCT\nS2 STRUCT\n ENDSTRUCT\n ENDSTRUCT\n", "ERROR (574) Nested STRUCT definitions are not permitted"},
@@ -115,6 +117,9 @@ TEST_F(StructTest, Errors) {
       {" ENDWITH\n", "ERROR (573) No active WITH statement"},
       {"S1 STRUCT LATER\n ENDSTRUCT\nLATER:\n", "ERROR (507) Structure offset must be constant"},
       {"obj DS 1\nS1 STRUCT : obj\n ENDSTRUCT\n", "ERROR (579) obj is not a structure name"},
+      // A structure tagged inside itself would grow with each instance.
+      {"S1 STRUCT\nfa DS 1\nobj TAG S1\n ENDSTRUCT\n", "ERROR (579) S1 cannot be tagged within its own declaration"},
+      {open_withs, "ERROR (573) More than 64 nested WITH statements"},
   };
   for (const Case& c : cases) {
     std::fclose(out_);
