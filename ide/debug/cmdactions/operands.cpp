@@ -12,6 +12,7 @@
 #include "debuginfo.h"
 #include "expression.h"
 #include "guarded.h"
+#include "immortal.h"
 #include "registertable.h"
 #include "softdouble.h"
 #include "xupath.h"
@@ -37,7 +38,11 @@ struct RegisterSymbols {
 };
 
 RegisterSymbols& registerSymbols() {
-    static RegisterSymbols symbols;
+    // Never destroyed: the debugger's teardown, which may run as the process
+    // exits after this table would have been destroyed (it is made at the
+    // first register named, later than a debugger kept to the end), still
+    // lets go of the unknown register's record here.
+    static RegisterSymbols& symbols = *velmora::platform::makeImmortal<RegisterSymbols>();
     return symbols;
 }
 
