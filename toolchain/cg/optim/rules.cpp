@@ -2450,9 +2450,9 @@ void add_longs_in_place(CgContext& cx, int section) {
 // and the upper byte.
 bool sign_in_carry_at_copy(CgInstr* e) {
   for (CgInstr* j = previous_item(e); j && !is_inline_asm(j); j = previous_item(j)) {
-    if (is(j, ins::SEXT) || (is(j, ins::SBC) && is_register(j, 0, reg::HL) && is_register(j, 1, reg::HL)))
-      return true;
-    if (!is(j, ins::LD) || !both_registers(j) || !(is_register(j, 0, reg::H) || is_register(j, 0, reg::L))) return false;
+    if (is(j, ins::SEXT) || (is(j, ins::SBC) && is_register(j, 0, reg::HL) && is_register(j, 1, reg::HL))) return true;
+    if (!is(j, ins::LD) || !both_registers(j) || !(is_register(j, 0, reg::H) || is_register(j, 0, reg::L)))
+      return false;
   }
   return false;
 }
@@ -3300,10 +3300,10 @@ void store_word_at_displacement(CgContext& cx, int section) {
     const bool hlMadeAgain = j && !is_label(j) && !is_inline_asm(j);
     int budget = 96, budget2 = 96;
     if (!pair_dead_along(cx, section, seq[5]->next, pair_group(cx, reg::BC), reg::B, reg::C, false, false, budget) ||
-        (!hlMadeAgain &&
-         !pair_dead_along(cx, section, seq[5]->next, hl, reg::H, reg::L, false, false, budget2)))
+        (!hlMadeAgain && !pair_dead_along(cx, section, seq[5]->next, hl, reg::H, reg::L, false, false, budget2)))
       continue;
-    CgOperandImage low = *at, high = *at, l = fixed_register_operand(cx, reg::L), h = fixed_register_operand(cx, reg::H);
+    CgOperandImage low = *at, high = *at, l = fixed_register_operand(cx, reg::L),
+                   h = fixed_register_operand(cx, reg::H);
     low.mode = high.mode = am::INDEXED;
     high.value += 1;
     if (!has_form_as(cx, seq[3], ins::LD, {&low, &l})) continue;

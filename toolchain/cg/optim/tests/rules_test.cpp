@@ -701,9 +701,10 @@ struct WordStores : OptimFixture {
 };
 
 TEST_F(WordStores, AreStoredFromLAndHWhereHlAndBcAreDeadAfter) {
-  EXPECT_EQ(stored("LD B, H\nLD C, L\nLEA HL, IY+4\nLD (HL), C\nINC HL\nLD (HL), B\nLD BC, (IY+26)\nOR A, A\n"
-                   "SBC HL, HL\nSBC.SIS HL, BC\nLD (IX+6), HL\nRET"),
-            "LD\t(IY+%4),L\nLD\t(IY+%5),H\nLD\tBC,(IY+%1A)\nOR\tA,A\nSBC\tHL,HL\nSBC.SIS\tHL,BC\nLD\t(IX+%6),HL\nRET\n");
+  EXPECT_EQ(
+      stored("LD B, H\nLD C, L\nLEA HL, IY+4\nLD (HL), C\nINC HL\nLD (HL), B\nLD BC, (IY+26)\nOR A, A\n"
+             "SBC HL, HL\nSBC.SIS HL, BC\nLD (IX+6), HL\nRET"),
+      "LD\t(IY+%4),L\nLD\t(IY+%5),H\nLD\tBC,(IY+%1A)\nOR\tA,A\nSBC\tHL,HL\nSBC.SIS\tHL,BC\nLD\t(IX+%6),HL\nRET\n");
 }
 
 TEST_F(WordStores, GoThroughHlWhereBcIsReadAfter) {

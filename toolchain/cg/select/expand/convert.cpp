@@ -158,8 +158,8 @@ void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
 void scalarS16TOscalar32(CgContext& cx, Op d, Op s) {
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
-  Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H),
-     l = fixed(cx, reg::L), hl = fixed(cx, reg::HL), hl2 = hl;
+  Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
+     hl = fixed(cx, reg::HL), hl2 = hl;
   // The sign byte from B once the value is in BC: LD A,B; RLA; SBC A,A
   // leaves the sign in A and in the carry, which SBC HL,HL spreads over HL
   // below B and C (or __stoi widens, keeping A). Reading the sign from the
