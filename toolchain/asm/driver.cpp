@@ -320,6 +320,7 @@ int asm_main(AsmContext& cx, int argc, char** argv) {
     bool asked = false;  // -help or -version: the run answered what was asked
     std::string pending;
     bool has_pending = false;
+    std::string ignored;  // the arguments after the source
     int next = 1;
     for (;;) {
       std::string piece;
@@ -342,6 +343,11 @@ int asm_main(AsmContext& cx, int argc, char** argv) {
       if (piece.empty() || piece[0] != '-') {
         cx.source_name = whole;
         have_source = true;
+        // One run assembles one source; what follows it is not read. A
+        // make rule or script that names two sources would otherwise go on
+        // with one object missing or stale and no word of it: each ignored
+        // argument is named (a file that does not exist among them).
+        for (int i = next; i < argc; ++i) ignored += (ignored.empty() ? "" : " ") + std::string(argv[i]);
         break;
       }
       std::string name = piece.substr(1);
@@ -374,6 +380,14 @@ int asm_main(AsmContext& cx, int argc, char** argv) {
       return -1;
     }
     if (!cx.settings.quiet) print_banner(cx);
+    if (!ignored.empty()) {
+      // Said even under -nowarns: it is about the run itself.
+      const bool warn = cx.settings.warn;
+      cx.settings.warn = true;
+      asm_warning(cx, 86, "Only one source file is assembled: '%s' after the source '%s' is ignored", ignored.c_str(),
+                  cx.source_name.c_str());
+      cx.settings.warn = warn;
+    }
     if (!cx.cpu_chosen()) {
       asm_warning(cx, 86, "No -CPU set, using _VEXAP53=1");
       select_cpu(cx, "VEXAP53");

@@ -180,4 +180,31 @@ TEST_F(VexaasmTest, ExitCodes) {
   EXPECT_TRUE(said("Errors: 300\n"));
 }
 
+// One source a run: a second source, a missing file or a switch after the
+// source is named in a warning (even under -nowarns); only the source's
+// object is written.
+TEST_F(VexaasmTest, ArgumentsAfterTheSourceAreNamed) {
+  write("a1.asm", " NOP\n END\n");
+  write("b1.asm", " NOP\n END\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* named;
+  } cases[] = {
+      {{"-cpu:VexaP53", "a1.asm", "b1.asm"}, "'b1.asm' after the source 'a1.asm'"},
+      {{"-cpu:VexaP53", "-nowarns", "a1.asm", "nonexist.asm"}, "'nonexist.asm' after the source 'a1.asm'"},
+      {{"-cpu:VexaP53", "a1", "-debug", "b1.asm"}, "'-debug b1.asm' after the source 'a1'"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "a1.obj");
+    EXPECT_EQ(run(c.args), 0) << c.named;
+    EXPECT_TRUE(said(std::string("WARNING (586) Only one source file is assembled: ") + c.named + " is ignored"))
+        << out_;
+    EXPECT_TRUE(said("Warnings: 1\n")) << out_;
+    EXPECT_TRUE(fs::exists(dir_ / "a1.obj")) << c.named;
+    EXPECT_FALSE(fs::exists(dir_ / "b1.obj")) << c.named;
+  }
+  EXPECT_EQ(run({"-cpu:VexaP53", "a1.asm"}), 0) << out_;
+  EXPECT_FALSE(said("Only one source")) << out_;
+}
+
 }  // namespace
