@@ -332,8 +332,34 @@ void trace_spawn(CcContext& cx, const char* label, const std::string& program, c
   cx.out << "\n";
 }
 
+// The intermediate files of one C source, named once their pass starts
+// writing them. Whichever way the source's steps end (done, failed or
+// interrupted) each is removed unless it is complete and the user keeps
+// it: no partial .ir1, .ir2 or .src stays behind.
 struct PassFiles {
-  bool ir1Made = false, ir2Made = false;
+  std::string ir1, ir2, src;
+  bool keepIr1 = false, keepIr2 = false, keepSrc = false;
+  PassFiles() = default;
+  PassFiles(const PassFiles&) = delete;
+  PassFiles& operator=(const PassFiles&) = delete;
+  ~PassFiles() {
+    if (!ir1.empty() && !keepIr1) platform::removeFile(ir1);
+    if (!ir2.empty() && !keepIr2) platform::removeFile(ir2);
+    if (!src.empty() && !keepSrc) platform::removeFile(src);
+  }
+};
+
+// A file a step writes that is removed when the step is interrupted (the
+// driver leaves by an exception) before it was settled.
+struct Unsettled {
+  std::string path;
+  bool settled = false;
+  explicit Unsettled(std::string p) : path(std::move(p)) {}
+  Unsettled(const Unsettled&) = delete;
+  Unsettled& operator=(const Unsettled&) = delete;
+  ~Unsettled() {
+    if (!settled && !path.empty()) platform::removeFile(path);
+  }
 };
 
 // The three passes on one C source; 0 (or the second pass's count when no
@@ -348,17 +374,19 @@ int cc_run_passes(CcContext& cx, const std::string& path, const std::string& bas
     if (cx.s.watch) cx.out << "Front-End\n";
     std::vector<std::string> args = {quoted(path), quoted(base + ".lis"), ir1, cc_pass_options(cx.config, 1)};
     trace_spawn(cx, "VEXAFE_WAIT", "vexafe", args);
-    made.ir1Made = true;
+    made.ir1 = base + ".ir1";
     last = run_pass(cx, kFrontEnd, "vexafe", args);
     if (last == -1) return -1;
+    made.keepIr1 = cx.s.keepIr1;
   }
   if (cx.s.runPass2) {
     if (cx.s.watch) cx.out << "Optimizer\n";
     std::vector<std::string> args = {ir1, ir2, std::to_string(last), cc_pass_options(cx.config, 2)};
     trace_spawn(cx, "VEXAOPT_WAIT", "vexaopt", args);
-    made.ir2Made = true;
+    made.ir2 = base + ".ir2";
     last = run_pass(cx, kOptimizer, "vexaopt", args);
     if (last == -1) return -1;
+    made.keepIr2 = cx.s.keepIr2;
     input = ir2;
   }
   if (cx.s.nocode) return last;
@@ -369,8 +397,12 @@ int cc_run_passes(CcContext& cx, const std::string& path, const std::string& bas
   }
   std::vector<std::string> args = {input, quoted(base + ".src"), std::to_string(last), cc_pass_options(cx.config, 3)};
   trace_spawn(cx, "VEXACG_WAIT", "vexacg", args);
-  // The code generator's only success is 0.
-  return run_pass(cx, kCodeGen, "vexacg", args) == 0 ? 0 : -1;
+  made.src = base + ".src";
+  // The code generator's only success is 0; what a failed one wrote is
+  // not the module.
+  if (run_pass(cx, kCodeGen, "vexacg", args) != 0) return -1;
+  made.keepSrc = true;
+  return 0;
 }
 
 int cc_assemble(CcContext& cx, const std::string& file, bool fromC, const std::string& base) {
@@ -399,7 +431,9 @@ int cc_assemble(CcContext& cx, const std::string& file, bool fromC, const std::s
   if (cx.s.spawnTrace)
     cx.out << "----- ASM_WAIT:\n" << cx.programDir << "/vexaasm " << text << " " << quoted(name) << "\n";
   auto t0 = std::chrono::steady_clock::now();
+  Unsettled object(base + ".obj");  // an interrupted assembler's object is no result
   Spawned r = cc_spawn(cx, "vexaasm", args, Mode::Arguments);
+  object.settled = true;
   cx.passMs[kAssembler] = elapsed_ms(t0);
   if (!r.started) {
     cx.out << "\nCC: Cannot execute assembler. Status: " << r.error << " \n";
@@ -437,9 +471,14 @@ int cc_process_file(CcContext& cx, const std::string& argument) {
       PassFiles made;
       int r = cc_run_passes(cx, path, base, made);
       combine(status, r);
-      if (made.ir1Made && !cx.s.keepIr1) platform::removeFile(base + ".ir1");
-      if (made.ir2Made && !cx.s.keepIr2) platform::removeFile(base + ".ir2");
-      if (r != -1 && !cx.s.nocode && cx.s.assemble) combine(status, cc_assemble(cx, base + ".src", true, base));
+      if (r != -1 && !cx.s.nocode && cx.s.assemble) {
+        made.keepSrc = cx.s.keepAsm;  // an interrupted assembly keeps no source
+        // A source the assembler refused is kept for the user to see.
+        if (cc_assemble(cx, base + ".src", true, base) == -1) {
+          made.keepSrc = true;
+          combine(status, -1);
+        }
+      }
       cx.objects.push_back(base + ".obj");
     } else if (ext == ".asm") {
       combine(status, cc_assemble(cx, path, false, base));
@@ -621,6 +660,8 @@ int cc_link(CcContext& cx) {
     std::string error;
     if (!platform::writeFileAtomic(lnk, text, &error)) throw CcError{"CC: Cannot create file \"" + lnk + "\" \n", 1};
   }
+  // An interrupted link leaves no command file the user did not ask for.
+  Unsettled commands(!commandFile && !cx.s.keepLnk ? lnk : std::string());
   int result = 0;
   if (cx.s.link) {
     if (cx.s.watch) cx.out << "Linker\n";
@@ -692,10 +733,60 @@ void file_argument(CcContext& cx, const std::string& arg) {
   combine(cx.status, cc_process_file(cx, arg));
 }
 
+// The files an argument names, as cc_process_file finds them.
+std::vector<std::string> files_of(const std::string& argument) {
+  std::vector<std::string> found;
+  if (argument.empty()) return found;
+  std::string pattern = split_path(argument).extension.empty() ? argument + ".c" : argument;
+  glob_t g{};
+  if (::glob(pattern.c_str(), 0, nullptr, &g) == 0)
+    for (size_t i = 0; i < g.gl_pathc; ++i) found.emplace_back(g.gl_pathv[i]);
+  globfree(&g);
+  return found;
+}
+
+std::string without_dot_folder(std::string path) {
+  while (path.size() > 2 && path.compare(0, 2, "./") == 0) path.erase(0, 2);
+  return path;
+}
+
+// Every C and assembly source writes its object as its name with .obj in
+// the current folder: two that would write the same one (v.c and v.asm,
+// a.c and sub/a.c), or one that would overwrite an object given as an
+// input, are refused before anything is written. Otherwise the second
+// object silently replaces the first and the link fails (or links the
+// wrong module) far from the cause.
+void refuse_shared_objects(int argc, char** argv) {
+  std::vector<std::pair<std::string, std::string>> writes;  // object, source
+  std::vector<std::string> inputs;                          // objects given
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.empty() || arg[0] == '-') continue;
+    for (const std::string& path : files_of(arg)) {
+      PathParts p = split_path(path);
+      std::string ext = lower(p.extension);
+      if (ext == ".c" || ext == ".asm") writes.emplace_back(p.stem + ".obj", path);
+      else if (ext == ".obj") inputs.push_back(without_dot_folder(path));
+    }
+  }
+  for (size_t i = 0; i < writes.size(); ++i) {
+    for (size_t j = 0; j < i; ++j)
+      if (writes[j].first == writes[i].first)
+        throw CcError{"CC: \"" + writes[j].second + "\" and \"" + writes[i].second + "\" would both write \"" +
+                          writes[i].first + "\"\n",
+                      1};
+    for (const std::string& input : inputs)
+      if (input == writes[i].first)
+        throw CcError{"CC: \"" + writes[i].second + "\" would write \"" + input + "\", which is given as an input\n",
+                      1};
+  }
+}
+
 }  // namespace
 
 int cc_main(CcContext& cx, int argc, char** argv) {
   try {
+    refuse_shared_objects(argc, argv);
     cc_read_config(cx, false);
     for (int i = 1; i < argc; ++i) {
       std::string arg = argv[i];

@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+  // Ctrl-C, a kill or timeout's TERM and a closed terminal all end the run
+  // the same way: the running pass is stopped and the intermediate files
+  // are removed.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
   velmora::cc::CcContext cx;
   cx.interrupted = &interrupted;
   return velmora::cc::cc_main(cx, argc, argv);

@@ -390,5 +390,96 @@ TEST_F(Driver, AnInterruptEndsTheChildAndTheRun) {
   EXPECT_EQ(log().find("vexacg"), std::string::npos);
 }
 
+// SIGTERM (a kill, timeout's) and SIGINT sent to the driver alone, while a
+// pass runs: the pass is stopped, the run fails, and no intermediate file
+// stays, the complete ones and the one being written alike.
+TEST_F(Driver, AnInterruptStopsThePassAndLeavesNoIntermediates) {
+  put("big.c", "");
+  const struct {
+    const char* hanging;
+    int signal;
+  } cases[] = {{"vexaopt.hang", SIGTERM}, {"vexacg.hang", SIGINT}, {"vexafe.hang", SIGTERM}};
+  for (const auto& c : cases) {
+    put(c.hanging, "");
+    platform::SpawnOptions o = options({"-asm", "-link", "big.c"}, work);
+    o.input = platform::SpawnOptions::Stream::Pipe;  // the hanging pass waits on it
+    platform::ChildProcess vexacc;
+    ASSERT_TRUE(vexacc.start(o));
+    std::string text;
+    bool signalled = false;
+    vexacc.readOutput(
+        [&](const char* p, size_t n, bool) {
+          text.append(p, n);
+          if (!signalled && text.find("started\n") != std::string::npos) {
+            ::kill(vexacc.pid(), c.signal);
+            signalled = true;
+          }
+        },
+        60000);
+    ASSERT_TRUE(vexacc.wait(60000));
+    EXPECT_TRUE(signalled) << text;
+    EXPECT_NE(text.find("\n\nCompilation Aborted\n"), std::string::npos) << text;
+    EXPECT_EQ(vexacc.status().code, 255) << c.hanging;
+    for (const char* left : {"big.ir1", "big.ir2", "big.src", "big.obj", "big.lnk"})
+      EXPECT_FALSE(exists(left)) << left << " after " << c.hanging;
+    // The pass is gone too (the driver waited for it, so no zombie stays).
+    const std::string role = std::string(c.hanging).substr(0, std::string(c.hanging).find('.'));
+    const pid_t pass = pid_t(std::atoi(read_file(work / (role + ".pid")).c_str()));
+    ASSERT_GT(pass, 0);
+    EXPECT_NE(::kill(pass, 0), 0) << role << " still runs";
+    fs::remove(work / c.hanging);
+  }
+}
+
+// A pass that fails leaves no output of its own behind; what the earlier
+// passes made goes as well unless kept.
+TEST_F(Driver, AFailedPassLeavesNoIntermediates) {
+  put("m.c", "");
+  for (const char* failing : {"vexaopt.exit", "vexacg.exit"}) {
+    put(failing, "255");
+    std::string out;
+    EXPECT_EQ(run({"-asm", "m.c"}, &out), 255) << out;
+    for (const char* left : {"m.ir1", "m.ir2", "m.src", "m.obj"}) EXPECT_FALSE(exists(left)) << left << " " << failing;
+    fs::remove(work / failing);
+  }
+  // Kept on request only when complete.
+  put("vexacg.exit", "255");
+  std::string out;
+  EXPECT_EQ(run({"-asm", "-keepir1", "-keepir2", "-keepasm", "m.c"}, &out), 255) << out;
+  EXPECT_TRUE(exists("m.ir1"));
+  EXPECT_TRUE(exists("m.ir2"));
+  EXPECT_FALSE(exists("m.src"));
+}
+
+// Two inputs that would write one object are refused, both named, before
+// any pass runs or any file is written.
+TEST_F(Driver, TwoInputsForOneObjectAreRefused) {
+  fs::create_directories(work / "sub");
+  put("v.c", "");
+  put("v.asm", kModuleB);
+  put("sub/v.c", "");
+  put("v.obj", "old");
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"-asm", "-link", "v.c", "v.asm"}, "CC: \"v.c\" and \"v.asm\" would both write \"v.obj\"\n"},
+      {{"-asm", "v.asm", "sub/v.c"}, "CC: \"v.asm\" and \"sub/v.c\" would both write \"v.obj\"\n"},
+      {{"-asm", "v", "-debug", "v.c"}, "CC: \"v.c\" and \"v.c\" would both write \"v.obj\"\n"},
+      {{"-asm", "-link", "v.c", "v.obj"}, "CC: \"v.c\" would write \"v.obj\", which is given as an input\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(run(c.args, &out), 1) << c.said;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(work / "passes.log")) << c.said;
+    EXPECT_EQ(read_file(work / "v.obj"), "old") << c.said;
+  }
+  // Objects of different names still go together.
+  put("w.asm", kModuleB);
+  std::string out;
+  EXPECT_EQ(run({"-asm", "v.c", "w.asm"}, &out), 0) << out;
+}
+
 }  // namespace
 }  // namespace velmora::cc

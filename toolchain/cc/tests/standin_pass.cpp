@@ -4,7 +4,8 @@
 // "passes.log" in the current folder, writes the output file a pass writes,
 // and takes its orders from files in the current folder:
 //   <name>.exit      its exit status (default 0)
-//   <name>.hang      print "started", then wait until its input closes
+//   <name>.hang      write its output and <name>.pid (its process id),
+//                    print "started", then wait until its input closes
 //   standin.src      the assembly text vexacg writes (default: a small module)
 //   swap.status      the byte swap leaves in "ostrastat.$$$" (none: no file)
 #include <unistd.h>
@@ -63,6 +64,11 @@ int main(int argc, char** argv) {
   std::ofstream(std::string("passes.log"), std::ios::app) << log;
 
   if (exists(role + ".hang")) {
+    // What an interrupted pass leaves: its output begun.
+    std::vector<std::string> args = words(env ? env : "");
+    const size_t out = role == "vexafe" ? 2 : 1;
+    if (role != "swap" && args.size() > out) write_text(args[out], "partial\n");
+    write_text(role + ".pid", std::to_string(getpid()));
     std::printf("started\n");
     std::fflush(stdout);
     char c;
