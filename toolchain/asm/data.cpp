@@ -251,8 +251,11 @@ void convert_initialiser(AsmContext& cx, ExprRef& value, int kind) {
         value = make_float(kFloatZero);
       }
       if (kind == DATA_FLOAT) {
+        // A value beyond the single range is stored as the infinity or the
+        // zero of its sign, and said.
         uint32_t bits;
-        float_to_single_bits(&value->fvalue, &bits);
+        if (float_to_single_checked(&value->fvalue, &bits) != kFloatOk)
+          phase_warning(cx, 53, "Floating Point Single Precision Overflow/Underflow");
         value = make_const(int32_t(float_word_to_ieee(bits)));
       }
       return;

@@ -250,7 +250,12 @@ NumberValue parseNumber(FeContext& cx, const Token& t) {
     SoftFloat f;
     int status = float_from_text(body.c_str(), &f);
     if (status == kFloatSyntax) return bad();
-    if (status == kFloatTooLarge) cx.diag.report(t.loc, Msg::FloatOutOfRange, text.c_str());
+    // Every floating type of the target is a single: a constant beyond the
+    // singles either way (its infinity or zero of the sign) is said, as one
+    // beyond the text conversion's own range is.
+    SoftFloat single;
+    if (status == kFloatTooLarge || status == kFloatTooSmall || float_round_single(&f, &single) != 0)
+      cx.diag.report(t.loc, Msg::FloatOutOfRange, text.c_str());
     r.kind = kind;
     r.floating = f;
     return r;

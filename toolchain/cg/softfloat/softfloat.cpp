@@ -146,8 +146,9 @@ uint64_t big_divide(BigWords& a, const BigWords& d) {
 }
 
 // digits x 10^n correctly rounded (to nearest, ties to even) into result;
-// an exponent beyond the format gives the package's infinities and the
-// status that says which. digits is not 0.
+// a value beyond the format is the infinity of its sign, one below the
+// smallest normal the zero of its sign, and the status says which. digits
+// is not 0.
 int scale_decimal(uint64_t digits, int n, uint32_t sign, SoftFloat* result) {
   BigWords value = big_of(digits);
   int exponent_shift = 0;  // value x 2^exponent_shift
@@ -196,11 +197,11 @@ int scale_decimal(uint64_t digits, int n, uint32_t sign, SoftFloat* result) {
   }
   const int biased = exponent + 1023;
   if (biased >= 2047) {
-    *result = kFloatPosInf;
+    *result = pack(sign, 2047, 0);
     return kFloatTooLarge;
   }
   if (biased <= 0) {
-    *result = kFloatNegInf;
+    *result = pack(sign, 0, 0);
     return kFloatTooSmall;
   }
   *result = pack(sign, uint32_t(biased), kept);
@@ -457,17 +458,15 @@ void float_to_signed(const SoftFloat* a, int32_t* result) {
   *result = float_sign(*a) ? -v : v;
 }
 
-uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result) {
-  uint32_t r;
+int float_to_single_checked(const SoftFloat* a, uint32_t* result) {
+  const uint32_t sign = a->w[0] & 1;
   int e = float_exponent(*a);
+  int status = kFloatOk;
+  uint32_t r;
   if (float_is_zero(*a)) {
     r = 0;
   } else if (is_infinite(*a)) {
-    r = float_sign(*a) ? kSingleNegInf : kSinglePosInf;
-  } else if (e > 1151) {
-    r = kSinglePosInf;
-  } else if (e < 896) {
-    r = kSingleNegInf;
+    r = sign ? kSingleNegInf : kSinglePosInf;
   } else {
     uint64_t f = fraction_of(*a);
     uint32_t top = uint32_t(f >> 29);
@@ -477,11 +476,26 @@ uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result) {
         ++e;
       }
     }
-    uint32_t se = uint32_t(e - 1023 + 127) & 0xff;
-    r = (a->w[0] & 1) | (se << 1) | (((top >> 16) & 0x7f) << 9) | ((top & 0xffff) << 16);
+    // Single exponents 1 to 254 hold normal values; 255 is the infinities'
+    // and 0 would read back as a denormal of another value.
+    if (e > 1023 + 127) {
+      r = sign ? kSingleNegInf : kSinglePosInf;
+      status = kFloatTooLarge;
+    } else if (e < 1023 - 126) {
+      r = sign;
+      status = kFloatTooSmall;
+    } else {
+      const uint32_t se = uint32_t(e - 1023 + 127);
+      r = sign | (se << 1) | (((top >> 16) & 0x7f) << 9) | ((top & 0xffff) << 16);
+    }
   }
   *result = r;
-  return r;
+  return status;
+}
+
+uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result) {
+  float_to_single_checked(a, result);
+  return *result;
 }
 
 int float_round_single(const SoftFloat* a, SoftFloat* result) {
@@ -676,14 +690,22 @@ int float_from_text(const char* text, SoftFloat* result) {
   int written = int(acc.limb[3]);
   int total = decimal_exponent + (exponent_negative ? -written : written);
   if (total == 0 || float_is_zero(*result)) return status;
-  int magnitude = total < 0 ? -total : total;
-  if (magnitude > 308) {
-    *result = total < 0 ? kFloatNegInf : kFloatPosInf;
-    return total < 0 ? kFloatTooSmall : kFloatTooLarge;
+  // The digits are below 10^16, so a total above 308 is beyond the format
+  // and one below -324 under its smallest normal (2.2E-308); between, the
+  // exact scaling decides. Out of range the value keeps its sign: an
+  // infinity when too large, a zero when too small.
+  const uint32_t sign = result->w[0] & 1;
+  if (total > 308) {
+    *result = pack(sign, 2047, 0);
+    return kFloatTooLarge;
+  }
+  if (total < -324) {
+    *result = pack(sign, 0, 0);
+    return kFloatTooSmall;
   }
   // The digits are an integer below 2^53, held exactly.
   const uint64_t digits = mantissa_of(*result) >> (1075 - float_exponent(*result));
-  const int range = scale_decimal(digits, total, result->w[0] & 1, result);
+  const int range = scale_decimal(digits, total, sign, result);
   if (range != kFloatOk) return range;
   return status;
 }

@@ -8,8 +8,12 @@
 //           bits 12..15 fraction bits 51..48, bits 16..31 fraction bits 47..32
 //   word 1: bits 0..15 fraction bits 31..16, bits 16..31 fraction bits 15..0
 // Exponent 0 with fraction 0 is zero; exponent 2047 with fraction 0 is an
-// infinity. Overflow gives positive infinity and underflow negative infinity:
-// callers that must report either compare with the constants below.
+// infinity. In the arithmetic, overflow gives positive infinity and
+// underflow negative infinity: callers that must report either compare with
+// the constants below. The conversions of constants (from text, to a
+// single) keep the sign instead and answer whether the value was out of
+// range: an infinity of the sign when too large, a zero of the sign when
+// too small.
 #pragma once
 #include <cstdint>
 
@@ -49,6 +53,12 @@ int float_to_int_rounded(const SoftFloat* a, int32_t* result);
 // Fixed-point fractions: a x 2^32 (sign ignored) and a x 2^31 (signed).
 void float_to_unsigned(const SoftFloat* a, uint32_t* result);
 void float_to_signed(const SoftFloat* a, int32_t* result);
+// The value as a single, its 24th fraction bit rounding the 23 kept
+// upward. Answers kFloatOk, kFloatTooLarge (the result is the infinity of
+// the value's sign) or kFloatTooSmall (below the smallest normal single: the
+// zero of its sign); an infinity given is converted without complaint.
+int float_to_single_checked(const SoftFloat* a, uint32_t* result);
+// The same without the answer; also returns the word.
 uint32_t float_to_single_bits(const SoftFloat* a, uint32_t* result);
 // A single in the packed order of float_to_single_bits as the IEEE 754
 // pattern the target holds: sign in bit 31, exponent in bits 30..23,
@@ -66,6 +76,10 @@ int float_to_unsigned_truncated(const SoftFloat* a, uint32_t* result);
 // bit 0, exponent in bits 1..8, fraction bits 22..16 in bits 9..15 and
 // 15..0 in bits 16..31) as a soft value; exponent 255 gives an infinity.
 SoftFloat* float_from_single_bits(uint32_t bits, SoftFloat* result);
+// Decimal text to a value, correctly rounded: status kFloatOk, kFloatSyntax,
+// kFloatPrecisionLost (digits after the fifteenth were dropped),
+// kFloatTooLarge (the infinity of the sign) or kFloatTooSmall (below the
+// smallest normal: the zero of the sign).
 int float_from_text(const char* text, SoftFloat* result);
 // Writes at most 31 characters and a NUL; returns buffer.
 char* float_to_text(const SoftFloat* a, char* buffer);

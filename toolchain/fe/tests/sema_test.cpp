@@ -3,6 +3,10 @@
 // rules, and the shapes of initialisers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include "consteval.h"
 #include "fe_test_util.h"
 #include "parser.h"
@@ -178,6 +182,58 @@ TEST(Sema, ConstantFoldingFollowsTheTarget) {
   uint32_t host;
   std::memcpy(&host, &third, 4);
   EXPECT_EQ(bits, (host >> 31) | (((host >> 23) & 0xff) << 1) | (((host >> 16) & 0x7f) << 9) | ((host & 0xffff) << 16));
+}
+
+// Floating constants at and past the single range (every floating type of
+// the target is a single) and the double range the text is read in, both
+// signs, against the host's strtof: past the largest, the infinity of the
+// sign; below the smallest normal, the zero of the sign (the target has no
+// denormals); either with warning 159 at the constant.
+TEST(Sema, FloatConstantsPastTheEdgesKeepTheSignAndWarn) {
+  const char* texts[] = {"3.40282346638529e38",
+                         "3.4028235e38f",
+                         "3.4028236e38",
+                         "3.5e38",
+                         "1e39f",
+                         "1e309",
+                         "1.17549435082229e-38",
+                         "1.1754942e-38f",
+                         "1e-39f",
+                         "1.40129846432482e-45",
+                         "1e-46",
+                         "1e-309",
+                         "10e-309"};
+  std::string source;
+  std::vector<std::string> names;
+  std::string expectedMessages;
+  std::vector<uint32_t> expectedBits;
+  for (const char* sign : {"", "-"})
+    for (const char* t : texts) {
+      const std::string name = "v" + std::to_string(names.size());
+      const std::string head = "float " + name + " = " + sign;
+      source += head + t + ";\n";
+      names.push_back(name);
+      float host = std::strtof((std::string(sign) + t).c_str(), nullptr);
+      if (std::isinf(host) || host == 0 || std::fpclassify(host) == FP_SUBNORMAL) {
+        expectedMessages += "t.c(" + std::to_string(names.size()) + "," + std::to_string(head.size() + 1) +
+                            ") : WARNING (159) Floating constant \"" + t + "\" is out of range\n";
+        if (!std::isinf(host)) host = std::copysign(0.0f, host);
+      }
+      uint32_t ieee;
+      std::memcpy(&ieee, &host, 4);
+      expectedBits.push_back(ieee);
+    }
+  auto p = parse(source);
+  EXPECT_EQ(p->t.messages, expectedMessages);
+  for (size_t i = 0; i < names.size(); ++i) {
+    ConstValue v = valueOf(*p, names[i].c_str());
+    ASSERT_EQ(v.kind, ConstValue::Kind::Float) << names[i];
+    uint32_t bits = 0;
+    float_to_single_bits(&v.fval, &bits);
+    // A zero's sign is the value's own (the single layout writes 0 for both).
+    if (float_is_zero(v.fval)) bits = float_sign(v.fval) ? 1 : 0;
+    EXPECT_EQ(float_ieee_single(bits), expectedBits[i]) << names[i];
+  }
 }
 
 TEST(Sema, AddressConstants) {

@@ -130,7 +130,86 @@ TEST(CommandSoftDouble, SinglePrecisionBothWays) {
   float_from_single_bits(kSingleNegInf, &back);
   EXPECT_EQ(back, kFloatNegInf);
   f = fromText("1e-50");
-  EXPECT_EQ(float_to_single_bits(&f, &bits), kSingleNegInf);
+  EXPECT_EQ(float_to_single_bits(&f, &bits), 0u);
+}
+
+// Constants at and past each edge of the double and single ranges, both
+// signs, against the host's strtod and strtof. The package has no
+// denormals: where the host gives one (or a zero for a value that is not
+// zero) the package gives the zero of the sign and says the value was too
+// small; where the host gives an infinity the package gives the same one and
+// says it was too large. The texts keep to 15 digits, which the package
+// reads exactly.
+TEST(CommandSoftDouble, ConstantsPastTheEdgesKeepTheirSign) {
+  const char* doubles[] = {
+      "1.79769313486231e308",  // just below the largest double
+      "1.79769313486232e308",  // past it, rounds beyond
+      "1e309",
+      "1e400",
+      "0.001e311",
+      "2.22507385850721e-308",  // just above the smallest normal
+      "2.2250738585072e-308",   // just below: a host denormal
+      "10e-309",
+      "100000e-313",
+      "4.94065645841247e-324",
+      "1e-324",
+      "1e-400",
+  };
+  for (const char* body : doubles)
+    for (const char* sign : {"", "-"}) {
+      const std::string t = std::string(sign) + body;
+      const double host = std::strtod(t.c_str(), nullptr);
+      int expectedStatus = kFloatOk;
+      double expected = host;
+      if (std::isinf(host)) expectedStatus = kFloatTooLarge;
+      if (host == 0 || std::fpclassify(host) == FP_SUBNORMAL) {
+        expectedStatus = kFloatTooSmall;
+        expected = std::copysign(0.0, host);
+      }
+      int status = -1;
+      const SoftFloat f = fromText(t.c_str(), &status);
+      EXPECT_EQ(status, expectedStatus) << t;
+      EXPECT_EQ(f, fromHost(expected)) << t << " gives " << toHost(f);
+    }
+
+  const char* singles[] = {
+      "3.40282346638529e38",  // the largest single
+      "3.4028235e38",         // past it, still nearer to it than beyond
+      "3.4028236e38",
+      "3.5e38",  // beyond
+      "1e39",
+      "1e309",
+      "1.17549435082229e-38",  // the smallest normal single
+      "1.1754942e-38",         // just below: a host denormal
+      "1e-39",
+      "1.40129846432482e-45",
+      "1e-46",
+      "1e-309",
+  };
+  for (const char* body : singles)
+    for (const char* sign : {"", "-"}) {
+      const std::string t = std::string(sign) + body;
+      const float host = std::strtof(t.c_str(), nullptr);
+      int expectedStatus = kFloatOk;
+      float expected = host;
+      if (std::isinf(host)) expectedStatus = kFloatTooLarge;
+      if (host == 0 || std::fpclassify(host) == FP_SUBNORMAL) {
+        expectedStatus = kFloatTooSmall;
+        expected = std::copysign(0.0f, host);
+      }
+      // Out of the double range the text says so, and the single conversion
+      // takes the infinity it gave as it is; a zero of either sign is the
+      // single 0, as every zero converts.
+      int textStatus = -1;
+      const SoftFloat f = fromText(t.c_str(), &textStatus);
+      if (textStatus == kFloatTooSmall) expected = 0.0f;
+      uint32_t ieee;
+      std::memcpy(&ieee, &expected, 4);
+      uint32_t bits = 0;
+      const int singleStatus = float_to_single_checked(&f, &bits);
+      EXPECT_EQ(textStatus == kFloatOk ? singleStatus : textStatus, expectedStatus) << t;
+      EXPECT_EQ(float_ieee_single(bits), ieee) << t;
+    }
 }
 
 TEST(CommandSoftDouble, DecimalTextIn) {
@@ -149,7 +228,7 @@ TEST(CommandSoftDouble, DecimalTextIn) {
       {"1e", kFloatSyntax, 0},
       {"1234567890123456789", kFloatPrecisionLost, 1.23456789012346e18},
       {"1e309", kFloatTooLarge, HUGE_VAL},
-      {"1e-309", kFloatTooSmall, -HUGE_VAL},
+      {"1e-309", kFloatTooSmall, 0.0},
   };
   for (const Case& c : cases) {
     int status = -1;

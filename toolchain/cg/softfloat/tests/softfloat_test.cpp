@@ -40,7 +40,11 @@ TEST(SoftFloat, TextStatusAndSyntax) {
   EXPECT_EQ(s, kFloatOk);
   EXPECT_EQ(F("1e309", &s), kFloatPosInf);
   EXPECT_EQ(s, kFloatTooLarge);
-  EXPECT_EQ(F("1e-309", &s), kFloatNegInf);
+  EXPECT_EQ(F("-1e309", &s), kFloatNegInf);
+  EXPECT_EQ(s, kFloatTooLarge);
+  EXPECT_EQ(F("1e-309", &s), kFloatZero);
+  EXPECT_EQ(s, kFloatTooSmall);
+  EXPECT_EQ(F("-1e-309", &s).w[0], 1u);  // the zero of its sign
   EXPECT_EQ(s, kFloatTooSmall);
   F("-.5", &s);
   EXPECT_EQ(s, kFloatSyntax);
@@ -122,8 +126,18 @@ TEST(SoftFloat, Conversions) {
   EXPECT_EQ(float_to_single_bits(&f, &u), kSingleOne);
   f = F("1e39");
   EXPECT_EQ(float_to_single_bits(&f, &u), kSinglePosInf);
+  EXPECT_EQ(float_to_single_checked(&f, &u), kFloatTooLarge);
+  f = F("-1e39");
+  EXPECT_EQ(float_to_single_checked(&f, &u), kFloatTooLarge);
+  EXPECT_EQ(u, kSingleNegInf);
   f = F("1e-39");
-  EXPECT_EQ(float_to_single_bits(&f, &u), kSingleNegInf);
+  EXPECT_EQ(float_to_single_checked(&f, &u), kFloatTooSmall);
+  EXPECT_EQ(u, 0u);
+  f = F("-1e-39");
+  EXPECT_EQ(float_to_single_checked(&f, &u), kFloatTooSmall);
+  EXPECT_EQ(u, 1u);  // the sign alone
+  EXPECT_EQ(float_to_single_checked(&kFloatNegInf, &u), kFloatOk);
+  EXPECT_EQ(u, kSingleNegInf);
   float_from_int(-5, &f);
   EXPECT_EQ(T(f), "-5.0");
   float_from_int(INT32_MIN, &f);
