@@ -113,8 +113,8 @@ struct PatternGroup {
   uint32_t flags;  // bit 0: calls, bit 1: returns
 };
 
-constexpr int kGroupCount = 369;
-constexpr int kFormCount = 1130;
+constexpr int kGroupCount = 371;
+constexpr int kFormCount = 1137;
 extern const PatternGroup* const patternGroups;  // kGroupCount groups in matching order
 extern const InstructionForm* const instructionForms;
 

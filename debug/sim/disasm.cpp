@@ -62,6 +62,9 @@ uint32_t formatInstructionLines(const uint8_t* bytes, uint32_t address, char* te
                               : code.addressDigits <= 4 ? "%04lX "
                               : code.addressDigits <= 6 ? "%06lX "
                                                         : "%08lX ";
+  // In 16-bit mode a line's address wraps within the page, as the program
+  // counter does.
+  const uint32_t wrap = readRegister(ADL) ? 0xFFFFFFFFu : 0xFFFFu;
   uint32_t offset = 0;
   size_t position = 0;
   for (int line = 0; line < count; ++line) {
@@ -72,7 +75,8 @@ uint32_t formatInstructionLines(const uint8_t* bytes, uint32_t address, char* te
     s += code.letter;
     s += '#';
     char b[32];
-    std::snprintf(b, sizeof b, addressFormat, (unsigned long)((base + offset) & code.addressMask));
+    const uint32_t at = (base & ~wrap) | ((base + offset) & wrap);
+    std::snprintf(b, sizeof b, addressFormat, (unsigned long)(at & code.addressMask));
     s += b;
     const uint8_t* ib = bytes + position;
     DecodeResult d = decodeInstruction(ib);

@@ -111,11 +111,12 @@ inline void setPcLow(uint32_t value) {
 }
 
 // Fetch of six units from the code space: straight from storage when the
-// run does not wrap, else through the bus.
-inline void fetchSix(uint32_t f, uint8_t* out) {
+// run does not wrap (at the top of memory, or in 16-bit mode at the end of
+// the page), else through the bus as the mode wraps it.
+inline void fetchSix(uint32_t f, unsigned adl, uint8_t* out) {
   const uint8_t* code = codeDataUnits;
-  if (code && f <= 0xFFFFFA) std::memcpy(out, code + f, 6);
-  else readMemory(f, out, 6);
+  if (code && f <= 0xFFFFFA && (adl || (f & 0xFFFF) <= 0xFFFA)) std::memcpy(out, code + f, 6);
+  else readInstructionUnits(f, adl, out, 6);
 }
 
 void appendTrace(uint32_t f, bool fetched) {
@@ -902,8 +903,8 @@ __attribute__((always_inline)) inline void clockFast() {
     PipelineSlot& h = *e.head;
     h.stage = -1;
     if (e.fetchCountdown == 0) {
-      fetchSix(f, e.fetchBuffer);
       const unsigned adl = readRegister(ADL);
+      fetchSix(f, adl, e.fetchBuffer);
       // Decoding is a pure function of the address, the six bytes and the
       // mode; a cache keyed by the address saves it for loops.
       DecodeCacheEntry* c = &decodeCache[f & (kDecodeCacheSize - 1)];
@@ -924,8 +925,10 @@ __attribute__((always_inline)) inline void clockFast() {
       std::memcpy(h.ownBytes, e.fetchBuffer, 6);
       h.bytes = h.ownBytes;
       if (Rec) {
-        // The replay's test reads two units past the six.
-        if (f > 0xFFFFF8 || !codeDataUnits) recordingFailed = true;
+        // The replay's test reads two units past the six, straight on in
+        // storage: not across the top of memory, nor in 16-bit mode across
+        // the end of the page, where the fetch wraps.
+        if (f > 0xFFFFF8 || (!adl && (f & 0xFFFF) > 0xFFF8) || !codeDataUnits) recordingFailed = true;
         mc->fetch = 1;
         Segment& g = *recording;
         if (g.imageCount >= kMemoClocks) {
@@ -2117,8 +2120,8 @@ int clockOnceLiteral() {
   uint8_t longMode = 0;
   InstructionRecord record{};
   if (e.holdCount == 0 && e.fetchCountdown == 0) {
-    readMemory(f, e.fetchBuffer, 6);
     const unsigned adl = readRegister(ADL);
+    readInstructionUnits(f, adl, e.fetchBuffer, 6);
     DecodeResult d = decodeInstructionAt(e.fetchBuffer, adl);
     uint32_t length = d.bits / 8;
     const uint8_t b0 = e.fetchBuffer[0];
@@ -2394,8 +2397,9 @@ void finish() {
 
 DecodeResult decodeAt(uint32_t address) {
   uint8_t b[6];
-  readMemory(address, b, 6);
-  return decodeInstruction(b);
+  const unsigned adl = readRegister(ADL);
+  readInstructionUnits(address, adl, b, 6);
+  return decodeInstructionAt(b, adl);
 }
 }  // namespace
 
@@ -2525,7 +2529,9 @@ int stepOver() {
     } while (!(engine.boundaryFlags & 1));
     return 1;
   }
-  uint32_t r = p + decodeAt(p).bits / 8;
+  // The call's return address, in the width the mode advances the PC in.
+  const uint32_t after = p + decodeAt(p).bits / 8;
+  const uint32_t r = readRegister(ADL) ? after & 0xFFFFFF : (p & 0xFF0000) | (after & 0xFFFF);
   for (;;) {
     clock();
     if (stopRequested()) {

@@ -215,14 +215,18 @@ uint32_t disassemble(uint32_t address, char* text, int16_t lineCount, uint32_t* 
   if (n > kMaxLines) n = kMaxLines;
   if (n < -kMaxLines) n = -kMaxLines;
   if (n >= 0) {
+    // The units as the fetch reads them: in 16-bit mode the lines wrap
+    // within the page, as the program counter does.
     std::vector<uint8_t> bytes(size_t(6) * n + 6);
     const MemorySpace& code = memorySpaces[kCodeSpace];
-    readMemory(address & code.addressMask, bytes.data(), uint32_t(6 * n));
+    const unsigned adl = readRegister(ADL);
+    readInstructionUnits(address & code.addressMask, adl, bytes.data(), uint32_t(6 * n));
     uint32_t length = formatInstructionLines(bytes.data(), address, text, int16_t(n), pcBias);
     text[size_t(kLineWidth) * n] = 0;
+    const uint32_t after = adl ? address + length : (address & ~0xFFFFu) | ((address + length) & 0xFFFF);
     if (start) *start = address;
-    if (end) *end = address + length;
-    return address + length;
+    if (end) *end = after;
+    return after;
   }
   n = -n;
   const MemorySpace& space = spaceOfAddress(address);

@@ -2,6 +2,7 @@
 // reads and writes, and the port map.
 #include "memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -102,6 +103,22 @@ void readMemory(uint32_t address, uint8_t* destination, uint32_t count) {
 
 void writeMemory(uint32_t address, const uint8_t* source, uint32_t count) {
   transfer<true>(address, const_cast<uint8_t*>(source), count);
+}
+
+void readInstructionUnits(uint32_t address, unsigned adl, uint8_t* destination, uint32_t count) {
+  address &= 0xFFFFFF;
+  if (adl) {
+    readMemory(address, destination, count);
+    return;
+  }
+  const uint32_t page = address & 0xFF0000;
+  while (count != 0) {
+    const uint32_t low = address & 0xFFFF, piece = std::min<uint32_t>(count, 0x10000 - low);
+    readMemory(page | low, destination, piece);
+    destination += piece;
+    count -= piece;
+    address = page;
+  }
 }
 
 uint8_t readDataUnit(uint32_t address) {

@@ -56,6 +56,12 @@ void allocateMemory();
 void releaseMemory();
 void readMemory(uint32_t address, uint8_t* destination, uint32_t count);
 void writeMemory(uint32_t address, const uint8_t* source, uint32_t count);
+// Units of the code space as a fetch at `address` in the given mode sees
+// them: in ADL mode the 24-bit address runs on (wrapping at FFFFFFh); in
+// 16-bit mode only its low 16 bits advance, so an instruction that crosses
+// FFFFh reads its later units from the start of the same page, where the
+// program counter goes on too.
+void readInstructionUnits(uint32_t address, unsigned adl, uint8_t* destination, uint32_t count);
 // One unit of an instruction's memory cycle (or of an input file), entered
 // in the clock's trace lists while the trace channel records.
 uint8_t readDataUnit(uint32_t address);

@@ -848,11 +848,13 @@ OP(rstMixedJumpLong) {
   writeRegister(PC, b[1] & 0x38);
   redirectToPC();
 }
+// A restart into 16-bit mode stays in the page MBASE names, as every other
+// transfer into that mode does; clearing bits 23-16 would leave the program
+// for page 0, where its restart handlers are not.
 OP(rstMixedJumpShort) {
   UNUSED;
   pushOn(SPL, dest() & 0xFF);
-  writeRegister(ADL, 0);
-  writeRegister(PC, b[1] & 0x38);
+  jumpShort(b[1] & 0x38);
   redirectToPC();
 }
 OP(retCondition) {
@@ -888,15 +890,6 @@ void mixedHigh(RegisterId sp) {
 OP(retMixedPopHighSpl) { UNUSED; mixedHigh(SPL); }
 OP(retMixedPopHighSps) { UNUSED; mixedHigh(SPS); }
 OP(retMixedPopUpper) { UNUSED; writeByteOf(PC, 2, popFrom(SPL)); }
-OP(retnMixedPopMarker) { UNUSED; dest() = pop(); }
-OP(retnMixedPopLow) { UNUSED; writeByteOf(PC, 0, pop()); }
-OP(retnMixedPopHigh) {
-  UNUSED;
-  writeByteOf(PC, 1, pop());
-  writeRegister(ADL, dest() & 1);
-  skipStageInShortMode();
-}
-OP(retnMixedPopUpper) { UNUSED; writeByteOf(PC, 2, pop()); }
 
 // Block transfer and search.
 

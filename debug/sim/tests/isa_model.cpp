@@ -18,9 +18,11 @@ uint32_t setFlag(uint32_t f, uint32_t bit, bool on) { return on ? f | bit : f & 
 uint32_t signExtend(uint8_t d) { return uint32_t(int32_t(int8_t(d))); }
 }  // namespace
 
+// In 16-bit mode an instruction's bytes run on within its page, as the
+// program counter does: the byte after FFFFh is the page's first.
 uint8_t Model::fetch() {
   const uint8_t v = read(at_);
-  at_ = (at_ + 1) & 0xFFFFFF;
+  at_ = adl ? (at_ + 1) & 0xFFFFFF : (at_ & 0xFF0000) | ((at_ + 1) & 0xFFFF);
   return v;
 }
 
@@ -294,6 +296,22 @@ bool Model::cbPage(uint8_t op, bool indexed, uint32_t address) {
 bool Model::edPage(uint8_t op) {
   const bool ix = (op & 1) == 0;  // of LEA rr,IX+d (02h) and LEA rr,IY+d (03h)
   switch (op) {
+    case 0x45:
+    case 0x4D: {
+      // RETN and RETI return as RET does (with .LIL or .LIS as the mixed
+      // return); RETN also copies IEF2 into IEF1.
+      if (suffixed_ && !long_) return false;  // .SIS and .SIL are not forms
+      if (suffixed_) {
+        mixedReturn();
+      } else {
+        const uint32_t low = pop(long_), high = pop(long_);
+        uint32_t v = high << 8 | low;
+        if (long_) v |= uint32_t(pop(long_)) << 16;
+        setPcByMode(v);
+      }
+      if (op == 0x45) ief1 = ief2;
+      return true;
+    }
     case 0x02:
     case 0x12:
     case 0x22:
@@ -417,6 +435,20 @@ bool Model::edPage(uint8_t op) {
   }
 }
 
+// The return of a mixed-mode call (RET, RETI and RETN with .LIL or .LIS):
+// the marker from SPL, the low and high bytes of the address from the stack
+// the call put them on (SPL for .LIL, SPS for .LIS), and then by the marker
+// either ADL mode with the upper byte from SPL or 16-bit mode in the page
+// MBASE names.
+void Model::mixedReturn() {
+  const uint8_t marker = pop(true);
+  const uint32_t low = pop(longImmediate_);
+  const uint32_t high = pop(longImmediate_);
+  adl = marker == 3;
+  const uint32_t upper = adl ? pop(true) : mbase;
+  jumpTo(upper << 16 | high << 8 | low);
+}
+
 // The mixed-mode forms of a suffixed instruction: CALL, RST, RET and JP with
 // their mode marker.
 bool Model::suffixedOp(uint8_t op) {
@@ -459,10 +491,11 @@ bool Model::suffixedOp(uint8_t op) {
     case 0xEF:
     case 0xF7:
     case 0xFF:
-      // .LIL and .LIS restart in ADL mode, .SIL and .SIS in 16-bit mode;
-      // the target lies in page 0 either way.
+      // .LIL and .LIS restart in ADL mode at 0-38h, .SIL and .SIS in 16-bit
+      // mode at 0-38h of the page MBASE names, as every transfer into that
+      // mode goes there.
       callTo(long_, long_, 0);
-      jumpTo(op & 0x38);
+      jumpTo(long_ ? op & 0x38 : (mbase << 16) | (op & 0x38));
       return true;
     case 0xC9:
     case 0xC0:
@@ -475,12 +508,7 @@ bool Model::suffixedOp(uint8_t op) {
     case 0xF8: {
       if (!long_) return false;  // RET.SIS and RET.SIL are not forms
       if (op != 0xC9 && !condition(op >> 3)) return true;
-      const uint8_t marker = pop(true);
-      const uint32_t low = pop(longImmediate_);
-      const uint32_t high = pop(longImmediate_);
-      adl = marker == 3;
-      const uint32_t upper = adl ? pop(true) : mbase;
-      jumpTo(upper << 16 | high << 8 | low);
+      mixedReturn();
       return true;
     }
     case 0xC3:
@@ -492,13 +520,26 @@ bool Model::suffixedOp(uint8_t op) {
     case 0xEA:
     case 0xF2:
     case 0xFA: {
-      // JP.LIL enters ADL mode, JP.SIS 16-bit mode in the page MBASE
-      // names; a false condition leaves the mode as it was.
+      // The suffix's first letter is the mode of the jump: JP.LIL enters
+      // ADL mode, JP.SIS and JP.SIL (whose address has three bytes, the low
+      // two counting) 16-bit mode in the page MBASE names; a false
+      // condition leaves the mode as it was. JP.LIS with an address and
+      // JP.SIL with a condition are not forms.
       const uint32_t target = immediate();
-      if (longImmediate_ != long_) return false;  // only JP.LIL and JP.SIS
+      if (long_ && !longImmediate_) return false;
+      if (op != 0xC3 && longImmediate_ != long_) return false;
       if (op != 0xC3 && !condition(op >> 3)) return true;
       adl = long_;
       jumpTo(long_ ? target & 0xFFFFFF : (mbase << 16) | (target & 0xFFFF));
+      return true;
+    }
+    case 0xE9: {
+      // JP (HL), (IX), (IY) with a suffix: .LIL and .LIS to the whole
+      // register in ADL mode, .SIS and .SIL to its low 16 bits in 16-bit
+      // mode in the page MBASE names.
+      const uint32_t v = pair(2);
+      adl = long_;
+      jumpTo(long_ ? v & 0xFFFFFF : (mbase << 16) | (v & 0xFFFF));
       return true;
     }
     default: return false;
@@ -869,7 +910,7 @@ bool Model::step() {
       trap();  // no indexed form: the illegal-instruction trap
       ok = why.empty();
     } else {
-      ok = !(suffixed_ && (op == 0xE9 || op == 0xC3)) && mainPage(op);
+      ok = suffixed_ && op == 0xE9 ? suffixedOp(op) : !(suffixed_ && op == 0xC3) && mainPage(op);
     }
   } else if (op == 0xED) {
     op = fetch();
@@ -882,7 +923,7 @@ bool Model::step() {
   } else if (op == 0xCB) {
     ok = !suffixed_ && cbPage(fetch(), false, 0);
   } else if (suffixed_ && (op == 0xC3 || op == 0xE9 || (op & 0xC0) == 0xC0) &&
-             (op == 0xC3 || op == 0xCD || op == 0xC9 || (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC7 ||
+             (op == 0xC3 || op == 0xCD || op == 0xC9 || op == 0xE9 || (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC7 ||
               (op & 0xC7) == 0xC0 || (op & 0xC7) == 0xC2)) {
     ok = suffixedOp(op);
   } else {

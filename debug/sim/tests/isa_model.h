@@ -71,6 +71,7 @@ struct Model {
   bool edPage(uint8_t op);
   bool cbPage(uint8_t op, bool indexed, uint32_t address);
   bool suffixedOp(uint8_t op);
+  void mixedReturn();
 
   int index_ = 0;  // 0 HL, 1 IX, 2 IY
   int8_t displacement_ = 0;

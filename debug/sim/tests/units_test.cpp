@@ -247,7 +247,7 @@ TEST_F(SimUnits, TableShapeAndFlags) {
     if (a == ops::retireInstructionEntry) ++retire;
     if (a == ops::restartInstructionEntry) ++restart;
   }
-  EXPECT_EQ(retire, 1128);
+  EXPECT_EQ(retire, 1135);
   EXPECT_EQ(restart, 2);
 }
 
