@@ -29,9 +29,9 @@ uint32_t dataSum(const HexRecord& record) {
     return sum;
 }
 
-bool lengthFits(std::string_view line, size_t needed, RecordLength length) {
-    return length == RecordLength::Exact ? line.size() == needed : line.size() >= needed;
-}
+// Whether the line holds the fields its count asks for (what follows them
+// is not read).
+bool lengthFits(std::string_view line, size_t needed) { return line.size() >= needed; }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ bool decodeIntelHexLine(std::string_view line, const HexRecordForm& form, HexRec
     // ':', count (2), address (4), type (2), data (2 each), checksum (2).
     if (line.size() < 11 || line[0] != ':') return false;
     record.count = field(line, 1, 2, form.fields);
-    if (!lengthFits(line, 11 + 2 * size_t(record.count), form.length)) return false;
+    if (!lengthFits(line, 11 + 2 * size_t(record.count))) return false;
     record.address = field(line, 3, 4, form.fields);
     record.type = line.substr(7, 2);
     record.typeValue = field(line, 7, 2, form.fields);
@@ -73,7 +73,7 @@ bool decodeSRecordLine(std::string_view line, const HexRecordForm& form, HexReco
     if (addressBytes == 0 || line.size() < 4) return false;
     record.count = field(line, 2, 2, form.fields);
     // The count covers the address, the data and the checksum.
-    if (record.count < addressBytes + 1 || !lengthFits(line, 4 + 2 * size_t(record.count), form.length)) return false;
+    if (record.count < addressBytes + 1 || !lengthFits(line, 4 + 2 * size_t(record.count))) return false;
     record.type = line.substr(1, 1);
     record.typeValue = uint32_t(line[1] - '0');
     record.address = field(line, 4, 2 * addressBytes, form.fields);

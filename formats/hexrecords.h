@@ -33,21 +33,17 @@ enum class HexFields {
     Digits,  // each digit, cut to 8 bits, is shifted into the field by 4 bits
 };
 
-// How long a line must be for its count.
-enum class RecordLength {
-    AtLeast,  // the fields the count asks for; more characters are not read
-    Exact,    // just the fields the count asks for
-};
-
+// Every form reads the fields a line's count asks for and nothing after
+// them: a line shorter than its count is no record, one with more
+// characters (trailing blanks, say) is the record its fields make.
 struct HexRecordForm {
     HexFields fields = HexFields::Bytes;
-    RecordLength length = RecordLength::AtLeast;
     bool countRecords = true;  // S5 lines (a count of the records before) are records
 };
 
 // The form of the IDE's image readers, and of the simulator's loader.
-inline constexpr HexRecordForm kImageReaderForm{HexFields::Bytes, RecordLength::AtLeast, true};
-inline constexpr HexRecordForm kSimulatorLoaderForm{HexFields::Digits, RecordLength::Exact, false};
+inline constexpr HexRecordForm kImageReaderForm{HexFields::Bytes, true};
+inline constexpr HexRecordForm kSimulatorLoaderForm{HexFields::Digits, false};
 
 struct HexRecord {
     std::string_view type;      // Intel hex: the two characters of the type field; S: the type digit
@@ -65,7 +61,7 @@ int hexRecordDigit(char c);
 
 // Cuts an Intel hex line (without its line end) into the record; false
 // when the line is no record of the form: it does not start with ':', or
-// its length does not fit its count. The checksum is not judged here.
+// it is shorter than its count asks. The checksum is not judged here.
 bool decodeIntelHexLine(std::string_view line, const HexRecordForm& form, HexRecord& record);
 // The same for an S-record line: false also for a type that is none of
 // S0-S3, S5 (with countRecords) and S7-S9.

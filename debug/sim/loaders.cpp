@@ -325,8 +325,9 @@ void readTextImage(const char* path, Record record) {
   std::fclose(file);
 }
 
-// The loader's lines: each exactly as long as its count says, its fields
-// made digit by digit, and no S5 count records.
+// The loader's lines: the fields their count asks for (what follows them,
+// trailing blanks say, is not read, as in the IDE's readers), made digit by
+// digit, and no S5 count records.
 constexpr const vf::HexRecordForm& kForm = vf::kSimulatorLoaderForm;
 
 void readSRecords(const char* path) {

@@ -55,10 +55,11 @@ TEST(HexRecords, IntelHexLinesOfBothForms) {
         std::string line;
         bool imageReader, loader;  // a record of the form
     } cases[] = {
-        {":0300300002337A1E", true, true},  {":0300300002337A1Exx", true, false},  // characters after the checksum
+        {":0300300002337A1E", true, true},   {":0300300002337A1Exx", true, true},  // characters after the checksum
+        {":0300300002337A1E  ", true, true}, {":0300300002337A1E\t", true, true},  // trailing blanks
         {":0300300002337A", false, false},                                         // shorter than its count
-        {":00000001FF", true, true},        {":0000000", false, false},
-        {"0300300002337A1E", false, false}, {"", false, false},
+        {":00000001FF", true, true},         {":0000000", false, false},
+        {"0300300002337A1E", false, false},  {"", false, false},
     };
     for (const Case& c : cases) {
         vf::HexRecord r;
@@ -88,7 +89,7 @@ TEST(HexRecords, SRecordLinesOfBothForms) {
         {"S9030000FC", true, true},
         {"S4030000FC", false, false},
         {"S1130000285F245F2212226A000424290008237C", false, false},
-        {"S1130000285F245F2212226A000424290008237C2A  ", true, false},
+        {"S1130000285F245F2212226A000424290008237C2A  ", true, true},  // trailing blanks are not read
         {"S102", false, false},
         {"S1", false, false},
         {"X1130000", false, false},

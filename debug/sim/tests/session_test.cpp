@@ -395,6 +395,17 @@ TEST_F(Session, ImageLoaderRecords) {
   messages.clear();
   sim.upload_target(file("c.hex", ":0100300066FF\n").c_str(), 1);
   EXPECT_TRUE(logged("Checksum error: ff vs. 69"));
+  // What follows a record's fields (blanks, a tab, before a CR LF line end
+  // too) is not read, in either format.
+  messages.clear();
+  sim.upload_target(file("t.hex", ":010050007738  \r\n:010051008826\t\n:00000001FF \n").c_str(), 1);
+  sim.upload_target(file("t.srec", "S1050060ABCD22 \r\nS90300609C  \n").c_str(), 0);
+  EXPECT_FALSE(logged("File contains invalid hex records"));
+  EXPECT_FALSE(logged("File contains invalid S-records"));
+  EXPECT_EQ(messages.size(), 2u);  // the two banners
+  EXPECT_EQ(sim.get(0x50, 2, 1), (std::vector<uint8_t>{0x77, 0x88}));
+  EXPECT_EQ(sim.get(0x60, 2, 1), (std::vector<uint8_t>{0xAB, 0xCD}));
+  EXPECT_EQ(pc(), 0x60u);
   // S-records: data, a start address, type 5, the checksum text.
   messages.clear();
   sim.upload_target(file("a.srec", "S1050040ABCD42\nS9030040BC\n").c_str(), 0);
