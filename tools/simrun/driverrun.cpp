@@ -1,6 +1,8 @@
 // simrun -driver; see driverrun.h.
 #include "driverrun.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -35,6 +37,7 @@ struct Driver {
     ObSetEventFn setEvent = nullptr;
     ObGetEventFn getEvent = nullptr;
     ObGetClockCyclesFn getCycles = nullptr;
+    ObSetClockCyclesFn setCycles = nullptr;
     ObOpenCommFn openComm = nullptr;
     ObCloseCommFn closeComm = nullptr;
     ObSetRunLimitFn setRunLimit = nullptr;
@@ -49,8 +52,9 @@ struct Driver {
                         library.bind(control, "ob_Control") && library.bind(writeMem, "ob_WriteMem") &&
                         library.bind(readMem, "ob_ReadMem") && library.bind(setEvent, "ob_SetEvent") &&
                         library.bind(getEvent, "ob_GetEvent") && library.bind(getCycles, "tGetClockCycles") &&
-                        library.bind(openComm, "tOpenComm") && library.bind(closeComm, "tCloseComm") &&
-                        library.bind(setRunLimit, "tSetRunLimit") && library.bind(getRunEnd, "tGetRunEnd");
+                        library.bind(setCycles, "tSetClockCycles") && library.bind(openComm, "tOpenComm") &&
+                        library.bind(closeComm, "tCloseComm") && library.bind(setRunLimit, "tSetRunLimit") &&
+                        library.bind(getRunEnd, "tGetRunEnd");
         if (!ok) error = library.error();
         return ok;
     }
@@ -111,7 +115,14 @@ bool readRegisters(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&wo
     return true;
 }
 
-enum class Ending { Breakpoint, CycleBound, Interrupted, Halt, Lost };
+enum class Ending { Breakpoint, CycleBound, Interrupted, Halt, Lost, Failed };
+
+// The reading of the standard input into UART0.
+struct StandardInput {
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> bytes{0};
+    std::atomic<bool> ended{false};  // its end was read
+};
 
 }  // namespace
 
@@ -168,7 +179,10 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
 
     // Ends the session whichever way the run ends.
     std::vector<std::thread> readers;
+    StandardInput input;
+    const bool inputFromStandardInput = !options.uartPty[0] && !platform::standardInputIsTerminal();
     auto finish = [&] {
+        input.stop = true;
         d.closeComm("ALL");
         for (auto& t : bridge.terminals) t.wake();
         for (auto& r : readers) r.join();
@@ -194,14 +208,14 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
         if (!ok) err << "simrun: the image did not load at " << hex(b.address, 6) << "\n";
         loaded += b.bytes.size();
     }
-    if (ok && options.hasBreak) {
+    for (size_t i = 0; ok && i < options.breakAddresses.size(); ++i) {
         ObEventSpec breakpoint{};
         breakpoint.kind = OB_KIND_BREAKPOINT;
         breakpoint.subKind = OB_BP_ADDRESS;
-        breakpoint.eventNumber = 1;
-        breakpoint.address = options.breakAddress;
+        breakpoint.eventNumber = static_cast<uint32_t>(i + 1);
+        breakpoint.address = options.breakAddresses[i];
         ok = d.setEvent(h, &breakpoint) == 0;
-        if (!ok) err << "simrun: the breakpoint at " << hex(options.breakAddress, 6) << " was refused\n";
+        if (!ok) err << "simrun: the breakpoint at " << hex(options.breakAddresses[i], 6) << " was refused\n";
     }
     if (!ok) {
         finish();
@@ -213,24 +227,43 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
             << " from " << options.image << std::endl;  // before the run, which may be long
     }
 
-    // The run ends in the engine, which counts its cycles: at the
+    // The run ends in the engine, which counts its cycles: at a
     // breakpoint, at the first instruction boundary at or past the cycle
     // bound, or after the first pass of a HALT that runs with interrupts
     // disabled (which nothing would wake), each reported as a break event
     // whose cause the driver keeps. Only this thread calls the driver with
     // the handle, so nothing is inside it when the session closes.
-    if (!d.setRunLimit(options.maxCycles, OB_HALT_STOP_WHEN_DEAD)) {
-        err << "simrun: the simulator cannot limit its runs\n";
-        finish();
-        return 1;
-    }
+    //
+    // The driver's counter and run limit are 32 bits while a run may go on
+    // for far more cycles. The run therefore goes in spans: each ends at a
+    // run limit at most one span past the count it starts from, where the
+    // count is read (it is still short of 2^32, so exact), added to the
+    // cycles of the spans before, and set back to 0 for the next span,
+    // which goes on from that instruction boundary as if nothing had
+    // stopped. A bound that a single span reaches needs no second.
     platform::catchInterrupts();
     platform::clearInterruptRequest();
-    ObControlBlock run{};
-    run.code = OB_CTL_RUN;
-    run.value1 = 1;  // reset, then go
-    if (d.control(h, run) != 0) {
-        err << "simrun: the simulator did not start\n";
+    uint64_t before = 0;  // the cycles of the spans already run
+    auto go = [&](bool reset) {
+        const uint64_t left = options.maxCycles - before;
+        uint32_t count = 0;  // the reset clears the counter
+        if (!reset) d.getCycles(&count);
+        const uint64_t limit = std::min<uint64_t>(left, uint64_t(count) + options.span);
+        if (!d.setRunLimit(static_cast<uint32_t>(limit), OB_HALT_STOP_WHEN_DEAD)) {
+            err << "simrun: the simulator cannot limit its runs\n";
+            return false;
+        }
+        ObControlBlock run{};
+        run.code = OB_CTL_RUN;
+        run.value1 = reset ? 1 : 0;  // reset, then go; or go on from the program counter
+        if (d.control(h, run) != 0) {
+            err << "simrun: the simulator did not start\n";
+            return false;
+        }
+        return true;
+    };
+    // The first span starts from reset, which clears the counter.
+    if (!go(true)) {
         finish();
         return 1;
     }
@@ -246,6 +279,21 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
                     typed.clear();
                 }
             });
+    // UART0 without a terminal of its own reads simrun's standard input,
+    // so that a pipe or a file feeds the program; a terminal at standard
+    // input is left alone (-uart0 pty gives UART0 one).
+    if (inputFromStandardInput && send[0])
+        readers.emplace_back([&input, send = send[0]] {
+            char buffer[64];
+            while (!input.stop.load()) {
+                const long n = platform::readStandardInput(buffer, sizeof buffer, kEventWaitMs);
+                if (n == 0) break;
+                if (n < 0) continue;
+                send(buffer, static_cast<int>(n));
+                input.bytes += static_cast<uint64_t>(n);
+            }
+            input.ended = !input.stop.load();
+        });
 
     Ending ending = Ending::Interrupted;
     uint32_t registers[22] = {};
@@ -260,10 +308,40 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
         if (event.code == OB_EVENT_BREAK) {
             uint32_t end = OB_RUN_END_STOPPED;
             d.getRunEnd(&end);
-            ending = end == OB_RUN_END_HALT          ? Ending::Halt
-                     : end == OB_RUN_END_CYCLE_LIMIT ? Ending::CycleBound
-                                                     : Ending::Breakpoint;
-            break;
+            if (end == OB_RUN_END_HALT) {
+                ending = Ending::Halt;
+                break;
+            }
+            if (end != OB_RUN_END_CYCLE_LIMIT) {
+                ending = Ending::Breakpoint;
+                break;
+            }
+            uint32_t count = 0;
+            d.getCycles(&count);
+            if (before + count >= options.maxCycles) {
+                ending = Ending::CycleBound;
+                break;
+            }
+            // A span ended short of the bound. Where it stopped on a
+            // breakpoint, the whole run would have stopped there.
+            if (readRegisters(d, h, options.cpu, registers) &&
+                std::find(options.breakAddresses.begin(), options.breakAddresses.end(), registers[21]) !=
+                    options.breakAddresses.end()) {
+                ending = Ending::Breakpoint;
+                break;
+            }
+            if (platform::interruptRequested()) break;
+            before += count;
+            if (!d.setCycles(0)) {
+                err << "simrun: the simulator's cycle counter cannot be set\n";
+                ending = Ending::Failed;
+                break;
+            }
+            if (!go(false)) {
+                ending = Ending::Failed;
+                break;
+            }
+            continue;
         }
         if (platform::interruptRequested()) {
             ObControlBlock stop{};
@@ -275,8 +353,9 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     }
 
     const bool haveRegisters = readRegisters(d, h, options.cpu, registers);
-    uint32_t cycles = 0;
-    d.getCycles(&cycles);
+    uint32_t lastSpan = 0;
+    d.getCycles(&lastSpan);
+    const uint64_t cycles = before + lastSpan;
     d.closeComm("ALL");  // no more program output from here
     std::vector<std::vector<uint8_t>> dumps;
     for (auto [address, length] : options.dumps) {
@@ -289,14 +368,16 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
 
     if (bridge.lastText != '\n') out << "\n";
     const std::string at = hex(registers[21], 6);
+    const bool breaks = !options.breakAddresses.empty();
     switch (ending) {
         case Ending::Breakpoint: out << "Breakpoint at " << at << " after " << cycles << " cycles\n"; break;
         case Ending::Halt: out << "HALT at " << at << " after " << cycles << " cycles\n"; break;
         case Ending::Interrupted: out << "Interrupted at " << at << " after " << cycles << " cycles\n"; break;
-        case Ending::Lost: out << "Stopped at " << at << " after " << cycles << " cycles\n"; break;
+        case Ending::Lost:
+        case Ending::Failed: out << "Stopped at " << at << " after " << cycles << " cycles\n"; break;
         case Ending::CycleBound:
-            out << "No breakpoint within " << options.maxCycles << " cycles; stopped at " << at << " after " << cycles
-                << " cycles (the first instruction boundary at or past the bound)\n";
+            out << (breaks ? "No breakpoint within " : "No HALT within ") << options.maxCycles << " cycles; stopped at "
+                << at << " after " << cycles << " cycles (the first instruction boundary at or past the bound)\n";
             break;
     }
     if (haveRegisters) printRegisters(out, registers);
@@ -308,9 +389,21 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
         case Ending::Halt: return int(registers[4] & 0xFF);  // the program's status: HL's low byte
         case Ending::Interrupted: return kInterruptedStatus;
         case Ending::Lost: err << "simrun: the simulator driver's wait for the run's end failed\n"; return 1;
-        case Ending::CycleBound:
-            err << "simrun: the program did not reach its breakpoint within " << options.maxCycles << " cycles\n";
+        case Ending::Failed: return 1;
+        case Ending::CycleBound: {
+            const char* what = !breaks                              ? "halt"
+                               : options.breakAddresses.size() == 1 ? "reach its breakpoint"
+                                                                    : "reach any of its breakpoints";
+            err << "simrun: the program did not " << what << " within " << options.maxCycles << " cycles"
+                << (options.maxCyclesGiven ? "" : " (the default bound; -max-cycles sets another)") << "\n";
+            // Where a program that waits for input got it from.
+            if (options.uartPty[0]) err << "simrun: UART0's input was its pseudo-terminal\n";
+            else if (inputFromStandardInput)
+                err << "simrun: UART0's input was the standard input (" << input.bytes.load() << " bytes"
+                    << (input.ended.load() ? ", then its end" : "") << ")\n";
+            else err << "simrun: UART0 had no input (the standard input is a terminal; -uart0 pty gives UART0 one)\n";
             return 1;
+        }
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 // simrun: image reading, the simulator session and the report; see simrun.h.
 #include "simrun.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "driverrun.h"
 #include "dynlib.h"
+#include "files.h"
 #include "folders.h"
 #include "image695.h"
 #include "imagehex.h"
@@ -39,22 +41,23 @@ constexpr int kUartProbeSteps = 256;
 
 const char* const kUsage =
     "usage: simrun [-cpu NAME] [-max-cycles N] [-step] [-dump ADDR,LEN]... IMAGE\n"
-    "       simrun -driver [-cpu NAME] [-uart0 pty] [-uart1 pty] [-break ADDR] [-max-cycles N]\n"
+    "       simrun -driver [-cpu NAME] [-uart0 pty] [-uart1 pty] [-break ADDR]... [-max-cycles N]\n"
     "              [-dump ADDR,LEN]... IMAGE\n"
     "  IMAGE       an Intel hex (.hex, .ihx), S-record (.srec) or IEEE 695 absolute (.lod) file\n"
     "  -cpu        the simulated CPU (default VexaR26)\n"
-    "  -max-cycles the cycle bound of the run (default 10000000; with -driver none)\n"
+    "  -max-cycles the cycle bound of the run (default 10000000; with -driver 1000000000)\n"
     "  -dump       show LEN bytes of memory from ADDR after the run (both hexadecimal)\n"
     "  -step       step the simulator one instruction per call throughout (slower;\n"
     "              the same result)\n"
     "  -driver     run under the simulator driver, as a debug session does, until the\n"
     "              breakpoint, the cycle bound, Ctrl-C or a HALT with interrupts\n"
     "              disabled, which ends it with HL's low byte as the exit status;\n"
-    "              UART output goes to the standard output\n"
+    "              UART output goes to the standard output, and UART0 reads the\n"
+    "              standard input unless that is a terminal\n"
     "  -uart0 pty  bridge UART0 (-uart1: UART1) to a new pseudo-terminal, whose path\n"
     "              is printed; a terminal on it talks to the program\n"
     "  -uart0 -    UART0's output to the standard output (as without the option)\n"
-    "  -break      stop at the code address ADDR (hexadecimal)\n";
+    "  -break      stop at the code address ADDR (hexadecimal); each -break adds one\n";
 
 std::string extensionOf(const std::string& fileName) {
     auto slash = fileName.rfind('/');
@@ -249,7 +252,9 @@ bool runLong(Simulator& sim, uint64_t maxCycles) {
 
 }  // namespace
 
-bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std::string& error) {
+namespace {
+
+bool readImageFile(const std::string& fileName, std::vector<ImageBlock>& blocks, std::string& error) {
     blocks.clear();
     std::FILE* probe = std::fopen(fileName.c_str(), "rb");
     if (!probe) {
@@ -257,6 +262,11 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
         return false;
     }
     std::fclose(probe);
+    // A folder opens as a file does but reads as nothing: said as such.
+    if (!platform::isRegularFile(fileName)) {
+        error = "cannot read " + fileName + ": it is not a file";
+        return false;
+    }
     const std::string ext = extensionOf(fileName);
     bool ok = false;
     // .ihx is the other name Intel hex files commonly go by.
@@ -291,6 +301,20 @@ bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std
         ok = false;
     }
     return ok;
+}
+
+}  // namespace
+
+bool readImage(const std::string& fileName, std::vector<ImageBlock>& blocks, std::string& error) {
+    // A reader's failure to read (a file that goes away or cannot be read
+    // part way) is a failed read like any other, never the program's end.
+    try {
+        return readImageFile(fileName, blocks, error);
+    } catch (const std::exception& e) {
+        blocks.clear();
+        error = "cannot read " + fileName + ": " + e.what();
+        return false;
+    }
 }
 
 int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -330,9 +354,13 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
             driverRun.uartPty[a == "-uart1"] = v == "pty";
             uartToOutput = uartToOutput || v == "-";
         } else if (a == "-break") {
-            if (!value(v) || !parseHex(v, driverRun.breakAddress) || driverRun.breakAddress > 0xFFFFFF)
+            uint32_t address = 0;
+            if (!value(v) || !parseHex(v, address) || address > 0xFFFFFF)
                 return usage("-break needs a code address in hexadecimal");
-            driverRun.hasBreak = true;
+            // Each -break adds one; the run stops at whichever comes first.
+            if (std::find(driverRun.breakAddresses.begin(), driverRun.breakAddresses.end(), address) ==
+                driverRun.breakAddresses.end())
+                driverRun.breakAddresses.push_back(address);
         } else if (a == "-dump") {
             auto comma = value(v) ? v.find(',') : std::string::npos;
             uint32_t address = 0, length = 0;
@@ -350,10 +378,8 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     if (image.empty()) return usage("no image given");
     if (underDriver && stepOnly) return usage("-step and -driver do not go together");
-    // The driver's run limit is a 32-bit count.
-    if (underDriver && maxCycles > 0xFFFFFFFFull)
-        return usage("-max-cycles with -driver needs a number from 1 to 4294967295");
-    if (!underDriver && (driverRun.hasBreak || driverRun.uartPty[0] || driverRun.uartPty[1] || uartToOutput))
+    if (!underDriver &&
+        (!driverRun.breakAddresses.empty() || driverRun.uartPty[0] || driverRun.uartPty[1] || uartToOutput))
         return usage("-uart0, -uart1 and -break need -driver");
 
     std::vector<ImageBlock> blocks;
@@ -365,7 +391,14 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     if (underDriver) {
         driverRun.cpu = cpu;
-        driverRun.maxCycles = maxCyclesGiven ? static_cast<uint32_t>(maxCycles) : 0;
+        if (maxCyclesGiven) driverRun.maxCycles = maxCycles;
+        driverRun.maxCyclesGiven = maxCyclesGiven;
+        // A span other than the driver's largest, for tests that follow the
+        // carrying of the count over many spans in a short run.
+        if (const char* span = std::getenv("VELMORA_SIMRUN_SPAN")) {
+            uint64_t n = 0;
+            if (parseDecimal(span, 0x80000000u, n)) driverRun.span = static_cast<uint32_t>(n);
+        }
         driverRun.dumps = dumps;
         driverRun.image = image;
         return runUnderDriver(driverRun, blocks, out, err);

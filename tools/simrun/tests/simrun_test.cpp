@@ -246,7 +246,8 @@ TEST_F(SimrunTool, LongRunsEndWhereSteppingEnds) {
             if (bound == 0 && !halted) continue;  // no bound under the driver: it would run for ever
             run("simrun", "-driver " + (bound ? limit : std::string("-max-cycles 10000000 ")) + image);
             EXPECT_EQ(endOfRun(text), endOfRun(expected));
-            EXPECT_TRUE(says(halted ? "\nHALT at " : "No breakpoint within ")) << text;
+            // No -break: a run cut short names the HALT it did not reach.
+            EXPECT_TRUE(says(halted ? "\nHALT at " : "No HALT within ")) << text;
         }
     }
 }
@@ -281,16 +282,64 @@ TEST_F(SimrunTool, ProgramWaitingOnAUartNamesTheDriver) {
 
 // The cycle count and its bound are 64-bit: a bound past 2^32 is taken
 // (the count itself past 2^32 is the simulator's test, which starts its
-// counter near 2^32); under the driver the bound is the driver's 32 bits.
+// counter near 2^32), under the driver as well, whose own counter is 32
+// bits: simrun carries the count over spans of the run.
 TEST_F(SimrunTool, CycleBoundsPast32Bits) {
     writeFile(dir / "small.hex", kSmallHex);
-    EXPECT_EQ(run("simrun", "-max-cycles 5000000000 small.hex"), 0) << text;
-    EXPECT_TRUE(says("HALT at 000006 after")) << text;
-    EXPECT_EQ(run("simrun", "-max-cycles 18446744073709551615 small.hex"), 0) << text;
-    EXPECT_EQ(run("simrun", "-max-cycles 18446744073709551616 small.hex"), 2) << text;
-    EXPECT_EQ(run("simrun", "-max-cycles 0 small.hex"), 2) << text;
-    EXPECT_EQ(run("simrun", "-driver -max-cycles 5000000000 small.hex"), 2) << text;
-    EXPECT_TRUE(says("-max-cycles with -driver needs a number from 1 to 4294967295")) << text;
+    for (const char* how : {"", "-driver "}) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(run("simrun", std::string(how) + "-max-cycles 5000000000 small.hex"), 0) << text;
+        EXPECT_TRUE(says("HALT at 000006 after 9 cycles")) << text;
+        EXPECT_EQ(run("simrun", std::string(how) + "-max-cycles 4294967295 small.hex"), 0) << text;
+        EXPECT_TRUE(says("HALT at 000006 after 9 cycles")) << text;
+        EXPECT_EQ(run("simrun", std::string(how) + "-max-cycles 18446744073709551615 small.hex"), 0) << text;
+        EXPECT_EQ(run("simrun", std::string(how) + "-max-cycles 18446744073709551616 small.hex"), 2) << text;
+        EXPECT_EQ(run("simrun", std::string(how) + "-max-cycles 0 small.hex"), 2) << text;
+    }
+}
+
+// The run under the driver goes in spans of at most 2^31 cycles, the count
+// carried from one to the next. With spans of a few dozen cycles (a test
+// setting) every run below crosses hundreds of them, and each must still
+// end where the run stepped one instruction per call ends, with its count.
+TEST_F(SimrunTool, DriverSpansEndWhereSteppingEnds) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> code;
+    } cases[] = {
+        // the branching loop of LongRunsEndWhereSteppingEnds, then HALT
+        {"branching",
+         {0x11, 0x00, 0x00, 0x06, 0x10, 0x80, 0xA9, 0x4F, 0x10, 0xFB, 0x13, 0x7A, 0xFE, 0x01, 0x20, 0xF3, 0x76}},
+        // LD B,0 / DJNZ $ / JR $: no HALT at all.
+        {"endless", {0x06, 0x00, 0x10, 0xFE, 0x18, 0xFE}},
+    };
+    ::setenv("VELMORA_SIMRUN_SPAN", "37", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = std::string(c.name) + ".hex";
+        writeFile(dir / image, hexImage(c.code));
+        for (const char* bound : {"30000", "4099", "200000"}) {
+            SCOPED_TRACE(bound);
+            const int status = run("simrun", std::string("-step -max-cycles ") + bound + " " + image);
+            const std::string stepped = text;
+            EXPECT_EQ(run("simrun", std::string("-driver -max-cycles ") + bound + " " + image), status) << text;
+            EXPECT_EQ(endOfRun(text), endOfRun(stepped));
+        }
+    }
+    ::unsetenv("VELMORA_SIMRUN_SPAN");
+}
+
+// A folder named as the image is refused with a message (it used to end
+// the program with an uncaught exception, status 134), with -driver too.
+TEST_F(SimrunTool, AFolderIsNoImage) {
+    for (const char* name : {"dir.hex", "dir.srec", "dir.lod", "dir.ihx"}) {
+        fs::create_directories(dir / name);
+        for (const char* how : {"", "-driver "}) {
+            EXPECT_EQ(run("simrun", std::string(how) + name), 1) << text;
+            EXPECT_TRUE(says(std::string("simrun: cannot read ") + name + ": it is not a file")) << text;
+            EXPECT_FALSE(says("terminate")) << text;
+        }
+    }
 }
 
 TEST_F(SimrunTool, MissingBrokenAndUnknownImagesFail) {
@@ -354,6 +403,38 @@ TEST_F(SimrunTool, DriverStopsAtTheCycleBound) {
     EXPECT_EQ(run("simrun", "-driver -max-cycles 20000 -break 1000 echo.hex"), 1) << text;
     EXPECT_TRUE(says("No breakpoint within 20000 cycles; stopped at 0000")) << text;
     EXPECT_TRUE(says("simrun: the program did not reach its breakpoint within 20000 cycles")) << text;
+}
+
+// Without -break the bound is no breakpoint's: the run says it did not
+// halt. Several -break options each stop the run, whichever comes first.
+TEST_F(SimrunTool, DriverBreakpointsAndTheBoundsText) {
+    ASSERT_NO_FATAL_FAILURE(buildProgram("hi"));
+    EXPECT_EQ(run("simrun", "-driver -max-cycles 20000 hi.hex"), 1) << text;
+    EXPECT_TRUE(says("No HALT within 20000 cycles; stopped at 00000F")) << text;
+    EXPECT_TRUE(says("simrun: the program did not halt within 20000 cycles\n")) << text;
+    EXPECT_FALSE(says("breakpoint")) << text;
+    for (const char* breaks : {"-break 1000 -break F", "-break F -break 1000"}) {
+        EXPECT_EQ(run("simrun", std::string("-driver -max-cycles 2000000 ") + breaks + " hi.hex"), 0) << text;
+        EXPECT_TRUE(says("Breakpoint at 00000F after ")) << breaks << text;
+    }
+    EXPECT_EQ(run("simrun", "-driver -max-cycles 20000 -break 1000 -break 2000 hi.hex"), 1) << text;
+    EXPECT_TRUE(says("simrun: the program did not reach any of its breakpoints within 20000 cycles")) << text;
+}
+
+// UART0 reads a pipe at simrun's standard input, and a program that waits
+// for more input than came ends at the default bound, which is named, as
+// is where the input came from.
+TEST_F(SimrunTool, DriverFeedsStandardInputToUart0AndKeepsADefaultBound) {
+    ASSERT_NO_FATAL_FAILURE(buildProgram("echo"));
+    writeFile(dir / "in.txt", "abcq\n");
+    EXPECT_EQ(run("simrun", "-driver echo.hex < in.txt"), 1) << text;
+    EXPECT_TRUE(says("\nABCQ\n")) << text;
+    EXPECT_TRUE(says("No HALT within 1000000000 cycles; stopped at ")) << text;
+    EXPECT_TRUE(
+        says("simrun: the program did not halt within 1000000000 cycles (the default bound; -max-cycles "
+             "sets another)\n"))
+        << text;
+    EXPECT_TRUE(says("simrun: UART0's input was the standard input (5 bytes, then its end)\n")) << text;
 }
 
 // A user's terminal on the pseudo-terminal of UART0 types to the echo
