@@ -11,6 +11,7 @@
 #include "core.h"
 #include "engine.h"
 #include "memory.h"
+#include "observe.h"
 #include "registers.h"
 
 using namespace vexa;
@@ -230,6 +231,24 @@ TEST_F(Engine, StepOverAndStepOutFollowCallsAndReturns) {
   EXPECT_TRUE(isCallAt(0));
   EXPECT_TRUE(isReturnAt(0x12));
   EXPECT_FALSE(isReturnAt(0x10));
+
+  // A 16-bit call across the end of its page returns to the start of that
+  // page, where the step over ends (a breakpoint one instruction on ends a
+  // step that missed it).
+  resetTarget();
+  writeRegister(MBASE, 0x12);
+  writeRegister(SPS, 0x8000);
+  writeRegister(PC, 0x12FFFE);
+  redirectToPC();
+  put(0x12FFFE, {0xCD, 0x00});  // CALL 1000h, its last byte at 120000h
+  put(0x120000, {0x10, 0x00});  // ... NOP
+  put(0x121000, {0xC9});        // RET
+  setBreakpoint(0x120002, 0, 0);
+  runState = 1;
+  EXPECT_TRUE(isCallAt(0x12FFFE));
+  EXPECT_EQ(stepOver(), 1);
+  EXPECT_EQ(engine.archPc, 0x120001u);
+  cancelBreakpoint(0x120002);
 }
 
 TEST_F(Engine, RunToAddressStopsThere) {

@@ -158,6 +158,21 @@ TEST_F(SimExports, DisassembleForwardAndBackward) {
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 6u);
   EXPECT_EQ(std::string(text.data()), line("C#000000 5BFD21563412 | LD.LIL  IY,%123456"));
+
+  // In 16-bit mode an instruction that crosses FFFFh takes its later bytes
+  // from the start of its page, and the next line is there, as the fetch
+  // and the PC go; in ADL mode the bytes run on into the next page.
+  sim.put(0x12FFFF, {0xC3});
+  sim.put(0x120000, {0x34, 0x12, 0x00});
+  sim.put(0x130000, {0x78, 0x56});
+  sim.set_register_target(0, kADL, 0);
+  EXPECT_EQ(sim.disassemble_target(0x12FFFF, text.data(), 2, &start, &end, 0), 0x120003u);
+  EXPECT_EQ(end, 0x120003u);
+  EXPECT_EQ(std::string(text.data()),
+            line("C#12FFFF C33412       | JP      %1234") + line("C#120002 00           | NOP"));
+  sim.set_register_target(0, kADL, 1);
+  EXPECT_EQ(sim.disassemble_target(0x12FFFF, text.data(), 1, &start, &end, 0), 0x130003u);
+  EXPECT_EQ(std::string(text.data()), line("C#12FFFF C3785600     | JP      %5678"));
 }
 
 TEST(SimDisassembler, DisassemblesARangeTheWayTheIdeAsks) {
