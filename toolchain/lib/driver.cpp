@@ -15,6 +15,8 @@
 #include "commands.h"
 #include "librarian.h"
 
+#include "files.h"
+
 namespace velmora::lib {
 
 namespace {
@@ -99,13 +101,16 @@ void LibContext::lbr_main(const std::vector<std::string>& args) {
         lbr_usage();
         lbr_exit(0);
     }
+    // The usage or the version asked for is all the run does, and it has
+    // done it: a script that asks must not see a failure (as HELP within a
+    // text does not).
     if (args.size() == 1 && strcasecmp(args[0].c_str(), "-HELP") == 0) {
         lbr_usage();
-        lbr_exit(-1);
+        lbr_exit(0);
     }
     if (args.size() == 1 && strcasecmp(args[0].c_str(), "-VERSION") == 0) {
         out_ << "Tarvane IEEE 695 Object Librarian " << kVersion << "\n";
-        lbr_exit(-1);
+        lbr_exit(0);
     }
     lib.set_data_buffer_size(60);
     try {
@@ -119,7 +124,14 @@ void LibContext::lbr_main(const std::vector<std::string>& args) {
             collected.clear();
             std::string name = arg.substr(1);
             name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
-            std::FILE* f = lib.om_open_file(name, "r");
+            std::string opened;
+            std::FILE* f = lib.om_open_file(name, "r", &opened);
+            // A folder opens for reading but holds no commands: refused as
+            // a file that cannot be opened, not read as an empty one.
+            if (f && platform::isDirectory(opened.empty() ? name : opened)) {
+                std::fclose(f);
+                f = nullptr;
+            }
             if (!f) {
                 out_ << "Cannot open file \"" << name << "\"\n";
                 lbr_exit(-1);

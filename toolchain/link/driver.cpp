@@ -252,13 +252,15 @@ void LinkContext::place_attribute21(OmContext&, OmVariable* symbol) { allocate_g
 
 void link_main(LinkContext& link, const std::vector<std::string>& args) {
     auto& out = link.console();
+    // The usage or the version asked for is all the run does, and it has
+    // done it: a script that asks must not see a failure.
     if (args.size() == 1 && strcasecmp(args[0].c_str(), "-HELP") == 0) {
         link.print_usage();
-        link.link_exit(-1);
+        link.link_exit(0);
     }
     if (args.size() == 1 && strcasecmp(args[0].c_str(), "-VERSION") == 0) {
         out << "\nTarvane IEEE 695 Linker/Locator Version 6.25 (19073001)\n";
-        link.link_exit(-1);
+        link.link_exit(0);
     }
     out << "Linking...\n" << std::flush;
     if (args.empty()) {

@@ -75,10 +75,10 @@ TEST_F(Driver, BannerUsageHelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, std::string(kBanner) + kUsage);
     r = run_librarian(dir.path, {"-help"});
-    EXPECT_EQ(exit_code(r.status), 255);
+    EXPECT_EQ(exit_code(r.status), 0);
     EXPECT_EQ(r.output, kUsage);
     r = run_librarian(dir.path, {"-Version"});
-    EXPECT_EQ(exit_code(r.status), 255);
+    EXPECT_EQ(exit_code(r.status), 0);
     EXPECT_EQ(r.output, "Tarvane IEEE 695 Object Librarian Version 4.12 (19073001)\n");
     // Within a text, HELP is a command like any other.
     r = run_librarian(dir.path, {"HELP", "NOWARN"});
@@ -187,6 +187,11 @@ TEST_F(Driver, CommandFilesJoinContinuedLinesAndSkipComments) {
     r = run_librarian(dir.path, {"@nofile"});
     EXPECT_EQ(exit_code(r.status), 255);
     EXPECT_EQ(r.output, "Cannot open file \"nofile\"\n");
+    // A folder is no command file (it read as an empty one: "0 Errors", 0).
+    fs::create_directories(dir / "cmds.dir");
+    r = run_librarian(dir.path, {"@cmds.dir"});
+    EXPECT_EQ(exit_code(r.status), 255);
+    EXPECT_EQ(r.output, "Cannot open file \"cmds.dir\"\n");
 }
 
 TEST_F(Driver, LexicalErrorIsFatalAndUndoesTheRun) {

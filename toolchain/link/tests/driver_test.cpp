@@ -60,10 +60,10 @@ TEST(LinkDriver, NoArgumentsHelpAndVersion) {
     EXPECT_EQ(r.out.find("Linking...\n<executable> = <object list>\n"), 0u);
     EXPECT_EQ(r.out.find("Tarvane"), std::string::npos);  // quiet: no banner
     r = run_link({"-vErSiOn"});
-    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\nTarvane IEEE 695 Linker/Locator Version 6.25 (19073001)\n");
     r = run_link({"-help"});
-    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.find("<executable> = <object list>\n"), 0u);
     EXPECT_NE(r.out.find("\nOperators:\ntop of <space or segment>\n"), std::string::npos);
 }
@@ -215,7 +215,9 @@ TEST(LinkDriver, ProgramEndToEnd) {
     std::string text;
     EXPECT_EQ(run("", text), 0);
     EXPECT_EQ(text.substr(0, 11), "Linking...\n");
-    EXPECT_EQ(run("-VERSION", text), 255);
+    EXPECT_EQ(run("-VERSION", text), 0);
+    EXPECT_EQ(run("-help", text), 0);
+    EXPECT_EQ(text.find("<executable> = <object list>\n"), 0u) << text;
     EXPECT_EQ(run("@/nonexistent/file.cmd", text), 255);
     EXPECT_NE(text.find("Cannot open file"), std::string::npos);
 }
