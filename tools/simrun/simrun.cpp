@@ -263,8 +263,8 @@ bool readImageFile(const std::string& fileName, std::vector<ImageBlock>& blocks,
     }
     std::fclose(probe);
     // A folder opens as a file does but reads as nothing: said as such.
-    if (!platform::isRegularFile(fileName)) {
-        error = "cannot read " + fileName + ": it is not a file";
+    if (platform::isDirectory(fileName)) {
+        error = "cannot read " + fileName + ": it is a folder";
         return false;
     }
     const std::string ext = extensionOf(fileName);

@@ -336,7 +336,7 @@ TEST_F(SimrunTool, AFolderIsNoImage) {
         fs::create_directories(dir / name);
         for (const char* how : {"", "-driver "}) {
             EXPECT_EQ(run("simrun", std::string(how) + name), 1) << text;
-            EXPECT_TRUE(says(std::string("simrun: cannot read ") + name + ": it is not a file")) << text;
+            EXPECT_TRUE(says(std::string("simrun: cannot read ") + name + ": it is a folder")) << text;
             EXPECT_FALSE(says("terminate")) << text;
         }
     }
