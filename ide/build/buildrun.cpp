@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "buildnames.h"
+#include "buildsummary.h"
 #include "debugdata.h"
 #include "fileregistry.h"
 #include "files.h"
 #include "makefile.h"
+#include "option.h"
 #include "optionvalues.h"
 #include "process.h"
 #include "project.h"
@@ -44,9 +46,13 @@ constexpr int kCanceledCode = 777;
 class ProjectProcessorPipedOutputListener : public IPipedOutputListener {
 public:
     void onOutput(const std::string& text) override {
+        errorLines.feed(text);
         CoreRef core;
         core->getOutputBroker()->post("Build", text, 1);
     }
+    // Read on the pipe's thread only; the summary reads it once the pipe
+    // has stopped.
+    BuildErrorLines errorLines;
 };
 
 // One running child of the build system.
@@ -68,15 +74,24 @@ struct ProcessorData {
             errors = output->errorCount();
             output.reset();
         }
+        listener.errorLines.finish();
+        const bool failed = exitCode != 0 || !childEnded;
+        // A project build that did not succeed leaves no image of an earlier
+        // state beside its failure, one that a download, a run or a flash
+        // tool would take for the sources' (the linker deletes its outputs
+        // on its own errors the same way).
+        if (canceled || failed)
+            for (const std::string& file : outputs) velmora::platform::removeFile(file);
         CoreRef core;
         XOutputBroker* broker = core->getOutputBroker();
         std::string status = "Build succeeded.";
         if (canceled) {
             status = "Build canceled by user.";
         } else {
+            errors = summaryErrorCount(errors, listener.errorLines, failed);
             broker->postLine("Build", XuString::format("%i warning(s)", warnings), 1);
             broker->postLine("Build", XuString::format("%i error(s)", errors), 1);
-            if (exitCode != 0 || !childEnded) status = "Build failed.";
+            if (failed) status = "Build failed.";
         }
         broker->postLine("Build", status, 1);
         broker->postLine("Notice", status, 1);
@@ -92,6 +107,8 @@ struct ProcessorData {
     std::atomic<bool> canceled{false};
     int exitCode = 0;
     bool childEnded = false;
+    // A project build's outputs (none for a single file's).
+    std::vector<std::string> outputs;
 };
 
 using Record = std::shared_ptr<ProcessorData>;
@@ -359,6 +376,7 @@ bool buildProject(const std::string& projectPath, int mode, const std::string& c
     std::vector<std::string> outputs;
     bool generate = true;
     getBuildOutputFileName(projectPath, outputFile, outputs, workDir, commandFile, generate, cfgName);
+    record->outputs = outputs;
     XuPath::createDirectories(outputFile);
     const std::string folder = getOutputDirectory(projectPath, cfgName);
     const std::string makefileName =
@@ -526,4 +544,25 @@ bool deleteOutputFiles(const std::string& projectPath, const std::string& config
     }
     for (const std::string& f : outputs) velmora::platform::removeFile(f);
     return !outputs.empty();
+}
+
+bool deleteForChangeAction(const std::string& projectPath, int changeAction, const std::string& configurationName) {
+    std::set<int> objects;
+    switch (changeAction) {
+        case CHANGE_REBUILD:
+            if (!deleteIntermediateFiles(projectPath, configurationName)) return false;
+            deleteOutputFiles(projectPath, configurationName);
+            return true;
+        case CHANGE_COMPILE:
+            objects = {FILE_OBJECT, FILE_C, FILE_CPP};
+            if (isDraxiFamily()) objects.insert(FILE_WEB);
+            break;
+        case CHANGE_ASSEMBLE: objects = {FILE_OBJECT, FILE_ASM}; break;
+        case CHANGE_BUILD: break;
+        default: return false;
+    }
+    if (!findBuildProject(projectPath)) return false;
+    if (!objects.empty()) deleteObjectFiles(projectPath, objects, configurationName);
+    deleteOutputFiles(projectPath, configurationName);
+    return true;
 }

@@ -45,3 +45,16 @@ bool deleteObjectFiles(const std::string& projectPath, const std::set<int>& file
                        const std::string& configurationName);
 bool deleteOutputFiles(const std::string& projectPath, const std::string& configurationName);
 bool deleteIntermediateFiles(const std::string& projectPath, const std::string& configurationName);
+// What a changed option's change action (option.h: CHANGE_BUILD,
+// CHANGE_ASSEMBLE, CHANGE_COMPILE, CHANGE_REBUILD) makes stale, deleted so
+// that the next build makes it again: build the outputs; assemble the
+// objects by the set {object, assembly source} and the outputs; compile the
+// objects by the set {object, C, C++} (and web files on the Draxi family)
+// and the outputs; rebuild every intermediate file and the outputs. (The
+// object list takes every build source's object whatever source types a
+// set names, so assemble and compile both delete all objects.) The
+// makefile's rules know only sources and headers, so a changed switch
+// reaches the products this way. The settings dialog's answer and the
+// command language's option actions both come here. False for CHANGE_NONE
+// or another number, or when the project is not open.
+bool deleteForChangeAction(const std::string& projectPath, int changeAction, const std::string& configurationName);

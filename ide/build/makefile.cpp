@@ -1,6 +1,7 @@
 // The makefile writer.
 #include "makefile.h"
 
+#include <map>
 #include <unordered_map>
 
 #include "buildnames.h"
@@ -172,6 +173,24 @@ std::string substituted(std::string text, const std::vector<std::pair<std::strin
     return text;
 }
 
+// Two members whose objects have one name (v.c and v.asm, or a.c in two
+// folders) would be built one over the other and the link would take the
+// last one twice: the build stops first, naming both.
+bool distinctObjects(std::vector<FileRegistry::Member>& members, const std::string& workDir) {
+    std::map<std::string, std::string> sources;
+    for (auto& [path, f] : members) {
+        if (!f.checkValid() || f.isExternal() || !f.isBuildSource()) continue;
+        const std::string object = objectFileName(f, workDir);
+        if (object.empty()) continue;
+        const auto [known, added] = sources.emplace(object, path);
+        if (added) continue;
+        error("\"" + known->second + "\" and \"" + path + "\" would both make the object file \"" +
+              pathFileName(object) + "\".  Rename one of them.");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -200,6 +219,11 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
         return false;
     }
     const bool perModule = library && getLibEachModule();
+    // The members, walked several times below: looked up once.
+    FileRegistry* registry = project->getFileRegistry();
+    std::vector<FileRegistry::Member> members;
+    registry->getFilesByFilterKey(members, std::string());
+    if (!distinctObjects(members, workDir)) return false;
     const std::string makefileBase = [&] {
         std::string name = XuPath::fileNameOf(makefilePath, true, false);
         if (!XuString::toIdentifier(name)) name.clear();
@@ -316,10 +340,6 @@ bool composeMakefile(const std::string& projectPath, const std::string& makefile
     for (const std::string& o : outputs) deletePair(substituted(o, toWork));
     line(out, "");
 
-    // The members, walked several times below: looked up once.
-    FileRegistry* registry = project->getFileRegistry();
-    std::vector<FileRegistry::Member> members;
-    registry->getFilesByFilterKey(members, std::string());
     std::string objectFolder = getOutputDirectory(projectPath, cfgName);
     XuPath::addTrailingSeparator(objectFolder);
 

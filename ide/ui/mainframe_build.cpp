@@ -10,6 +10,7 @@
 #include "dialogs.h"
 #include "fileregistry.h"
 #include "makefile.h"
+#include "option.h"
 #include "outputbar.h"
 #include "project.h"
 #include "prompthandler.h"
@@ -174,30 +175,11 @@ void MainFrame::onExportMakefile() {
 void MainFrame::onRebuildQuestion(int changeAction) {
     if (currentProjectPath().empty()) return;
     const std::string path = initBuildSettings(currentProjectPath());
-    switch (changeAction) {
-        case 4:
-            cleanObjectFiles(path, std::string());
-            onRebuildAll();
-            break;
-        case 3: {
-            std::set<int> types = {FILE_OBJECT, FILE_C, FILE_CPP};
-            if (isDraxiFamily()) types.insert(FILE_WEB);
-            deleteObjectFiles(path, types, std::string());
-            deleteOutputFiles(path, std::string());
-            onBuild();
-            break;
-        }
-        case 2:
-            deleteObjectFiles(path, {FILE_OBJECT, FILE_ASM}, std::string());
-            deleteOutputFiles(path, std::string());
-            onBuild();
-            break;
-        case 1:
-            deleteOutputFiles(path, std::string());
-            onBuild();
-            break;
-        default: break;
-    }
+    // The build system's table says what the change makes stale; the
+    // command language's option actions delete by the same table.
+    if (!deleteForChangeAction(path, changeAction, std::string())) return;
+    if (changeAction == CHANGE_REBUILD) onRebuildAll();
+    else onBuild();
 }
 
 void MainFrame::saveModifiedSources() { documentHost()->saveAllModified(); }

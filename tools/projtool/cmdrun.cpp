@@ -66,7 +66,9 @@ class CommandConsole : public Console {
 public:
     using Console::Console;
 
+    // An error posted, or a build that failed or was cancelled.
     bool sawError() {
+        if (failureCount() != 0) return true;
         std::lock_guard<std::mutex> lock(mutex());
         return m_error;
     }
@@ -303,7 +305,12 @@ public:
     ca::HeadlessCommandUi& ui() { return m_ui; }
     bool interrupted() const { return m_wasInterrupted || (m_watch && m_watch->interrupted()); }
     bool ended() const { return interrupted() || m_ui.exitRequested() || m_ui.stopped(); }
-    bool parseFailed() const { return CommandInterpreter::process().parseErrorCount() != m_parseErrors; }
+    // A line ended in a syntax error, or an action ended its line because
+    // it failed (also where the failure was only captured, not posted).
+    bool lineFailed() const {
+        const CommandInterpreter& interpreter = CommandInterpreter::process();
+        return interpreter.parseErrorCount() != m_parseErrors || interpreter.failedLineCount() != m_failedLines;
+    }
 
     // Runs what is queued until the batch files have ended and nothing is
     // left, or the run ends.
@@ -333,7 +340,7 @@ public:
 
     int status() {
         const bool saved = finish();
-        return !saved || m_console.sawError() || parseFailed() || interrupted() ? 1 : 0;
+        return !saved || m_console.sawError() || lineFailed() || interrupted() ? 1 : 0;
     }
 
 private:
@@ -364,6 +371,7 @@ private:
     UartLines m_uart;
     std::unique_ptr<InterruptWatch> m_watch;
     unsigned m_parseErrors = CommandInterpreter::process().parseErrorCount();
+    unsigned m_failedLines = CommandInterpreter::process().failedLineCount();
     bool m_finished = false;
     bool m_saved = true;
     bool m_wasInterrupted = false;

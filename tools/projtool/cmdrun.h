@@ -41,9 +41,12 @@ namespace projtool {
 // also comes when batch files are stopped (Ctrl-C, EXIT).
 velmora::cmdactions::BatchCharacters standardInput();
 
-// Runs every line of the input (empty lines are skipped); 1 when a line
-// ended in a lexical or syntax error or an error (broker kind 3 or 8) was
-// posted, or the run was interrupted, else 0.
+// Runs every line of the input (empty lines are skipped); 1 when any line
+// failed: it ended in a lexical or syntax error, an action ended it as
+// failed (a symbol not found, an expression error), an error (broker kind
+// 3 or 8) was posted (a wait for a stop that ran out, a download of a
+// missing file), a build failed or was cancelled, or the run was
+// interrupted; else 0. The lines after a failure still run.
 int runCommandLines(const velmora::cmdactions::BatchCharacters& input, std::ostream& out);
 
 // Runs the command file; the same exit status.

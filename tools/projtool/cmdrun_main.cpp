@@ -14,8 +14,9 @@ const char kUsage[] =
     "                  current folder, then in the installation's bin folder)\n"
     "  cmdrun          runs each line of standard input in turn\n"
     "  cmdrun --help   shows this text\n"
-    "What the commands show is printed. The exit status is 1 when a line had a\n"
-    "syntax error or reported an error, or the run was interrupted (Ctrl-C).\n";
+    "What the commands show is printed. Every line runs; the exit status is 1\n"
+    "when any of them failed (a syntax error, an error it reported, a build that\n"
+    "failed, a wait for a stop that ran out) or the run was interrupted (Ctrl-C).\n";
 
 bool asksForHelp(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-help") == 0 ||

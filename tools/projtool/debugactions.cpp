@@ -21,6 +21,7 @@
 #include "project.h"
 #include "session.h"
 #include "stackmanager.h"
+#include "targetmessages.h"
 #include "xcpu.h"
 #include "xupath.h"
 #include "xustring.h"
@@ -35,7 +36,8 @@ constexpr auto kStopWait = std::chrono::seconds(10);
 // What the actions of one run share.
 class DebugRun {
 public:
-    DebugRun(Project* project, std::ostream& out) : project(project), out(out), m_readers(Readers::acquire()) {
+    DebugRun(Project* project, Console& console, std::ostream& out)
+        : project(project), console(console), out(out), m_readers(Readers::acquire()) {
         ui.setStopSink([this](const std::string& line) { print(line); });
     }
     ~DebugRun() {
@@ -105,8 +107,28 @@ public:
         return true;
     }
 
+    // The reason the running action gives for its failure, printed as
+    // "<action>: <cause>" before its "<action>: failed"; false.
+    bool fail(const std::string& why) {
+        cause = why;
+        return false;
+    }
+    // False, with the reason, while no debug session runs.
+    bool needSession() {
+        if (Debugger::exists() && debugger().sessionActive) return true;
+        return fail("no debug session is running (connect, download or reset first)");
+    }
+    // A driver's failure: the text its status callback gave during the
+    // action, else the fallback.
+    bool failFromDriver(const std::string& fallback) {
+        const std::string text = velmora::target::takeLastStatusText();
+        return fail(text.empty() ? fallback : text);
+    }
+
     Project* project;
+    Console& console;
     std::ostream& out;
+    std::string cause;
     HeadlessDebuggerListener ui;
     // The call stack lives from one action to the next, as the IDE holds it
     // from its start.
@@ -250,8 +272,9 @@ bool actGo(DebugRun& run, const std::vector<std::string>&) {
 }
 
 bool actHalt(DebugRun& run, const std::vector<std::string>&) {
-    if (!run.debugger().halt()) return false;
-    return run.waitStopped();
+    if (!run.needSession()) return false;
+    if (!run.debugger().halt()) return run.failFromDriver("the target did not take the halt");
+    return run.waitStopped() || run.fail("the target did not stop within 10 s");
 }
 
 bool actReset(DebugRun& run, const std::vector<std::string>&) {
@@ -287,7 +310,18 @@ bool actStepInto(DebugRun& run, const std::vector<std::string>&) { return step(r
 bool actStepOver(DebugRun& run, const std::vector<std::string>&) { return step(run, Debugger::kStepOver); }
 bool actStepOut(DebugRun& run, const std::vector<std::string>&) { return step(run, Debugger::kStepOut); }
 
-bool actWait(DebugRun& run, const std::vector<std::string>&) { return run.waitStopped(); }
+bool actWait(DebugRun& run, const std::vector<std::string>&) {
+    return run.waitStopped() || run.fail("the target did not stop within 10 s; it was halted");
+}
+
+// A session moves a line breakpoint to code in one of the two lines after
+// it; a line with code in none of the three takes no breakpoint.
+bool lineTakesBreakpoint(const std::string& path, uint32_t line) {
+    uint32_t address = 0;
+    for (uint32_t n = line; n <= line + 2; ++n)
+        if (n > 0 && getAddressOfLine(n, path, address)) return true;
+    return false;
+}
 
 // A breakpoint on a source line, an address text (with a space prefix, or
 // hexadecimal digits) or a function.
@@ -301,6 +335,14 @@ bool actBreak(DebugRun& run, const std::vector<std::string>& operands) {
     if (splitFileLine(spec, file, line)) {
         const std::string path = run.pathOf(file);
         placed = manager->findAtLine(path, static_cast<int32_t>(line)) != nullptr;
+        // With the executable's debug information at hand a line that could
+        // never hold the breakpoint is refused here, rather than stored to
+        // fail at every session's start.
+        if (!placed && run.debugInformation() && !lineTakesBreakpoint(path, line)) {
+            BreakpointManager::release();
+            return run.fail("line " + std::to_string(line) + " of " + file +
+                            " holds no code, nor do the two lines after it");
+        }
         if (!placed) manager->addBreakpoint(Breakpoint(path, static_cast<int32_t>(line)));
     } else if (spec.find('#') != std::string::npos ||
                (!spec.empty() && std::isdigit(static_cast<unsigned char>(spec[0])) &&
@@ -359,18 +401,96 @@ bool kindOf(const std::string& text, int& kind) {
     return kind <= 10;
 }
 
+// A decimal number as the floating kinds take it: digits with a point and
+// an exponent, or +INF and -INF.
+bool isDecimalNumber(const std::string& text) {
+    if (text == "+INF" || text == "-INF") return true;
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+// Why the values of a write cannot be written as given, or "". The debugger
+// reads each value as far as it is hexadecimal and keeps its low bytes, so
+// "ZZ" would write 00 and "1FF" into a char FF: each value must be
+// hexadecimal digits (an "0x" before them allowed) that fit in the unit,
+// or a decimal number for float and double; no more values than the count.
+std::string checkWriteValues(const std::string& text, int kind, int unitBytes, unsigned count) {
+    std::vector<std::string> values;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t from = text.find_first_not_of(" \t", at);
+        if (from == std::string::npos) break;
+        at = text.find_first_of(" \t", from);
+        if (at == std::string::npos) at = text.size();
+        values.push_back(text.substr(from, at - from));
+    }
+    if (values.empty()) return "no value to write";
+    if (values.size() > count) return std::to_string(values.size()) + " values for a count of " + std::to_string(count);
+    const bool floating = kind == 4 || kind == 5;
+    for (const std::string& value : values) {
+        if (floating) {
+            if (!isDecimalNumber(value)) return "value \"" + value + "\" is no decimal number";
+            continue;
+        }
+        std::string digits = value;
+        if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.erase(0, 2);
+        if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return "value \"" + value + "\" is no hexadecimal number";
+        const std::size_t first = digits.find_first_not_of('0');
+        const std::size_t significant = first == std::string::npos ? 0 : digits.size() - first;
+        if (unitBytes > 0 && significant > static_cast<std::size_t>(unitBytes) * 2)
+            return "value \"" + value + "\" does not fit in " + std::to_string(unitBytes) +
+                   (unitBytes == 1 ? " byte" : " bytes");
+    }
+    return std::string();
+}
+
 bool countOf(const std::string& text, unsigned& count) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     count = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
     return count > 0;
 }
 
+// The kind, the count and the address of a read or a write, each refused
+// with its reason.
+bool accessOperands(DebugRun& run, const std::vector<std::string>& operands, int& kind, unsigned& count) {
+    if (!kindOf(operands[1], kind))
+        return run.fail("\"" + operands[1] + "\" is no kind (char, short, int, long, float, double, constptr, " +
+                        "nearptr, farptr, pointer, ioptr, or 0 to 10)");
+    if (!countOf(operands[2], count)) return run.fail("\"" + operands[2] + "\" is no count (1 to 999999 in decimal)");
+    if (!run.needSession()) return false;
+    uint32_t address = 0;
+    int space = -1;
+    if (!run.debugger().parseAddressText(operands[0], address, space))
+        return run.fail("\"" + operands[0] + "\" is no address");
+    return true;
+}
+
 bool actRead(DebugRun& run, const std::vector<std::string>& operands) {
     int kind = 0;
     unsigned count = 0;
-    if (!kindOf(operands[1], kind) || !countOf(operands[2], count)) return false;
+    if (!accessOperands(run, operands, kind, count)) return false;
+    velmora::target::takeLastStatusText();
     std::string text;
-    if (!run.debugger().readMemory(operands[0], text, count, kind)) return false;
+    if (!run.debugger().readMemory(operands[0], text, count, kind))
+        return run.failFromDriver("the target's memory could not be read there");
     run.print(text);
     return true;
 }
@@ -378,8 +498,14 @@ bool actRead(DebugRun& run, const std::vector<std::string>& operands) {
 bool actWrite(DebugRun& run, const std::vector<std::string>& operands) {
     int kind = 0;
     unsigned count = 0;
-    if (!kindOf(operands[1], kind) || !countOf(operands[2], count)) return false;
-    return run.debugger().writeMemory(operands[0], operands[3], count, kind);
+    if (!accessOperands(run, operands, kind, count)) return false;
+    const int bits = run.debugger().getTypeSizeBits(kind);
+    const std::string problem = checkWriteValues(operands[3], kind, bits > 0 ? (bits + 7) / 8 : 0, count);
+    if (!problem.empty()) return run.fail(problem);
+    velmora::target::takeLastStatusText();
+    if (!run.debugger().writeMemory(operands[0], operands[3], count, kind))
+        return run.failFromDriver("the target's memory could not be written there");
+    return true;
 }
 
 // --- the call stack and memory files ---
@@ -474,8 +600,27 @@ bool actLoad(DebugRun& run, const std::vector<std::string>& operands) { return m
 
 // The captured text of "? <expression>", as the watches and data tips get
 // it, printed as it stands.
+// Whether the lines run since the counts were taken all succeeded: no
+// syntax error, no line an action ended as failed, no error posted and no
+// build that failed.
+struct LineOutcome {
+    explicit LineOutcome(Console& console)
+        : console(console),
+          parseErrors(CommandInterpreter::process().parseErrorCount()),
+          failedLines(CommandInterpreter::process().failedLineCount()),
+          failures(console.failureCount()) {}
+    bool succeeded() const {
+        const CommandInterpreter& interpreter = CommandInterpreter::process();
+        return interpreter.parseErrorCount() == parseErrors && interpreter.failedLineCount() == failedLines &&
+               console.failureCount() == failures;
+    }
+    Console& console;
+    unsigned parseErrors, failedLines, failures;
+};
+
 bool actPrint(DebugRun& run, const std::vector<std::string>& operands) {
     run.debugInformation();
+    const LineOutcome outcome(run.console);
     setCommandOutputToWindow(false);
     clearCapturedCommandOutput();
     std::string text;
@@ -487,15 +632,16 @@ bool actPrint(DebugRun& run, const std::vector<std::string>& operands) {
     }
     setCommandOutputToWindow(true);
     run.print(text);
-    return true;
+    return outcome.succeeded();
 }
 
 // One command line, its output on the Command page.
 bool actCommand(DebugRun& run, const std::vector<std::string>& operands) {
     run.debugInformation();
+    const LineOutcome outcome(run.console);
     setCommandOutputToWindow(true);
     interpretCommand(operands[0]);
-    return true;
+    return outcome.succeeded();
 }
 
 struct DebugAction {
@@ -568,13 +714,15 @@ bool runDebugActions(Session& session, const std::vector<std::string>& args, std
     Project* project = session.open(args[1]);
     if (!project) return false;
     velmora::cmdactions::installDebuggerCommandActions();
-    DebugRun run(project, out);
+    DebugRun run(project, session.console(), out);
     for (std::size_t i = 2; i < args.size();) {
         const DebugAction* action = findAction(args[i]);
         const std::size_t n = operandCount(*action, args, i);
         const std::vector<std::string> operands(args.begin() + static_cast<long>(i) + 1,
                                                 args.begin() + static_cast<long>(i + 1 + n));
+        run.cause.clear();
         if (!action->run(run, operands)) {
+            if (!run.cause.empty()) run.print(std::string(action->name) + ": " + run.cause);
             run.print(std::string(action->name) + ": failed");
             return false;
         }

@@ -45,7 +45,25 @@ const char* const kUsage =
     "       projtool clean <project>\n"
     "       projtool makefile <project>\n"
     "       projtool compile <project> <file>\n"
-    "       projtool debug <project> <action>...\n";
+    "       projtool debug <project> <action>...\n"
+    "       projtool --help\n";
+
+// The words of the debug actions, for the help text.
+const char* const kDebugHelp =
+    "Drives the IDE's project model, builds and debug sessions without a display.\n"
+    "Debug actions: line <file>:<n>, addr <address>, symbol <name>, codelines <file>,\n"
+    "  connect, download, go, halt, reset, run-to <file>:<n>, step-into, step-over,\n"
+    "  step-out, wait, break <file>:<n>|<address>|<symbol>, delete <n>, breaks,\n"
+    "  regs [<group>], read <address> <kind> <count>,\n"
+    "  write <address> <kind> <count> <values>, stack, frame <n>,\n"
+    "  fill <space> <value> <start> <end>, save|load text|binary|hex <space> <file>\n"
+    "  <start> <end>, print <expression>, command <line>.\n"
+    "The exit status is 0 when every command succeeded, else 1 (a build that\n"
+    "failed, an action that failed, a command line with an error).\n";
+
+bool asksForHelp(const std::string& word) {
+    return word == "--help" || word == "-help" || word == "-h" || word == "-?";
+}
 
 using Command = std::function<bool(Session&, const std::vector<std::string>&, std::ostream&)>;
 
@@ -222,6 +240,10 @@ const std::map<std::string, Entry>& commands() {
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() == 1 && asksForHelp(args[0])) {
+        out << kUsage << kDebugHelp;
+        return 0;
+    }
     auto it = args.empty() ? commands().end() : commands().find(args[0]);
     if (it == commands().end() || args.size() < it->second.leastArguments || args.size() > it->second.mostArguments) {
         out << kUsage;

@@ -14,6 +14,10 @@ namespace projtool {
 
 bool Console::messagePosted(const std::string& category, const XOutputMessage& m) {
     const std::string& text = m.text;
+    if (m.kind == 3 || m.kind == 8) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_failures;
+    }
     const bool wholeLine = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
     if (!wholeLine) {
         printPiece(category, m);
@@ -25,6 +29,7 @@ bool Console::messagePosted(const std::string& category, const XOutputMessage& m
         if (category == "Notice") return true;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lastStatus = line;
+        if (line != "Build succeeded.") ++m_failures;
     }
     printLine(category, line, m);
     return true;
@@ -43,6 +48,11 @@ bool Console::askQuestion(const std::string& text, int, int*, bool) {
 std::string Console::lastStatus() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastStatus;
+}
+
+unsigned Console::failureCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failures;
 }
 
 void Console::printPiece(const std::string&, const XOutputMessage& m) {

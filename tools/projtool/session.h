@@ -42,6 +42,10 @@ public:
 
     // The status line of the last build that ended.
     std::string lastStatus();
+    // The failures seen so far: the errors posted (broker kinds 3 and 8)
+    // and the builds that failed or were cancelled. A caller compares the
+    // count before and after what it ran.
+    unsigned failureCount();
 
 protected:
     // A message that does not end in CR LF (a build's output arrives in
@@ -60,6 +64,7 @@ private:
     std::ostream& m_out;
     std::mutex m_mutex;
     std::string m_lastStatus;
+    unsigned m_failures = 0;
 };
 
 // The path made absolute against the current folder, with "/" separators.
@@ -81,6 +86,7 @@ public:
     Project* active() const;
     Project* open(const std::string& path);
     std::string lastBuildStatus() { return m_console->lastStatus(); }
+    Console& console() { return *m_console; }
     // A project still modified is saved before the tool ends.
     bool finish();
 

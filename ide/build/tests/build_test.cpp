@@ -6,6 +6,7 @@
 #include "buildnames.h"
 #include "linkcmd.h"
 #include "makefile.h"
+#include "option.h"
 #include "switches.h"
 #include "xdebugtoolregistry.h"
 #include "xttargetregistry.h"
@@ -314,4 +315,102 @@ TEST_F(BuildTest, WebFilesGoThroughTheConverterFirst) {
     ASSERT_TRUE(waitForBuilds(30000));
     EXPECT_FALSE(building());
     EXPECT_EQ(lines.buildText().find("compiling"), std::string::npos) << lines.buildText();
+}
+
+// A build that fails counts at least one error, whatever make's output
+// holds, and leaves no output of an earlier build; one that succeeds keeps
+// its outputs.
+TEST_F(BuildTest, AFailedBuildCountsItsErrorsAndLeavesNoOutputs) {
+    Project* p = create("fails", "Assembly Only", "Executable", "VexaR26");
+    ASSERT_NE(p, nullptr);
+    const std::string path = p->getPathName();
+    std::string out, work, command;
+    std::vector<std::string> outputs;
+    bool generate = true;
+    ASSERT_TRUE(getBuildOutputFileName(path, out, outputs, work, command, generate, ""));
+    ASSERT_FALSE(outputs.empty());
+    const struct {
+        const char* make;
+        const char* summary;
+    } cases[] = {
+        {"echo \"make: *** No rule to make target 'gone.asm', needed by 'gone.obj'.\"; exit 2",
+         "0 warning(s)\r\n1 error(s)\r\nBuild failed.\r\n"},
+        {"printf '\\nERROR: \"x.lod\" deleted: 1 symbol is not defined (724).\\nmake: *** [m:9: x] Error 255\\n'; exit "
+         "2",
+         "0 warning(s)\r\n1 error(s)\r\nBuild failed.\r\n"},
+        {"echo 'x.asm(1) : ERROR (1) bad'; echo 'make: *** [m:9: x.obj] Error 1'; exit 2",
+         "0 warning(s)\r\n1 error(s)\r\nBuild failed.\r\n"},
+        {"exit 2", "0 warning(s)\r\n1 error(s)\r\nBuild failed.\r\n"},
+        {"exit 0", "0 warning(s)\r\n0 error(s)\r\nBuild succeeded.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.make);
+        for (const std::string& file : outputs) coretest::writeFile(file, "an earlier build's\n");
+        lines.build.clear();
+        fakeMake(c.make);
+        ASSERT_TRUE(buildProject(path, BUILD_CHANGED, ""));
+        ASSERT_TRUE(waitForBuilds(20000));
+        const std::string text = lines.buildText();
+        EXPECT_NE(text.find(c.summary), std::string::npos) << text;
+        const bool succeeded = std::string(c.summary).find("succeeded") != std::string::npos;
+        for (const std::string& file : outputs) EXPECT_EQ(fs::exists(file), succeeded) << file;
+    }
+}
+
+// Two members whose objects would have one name stop the build before make
+// runs, naming both.
+TEST_F(BuildTest, MembersThatWouldMakeOneObjectAreRefused) {
+    Project* p = create("twin", "Standard", "Executable", "VexaP53");
+    ASSERT_NE(p, nullptr);
+    write("v.c", "int main(void) { return 0; }\n");
+    write("v.asm", " NOP\n");
+    addMember(p, "v.c");
+    addMember(p, "v.asm");
+    fakeMake("echo make ran; exit 0");
+    EXPECT_FALSE(buildProject(p->getPathName(), BUILD_CHANGED, ""));
+    ASSERT_TRUE(waitForBuilds(20000));
+    const std::string text = lines.buildText();
+    EXPECT_NE(text.find("\"" + (project / "v.c").string() + "\" and \"" + (project / "v.asm").string() +
+                        "\" would both make the object file \"v.obj\".  Rename one of them.\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("1 error(s)\r\nBuild failed.\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("make ran"), std::string::npos) << text;
+}
+
+// The table of a changed option's change action: what each deletes (the
+// object list takes every build source's object whatever source types the
+// set names, so compile and assemble both delete all objects).
+TEST_F(BuildTest, WhatAChangeActionDeletes) {
+    Project* p = create("acts", "Standard", "Executable", "VexaP53");
+    ASSERT_NE(p, nullptr);
+    write("a.c", "int a;\n");
+    write("b.asm", " NOP\n");
+    addMember(p, "a.c");
+    addMember(p, "b.asm");
+    const std::string path = p->getPathName();
+    std::string out, work, command;
+    std::vector<std::string> outputs;
+    bool generate = true;
+    ASSERT_TRUE(getBuildOutputFileName(path, out, outputs, work, command, generate, ""));
+    ASSERT_FALSE(outputs.empty());
+    const fs::path cObject = project / "Debug" / "a.obj", asmObject = project / "Debug" / "b.obj";
+    const struct {
+        int action;
+        bool result, cKept, asmKept, outputsKept;
+    } cases[] = {
+        {CHANGE_NONE, false, true, true, true},       {CHANGE_BUILD, true, true, true, false},
+        {CHANGE_ASSEMBLE, true, false, false, false}, {CHANGE_COMPILE, true, false, false, false},
+        {CHANGE_REBUILD, true, false, false, false},  {7, false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        for (const fs::path& file : {cObject, asmObject}) coretest::writeFile(file.string(), "object\n");
+        for (const std::string& file : outputs) coretest::writeFile(file, "output\n");
+        EXPECT_EQ(deleteForChangeAction(path, c.action, ""), c.result);
+        EXPECT_EQ(fs::exists(cObject), c.cKept);
+        EXPECT_EQ(fs::exists(asmObject), c.asmKept);
+        for (const std::string& file : outputs) EXPECT_EQ(fs::exists(file), c.outputsKept) << file;
+    }
+    EXPECT_FALSE(deleteForChangeAction((project / "closed.velmoraproj").string(), CHANGE_BUILD, ""));
 }

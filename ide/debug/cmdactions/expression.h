@@ -30,7 +30,8 @@ bool outputCaptured();
 // "expression error: " and the message: the line's result text, and with
 // output to the Command page also an error there.
 void reportExpressionError(const std::string& message);
-// Ends the parse of the running line after the current action.
+// Ends the parse of the running line after the current action, which
+// failed: the interpreter counts the line as failed.
 void endLine();
 
 // --- operands ---

@@ -80,7 +80,11 @@ std::vector<std::string> splitAddresses(const std::string& text) {
 
 bool outputCaptured() { return CommandInterpreter::current().isCommandCaptured(); }
 
-void endLine() { CommandInterpreter::current().acceptParse(); }
+void endLine() {
+    CommandInterpreter& interpreter = CommandInterpreter::current();
+    interpreter.countFailedLine();
+    interpreter.acceptParse();
+}
 
 void reportExpressionError(const std::string& message) {
     const std::string text = "expression error: " + message;

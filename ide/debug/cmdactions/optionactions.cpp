@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "buildrun.h"
 #include "configuration.h"
 #include "guarded.h"
 #include "guilistener.h"
@@ -70,18 +71,41 @@ Configuration* defineList(CoreRef& core, const std::string& tool, std::string& l
     return configuration;
 }
 
-void storeDefines(Project* project, Configuration* configuration, const std::string& tool, const std::string& list) {
+// A value that changed makes what its option's change action names stale
+// (the objects of the sources it reaches, the outputs): deleted by the
+// build system's table, the one the settings dialog's answer uses, so that
+// the next BUILD makes them again. The makefile's rules know only sources
+// and headers and would keep the products of the old value.
+void deleteStaleProducts(Project* project, int changeAction) {
+    if (!project || changeAction == CHANGE_NONE) return;
+    const std::string path = initBuildSettings(project->getPathNameForTools(true));
+    deleteForChangeAction(path, changeAction, std::string());
+}
+
+int changeActionOf(Configuration* configuration, const std::string& tool, const std::string& key) {
+    Tool* found = configuration && configuration->getToolList() ? configuration->getToolList()->find(tool) : nullptr;
+    Option* option = found && found->getOptions() ? found->getOptions()->find(key) : nullptr;
+    return option ? option->getChangeAction() : CHANGE_NONE;
+}
+
+void storeDefines(Project* project, Configuration* configuration, const std::string& tool, const std::string& before,
+                  const std::string& list) {
     configuration->setOption(tool, "define", list);
     if (project) project->setModified(true);
+    if (list != before) deleteStaleProducts(project, changeActionOf(configuration, tool, "define"));
 }
 
 // After an option was set: the project is modified, and what hangs on the
 // option follows it when its value changed (setting a value it already has,
-// as a project script does for every option, re-selects nothing).
-void changed(const char* tool, const char* key, const std::string& before, const std::string& after) {
+// as a project script does for every option, re-selects and deletes
+// nothing).
+void changed(const char* tool, const char* key, const Option& option, const std::string& before) {
     CoreRef core;
-    if (Project* project = activeProject(core)) project->setModified(true);
-    if (before != after) applyOptionSideEffects(tool, key);
+    Project* project = activeProject(core);
+    if (project) project->setModified(true);
+    if (before == option.getValue()) return;
+    applyOptionSideEffects(tool, key);
+    deleteStaleProducts(project, option.getChangeAction());
 }
 
 }  // namespace
@@ -172,7 +196,7 @@ void cmdOptionSetText(const char* toolText, const char* keyText, const char* val
         case OPTION_BOOLEAN: option->setBoolValue(XuString::equalsNoCase(text, "true")); break;
         default: option->setValue(text); break;
     }
-    changed(toolText, keyText, before, option->getValue());
+    changed(toolText, keyText, *option, before);
 }
 
 void cmdOptionSetNumber(const char* toolText, const char* keyText, int32_t value) {
@@ -186,7 +210,7 @@ void cmdOptionSetNumber(const char* toolText, const char* keyText, int32_t value
             const std::string before = option->getValue();
             if (option->getType() == OPTION_BOOLEAN) option->setBoolValue(value != 0);
             else option->setIntValue(value);
-            changed(toolText, keyText, before, option->getValue());
+            changed(toolText, keyText, *option, before);
             return;
         }
         default:
@@ -263,8 +287,9 @@ void cmdDefineAdd(const char* toolWord, const char* define) {
     std::string list;
     Configuration* configuration = defineList(core, tool, list, "Could not determine configuration options.");
     if (!configuration) return;
+    const std::string before = list;
     addDefine(list, textOf(define), 0);
-    storeDefines(activeProject(core), configuration, tool, list);
+    storeDefines(activeProject(core), configuration, tool, before, list);
 }
 
 void cmdDefineReplace(const char* toolWord, const char* oldDefine, const char* newDefine) {
@@ -273,8 +298,9 @@ void cmdDefineReplace(const char* toolWord, const char* oldDefine, const char* n
     std::string list;
     Configuration* configuration = defineList(core, tool, list, "Could not determine configuration options.");
     if (!configuration) return;
+    const std::string before = list;
     renameDefine(list, textOf(oldDefine), textOf(newDefine), 0);
-    storeDefines(activeProject(core), configuration, tool, list);
+    storeDefines(activeProject(core), configuration, tool, before, list);
 }
 
 void cmdDefineRemove(const char* toolWord, const char* define) {
@@ -283,8 +309,9 @@ void cmdDefineRemove(const char* toolWord, const char* define) {
     std::string list;
     Configuration* configuration = defineList(core, tool, list, "Could not find definition.");
     if (!configuration) return;
+    const std::string before = list;
     removeDefine(list, textOf(define), 0);
-    storeDefines(activeProject(core), configuration, tool, list);
+    storeDefines(activeProject(core), configuration, tool, before, list);
 }
 
 void cmdChangeCpu(const char* cpuName) {
@@ -308,6 +335,9 @@ void cmdChangeCpu(const char* cpuName) {
             configuration->setOption(tool, "define", list);
         }
     }
+    // Every tool's switches name the CPU: nothing built for the old one
+    // stays.
+    if (!XuString::equalsNoCase(oldCpu, name)) deleteStaleProducts(project, CHANGE_REBUILD);
 }
 
 }  // namespace velmora::cmdactions

@@ -363,13 +363,18 @@ void cmdWaitForStop(int32_t milliseconds) {
     if (milliseconds < -1) return;
     const int32_t passes = milliseconds > 0 ? milliseconds / 250 : 1;
     Debugger& d = Debugger::instance();
+    // A queued step is a run of the target too, though the worker may not
+    // have started it yet.
+    const auto running = [&d] { return d.sessionActive && (d.isTargetRunning() || d.isStepPending()); };
     for (int32_t i = 0; unlimited || i < passes; ++i) {
         if (abortRequested()) return;
-        // A queued step is a run of the target too, though the worker may
-        // not have started it yet.
-        if (!d.sessionActive || !(d.isTargetRunning() || d.isStepPending())) return;
+        if (!running()) return;
         commandClock().sleep(250ms);
     }
+    // The lines after a wait rely on the stop: a wait that ran out says so,
+    // so that a script's run counts as failed.
+    if (milliseconds > 0 && !abortRequested() && running())
+        post(XuString::format("The target did not stop within %d ms.", static_cast<int>(milliseconds)), 3);
 }
 
 // --- download, line breakpoints, PC and frame pointer ---

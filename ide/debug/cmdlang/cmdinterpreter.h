@@ -103,6 +103,12 @@ public:
     void countParseError() { ++m_parseErrors; }
     // How many lines ended in such an error since the interpreter was made.
     unsigned parseErrorCount() const { return m_parseErrors; }
+    // A line an action ended early because it failed (an operand not
+    // found, an expression error, a target read that failed), also where
+    // the failure was captured as the line's result text rather than
+    // posted; tools that run lines for a caller tell failure by the count.
+    void countFailedLine() { ++m_failedLines; }
+    unsigned failedLineCount() const { return m_failedLines.load(); }
 
     // The batch files running (the syntax-error report then also shows the
     // offending line).
@@ -143,6 +149,7 @@ private:
     std::atomic<int> m_batchFiles{0};
     int m_nesting = 0;
     unsigned m_parseErrors = 0;
+    std::atomic<unsigned> m_failedLines{0};
     std::string m_result;
     std::string m_pending;
     velmora::cmdlang::LineParse* m_line = nullptr;

@@ -51,8 +51,32 @@ protected:
         return out;
     }
 
+    // The bundled C example copied into a folder of the test's, its hello.c
+    // replaced when a text is given.
+    std::filesystem::path example(const std::string& name, const std::string& helloC = std::string()) {
+        const std::filesystem::path work = std::filesystem::path(dir.path()) / name;
+        std::filesystem::copy(std::filesystem::path(VELMORA_BUILD_DIR) / "src/examples/hello", work,
+                              std::filesystem::copy_options::recursive);
+        if (!helloC.empty()) coretest::writeFile((work / "hello.c").string(), helloC);
+        return work;
+    }
+    // What the example's image prints on UART0 when simrun runs it under
+    // the simulator driver.
+    static std::string imageOutput(const std::filesystem::path& work) {
+        velmora::platform::SpawnOptions options;
+        options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/simrun", "-driver", "-cpu", "VexaP53",
+                        (work / "Debug/hello.lod").string()};
+        options.mergeErrors = true;
+        return velmora::platform::runProcess(options, 60000).output;
+    }
+
     coretest::FileDir dir;
 };
+
+// A program that prints the value its LEVEL define gives.
+const char kLevelC[] =
+    "#include <stdio.h>\n#ifndef LEVEL\n#define LEVEL 0\n#endif\n"
+    "int main(void)\n{\n  printf(\"LEVEL=%d\\n\", LEVEL);\n  return 0;\n}\n";
 
 const std::vector<std::string> kScript = {
     "MACRO m(a,b) PRINT \"sum of /a and /b\" ENDMAC",
@@ -218,4 +242,97 @@ TEST_F(CmdrunTest, IntegerDisplaysOfFloatingValuesInASession) {
     EXPECT_EQ(out[8].rfind("standard input, line 17: E (((", 0), 0u) << out[8];
     EXPECT_EQ(out[9], "ERROR -- Stack overflow");
     EXPECT_EQ(r.code, 1) << "the overflow is an error";
+}
+
+// The makefile's objects depend on sources and headers only: a changed
+// define must delete what it makes stale, or the next build keeps the old
+// image.
+TEST_F(CmdrunTest, AChangedDefineReachesTheImageOnTheNextBuild) {
+    const std::filesystem::path work = example("level", kLevelC);
+    const std::string open = "OPEN PROJECT \"hello.velmoraproj\"";
+    CmdrunResult r = cmdrun({open, "BUILD"}, {}, work.string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(imageOutput(work).find("LEVEL=0"), std::string::npos);
+    r = cmdrun({open, "option Compiler define = \"_DEBUG,_VEXAP53,_VEXA,_SIMULATE,LEVEL=3\"", "BUILD"}, {},
+               work.string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("Build: Build succeeded."), std::string::npos) << r.output;
+    EXPECT_NE(imageOutput(work).find("LEVEL=3"), std::string::npos);
+
+    // The same through projtool: the option changed by a command line, then
+    // its build.
+    velmora::platform::SpawnOptions options;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/projtool", "debug", "hello.velmoraproj", "command",
+                    "option Compiler define = \"_DEBUG,_VEXAP53,_VEXA,_SIMULATE,LEVEL=5\""};
+    options.workDir = work.string();
+    options.mergeErrors = true;
+    options.environment = {"VELMORA_CONFIG_HOME=" + dir / "user"};
+    velmora::platform::RunResult done = velmora::platform::runProcess(options, 60000);
+    ASSERT_EQ(done.status.code, 0) << done.output;
+    options.argv = {std::string(VELMORA_BUILD_DIR) + "/bin/projtool", "build", "hello.velmoraproj"};
+    done = velmora::platform::runProcess(options, 60000);
+    ASSERT_EQ(done.status.code, 0) << done.output;
+    EXPECT_NE(imageOutput(work).find("LEVEL=5"), std::string::npos);
+}
+
+// The bundled command file clears the breakpoints the last run saved with
+// the project, so its BP lines set them afresh each time.
+TEST_F(CmdrunTest, TheExampleScriptGivesTheSameRunEveryTime) {
+    const std::filesystem::path work = example("same");
+    std::vector<std::string> first;
+    for (int run = 0; run < 3; ++run) {
+        const CmdrunResult r = cmdrun({}, {"hello.cmd"}, work.string());
+        EXPECT_EQ(r.code, 0) << r.output;
+        std::vector<std::string> shown;
+        for (const std::string& line : lines(r.output))
+            if (line.rfind("stop ", 0) == 0 || line.rfind("UART0: ", 0) == 0 || line.rfind("sum=", 0) == 0)
+                shown.push_back(line);
+        if (run == 0) first = shown;
+        else EXPECT_EQ(shown, first) << "run " << run + 1;
+    }
+    const std::string source = (work / "hello.c").string();
+    std::vector<std::string> stops;
+    for (const std::string& line : first)
+        if (line.rfind("stop ", 0) == 0 && line.find(" " + source + ":") != std::string::npos)
+            stops.push_back(line.substr(line.rfind(':') + 1));
+    EXPECT_EQ(stops, (std::vector<std::string>{"14", "15", "17"}));
+    EXPECT_NE(std::find(first.begin(), first.end(), "sum=175"), first.end());
+    EXPECT_NE(std::find(first.begin(), first.end(), "UART0: Hello from the Vexa"), first.end());
+}
+
+// A build that fails fails the run, the lines after it still run, and no
+// image of the earlier build is left to download.
+TEST_F(CmdrunTest, AFailedBuildFailsTheRunAndLeavesNoImage) {
+    const std::filesystem::path work = example("failing");
+    const std::string open = "OPEN PROJECT \"hello.velmoraproj\"";
+    ASSERT_EQ(cmdrun({open, "BUILD"}, {}, work.string()).code, 0);
+    ASSERT_TRUE(std::filesystem::exists(work / "Debug/hello.lod"));
+    coretest::writeFile((work / "hello.c").string(), "int main(void)\n{\n  return x;\n}\n");
+    coretest::writeFile((work / "b3.cmd").string(), open + "\nBUILD\nCONNECT\nDOWNLOAD\nPRINT \"after\"\n");
+    CmdrunResult r = cmdrun({}, {"b3.cmd"}, work.string());
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("ERROR (203) \"x\" undeclared"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Build: 1 error(s)\nBuild: Build failed.\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Executable file (" + (work / "Debug/hello.lod").string() + ") does not exist."),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(lines(r.output).back(), "after");
+    EXPECT_FALSE(std::filesystem::exists(work / "Debug/hello.lod"));
+    EXPECT_FALSE(std::filesystem::exists(work / "Debug/hello.hex"));
+    r = cmdrun({open, "REBUILD"}, {}, work.string());
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("Build: Build failed."), std::string::npos) << r.output;
+}
+
+// A wait for a stop that runs out says so and fails the run.
+TEST_F(CmdrunTest, AWaitThatRunsOutFails) {
+    const std::filesystem::path work = example("forever", "int main(void)\n{\n  for (;;)\n    ;\n}\n");
+    const CmdrunResult r = cmdrun({"OPEN PROJECT \"hello.velmoraproj\"", "BUILD", "CONNECT", "DOWNLOAD", "GO",
+                                   "WAIT BP 500", "HALT", "PRINT \"after\""},
+                                  {}, work.string());
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("standard input, line 6: WAIT BP 500\nThe target did not stop within 500 ms.\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(lines(r.output).back(), "after");
 }

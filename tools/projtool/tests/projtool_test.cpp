@@ -296,3 +296,98 @@ TEST_F(ProjtoolTest, BundledExampleBuildsThroughItsProject) {
     ASSERT_EQ(run.status.code, 0) << run.output;
     EXPECT_TRUE(has(run, "HL=0004D8")) << run.output;  // 1 + 4 + ... + 225
 }
+
+TEST_F(ProjtoolTest, HelpAndNoArguments) {
+    for (const char* help : {"--help", "-h"}) {
+        const RunResult r = projtool({help});
+        EXPECT_EQ(r.status.code, 0) << help;
+        EXPECT_EQ(r.output.rfind("usage: projtool new <path>", 0), 0u) << r.output;
+        EXPECT_TRUE(has(r, "Debug actions: line <file>:<n>")) << r.output;
+    }
+    const RunResult r = projtool({});
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_EQ(r.output.rfind("usage: projtool new <path>", 0), 0u) << r.output;
+}
+
+namespace {
+
+// The bundled C example copied into the folder.
+void copyExample(const fs::path& folder) {
+    const fs::path example = fs::path(VELMORA_BUILD_DIR) / "src" / "examples" / "hello";
+    for (const char* name : {"hello.c", "scale.asm", "hello.velmoraproj"}) fs::copy_file(example / name, folder / name);
+}
+
+}  // namespace
+
+// Each failure of a debug action fails the tool and says why; a refused
+// breakpoint is not saved, a refused write writes nothing.
+TEST_F(ProjtoolTest, FailedDebugActionsSayWhy) {
+    copyExample(dir.path());
+    ASSERT_EQ(projtool({"build", "hello.velmoraproj"}).status.code, 0);
+    const std::string saved = read("hello.velmoraproj");
+    const struct {
+        std::vector<std::string> actions;
+        const char* cause;
+    } cases[] = {
+        {{"reset", "print", "nosuch"}, "Symbol not defined\nprint: failed\n"},
+        {{"reset", "print", "sum["}, "Syntax error\nprint: failed\n"},
+        {{"reset", "command", "E nosuch"}, "Identifier \"nosuch\" not defined within current scope\n"},
+        {{"break", "hello.c:999"}, "break: line 999 of hello.c holds no code, nor do the two lines after it\n"},
+        {{"reset", "break", "hello.c:999"}, "break: line 999 of hello.c holds no code"},
+        {{"reset", "write", "FFA000", "char", "1", "ZZ"}, "write: value \"ZZ\" is no hexadecimal number\n"},
+        {{"reset", "write", "FFA000", "char", "1", "1FF"}, "write: value \"1FF\" does not fit in 1 byte\n"},
+        {{"reset", "write", "FFA000", "char", "1", "1 2"}, "write: 2 values for a count of 1\n"},
+        {{"reset", "write", "FFA000", "float", "1", "1.5x"}, "write: value \"1.5x\" is no decimal number\n"},
+        {{"read", "FFA000", "char", "1"}, "read: no debug session is running (connect, download or reset first)\n"},
+        {{"halt"}, "halt: no debug session is running"},
+        {{"reset", "read", "Q#0", "char", "1"}, "read: \"Q#0\" is no address\nread: failed\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"debug", "hello.velmoraproj"};
+        args.insert(args.end(), c.actions.begin(), c.actions.end());
+        const RunResult r = projtool(args);
+        EXPECT_EQ(r.status.code, 1) << c.cause << r.output;
+        EXPECT_TRUE(has(r, c.cause)) << r.output;
+    }
+    EXPECT_EQ(read("hello.velmoraproj"), saved);
+    // What is well formed still works, to the full width of its unit.
+    const RunResult r = projtool({"debug",  "hello.velmoraproj",
+                                  "reset",  "write",
+                                  "FFA000", "char",
+                                  "2",      "0x1F FF",
+                                  "read",   "FFA000",
+                                  "char",   "2",
+                                  "write",  "FFA000",
+                                  "int",    "1",
+                                  "FFFFFF", "read",
+                                  "FFA000", "int",
+                                  "1",      "write",
+                                  "FFA004", "float",
+                                  "1",      "-1.5e3",
+                                  "print",  "sum"});
+    EXPECT_EQ(r.status.code, 0) << r.output;
+    EXPECT_TRUE(has(r, "\n1F FF \n")) << r.output;
+    EXPECT_TRUE(has(r, "\nFFFFFF \n")) << r.output;
+}
+
+// The Build summary counts the linker's own errors and make's: a build that
+// fails never ends with "0 error(s)"; one that leaves a symbol undefined or
+// names a missing source fails the tool.
+TEST_F(ProjtoolTest, FailedBuildsCountTheLinkersAndMakesErrors) {
+    copyExample(dir.path());
+    coretest::writeFile(dir / "hello.c", "extern int missing(void);\nint main(void)\n{\n  return missing();\n}\n");
+    RunResult r = projtool({"build", "hello.velmoraproj"});
+    EXPECT_EQ(r.status.code, 1) << r.output;
+    EXPECT_TRUE(has(r, "\nERROR: ")) << r.output;
+    EXPECT_TRUE(has(r, "1 error(s)\nBuild failed.\n")) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "Debug/hello.lod"));
+
+    coretest::writeFile(dir / "hello.c", "int main(void)\n{\n  return 0;\n}\n");
+    std::string project = read("hello.velmoraproj");
+    project.replace(project.find("<files>\n"), 8, "<files>\n<file filter-key=\"\">gone.c</file>\n");
+    coretest::writeFile(dir / "hello.velmoraproj", project);
+    r = projtool({"build", "hello.velmoraproj"});
+    EXPECT_EQ(r.status.code, 1) << r.output;
+    EXPECT_TRUE(has(r, "make: *** No rule to make target")) << r.output;
+    EXPECT_TRUE(has(r, "1 error(s)\nBuild failed.\n")) << r.output;
+}

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "buildnames.h"
 #include "configuration.h"
 #include "exporter.h"
+#include "fileregistry.h"
 #include "option.h"
 #include "project.h"
 #include "script_fixture.h"
@@ -192,5 +194,45 @@ TEST_F(Options, ValuesNoScriptCanCarryAreRefused) {
         e.addOption("Debug", "Linker", "k", value, type);
         EXPECT_FALSE(e.write((work / "bad.prx").string())) << value;
         EXPECT_FALSE(fs::exists(work / "bad.prx")) << value;
+    }
+}
+
+// A changed value deletes what its option's change action names, so that
+// the next BUILD makes it again; the same value deletes nothing.
+TEST_F(Options, AChangedValueDeletesWhatItsChangeActionNames) {
+    for (const char* name : {"a.c", "b.asm"}) {
+        coretest::writeFile((work / name).string(), "\n");
+        File member((work / name).string());
+        project->getFileRegistry()->addFile(member, true);
+    }
+    std::string out, folder, command;
+    std::vector<std::string> outputs;
+    bool generate = true;
+    ASSERT_TRUE(getBuildOutputFileName(path, out, outputs, folder, command, generate, ""));
+    ASSERT_FALSE(outputs.empty());
+    const fs::path object = work / "Debug" / "a.obj";
+    const std::string defines = option("Compiler", "define");
+    const struct {
+        std::string line;
+        bool objectKept, outputsKept;
+    } cases[] = {
+        {"OPTION Compiler define = \"" + defines + "\"", true, true},
+        {"OPTION Linker map = " + std::string(option("Linker", "map") == "true" ? "TRUE" : "FALSE"), true, true},
+        {"OPTION Linker map = " + std::string(option("Linker", "map") == "true" ? "FALSE" : "TRUE"), true, false},
+        {"OPTION Compiler define = \"" + defines + ",LEVEL=3\"", false, false},
+        {"DEFINES COMPILER REMOVE \"NOTTHERE\"", true, true},
+        {"DEFINES COMPILER REMOVE \"LEVEL=3\"", false, false},
+        {"DEFINES ASSEMBLER ADD \"EXTRA=1\"", false, false},
+        {"OPTION Assembler pagelen = 61", false, false},
+        {"OPTION General cpu = \"VexaR26\"", true, true},
+        {"OPTION General cpu = \"VexaP53\"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        coretest::writeFile(object.string(), "object\n");
+        for (const std::string& file : outputs) coretest::writeFile(file, "output\n");
+        EXPECT_EQ(posted(c.line), Posted{});
+        EXPECT_EQ(fs::exists(object), c.objectKept);
+        for (const std::string& file : outputs) EXPECT_EQ(fs::exists(file), c.outputsKept) << file;
     }
 }

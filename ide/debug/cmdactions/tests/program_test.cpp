@@ -387,7 +387,6 @@ TEST_F(Program, ThroughProjtoolAndCmdrun) {
                                   "print",   "arr[0]",
                                   "read",    data("_arr"),
                                   "int",     "1",
-                                  "print",   "arr[3]",
                                   "print",   "2.5 * 2",
                                   "print",   "1 ? 2 : 3 ? 4 : 5",
                                   "print",   "-2147483648 / -1",
@@ -403,8 +402,13 @@ TEST_F(Program, ThroughProjtoolAndCmdrun) {
     }
     EXPECT_EQ(lines,
               (Strings{"*000003 ", "*000002 ", "*00012C ", "&" + data("_pt") + "{ .tag=*41 .x=*00012C .y=*FFFFFFFE } ",
-                       "&" + data("_total") + "*000037 ", "*00002A ", "00002A ",
-                       "expression error: Array index out of range", "*5.0 ", "*000002 ", "*000000 ", "\"acabc\""}))
+                       "&" + data("_total") + "*000037 ", "*00002A ", "00002A ", "*5.0 ", "*000002 ", "*000000 ",
+                       "\"acabc\""}))
+        << r.output;
+    // An expression that fails prints its error and fails the tool.
+    r = runTool("projtool", {"debug", "demo.velmoraproj", "break", "done", "go", "wait", "print", "arr[3]"}, folder);
+    EXPECT_EQ(r.status.code, 1) << r.output;
+    EXPECT_NE(r.output.find("\nexpression error: Array index out of range\nprint: failed\n"), std::string::npos)
         << r.output;
 
     velmora::platform::SpawnOptions options;
