@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -309,6 +311,15 @@ struct CgContext {
   int lastWritten = -1;
   std::list<ImportEntry> imports;  // the front is the newest
   std::list<std::string> exports;
+  // The same names, found without a walk of the lists: a module of many
+  // functions exports each and would otherwise compare every name with all
+  // those before it.
+  std::unordered_map<std::string, std::list<ImportEntry>::iterator> importIndex;
+  std::unordered_set<std::string> exportNames;
+  ImportEntry* find_import_entry(const char* name) {
+    auto it = importIndex.find(name);
+    return it == importIndex.end() ? nullptr : &*it->second;
+  }
   int32_t labelCounter = 0;
   std::vector<IrSymbol*> asmLabels;
 

@@ -250,26 +250,23 @@ void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> l
   std::vector<EmitArg> args(list);
   if (name == ".IMPORT") {
     std::string n = text_arg(cx, args, 0);
-    for (const ImportEntry& e : cx.imports)
-      if (e.name == n) return;
-    for (const std::string& e : cx.exports)
-      if (e == n) return;
+    if (cx.importIndex.count(n) || cx.exportNames.count(n)) return;
     ImportEntry entry;
     entry.section = uint8_t(number_arg(cx, args, 1));
     entry.name = n;
     cx.imports.push_front(entry);
+    cx.importIndex.emplace(n, cx.imports.begin());
     return;
   }
   if (name == ".EXPORT") {
     std::string n = text_arg(cx, args, 0);
-    for (const std::string& e : cx.exports)
-      if (e == n) return;
-    for (auto it = cx.imports.begin(); it != cx.imports.end(); ++it)
-      if (it->name == n) {
-        cx.imports.erase(it);
-        break;
-      }
+    if (cx.exportNames.count(n)) return;
+    if (auto it = cx.importIndex.find(n); it != cx.importIndex.end()) {
+      cx.imports.erase(it->second);
+      cx.importIndex.erase(it);
+    }
     cx.exports.push_front(n);
+    cx.exportNames.insert(n);
     return;
   }
   const DirectiveEntry* entry = find_directive(cx, name);
@@ -327,6 +324,8 @@ void emit_module_end(CgContext& cx) {
   cx.line = savedLine;
   cx.imports.clear();
   cx.exports.clear();
+  cx.importIndex.clear();
+  cx.exportNames.clear();
   EMIT(cx, ".FILE_END");
   flush_section(cx, code);
 }

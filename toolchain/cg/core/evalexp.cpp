@@ -142,11 +142,7 @@ int EVALEXP(CgContext& cx, const IrNode* n, int mode, CgOperand& r) {
           r.value = 0;
           type = s->type;
           if (s->symbolKind == sk::VARIABLE && (s->flags & vf::IMPORT) && s->name)
-            for (ImportEntry& e : cx.imports)
-              if (e.name == s->name) {
-                e.referenced = true;
-                break;
-              }
+            if (ImportEntry* e = cx.find_import_entry(s->name)) e->referenced = true;
           ret = kEvalAddress;
         }
       } else if (d->datumKind == dk::INTEGER || d->datumKind == dk::FLOAT) {

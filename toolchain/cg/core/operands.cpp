@@ -67,12 +67,9 @@ void make_case_entry(CgContext& cx, CgOperand& result, const CgOperand& value, c
 
 ImportEntry* find_import(CgContext& cx, const CgOperand& op) {
   if (!op.symbol || !op.symbol->name) return nullptr;
-  for (ImportEntry& e : cx.imports)
-    if (e.name == op.symbol->name) {
-      e.referenced = true;
-      return &e;
-    }
-  return nullptr;
+  ImportEntry* e = cx.find_import_entry(op.symbol->name);
+  if (e) e->referenced = true;
+  return e;
 }
 
 int is_power_of_two_immediate(const CgOperand& op, int low, int high) {

@@ -264,6 +264,90 @@ bool takes(CgLiveRange* r, CgInstr* from, CgInstr* to) {
   return true;
 }
 
+// --- the runs of a long range list
+
+// A run's length when runs are made or split, and the length of a list
+// that gets runs at its first search.
+constexpr int kRunLength = 32;
+constexpr int kListWithRuns = 64;
+
+void widen(CgRangeChunk* c, const CgLiveRange* r) {
+  auto low = [](CgInstr*& bound, CgInstr* e) {
+    if (!bound || e->number < bound->number) bound = e;
+  };
+  auto high = [](CgInstr*& bound, CgInstr* e) {
+    if (!bound || e->number > bound->number) bound = e;
+  };
+  low(c->minFirst, r->first);
+  high(c->maxFirst, r->first);
+  low(c->minLast, r->last);
+  high(c->maxLast, r->last);
+}
+
+// The run of `count` ranges from `head`, its bounds exact.
+void fill_run(CgRangeChunk* c, CgLiveRange* head, int count) {
+  c->head = head;
+  c->count = 0;
+  c->minFirst = c->maxFirst = c->minLast = c->maxLast = nullptr;
+  for (CgLiveRange* r = head; r && c->count < count; r = r->next) {
+    r->chunk = c;
+    c->tail = r;
+    ++c->count;
+    widen(c, r);
+  }
+}
+
+void make_runs(CgRegisterUse* u) {
+  u->chunks.clear();
+  CgRangeChunk* before = nullptr;
+  for (CgLiveRange* r = u->ranges; r;) {
+    auto c = std::make_unique<CgRangeChunk>();
+    fill_run(c.get(), r, kRunLength);
+    r = c->tail->next;
+    if (before) before->next = c.get();
+    before = c.get();
+    u->chunks.push_back(std::move(c));
+  }
+}
+
+// x has just been placed after `prev` (at the list's head for none).
+void join_run(CgRegisterUse* u, CgLiveRange* x, CgLiveRange* prev) {
+  CgRangeChunk* c = nullptr;
+  if (prev) {
+    c = prev->chunk;
+    if (c->tail == prev) c->tail = x;
+  } else if (x->next) {
+    c = x->next->chunk;
+    c->head = x;
+  }
+  if (!c) {
+    make_runs(u);
+    return;
+  }
+  x->chunk = c;
+  ++c->count;
+  widen(c, x);
+  if (c->count <= 2 * kRunLength) return;
+  auto rest = std::make_unique<CgRangeChunk>();
+  const int total = c->count;
+  CgLiveRange* tail = c->tail;
+  fill_run(c, c->head, kRunLength);
+  fill_run(rest.get(), c->tail->next, total - kRunLength);
+  rest->tail = tail;
+  rest->next = c->next;
+  c->next = rest.get();
+  u->chunks.push_back(std::move(rest));
+}
+
+// Whether some range of the run may take from..to (before and after being
+// the instructions next to it): one may meet it, begin right after it or
+// end right before it.
+bool run_may_take(const CgRangeChunk* c, int f, int t, const CgInstr* before, const CgInstr* after) {
+  if (c->minFirst->number <= t && c->maxLast->number >= f) return true;
+  if (after && c->minFirst->number <= after->number && after->number <= c->maxFirst->number) return true;
+  return before && c->minLast->number <= before->number && before->number <= c->maxLast->number;
+}
+
 // from..to joins the register's ranges: the first range of the list that
 // takes it does, else it goes into the list before the first range that
 // begins at or before it. A backward walk meets a register's ranges one
@@ -346,9 +430,27 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
   if (!done) {
     // A search, which may change or place a range anywhere below where it began.
     u->beyondKnown = false;
+    if (u->chunks.empty()) {
+      int length = 0;
+      for (CgLiveRange* r = u->ranges; r && length <= kListWithRuns; r = r->next) ++length;
+      if (length > kListWithRuns) make_runs(u);
+    }
+    const bool runs = !u->chunks.empty();
+    // A run that begins here: passed whole when none of its ranges can
+    // take from..to (or, placing it, when all of them begin after it).
+    auto passed = [&](CgLiveRange*& r, CgLiveRange*& prev, CgInstr*& earliest, bool placing) {
+      if (!runs || r != r->chunk->head) return false;
+      const CgRangeChunk* c = r->chunk;
+      if (placing ? c->minFirst->number <= f : run_may_take(c, f, t, before, after)) return false;
+      earliest = lower(earliest, c->minFirst);
+      prev = c->tail;
+      r = prev->next;
+      return true;
+    };
     CgLiveRange* prev = startPrev;
     CgInstr* earliest = startAbove;
-    for (CgLiveRange* r = start; r; prev = r, r = r->next) {
+    for (CgLiveRange* r = start; r;) {
+      if (passed(r, prev, earliest, false)) continue;
       if (takes(r, from, to)) {
         taken = r;
         takenPrev = prev;
@@ -356,16 +458,24 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
         break;
       }
       earliest = lower(earliest, r->first);
+      prev = r;
+      r = r->next;
     }
     if (!taken) {
       prev = startPrev;
       earliest = startAbove;
-      for (CgLiveRange* r = prev ? prev->next : u->ranges; r && r->first->number > f; r = r->next) {
+      for (CgLiveRange* r = prev ? prev->next : u->ranges; r && r->first->number > f;) {
+        if (passed(r, prev, earliest, true)) continue;
         prev = r;
         earliest = lower(earliest, r->first);
+        r = r->next;
       }
       place_after(prev, earliest);
     }
+  }
+  if (!u->chunks.empty()) {
+    if (placed) join_run(u, taken, takenPrev);
+    else widen(taken->chunk, taken);
   }
   // The list's last range and what lies before it.
   if (!oldTail) {

@@ -412,11 +412,27 @@ void set_intrinsic_body(CgContext& cx, int index, CgIntrinsicBody body);
 int call_intrinsic(CgContext& cx, int index, CgOperand* const* items);
 
 struct CgRegisterUse;
+struct CgRangeChunk;
 struct CgLiveRange {
   CgInstr* first;
   CgInstr* last;
   void* owner;
   CgLiveRange* next;
+  CgRangeChunk* chunk = nullptr;  // its run of the list, once the list is long enough to have runs
+};
+// A run of consecutive ranges of a long list, with bounds of their first
+// and last instructions, so that a search of the list passes a run none of
+// whose ranges can take a new one without looking at each. The bounds only
+// widen as ranges grow: they may be loose, never too narrow.
+struct CgRangeChunk {
+  CgLiveRange* head = nullptr;
+  CgLiveRange* tail = nullptr;
+  int count = 0;
+  CgInstr* minFirst = nullptr;
+  CgInstr* maxFirst = nullptr;
+  CgInstr* minLast = nullptr;
+  CgInstr* maxLast = nullptr;
+  CgRangeChunk* next = nullptr;
 };
 struct CgInterference {
   CgRegisterUse* use;
@@ -447,6 +463,9 @@ struct CgRegisterUse {
   CgInstr* lastMost = nullptr;
   bool beyondKnown = false;
   CgInstr* beyond = nullptr;
+  // The runs of the list, made when a search first meets a long list and
+  // kept as ranges join it (the list grows only through record_register_use).
+  std::vector<std::unique_ptr<CgRangeChunk>> chunks;
 };
 // `known`, when the caller has it, is the register's record in the list,
 // which then need not be searched.

@@ -330,8 +330,7 @@ void remember_static(CgSelector& s, IrSymbol* symbol) {
 
 void mark_import_defined(CgSelector& s, const CgOperand& operand) {
   if (!operand.symbol || !operand.symbol->name) return;
-  for (ImportEntry& e : s.cx.imports)
-    if (e.name == operand.symbol->name) e.suppressed = true;
+  if (ImportEntry* e = s.cx.find_import_entry(operand.symbol->name)) e->suppressed = true;
 }
 
 void linearize_tree(CgSelector& s, IrNode* node, IrNode* parent) {

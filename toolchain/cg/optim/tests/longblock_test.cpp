@@ -145,7 +145,7 @@ TEST_F(Ranges, AreKeptAsASearchOfTheWholeListKeepsThem) {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   const int n = int(at.size());
-  for (int shape = 0; shape < 5; ++shape) {
+  for (int shape = 0; shape < 6; ++shape) {
     CgRegisterUse* u = new_register_use(f.cx, reg::A);
     ModelList model;
     int point = n - 1;  // a walk's place, moving up
@@ -168,6 +168,11 @@ TEST_F(Ranges, AreKeptAsASearchOfTheWholeListKeepsThem) {
           to = from + pick(3);
           break;
         }
+        case 5:  // a backward walk that goes back down now and then, meeting its ranges again
+          point = pick(8) == 0 ? std::min(n - 2, point + 5 + pick(6)) : std::max(1, point - 1 - pick(2));
+          from = point - pick(2);
+          to = point + pick(3);
+          break;
         default:  // anywhere, sharing ends and lying next to others
           from = pick(n);
           to = std::min(n - 1, from + pick(shape == 3 ? 4 : 40));
