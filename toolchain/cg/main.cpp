@@ -1,5 +1,7 @@
 // vexacg: the code generator, the compiler's third pass.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "context.h"
 #include "expand.h"
@@ -36,6 +38,19 @@ std::vector<velmora::cg::CgContext::InlineTally> rehearse(int argc, char** argv)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Run by hand and asked for its usage (an input of such a name is
+  // reached as ./--help); vexacc starts it with its arguments in OSTRAARG.
+  if (argc == 2 && !std::getenv("OSTRAARG")) {
+    const std::string a = argv[1];
+    if (a == "--help" || a == "-help" || a == "-h" || a == "-?") {
+      std::fputs(
+          "usage: vexacg <input.ir1 or .ir2> <output.src> <warning count> [<options>]\n"
+          "the code generator, the third pass of vexacc, which starts it with these\n"
+          "arguments in OSTRAARG; compile with vexacc\n",
+          stdout);
+      return 0;
+    }
+  }
   try {
     Generator g(stdout);
     g.cx.planInlineForms = rehearse;

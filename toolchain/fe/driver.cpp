@@ -91,6 +91,16 @@ int compile(FeContext& cx) {
 
 int feMain(int argc, char** argv) {
   std::vector<std::string> args = ir::pass_arguments(argc, argv);
+  // Run by hand and asked for its usage: the first pass of vexacc, which
+  // gives it these arguments in OSTRAARG (a source of such a name is
+  // reached as ./--help).
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-help" || args[0] == "-h" || args[0] == "-?")) {
+    std::printf(
+        "usage: vexafe <source.c> [<listing> [<ir1 file> [<options>]]]\n"
+        "the C front end, the first pass of vexacc, which starts it with these\n"
+        "arguments in OSTRAARG; compile with vexacc\n");
+    return 0;
+  }
   FeContext cx;
   cx.installInclude = platform::installSubdir("include");
   try {

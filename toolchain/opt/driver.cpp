@@ -43,6 +43,16 @@ void Messages::report(Msg msg, ...) {
 
 int optMain(int argc, char** argv, std::FILE* console) {
   std::vector<std::string> args = ir::pass_arguments(argc, argv);
+  // Run by hand and asked for its usage (an input of such a name is
+  // reached as ./--help).
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-help" || args[0] == "-h" || args[0] == "-?")) {
+    std::fputs(
+        "usage: vexaopt <input.ir1> <output.ir2> [<warning count> [<options>]]\n"
+        "the global optimiser, the second pass of vexacc, which starts it with these\n"
+        "arguments in OSTRAARG; compile with vexacc\n",
+        console);
+    return 0;
+  }
   Messages messages(console);
   std::string input, output;
   try {

@@ -569,6 +569,15 @@ int irview_main(IrViewContext& cx, int argc, char** argv) {
     print_usage(cx);
     return 1;
   }
+  // Asked for the usage (the first argument is otherwise the file, so a
+  // file of such a name is reached as ./--help).
+  if (argc == 2) {
+    const std::string a = argv[1];
+    if (a == "--help" || a == "-help" || a == "-h" || a == "-?" || a == "/?") {
+      print_usage(cx);
+      return 0;
+    }
+  }
   std::string path = argv[1];
   for (int i = 2; i < argc; ++i) {
     const char* a = argv[i];

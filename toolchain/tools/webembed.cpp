@@ -74,10 +74,14 @@ std::string embed_source(const std::string& identifier, const std::string& bytes
 }
 
 int webembed_main(const std::vector<std::string>& args, std::ostream& messages) {
-  if (args.size() != 1 && args.size() != 2) {
+  const bool asked = args.size() == 1 && (args[0] == "--help" || args[0] == "-help" || args[0] == "-h" ||
+                                          args[0] == "-?" || args[0] == "/?");
+  if (asked || (args.size() != 1 && args.size() != 2)) {
     messages << "webembed <filename.ext>  or\n"
              << "webembed <output directory> <filename.ext>\n";
-    return kEmbedUsage;
+    // Asked for, the usage is the run's whole work (a file of such a name
+    // is reached as ./--help).
+    return asked ? 0 : kEmbedUsage;
   }
   const std::string input = slashes(args.back());
   std::optional<std::string> folder;

@@ -92,6 +92,86 @@ int run_tool(const std::string& tool, const std::vector<std::string>& args, cons
   return r.status.exited ? r.status.code : -1;
 }
 
+// Runs a program of the build in a folder: its exit status (-1 for a
+// signal) and what it printed on both streams.
+int run_tool_output(const std::string& tool, const std::vector<std::string>& args, const fs::path& folder,
+                    std::string& output) {
+  platform::SpawnOptions o;
+  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / tool).string()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.workDir = folder.string();
+  o.mergeErrors = true;
+  o.environment = {"OSTRAARG"};  // the passes as a user starts them
+  platform::RunResult r = platform::runProcess(o, 60000);
+  output = r.output;
+  return r.status.exited ? r.status.code : -1;
+}
+
+// Every program of the toolchain as a user meets it: its help switch
+// prints its usage and succeeds; no arguments give the usage or a line
+// that says what is missing.
+TEST_F(Driver, EveryProgramAnswersItsHelpSwitchAndNoArguments) {
+  const struct {
+    const char* tool;
+    const char* help;
+    const char* usage;  // a piece of the usage text
+    int bare;           // the status without arguments
+  } cases[] = {
+      {"vexaasm", "-help", "-define:<name>[=<value>]", 255},
+      {"vexacc", "-help", "-[no]keepasm", 1},
+      {"vexalink", "-help", "<executable> = <object list>", 0},
+      {"vexalib", "-help", "<libname> = <operator><objfile>", 0},
+      {"irview", "--help", "irview irfile [options]", 1},
+      {"webembed", "--help", "webembed <output directory> <filename.ext>", 1},
+      {"vexafe", "--help", "usage: vexafe <source.c>", 255},
+      {"vexaopt", "--help", "usage: vexaopt <input.ir1> <output.ir2>", 255},
+      {"vexacg", "--help", "usage: vexacg <input.ir1 or .ir2> <output.src>", 255},
+      {"simrun", "--help", "usage: simrun", 2},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(run_tool_output(c.tool, {c.help}, work, out), 0) << c.tool << "\n" << out;
+    EXPECT_NE(out.find(c.usage), std::string::npos) << c.tool << "\n" << out;
+    EXPECT_EQ(run_tool_output(c.tool, {}, work, out), c.bare) << c.tool << "\n" << out;
+    EXPECT_FALSE(out.empty()) << c.tool;
+  }
+  EXPECT_TRUE(fs::is_empty(work));  // no file was made of a help switch
+}
+
+// A folder where a program reads a file is refused with a message and a
+// failure, never a crash.
+TEST_F(Driver, EveryReaderRefusesAFolder) {
+  for (const char* name : {"dir.asm", "dir.c", "dir.ir1", "dir.lnk", "dir.obj", "dir.lib", "dir.hex", "dir.srec"})
+    fs::create_directories(work / name);
+  const struct {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"vexaasm", {"-cpu:VexaP53", "dir.asm"}, "Cannot open source input file \"dir.asm\""},
+      {"vexacc", {"-cpu:VexaP53", "dir.c"}, "Cannot open source file \"dir.c\""},
+      {"vexacc", {"-cpu:VexaP53", "dir.asm"}, "Cannot open source input file \"dir.asm\""},
+      {"vexalink", {"@dir.lnk"}, "Cannot open file \"dir.lnk\""},
+      {"vexalink", {"x", "=", "dir.obj"}, "\"dir.obj\""},
+      {"vexalib", {"@dir.lnk"}, "Cannot open file \"dir.lnk\""},
+      {"vexalib", {"dir.lib", "=", "LIST"}, "Could not create Library: dir.lib."},
+      {"irview", {"dir.ir1"}, "Could not open file \"dir.ir1\""},
+      {"webembed", {"dir.c"}, "Unable to open dir.c"},
+      {"vexafe", {"dir.c"}, "Cannot open source file \"dir.c\""},
+      {"vexaopt", {"dir.ir1", "x.ir2"}, "Cannot open intermediate file \"dir.ir1\""},
+      {"vexacg", {"dir.ir1", "x.src", "0"}, "\"dir.ir1\""},
+      {"simrun", {"dir.hex"}, "simrun: cannot read dir.hex: it is a folder"},
+      {"simrun", {"-driver", "dir.srec"}, "simrun: cannot read dir.srec: it is a folder"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    const int status = run_tool_output(c.tool, c.args, work, out);
+    EXPECT_GT(status, 0) << c.tool << " " << c.args.back() << "\n" << out;  // a signal (an abort) gives -1
+    EXPECT_NE(out.find(c.said), std::string::npos) << c.tool << " " << c.args.back() << "\n" << out;
+    EXPECT_EQ(out.find("terminate called"), std::string::npos) << c.tool << "\n" << out;
+  }
+}
+
 TEST_F(Driver, AnAssemblyProjectLinksAsByHand) {
   put("a.asm", kModuleA);
   put("b.asm", kModuleB);
