@@ -5,7 +5,9 @@
 // names (the Linker's output name with ".lod"), read as a debug session
 // reads it; what the output broker and the prompt router receive is
 // printed as the session's console prints it. The first action that fails
-// prints "<action>: failed" and ends the run with exit code 1.
+// prints "<action>: failed" (after "<action>: <cause>" where it knows why:
+// no session, a malformed operand, the driver's error text, a wait that ran
+// out) and ends the run with exit code 1.
 //
 // Actions (files relative to the project's folder, addresses as the
 // debugger writes address texts):
@@ -18,10 +20,12 @@
 //   connect, download, go, halt, reset, run-to <file>:<n>,
 //   step-into, step-over, step-out (each waits for its stop), wait (the
 //   target stopped within 10 s, else it is halted and the action fails),
-//   break <file>:<n>|<address>|<symbol>, delete <n>, breaks (the list),
-//   regs [<group>] (default "standard"), read <address> <kind> <count>,
-//   write <address> <kind> <count> <values> (kinds by name, "char" to
-//   "ioptr", or number 0-10).
+//   break <file>:<n>|<address>|<symbol> (with the debug information at
+//   hand a line is refused when neither it nor the two after it hold code),
+//   delete <n>, breaks (the list), regs [<group>] (default "standard"),
+//   read <address> <kind> <count>, write <address> <kind> <count> <values>
+//   (kinds by name, "char" to "ioptr", or number 0-10; values as
+//   writevalues.h checks them).
 // Each stop the debugger shows prints "stop <PC text> <path>:<n>" (or "stop
 // <PC text>" where no source line lies). Changed breakpoints are saved with
 // the project.
@@ -39,8 +43,13 @@
 //                     to end)
 // The command language, with the debugger's command actions:
 //   print <expression>  the captured text of "? <expression>" (what the
-//                     watches and data tips read), as it stands
-//   command <line>    one command line, its output on the Command page
+//                     watches and data tips read), as it stands; it fails
+//                     when the expression did (a symbol not found, a
+//                     syntax error)
+//   command <line>    one command line, its output on the Command page; it
+//                     fails when the line had a syntax error, an action
+//                     ended it as failed, an error was posted or a build
+//                     failed
 #pragma once
 #include <iosfwd>
 #include <string>
