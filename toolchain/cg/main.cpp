@@ -40,14 +40,15 @@ std::vector<velmora::cg::CgContext::InlineTally> rehearse(int argc, char** argv)
 int main(int argc, char** argv) {
   // Run by hand and asked for its usage (an input of such a name is
   // reached as ./--help); vexacc starts it with its arguments in OSTRAARG.
-  if (argc == 2 && !std::getenv("OSTRAARG")) {
+  const char* const usage =
+      "usage: vexacg <input.ir1 or .ir2> <output.src> <warning count> [<options>]\n"
+      "the code generator, the third pass of vexacc, which starts it with these\n"
+      "arguments in OSTRAARG; compile with vexacc\n";
+  const bool byHand = !std::getenv("OSTRAARG");
+  if (argc == 2 && byHand) {
     const std::string a = argv[1];
     if (a == "--help" || a == "-help" || a == "-h" || a == "-?") {
-      std::fputs(
-          "usage: vexacg <input.ir1 or .ir2> <output.src> <warning count> [<options>]\n"
-          "the code generator, the third pass of vexacc, which starts it with these\n"
-          "arguments in OSTRAARG; compile with vexacc\n",
-          stdout);
+      std::fputs(usage, stdout);
       return 0;
     }
   }
@@ -56,7 +57,11 @@ int main(int argc, char** argv) {
     g.cx.planInlineForms = rehearse;
     g.cx.planArgc = argc;
     g.cx.planArgv = argv;
-    return velmora::cg::cg_main(g.cx, argc, argv);
+    const int status = velmora::cg::cg_main(g.cx, argc, argv);
+    // Run by hand without arguments, the internal error alone does not
+    // say how the program is used.
+    if (argc == 1 && byHand) std::fputs(usage, stdout);
+    return status;
   } catch (...) {
     std::fputs("VEXACG: Internal Error(0x83BAF1):\n\tPlease contact Technical Support\n", stdout);
     return 255;
