@@ -318,8 +318,8 @@ TEST_F(BuildTest, WebFilesGoThroughTheConverterFirst) {
 }
 
 // A build that fails counts at least one error, whatever make's output
-// holds, and leaves no output of an earlier build; one that succeeds keeps
-// its outputs.
+// holds, and leaves no output of an earlier build, nor does one cancelled;
+// one that succeeds keeps its outputs.
 TEST_F(BuildTest, AFailedBuildCountsItsErrorsAndLeavesNoOutputs) {
     Project* p = create("fails", "Assembly Only", "Executable", "VexaR26");
     ASSERT_NE(p, nullptr);
@@ -355,6 +355,15 @@ TEST_F(BuildTest, AFailedBuildCountsItsErrorsAndLeavesNoOutputs) {
         const bool succeeded = std::string(c.summary).find("succeeded") != std::string::npos;
         for (const std::string& file : outputs) EXPECT_EQ(fs::exists(file), succeeded) << file;
     }
+    // A cancelled build did not make its outputs either.
+    for (const std::string& file : outputs) coretest::writeFile(file, "an earlier build's\n");
+    lines.build.clear();
+    fakeMake("sleep 30 & wait");
+    ASSERT_TRUE(buildProject(path, BUILD_CHANGED, ""));
+    cancelBuild(path, "");
+    ASSERT_TRUE(waitForBuilds(20000));
+    EXPECT_NE(lines.buildText().find("Build canceled by user.\r\n"), std::string::npos) << lines.buildText();
+    for (const std::string& file : outputs) EXPECT_FALSE(fs::exists(file)) << file;
 }
 
 // Two members whose objects would have one name stop the build before make
