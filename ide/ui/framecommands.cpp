@@ -5,6 +5,7 @@
 #include <map>
 
 #include "commandtable.h"
+#include "helpbrowser.h"
 #include "mainframe.h"
 #include "uiseams.h"
 
@@ -22,6 +23,18 @@ Handler toggle(const char* title) {
 
 Handler dialog() {
     return [](MainFrame& frame, int command) { DialogMakers::run(command, frame); };
+}
+
+// F1: the help of the docked window with the keyboard, else the frame's
+// own help request.
+Handler contextHelp() {
+    return [](MainFrame& frame, int) {
+        IMainFrameView* view = frame.view();
+        if (view && view->helpOnFocusedBar()) return;
+        HelpRequestPlace place;
+        if (view) view->helpPlace(place.printPreview, place.otherWindowActive, place.floatingWindow);
+        showApplicationHelp(*helpBrowser(), kFrameHelpContext, place);
+    };
 }
 
 const std::map<int, Handler>& handlers() {
@@ -80,6 +93,8 @@ const std::map<int, Handler>& handlers() {
         // Help: the topics here, the hot keys and the About box through the
         // windows' makers.
         {ID_HELP_INDEX, call(&MainFrame::onHelpTopics)},
+        {ID_HELP_F1, contextHelp()},
+        {ID_CONTEXT_HELP, contextHelp()},
         {ID_HELP_HOTKEYS, dialog()},
         {ID_APP_ABOUT, dialog()},
     };

@@ -104,6 +104,7 @@ const std::vector<RuleText>& ruleTexts() {
           ID_PREVIOUS_MESSAGE, ID_NEXT_OUTPUT_PANE,
           ID_REDRAW_NORMAL,    ID_REDRAW_OPTIMIZED,
           ID_HELP_INDEX,       ID_HELP_HOTKEYS,
+          ID_HELP_F1,          ID_CONTEXT_HELP,
           ID_APP_ABOUT,        ID_COMMAND_RUN,
           ID_COMMAND_STOP,     TOOLBAR_FILE,
           TOOLBAR_BUILD,       TOOLBAR_FIND,

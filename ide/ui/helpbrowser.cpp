@@ -57,3 +57,19 @@ bool HelpBrowser::showContext(unsigned contextId) {
     IHelpViewer* v = viewer();
     return v && v->displayContext(path(), contextId);
 }
+
+unsigned mapFrameHelpContext(unsigned contextId, const HelpRequestPlace& place) {
+    if (contextId != kFrameHelpContext) return contextId;
+    if (place.printPreview) return kPrintPreviewHelpContext;
+    if (place.otherWindowActive) return place.floatingWindow ? kFloatingWindowHelpContext : kOtherWindowHelpContext;
+    return contextId;
+}
+
+bool showApplicationHelp(IHelpBrowser& help, unsigned contextId, const HelpRequestPlace& place) {
+    // A book that is not there is said once, not for every fallback.
+    if (auto* browser = dynamic_cast<HelpBrowser*>(&help); browser && !browser->checkHelpFile(true)) return false;
+    const unsigned mapped = mapFrameHelpContext(contextId, place);
+    if (help.showContext(mapped)) return true;
+    if (mapped != contextId && help.showContext(contextId)) return true;
+    return help.showHelpFile();
+}

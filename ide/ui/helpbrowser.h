@@ -56,3 +56,29 @@ private:
     std::string m_folder;
     std::unique_ptr<IHelpViewer> m_viewer;
 };
+
+// The application's help request, as F1 in the main window makes it. The
+// frame's own request (its help id on the resource base) depends on where
+// it was made: in print preview it opens the preview's topic; with another
+// of the IDE's windows active, the docking windows' topic when that window
+// is a floating docking window, else the main window's; in the main window
+// it stays the frame's own.
+enum : unsigned {
+    kFrameHelpContext = 0x20000 + 128,
+    kPrintPreviewHelpContext = 111111,
+    kFloatingWindowHelpContext = 159754,
+    kOtherWindowHelpContext = 159755,
+};
+
+struct HelpRequestPlace {
+    bool printPreview = false;       // a print preview is up
+    bool otherWindowActive = false;  // the active window is not the main window
+    bool floatingWindow = false;     // ... and it is a floating docking window
+};
+
+unsigned mapFrameHelpContext(unsigned contextId, const HelpRequestPlace& place);
+
+// Shows the request's (mapped) topic; when the book has none, the topic of
+// the request as made; when neither, the book's front page. False when
+// nothing could be shown (a missing book is reported once).
+bool showApplicationHelp(IHelpBrowser& help, unsigned contextId, const HelpRequestPlace& place);

@@ -114,3 +114,27 @@ std::size_t printHotKeyPage(const std::vector<HotKeyEntry>& entries, std::size_t
     }
     return index;
 }
+
+namespace {
+
+// Draws nothing: the pages' breaks alone.
+class NoCanvas : public IPrintCanvas {
+public:
+    void setFont(int, int) override {}
+    void drawLine(int, int, int, int) override {}
+    void drawText(const std::string&, int, int) override {}
+};
+
+}  // namespace
+
+std::vector<std::size_t> hotKeyPageStarts(const std::vector<HotKeyEntry>& entries, int pageHeight, int pixelsPerInchY) {
+    std::vector<std::size_t> starts{0};
+    NoCanvas canvas;
+    while (starts.back() < entries.size()) {
+        std::size_t next = printHotKeyPage(entries, starts.back(), pageHeight, pixelsPerInchY, canvas);
+        // A page always takes at least its first row, so the pages end.
+        if (next <= starts.back()) next = starts.back() + 1;
+        starts.push_back(next);
+    }
+    return starts;
+}

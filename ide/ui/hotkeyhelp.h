@@ -34,6 +34,10 @@ public:
 // at the last blank before it (at width when it has none).
 std::vector<std::string> cutPrintText(const std::string& text, std::size_t width, int mostLines);
 
+// The entry each page starts with, for pages of the height: the first
+// page's is 0; the list ends with the count of entries.
+std::vector<std::size_t> hotKeyPageStarts(const std::vector<HotKeyEntry>& entries, int pageHeight, int pixelsPerInchY);
+
 // Prints the entries from first on one page of the height (device units,
 // pixelsPerInchY the printer's vertical resolution); the index of the first
 // entry left for the next page.
@@ -44,6 +48,13 @@ class HotKeyHelp {
 public:
     static constexpr int kTemplateId = 458;
     static constexpr unsigned kHelpContext = 0x20000 + kTemplateId;  // 131530
+    // The window's title and its tool bar's two commands.
+    static constexpr const char* kTitle = "Help Keyboard";
+    static constexpr int kPrintCommand = 33053;
+    static constexpr int kCopyCommand = 33054;
+    // The units the page layout draws in: dots of a printer of this many
+    // dots per inch, whatever the printer's own resolution.
+    static constexpr int kLayoutDotsPerInch = 600;
 
     HotKeyHelp();
 

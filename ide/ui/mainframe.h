@@ -149,6 +149,12 @@ public:
     virtual void popupContextMenu(const std::vector<ContextMenuEntry>& /*entries*/, int /*x*/, int /*y*/) {}
     // The frame's client area on the screen (the context menu's place).
     virtual bool clientScreenRect(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/) { return false; }
+    // F1: the docked window that holds the keyboard shows its own help
+    // (true when one did); else where the frame's own request was made.
+    virtual bool helpOnFocusedBar() { return false; }
+    virtual void helpPlace(bool& printPreview, bool& otherWindowActive, bool& floatingWindow) {
+        printPreview = otherWindowActive = floatingWindow = false;
+    }
 };
 
 // The frame's listeners.

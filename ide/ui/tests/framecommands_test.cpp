@@ -5,6 +5,8 @@
 // are not in the project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -388,6 +390,61 @@ TEST_F(FrameCommandsTest, HelpOfTheBars) {
     int l = 0, t = 0, r = 0, b = 0;
     frame->getOutputBar()->borders(l, t, r, b);
     EXPECT_EQ(l + t + r + b, 4);
+}
+
+// A help book that knows some context numbers, and what it was asked.
+struct BookOf : IHelpBrowser {
+    explicit BookOf(std::vector<unsigned> known) : known(std::move(known)) {}
+    bool showContext(unsigned id) override {
+        asked.push_back(id);
+        return std::find(known.begin(), known.end(), id) != known.end();
+    }
+    bool showHelpFile() override {
+        asked.push_back(0);
+        return true;
+    }
+    std::vector<unsigned> known, asked;  // 0: the front page
+};
+
+TEST(FrameHelpTest, TheFramesRequestIsMappedByWhereItWasMadeAndFallsBackToTheRequestThenTheFrontPage) {
+    const std::vector<unsigned> all = {kFrameHelpContext, kPrintPreviewHelpContext, kFloatingWindowHelpContext,
+                                       kOtherWindowHelpContext};
+    struct Case {
+        HelpRequestPlace place;
+        std::vector<unsigned> known, asked;
+    };
+    const Case cases[] = {
+        // The main window: its own topic.
+        {{}, all, {kFrameHelpContext}},
+        {{true, false, false}, all, {kPrintPreviewHelpContext}},
+        {{true, true, true}, all, {kPrintPreviewHelpContext}},
+        {{false, true, true}, all, {kFloatingWindowHelpContext}},
+        {{false, true, false}, all, {kOtherWindowHelpContext}},
+        // A mapped topic the book lacks: the request as made, then the front
+        // page.
+        {{false, true, false}, {kFrameHelpContext}, {kOtherWindowHelpContext, kFrameHelpContext}},
+        {{false, true, false}, {}, {kOtherWindowHelpContext, kFrameHelpContext, 0}},
+        {{}, {}, {kFrameHelpContext, 0}},
+    };
+    for (const Case& c : cases) {
+        BookOf book(c.known);
+        EXPECT_TRUE(showApplicationHelp(book, kFrameHelpContext, c.place));
+        EXPECT_EQ(book.asked, c.asked);
+    }
+    // Another window's request is never mapped.
+    BookOf book({});
+    showApplicationHelp(book, 131530, {false, true, true});
+    EXPECT_EQ(book.asked, (std::vector<unsigned>{131530, 0}));
+}
+
+TEST_F(FrameCommandsTest, F1InTheMainWindowAsksForTheFramesTopic) {
+    BookOf book(std::vector<unsigned>{kFrameHelpContext});
+    setHelpBrowser(&book);
+    EXPECT_TRUE(frame->isCommandEnabled(ID_HELP_F1));
+    EXPECT_TRUE(frame->onCommand(ID_HELP_F1));
+    EXPECT_TRUE(frame->onCommand(ID_CONTEXT_HELP));
+    setHelpBrowser(nullptr);
+    EXPECT_EQ(book.asked, (std::vector<unsigned>{kFrameHelpContext, kFrameHelpContext}));
 }
 
 TEST_F(FrameCommandsTest, OpenFilesOutsideTheProjectAreTracked) {

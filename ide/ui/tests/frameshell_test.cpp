@@ -198,6 +198,31 @@ TEST(HotKeyHelpTest, PrintTextIsCutAtTheLastBlankBeforeTheWidth) {
     EXPECT_EQ(lines[0], "Show or hide the output");
 }
 
+TEST(HotKeyHelpTest, ThePagesTogetherPrintEveryRowOnce) {
+    // The row numbers each page prints in their column, header aside.
+    struct Numbers : IPrintCanvas {
+        void setFont(int, int) override {}
+        void drawLine(int, int, int, int) override {}
+        void drawText(const std::string& text, int x, int y) override {
+            if (x == 350 && y > 200) printed.push_back(text);
+        }
+        std::vector<std::string> printed;
+    };
+    for (const int height : {6600, 3300, 400}) {
+        const std::vector<std::size_t> starts = hotKeyPageStarts(hotKeyTable(), height, 600);
+        ASSERT_GE(starts.size(), 2u) << height;
+        EXPECT_EQ(starts.back(), hotKeyTable().size()) << height;
+        Numbers canvas;
+        for (std::size_t page = 0; page + 1 < starts.size(); ++page)
+            EXPECT_EQ(printHotKeyPage(hotKeyTable(), starts[page], height, 600, canvas), starts[page + 1]);
+        std::vector<std::string> expected;
+        for (std::size_t n = 1; n <= hotKeyTable().size(); ++n) expected.push_back(std::to_string(n));
+        EXPECT_EQ(canvas.printed, expected) << height;
+    }
+    // A page too short for any row still takes one: the pages end.
+    EXPECT_EQ(hotKeyPageStarts(hotKeyTable(), 10, 600).size(), hotKeyTable().size() + 1);
+}
+
 TEST(AboutDlgTest, ComponentListHasNoEmptyLines) {
     std::string list = AboutDlg::appendVersionText("", "\nvexaasm 1.0\n\n");
     EXPECT_EQ(list, "vexaasm 1.0");

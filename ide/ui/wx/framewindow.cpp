@@ -3,6 +3,8 @@
 
 #include <wx/accel.h>
 #include <wx/aui/auibar.h>
+#include <wx/aui/floatpane.h>
+#include <wx/print.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
@@ -323,6 +325,28 @@ bool MainFrameWindow::clientScreenRect(int& x, int& y, int& width, int& height) 
     width = size.x;
     height = size.y;
     return true;
+}
+
+bool MainFrameWindow::helpOnFocusedBar() {
+    // The window with the keyboard, or one around it, that has help of its
+    // own (the Workspace, the Output window) takes the request.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!focus || focus == this || wxGetTopLevelParent(focus) != this) return false;
+    wxHelpEvent help(wxEVT_HELP, focus->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
+    help.SetEventObject(focus);
+    return focus->ProcessWindowEvent(help);
+}
+
+void MainFrameWindow::helpPlace(bool& printPreview, bool& otherWindowActive, bool& floatingWindow) {
+    printPreview = otherWindowActive = floatingWindow = false;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<wxPreviewFrame*>(w) && w->IsShown()) printPreview = true;
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* active = focus ? wxGetTopLevelParent(focus) : nullptr;
+    if (active && active != this) {
+        otherWindowActive = true;
+        floatingWindow = dynamic_cast<wxAuiFloatingFrame*>(active) != nullptr;
+    }
 }
 
 bool MainFrameWindow::isStatusBarShown() { return GetStatusBar() && GetStatusBar()->IsShown(); }

@@ -62,6 +62,8 @@ public:
     ICommandComboView* commandCombo() override { return m_commandCombo ? &m_commandView : nullptr; }
     void popupContextMenu(const std::vector<ContextMenuEntry>& entries, int x, int y) override;
     bool clientScreenRect(int& x, int& y, int& width, int& height) override;
+    bool helpOnFocusedBar() override;
+    void helpPlace(bool& printPreview, bool& otherWindowActive, bool& floatingWindow) override;
     wxComboBox* findCombo() const { return m_findCombo; }
     wxComboBox* commandComboBox() const { return m_commandCombo; }
     wxMenu* debugWindowsMenu() const { return m_debugWindows; }

@@ -59,9 +59,22 @@ OptionsSheetWindow::OptionsSheetWindow(wxWindow* parent, OptionsPropertySheet& s
     m_sheet.activePage = -1;
     showPage(first);
     GetBookCtrl()->SetSelection(static_cast<size_t>(first));
-    SetMinSize(wxSize(560, 460));
     LayoutDialog();
     SetSize(wxSize(620, 520));
+    fitToPages();
+}
+
+void OptionsSheetWindow::fitToPages() {
+    // The book asks its pages for their sizes; the sheet's best size then
+    // holds the largest page with the buttons.
+    GetBookCtrl()->InvalidateBestSize();
+    InvalidateBestSize();
+    const wxSize best = GetBestSize();
+    const wxSize least(std::max(best.x, FromDIP(560)), std::max(best.y, FromDIP(460)));
+    SetMinSize(least);
+    const wxSize now = GetSize();
+    if (now.x < least.x || now.y < least.y) SetSize(wxSize(std::max(now.x, least.x), std::max(now.y, least.y)));
+    Layout();
 }
 
 OptionsSheetWindow::~OptionsSheetWindow() = default;
@@ -90,7 +103,14 @@ void OptionsSheetWindow::showPage(int index) {
         default: break;
     }
     fillPages();
+    // A page laid out in less room than its controls need would squeeze
+    // them below their size (the sheet grows to the page below).
+    const wxSize need = page->GetSizer()->GetMinSize();
+    const wxSize have = page->GetSize();
+    if (have.x < need.x || have.y < need.y) page->SetSize(wxSize(std::max(have.x, need.x), std::max(have.y, need.y)));
     page->Layout();
+    // While the sheet is made, its constructor fits it once all is in place.
+    if (IsShown()) fitToPages();
 }
 
 void OptionsSheetWindow::buildGeneral(wxWindow* page) {

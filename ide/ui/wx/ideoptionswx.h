@@ -33,6 +33,9 @@ public:
     wxTextCtrl* extensions = nullptr;
 
 private:
+    // Grows the sheet (and its smallest size) until every page built so far
+    // shows its controls whole.
+    void fitToPages();
     void buildGeneral(wxWindow* page);
     void buildDebugger(wxWindow* page);
     void buildFileTypes(wxWindow* page);

@@ -112,58 +112,121 @@ void OptionsPageButtonWindow::onMouse(wxMouseEvent& event) {
 OptionsPageEditorWindow::OptionsPageEditorWindow(wxWindow* parent, OptionsPageEditor& page)
     : wxPanel(parent, wxID_ANY), m_page(page) {
     SetName("Editor");
-    // The page's template size, which the sheet makes room for.
-    SetMinClientSize(sized(318, 214));
-    SetClientSize(sized(318, 214));
+    // Every control is a child of the page itself (the default font's box
+    // finds the controls over it among the page's children); sizers place
+    // them, each at least as large as its text needs.
+    const int gap = FromDIP(6);
+    auto centred = [] { return wxSizerFlags().CentreVertical(); };
 
     // File type and the advanced options.
-    new wxStaticText(this, wxID_ANY, "File Type:", at(7, 9));
-    m_fileTypes = new wxChoice(this, IDC_EDITOR_FILE_TYPE, at(48, 7), sized(122, 14));
-    auto* advanced = new wxButton(this, IDC_EDITOR_ADVANCED, "Advanced &Editor Options (all file types)...", at(176, 6),
-                                  sized(135, 14));
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "File Type:"), centred().Border(wxRIGHT, gap));
+    m_fileTypes = new wxChoice(this, IDC_EDITOR_FILE_TYPE);
+    m_fileTypes->SetMinSize(wxSize(sized(122, 14).x, -1));
+    top->Add(m_fileTypes, wxSizerFlags(1).CentreVertical().Border(wxRIGHT, gap));
+    auto* advanced = new wxButton(this, IDC_EDITOR_ADVANCED, "Advanced &Editor Options (all file types)...");
+    top->Add(advanced, centred());
 
     // Tabs.
-    new wxStaticBox(this, wxID_ANY, "Tabs", at(7, 26), sized(163, 56));
-    new wxStaticText(this, wxID_ANY, "&Tab Size:", at(14, 42));
-    m_tabSize =
-        new wxTextCtrl(this, IDC_EDITOR_TAB_SIZE, "", at(52, 40), sized(28, 12), 0, wxTextValidator(wxFILTER_DIGITS));
-    m_insertSpaces =
-        new wxRadioButton(this, IDC_EDITOR_INSERT_SPACES, "&Insert Spaces", at(92, 38), wxDefaultSize, wxRB_GROUP);
-    m_keepTabs = new wxRadioButton(this, IDC_EDITOR_KEEP_TABS, "&Keep Tabs", at(92, 52));
-    m_autoIndent = new wxCheckBox(this, IDC_EDITOR_AUTO_INDENT, "&Auto Indent", at(14, 66));
+    auto* tabs = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, "Tabs"), wxVERTICAL);
+    auto* tabRow = new wxBoxSizer(wxHORIZONTAL);
+    tabRow->Add(new wxStaticText(this, wxID_ANY, "&Tab Size:"), centred().Border(wxRIGHT, gap));
+    m_tabSize = new wxTextCtrl(this, IDC_EDITOR_TAB_SIZE, "", wxDefaultPosition, wxDefaultSize, 0,
+                               wxTextValidator(wxFILTER_DIGITS));
+    m_tabSize->SetMinSize(wxSize(m_tabSize->GetSizeFromTextSize(m_tabSize->GetTextExtent("0000").x).x, -1));
+    tabRow->Add(m_tabSize, centred().Border(wxRIGHT, 2 * gap));
+    auto* tabKinds = new wxBoxSizer(wxVERTICAL);
+    m_insertSpaces = new wxRadioButton(this, IDC_EDITOR_INSERT_SPACES, "&Insert Spaces", wxDefaultPosition,
+                                       wxDefaultSize, wxRB_GROUP);
+    m_keepTabs = new wxRadioButton(this, IDC_EDITOR_KEEP_TABS, "&Keep Tabs");
+    tabKinds->Add(m_insertSpaces);
+    tabKinds->Add(m_keepTabs, wxSizerFlags().Border(wxTOP, 2));
+    tabRow->Add(tabKinds, centred());
+    tabs->Add(tabRow, wxSizerFlags().Border(wxALL, gap));
+    m_autoIndent = new wxCheckBox(this, IDC_EDITOR_AUTO_INDENT, "&Auto Indent");
+    tabs->Add(m_autoIndent, wxSizerFlags().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));
 
     // The colour groups.
-    new wxStaticBox(this, IDC_EDITOR_STYLE_GROUP, "Syntax Style:", at(7, 86), sized(163, 121));
-    m_styles = new wxListCtrl(this, IDC_EDITOR_STYLES, at(14, 98), sized(149, 102),
+    auto* styleGroup = new wxStaticBoxSizer(new wxStaticBox(this, IDC_EDITOR_STYLE_GROUP, "Syntax Style:"), wxVERTICAL);
+    m_styles = new wxListCtrl(this, IDC_EDITOR_STYLES, wxDefaultPosition, wxDefaultSize,
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER | wxBORDER_SUNKEN);
     m_styles->AppendColumn("Color", wxLIST_FORMAT_LEFT, 200);
+    // Room for the longest style names and several rows of them.
+    m_styles->SetMinSize(wxSize(m_styles->GetTextExtent("Preprocessor Directives").x + FromDIP(40),
+                                8 * m_styles->GetCharHeight() + FromDIP(12)));
+    m_styles->SetSize(m_styles->GetMinSize());
+    styleGroup->Add(m_styles, wxSizerFlags(1).Expand().Border(wxALL, gap));
 
     // Colours.
-    new wxStaticBox(this, IDC_EDITOR_COLOUR_GROUP, "Color Style", at(176, 26), sized(135, 56));
-    new wxStaticText(this, IDC_EDITOR_FOREGROUND_LABEL, "Foreground:", at(183, 42));
-    m_foreground = new OptionsPageButtonWindow(this, IDC_EDITOR_FOREGROUND, "", at(226, 39), sized(28, 13));
-    m_defaultForeground = new wxCheckBox(this, IDC_EDITOR_DEFAULT_FOREGROUND, "Use Default", at(258, 41));
-    new wxStaticText(this, IDC_EDITOR_BACKGROUND_LABEL, "Background:", at(183, 62));
-    m_background = new OptionsPageButtonWindow(this, IDC_EDITOR_BACKGROUND, "", at(226, 59), sized(28, 13));
-    m_defaultBackground = new wxCheckBox(this, IDC_EDITOR_DEFAULT_BACKGROUND, "Use Default", at(258, 61));
+    auto* colours = new wxStaticBoxSizer(new wxStaticBox(this, IDC_EDITOR_COLOUR_GROUP, "Color Style"), wxVERTICAL);
+    auto* colourGrid = new wxFlexGridSizer(3, gap, gap);
+    const wxSize swatch(sized(28, 13).x, std::max(sized(28, 13).y, GetCharHeight() + FromDIP(8)));
+    colourGrid->Add(new wxStaticText(this, IDC_EDITOR_FOREGROUND_LABEL, "Foreground:"), centred());
+    m_foreground = new OptionsPageButtonWindow(this, IDC_EDITOR_FOREGROUND, "", wxDefaultPosition, swatch);
+    m_foreground->SetMinSize(swatch);
+    colourGrid->Add(m_foreground, centred());
+    m_defaultForeground = new wxCheckBox(this, IDC_EDITOR_DEFAULT_FOREGROUND, "Use Default");
+    colourGrid->Add(m_defaultForeground, centred());
+    colourGrid->Add(new wxStaticText(this, IDC_EDITOR_BACKGROUND_LABEL, "Background:"), centred());
+    m_background = new OptionsPageButtonWindow(this, IDC_EDITOR_BACKGROUND, "", wxDefaultPosition, swatch);
+    m_background->SetMinSize(swatch);
+    colourGrid->Add(m_background, centred());
+    m_defaultBackground = new wxCheckBox(this, IDC_EDITOR_DEFAULT_BACKGROUND, "Use Default");
+    colourGrid->Add(m_defaultBackground, centred());
+    colours->Add(colourGrid, wxSizerFlags().Border(wxALL, gap));
 
     // The font: the box's caption check box chooses the default font, and
     // the controls over the box work while it is unticked.
+    // Made at a size that holds its caption's check box; the sizer sets
+    // the size it keeps.
     m_defaultFont = std::make_unique<CheckableGroupBoxWindow>(this, IDC_EDITOR_DEFAULT_FONT, "Default Font",
-                                                              at(176, 86), sized(135, 60));
-    m_fontLabel = new wxStaticText(this, IDC_EDITOR_FONT_LABEL, "Font: Courier, Bold, Italic", at(183, 100),
-                                   sized(122, 9), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
-    m_sizeLabel =
-        new wxStaticText(this, IDC_EDITOR_SIZE_LABEL, "Size: 10", at(183, 112), sized(122, 9), wxST_NO_AUTORESIZE);
-    new wxButton(this, IDC_EDITOR_SELECT_FONT, "Select F&ont...", at(183, 125), sized(60, 14));
+                                                              wxDefaultPosition, sized(135, 60));
+    // The box carries a check box in its caption: its controls are placed
+    // by a sizer of their own, and the box around them after each layout
+    // (see Layout).
+    auto* font = new wxBoxSizer(wxVERTICAL);
+    m_fontLabel = new wxStaticText(this, IDC_EDITOR_FONT_LABEL, "Font: Courier, Bold, Italic", wxDefaultPosition,
+                                   wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    // As wide as a long face's name with its style.
+    m_fontLabel->SetMinSize(wxSize(GetTextExtent("Font: DejaVu Sans Mono, Bold, Italic").x, -1));
+    m_sizeLabel = new wxStaticText(this, IDC_EDITOR_SIZE_LABEL, "Size: 10");
+    font->Add(m_fontLabel, wxSizerFlags().Expand());
+    font->Add(m_sizeLabel, wxSizerFlags().Expand().Border(wxTOP, gap));
+    font->Add(new wxButton(this, IDC_EDITOR_SELECT_FONT, "Select F&ont..."), wxSizerFlags().Border(wxTOP, gap));
+    m_fontArea = new wxBoxSizer(wxVERTICAL);
+    const int caption = m_defaultFont->button()->GetBestSize().y + gap / 2;
+    m_fontArea->Add(font, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));
+    m_fontArea->Insert(0, 0, caption);
 
     // The sample.
-    new wxStaticBox(this, IDC_EDITOR_SAMPLE_GROUP, "Sample", at(176, 150), sized(135, 57));
-    auto* reset = new wxButton(this, IDC_EDITOR_RESET_ALL, "Reset All", at(183, 190), sized(50, 14));
+    auto* sampleGroup = new wxStaticBoxSizer(new wxStaticBox(this, IDC_EDITOR_SAMPLE_GROUP, "Sample"), wxVERTICAL);
+    auto* reset = new wxButton(this, IDC_EDITOR_RESET_ALL, "Reset All");
     reset->Hide();
     reset->Disable();
-    m_sample = new OptionsPageButtonWindow(this, IDC_EDITOR_SAMPLE, "Sample Text", at(183, 162), sized(121, 38));
+    m_sample = new OptionsPageButtonWindow(this, IDC_EDITOR_SAMPLE, "Sample Text", wxDefaultPosition, sized(121, 38));
+    m_sample->SetMinSize(sized(121, 38));
     m_sample->setFrameStyle(FRAME_NONE);
+    sampleGroup->Add(m_sample, wxSizerFlags(1).Expand().Border(wxALL, gap));
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(tabs, wxSizerFlags().Expand());
+    left->Add(styleGroup, wxSizerFlags(1).Expand().Border(wxTOP, gap));
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(colours, wxSizerFlags().Expand());
+    right->Add(m_fontArea, wxSizerFlags().Expand().Border(wxTOP, gap));
+    right->Add(sampleGroup, wxSizerFlags(1).Expand().Border(wxTOP, gap));
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(left, wxSizerFlags(1).Expand().Border(wxRIGHT, gap));
+    columns->Add(right, wxSizerFlags(1).Expand());
+    auto* whole = new wxBoxSizer(wxVERTICAL);
+    whole->Add(top, wxSizerFlags().Expand().Border(wxALL, gap));
+    whole->Add(columns, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));
+    SetSizer(whole);
+    // The page's smallest size is what its texts need; the boxes below find
+    // their controls by place, so the page is laid out before they look.
+    SetMinSize(whole->GetMinSize());
+    SetSize(whole->GetMinSize());
+    Layout();
 
     CCheckableGroupBox& box = m_defaultFont->box();
     box.setStyle(CCheckableGroupBox::STYLE_CHECKBOX);
@@ -195,6 +258,15 @@ OptionsPageEditorWindow::OptionsPageEditorWindow(wxWindow* parent, OptionsPageEd
     (void)advanced;
 
     m_page.onInitDialog(this);
+}
+
+bool OptionsPageEditorWindow::Layout() {
+    const bool done = wxPanel::Layout();
+    if (m_fontArea && m_defaultFont) {
+        const wxRect area(m_fontArea->GetPosition(), m_fontArea->GetSize());
+        if (area.width > 0 && area.height > 0) m_defaultFont->staticBox()->SetSize(area);
+    }
+    return done;
 }
 
 OptionsPageEditorWindow::~OptionsPageEditorWindow() {

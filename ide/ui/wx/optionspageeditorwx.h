@@ -67,6 +67,9 @@ public:
     bool chooseColour(uint32_t& colour) override;
     void repaint() override;
 
+    // Places the default font's box around its controls as well.
+    bool Layout() override;
+
     OptionsPageEditor& page() { return m_page; }
     wxChoice* fileTypes() const { return m_fileTypes; }
     wxListCtrl* styles() const { return m_styles; }
@@ -97,6 +100,7 @@ private:
     OptionsPageButtonWindow* m_background = nullptr;
     OptionsPageButtonWindow* m_sample = nullptr;
     std::unique_ptr<CheckableGroupBoxWindow> m_defaultFont;
+    wxSizer* m_fontArea = nullptr;  // the room of the default font's box
     bool m_filling = false;
 };
 

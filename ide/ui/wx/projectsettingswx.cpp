@@ -1,5 +1,7 @@
 #include "projectsettingswx.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -59,6 +61,23 @@ F button(int id, int label, const char* labelText, const char* caption, std::fun
 F radio(int id, const char* caption, bool* flag, std::function<void()> click) {
     F f;
     f.kind = F::RADIO, f.id = id, f.caption = caption, f.flag = flag, f.onChange = std::move(click);
+    return f;
+}
+
+// A group box holding the fields up to groupEnd(), and a line of text.
+F group(int id, const char* caption) {
+    F f;
+    f.kind = F::GROUP, f.id = id, f.caption = caption;
+    return f;
+}
+F groupEnd() {
+    F f;
+    f.kind = F::GROUP_END;
+    return f;
+}
+F text(int id, const char* caption) {
+    F f;
+    f.kind = F::TEXT, f.id = id, f.caption = caption;
     return f;
 }
 
@@ -126,10 +145,13 @@ std::vector<F> fieldsOf(ToolSettingsPage& page) {
                 check(IDC_ADV_MODSECT, "Distinct Code Segment for Each Module", p->modSect),
                 choice(IDC_ADV_CHARTYPE, IDC_ADV_CHARTYPE_LABEL, "Default Type of Char:", p->charType),
                 choice(IDC_ADV_BFPACK, IDC_ADV_BFPACK_LABEL, "Bit-field Packing:", p->bfPack),
+                group(IDC_ADV_PADBRANCH_FRAME, "Pad Branch"),
+                text(0, "Insert NOPS to improve Debugger breakpoints"),
                 radio(IDC_ADV_PAD_ON, "On", &p->padOn, [p] { p->onPadBranchClicked(IDC_ADV_PAD_ON); }),
                 radio(IDC_ADV_PAD_OFF, "Off", &p->padOff, [p] { p->onPadBranchClicked(IDC_ADV_PAD_OFF); }),
                 radio(IDC_ADV_PAD_TIED, "Tied to reduced optimization", &p->padTied,
-                      [p] { p->onPadBranchClicked(IDC_ADV_PAD_TIED); })};
+                      [p] { p->onPadBranchClicked(IDC_ADV_PAD_TIED); }),
+                groupEnd()};
     }
     if (auto* p = dynamic_cast<CDeprecatedPage*>(&page)) {
         return {check(IDC_DEP_PROMOTE, "Disable ANSI Promotions", p->disablePromotions),
@@ -146,9 +168,34 @@ std::vector<F> fieldsOf(ToolSettingsPage& page) {
 SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page, std::vector<SettingsField> fields)
     : wxPanel(parent), m_page(page) {
     auto* column = new wxBoxSizer(wxVERTICAL);
+    // The sizer and window new controls go into: the page, or the group box
+    // a GROUP field opened.
+    wxSizer* into = column;
+    wxWindow* owner = this;
+    int group = 0;
+    std::vector<wxStaticText*> labels;
     for (SettingsField& f : fields) {
+        if (f.kind == F::GROUP) {
+            auto* box = new wxStaticBoxSizer(new wxStaticBox(this, f.id, wx(f.caption)), wxVERTICAL);
+            column->Add(box, 0, wxEXPAND | wxALL, 4);
+            Bound b;
+            b.field = f;
+            b.window = box->GetStaticBox();
+            m_bound.push_back(b);
+            into = box;
+            owner = box->GetStaticBox();
+            group = f.id;
+            continue;
+        }
+        if (f.kind == F::GROUP_END) {
+            into = column;
+            owner = this;
+            group = 0;
+            continue;
+        }
         Bound b;
         b.field = f;
+        b.groupId = group;
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         std::string caption = f.caption;
         std::string labelText;
@@ -159,13 +206,14 @@ SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page,
             labelText = caption;
         }
         if (!labelText.empty()) {
-            b.label = new wxStaticText(this, f.labelId ? f.labelId : wxID_ANY, wx(labelText), wxDefaultPosition,
-                                       wxSize(200, -1));
+            auto* label = new wxStaticText(owner, f.labelId ? f.labelId : wxID_ANY, wx(labelText));
+            labels.push_back(label);
+            b.label = label;
             row->Add(b.label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
         }
         switch (f.kind) {
             case F::CHECK: {
-                auto* box = new wxCheckBox(this, f.id, wx(caption));
+                auto* box = new wxCheckBox(owner, f.id, wx(caption));
                 box->Bind(wxEVT_CHECKBOX, [this, i = m_bound.size()](wxCommandEvent&) {
                     if (m_busy) return;
                     gather();
@@ -176,7 +224,11 @@ SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page,
                 break;
             }
             case F::RADIO: {
-                auto* r = new wxRadioButton(this, f.id, wx(caption));
+                // The first button of a group box starts a choice of its own.
+                const bool first = group != 0 && (m_bound.empty() || m_bound.back().field.kind == F::GROUP ||
+                                                  m_bound.back().field.kind == F::TEXT);
+                auto* r = new wxRadioButton(owner, f.id, wx(caption), wxDefaultPosition, wxDefaultSize,
+                                            first ? wxRB_GROUP : 0);
                 r->Bind(wxEVT_RADIOBUTTON, [this, i = m_bound.size()](wxCommandEvent&) {
                     if (m_busy) return;
                     if (m_bound[i].field.onChange) m_bound[i].field.onChange();
@@ -186,7 +238,7 @@ SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page,
                 break;
             }
             case F::CHOICE: {
-                auto* c = new wxChoice(this, f.id, wxDefaultPosition, wxSize(260, -1));
+                auto* c = new wxChoice(owner, f.id);
                 c->Bind(wxEVT_CHOICE, [this, i = m_bound.size()](wxCommandEvent&) {
                     if (m_busy) return;
                     gather();
@@ -198,7 +250,10 @@ SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page,
             }
             case F::EDIT:
             case F::NUMBER: {
-                auto* t = new wxTextCtrl(this, f.id, "", wxDefaultPosition, wxSize(f.kind == F::EDIT ? 320 : 80, -1));
+                auto* t = new wxTextCtrl(owner, f.id, "");
+                // Room for a path or a number; an edit widens with the page.
+                t->SetMinSize(
+                    wxSize(t->GetTextExtent(f.kind == F::EDIT ? "Debug/Objects/Outputs/" : "000000").x + 16, -1));
                 t->Bind(wxEVT_KILL_FOCUS, [this, i = m_bound.size()](wxFocusEvent& e) {
                     e.Skip();
                     if (m_busy) return;
@@ -209,7 +264,7 @@ SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page,
                 break;
             }
             case F::BUTTON: {
-                auto* button = new wxButton(this, f.id, wx(caption));
+                auto* button = new wxButton(owner, f.id, wx(caption));
                 button->Bind(wxEVT_BUTTON, [this, i = m_bound.size()](wxCommandEvent&) {
                     gather();
                     if (m_bound[i].field.onChange) m_bound[i].field.onChange();
@@ -218,12 +273,17 @@ SettingsPageWindow::SettingsPageWindow(wxWindow* parent, ToolSettingsPage& page,
                 b.window = button;
                 break;
             }
-            case F::TEXT: b.window = new wxStaticText(this, f.id, wx(caption)); break;
+            case F::TEXT: b.window = new wxStaticText(owner, f.id ? f.id : wxID_ANY, wx(caption)); break;
+            default: break;
         }
         row->Add(b.window, f.kind == F::EDIT ? 1 : 0, wxALIGN_CENTER_VERTICAL);
-        column->Add(row, 0, wxEXPAND | wxALL, 4);
+        into->Add(row, 0, wxEXPAND | wxALL, 4);
         m_bound.push_back(b);
     }
+    // The labels beside lists and fields line up at the widest one's text.
+    int widest = 0;
+    for (wxStaticText* label : labels) widest = std::max(widest, label->GetBestSize().x);
+    for (wxStaticText* label : labels) label->SetMinSize(wxSize(widest, -1));
     SetSizer(column);
     page.attachView(this);
     page.owner = this;
@@ -274,7 +334,14 @@ void SettingsPageWindow::show() {
                 auto* c = static_cast<wxChoice*>(b.window);
                 wxArrayString items;
                 for (const std::string& e : f.list->entries) items.Add(wx(e));
-                if (c->GetStrings() != items) c->Set(items);
+                if (c->GetStrings() != items) {
+                    c->Set(items);
+                    // As wide as its longest entry, and never narrower than
+                    // the page's usual list.
+                    c->SetMinSize(wxDefaultSize);
+                    c->InvalidateBestSize();
+                    c->SetMinSize(wxSize(std::max(c->FromDIP(200), c->GetBestSize().x), -1));
+                }
                 c->SetSelection(f.list->selected);
                 break;
             }
@@ -282,12 +349,18 @@ void SettingsPageWindow::show() {
             case F::NUMBER: static_cast<wxTextCtrl*>(b.window)->ChangeValue(wxString::Format("%d", *f.number)); break;
             default: break;
         }
-        b.window->Show(m_page.isShown(f.id));
-        b.window->Enable(m_page.isEnabled(f.id));
+        // A field of a group box shows and works while the box does; a text
+        // without an id of its own follows its box alone.
+        const bool groupShown = !b.groupId || m_page.isShown(b.groupId);
+        const bool groupEnabled = !b.groupId || m_page.isEnabled(b.groupId);
+        const bool shown = groupShown && (f.id == 0 || m_page.isShown(f.id));
+        const bool enabled = groupEnabled && (f.id == 0 || m_page.isEnabled(f.id));
+        b.window->Show(shown);
+        b.window->Enable(enabled);
         if (b.label) {
             const int id = f.labelId ? f.labelId : f.id;
-            b.label->Show(m_page.isShown(id) && m_page.isShown(f.id));
-            b.label->Enable(m_page.isEnabled(id) && m_page.isEnabled(f.id));
+            b.label->Show(m_page.isShown(id) && shown);
+            b.label->Enable(m_page.isEnabled(id) && enabled);
         }
     }
     // The code generation presets are one choice of four.
@@ -349,7 +422,10 @@ void ProjectSettingsWindow::build() {
     GetInnerSizer()->Add(note, 0, wxEXPAND | wxALL, 6);
     CreateButtons(wxOK | wxCANCEL | wxHELP);
     LayoutDialog();
-    SetSize(wxSize(760, 620));
+    // The largest page whole, and never smaller than the usual size.
+    const wxSize best = GetBestSize();
+    SetMinSize(best);
+    SetSize(wxSize(std::max(FromDIP(760), best.x), std::max(FromDIP(620), best.y)));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { m_dialog.OnOK(); }, wxID_OK);
     Bind(

@@ -24,7 +24,9 @@
 
 // One control of a page and the presenter field it shows.
 struct SettingsField {
-    enum Kind { CHECK, CHOICE, EDIT, NUMBER, BUTTON, RADIO, TEXT };
+    // GROUP opens a group box (its caption, its id) that holds the fields
+    // after it up to GROUP_END; they show and work only while it does.
+    enum Kind { CHECK, CHOICE, EDIT, NUMBER, BUTTON, RADIO, TEXT, GROUP, GROUP_END };
     Kind kind = CHECK;
     int id = 0;
     std::string caption;
@@ -50,6 +52,7 @@ private:
         SettingsField field;
         wxWindow* window = nullptr;
         wxWindow* label = nullptr;
+        int groupId = 0;  // the group box the field lies in (0: none)
     };
     ToolSettingsPage& m_page;
     std::vector<Bound> m_bound;

@@ -31,6 +31,7 @@
 #include "customizewx.h"
 #include "helpbrowser.h"
 #include "hotkeyhelp.h"
+#include "hotkeywindowwx.h"
 #include "uiseams.h"
 
 namespace {
@@ -134,62 +135,6 @@ private:
     std::unique_ptr<HelpController> m_help;
     std::string m_book;
     wxWeakRef<wxWindow> m_watched;  // the window whose end the controller hears of
-};
-
-// The hot-key list.
-class HotKeyWindow : public wxDialog {
-public:
-    explicit HotKeyWindow(wxWindow* parent)
-        : wxDialog(parent, wxID_ANY, "Hot Keys", wxDefaultPosition, wxSize(760, 520),
-                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        auto* copy = new wxButton(this, wxID_ANY, "&Copy");
-        auto* help = new wxButton(this, wxID_HELP, "&Help");
-        auto* close = new wxButton(this, wxID_CANCEL, "Close");
-        buttons->Add(copy, 0, wxRIGHT, 6);
-        buttons->Add(help, 0, wxRIGHT, 6);
-        buttons->AddStretchSpacer();
-        buttons->Add(close);
-        m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-        const int widths[] = {50, 190, 140, 340};
-        for (std::size_t i = 0; i < HotKeyHelp::columnTitles().size(); ++i)
-            m_list->AppendColumn(wx(HotKeyHelp::columnTitles()[i]), wxLIST_FORMAT_LEFT, widths[i]);
-        sizer->Add(buttons, 0, wxEXPAND | wxALL, 6);
-        sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-        SetSizer(sizer);
-        fill();
-        m_list->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
-            m_presenter.onHeaderClick(e.GetColumn());
-            fill();
-        });
-        copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-            if (wxTheClipboard->Open()) {
-                wxTheClipboard->SetData(new wxTextDataObject(wx(m_presenter.copyText())));
-                wxTheClipboard->Close();
-            }
-        });
-        help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_presenter.onHelp(); });
-        SetEscapeId(wxID_CANCEL);
-    }
-
-private:
-    void fill() {
-        m_list->Freeze();
-        m_list->DeleteAllItems();
-        long row = 0;
-        for (std::size_t index : m_presenter.displayOrder()) {
-            const HotKeyEntry& e = m_presenter.entries()[index];
-            m_list->InsertItem(row, wxString::Format("%d", e.number));
-            m_list->SetItem(row, 1, wx(e.command));
-            m_list->SetItem(row, 2, wx(e.hotKeys));
-            m_list->SetItem(row, 3, wx(e.description));
-            ++row;
-        }
-        m_list->Thaw();
-    }
-    HotKeyHelp m_presenter;
-    wxListCtrl* m_list = nullptr;
 };
 
 // The About box.

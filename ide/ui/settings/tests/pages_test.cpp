@@ -332,6 +332,39 @@ TEST_F(PagesTest, AdvancedKeepsTheRegisterChoiceUnderLimitedOptimisation) {
     EXPECT_FALSE(advanced.isEnabled(IDC_ADV_MODSECT));
 }
 
+TEST_F(PagesTest, PadBranchShowsItsBoxAndStoresTheChosenButton) {
+    open();
+    auto& advanced = page<CAdvancedPage>(PAGE_CADVANCED);
+    struct Case {
+        const char* stored;
+        bool on, off, tied;
+        const char* written;
+    };
+    const Case cases[] = {{"ccode", false, false, true, "CCODE"},
+                          {"CCODE", false, false, true, "CCODE"},
+                          {"ON", true, false, false, "On"},
+                          {"Off", false, true, false, "Off"},
+                          {"sometimes", false, true, false, "Off"}};
+    for (const Case& c : cases) {
+        reload([&](Configuration* cfg) { cfg->setOption("Compiler", "padbranch", c.stored); });
+        for (int id : {IDC_ADV_PADBRANCH_FRAME, IDC_ADV_PAD_ON, IDC_ADV_PAD_OFF, IDC_ADV_PAD_TIED}) {
+            EXPECT_TRUE(advanced.isShown(id)) << c.stored << " " << id;
+            EXPECT_TRUE(advanced.isEnabled(id)) << c.stored << " " << id;
+        }
+        EXPECT_EQ(advanced.padOn, c.on) << c.stored;
+        EXPECT_EQ(advanced.padOff, c.off) << c.stored;
+        EXPECT_EQ(advanced.padTied, c.tied) << c.stored;
+        advanced.storeOptions(current());
+        EXPECT_EQ(current()->optionText("Compiler", "padbranch"), c.written) << c.stored;
+    }
+    // A click on a button turns the other two off.
+    advanced.onPadBranchClicked(IDC_ADV_PAD_ON);
+    EXPECT_TRUE(advanced.padOn);
+    EXPECT_FALSE(advanced.padOff || advanced.padTied);
+    advanced.storeOptions(current());
+    EXPECT_EQ(current()->optionText("Compiler", "padbranch"), "On");
+}
+
 TEST_F(PagesTest, PreprocessorListsTakeEitherSeparatorAndStoreTheirOwn) {
     open();
     auto& preprocess = page<PreprocessPage>(PAGE_PREPROCESS);

@@ -152,7 +152,7 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     ASSERT_TRUE(splashGone());
     ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"k"});
-    const std::string keys = guitest::findWindow("^Hot Keys$", 30000);
+    const std::string keys = guitest::findWindow("^Help Keyboard$", 30000);
     ASSERT_FALSE(keys.empty()) << ide.output();
     guitest::settle(800);
     int x = 0, y = 0, width = 0, height = 0;
@@ -165,7 +165,7 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     guitest::xdotool({"mousemove", std::to_string(x + 710), std::to_string(y + 22)});
     guitest::xdotool({"click", "1"});
     // The box closed before the main window takes the next key.
-    ASSERT_TRUE(guitest::windowGone("^Hot Keys$", 20000));
+    ASSERT_TRUE(guitest::windowGone("^Help Keyboard$", 20000));
     ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"a"});
     EXPECT_FALSE(guitest::findWindow("^Velmora - Draxi$", 30000).empty()) << ide.output();
