@@ -144,6 +144,43 @@ TEST_F(FrameCommandsWindowTest, WhileBuildingStopBuildIsTheOnlyBuildCommand) {
     ide.kill();
 }
 
+// F1 in the main window: with the keyboard in the Project Workspace (where
+// it is when the project opens) the workspace's topic; with the keyboard in
+// a window of the frame's own (the Command Processor's box on its tool bar),
+// the main window's topic.
+TEST_F(FrameCommandsWindowTest, F1InTheMainWindowOpensItsHelpAt1360x860) {
+    Program ide;
+    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+    ASSERT_FALSE(window.empty()) << ide.output();
+    ASSERT_TRUE(splashGone());
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
+    auto helpTitled = [&](const std::string& title) {
+        guitest::sendKeys(window, {"F1"});
+        const std::string help = guitest::findWindow("^Help: ", 30000);
+        if (help.empty()) return std::string();
+        guitest::waitFor([&] { return guitest::windowTitle(help) == title; }, 20000);
+        return help;
+    };
+    // The workspace's tree, clicked.
+    guitest::clickAt(x + 60, y + 160);
+    std::string help = helpTitled("Help: Project Workspace");
+    ASSERT_FALSE(help.empty()) << ide.output();
+    EXPECT_EQ(guitest::windowTitle(help), "Help: Project Workspace");
+    guitest::sendKeys(help, {"Escape"});
+    ASSERT_TRUE(guitest::windowGone("^Help: ", 20000));
+    // The Command Processor's box, clicked.
+    guitest::clickAt(x + 200, y + 85);
+    help = helpTitled("Help: The main window");
+    ASSERT_FALSE(help.empty()) << ide.output();
+    EXPECT_EQ(guitest::windowTitle(help), "Help: The main window");
+    guitest::settle(800);
+    guitest::saveScreenshot("frame-14-f1-help-main-window");
+    guitest::sendKeys(help, {"Escape"});
+    ide.kill();
+}
+
 TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     Program ide;
     ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
