@@ -2,6 +2,7 @@
 // information of a project's executable and the Debug menu's commands.
 #include "debugactions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "debugcontext.h"
 #include "configuration.h"
 #include "debugger.h"
+#include "files.h"
 #include "debuginfo.h"
 #include "headlesslistener.h"
 #include "ideservices.h"
@@ -83,6 +85,13 @@ public:
         if (executable.empty() || !m_readers->setExecutable(executable)) return false;
         m_readers->loadDebugInformation();
         return XuFile::exists(executable);
+    }
+
+    // The same, quietly false when the project has not been built.
+    bool builtDebugInformation() {
+        if (m_readers->isLoaded()) return debugInformation();
+        const std::string executable = executableName();
+        return !executable.empty() && XuFile::exists(executable) && debugInformation();
     }
 
     // What the user interface's thread does with posted messages: a stop
@@ -324,6 +333,30 @@ bool lineTakesBreakpoint(const std::string& path, uint32_t line) {
     return false;
 }
 
+// The lines of a source text (a last line without its end counts).
+uint32_t sourceLineCount(const std::string& text) {
+    uint32_t lines = static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++lines;
+    return lines;
+}
+
+// Why a line breakpoint cannot be set, or "": a line that could never hold
+// it is refused here rather than stored to fail at every session's start.
+// With the executable's debug information at hand the line needs code in it
+// or in one of the two after it; before a build only the source, when it
+// can be read, can say that the line is not there.
+std::string lineRefusal(DebugRun& run, const std::string& path, const std::string& file, uint32_t line) {
+    if (run.builtDebugInformation())
+        return lineTakesBreakpoint(path, line)
+                   ? std::string()
+                   : "line " + std::to_string(line) + " of " + file + " holds no code, nor do the two lines after it";
+    // (A source not written yet may still get the breakpoint.)
+    std::string text;
+    if (line == 0 || (velmora::platform::readFile(path, text) && line > sourceLineCount(text)))
+        return file + " has no line " + std::to_string(line);
+    return std::string();
+}
+
 // A breakpoint on a source line, an address text (with a space prefix, or
 // hexadecimal digits) or a function.
 bool actBreak(DebugRun& run, const std::vector<std::string>& operands) {
@@ -336,13 +369,10 @@ bool actBreak(DebugRun& run, const std::vector<std::string>& operands) {
     if (splitFileLine(spec, file, line)) {
         const std::string path = run.pathOf(file);
         placed = manager->findAtLine(path, static_cast<int32_t>(line)) != nullptr;
-        // With the executable's debug information at hand a line that could
-        // never hold the breakpoint is refused here, rather than stored to
-        // fail at every session's start.
-        if (!placed && run.debugInformation() && !lineTakesBreakpoint(path, line)) {
+        const std::string refused = placed ? std::string() : lineRefusal(run, path, file, line);
+        if (!refused.empty()) {
             BreakpointManager::release();
-            return run.fail("line " + std::to_string(line) + " of " + file +
-                            " holds no code, nor do the two lines after it");
+            return run.fail(refused);
         }
         if (!placed) manager->addBreakpoint(Breakpoint(path, static_cast<int32_t>(line)));
     } else if (spec.find('#') != std::string::npos ||

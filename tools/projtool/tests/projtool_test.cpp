@@ -323,6 +323,16 @@ void copyExample(const fs::path& folder) {
 // breakpoint is not saved, a refused write writes nothing.
 TEST_F(ProjtoolTest, FailedDebugActionsSayWhy) {
     copyExample(dir.path());
+    // Before a build only the source tells that a line is not there.
+    const std::string unbuilt = read("hello.velmoraproj");
+    for (const auto& [spec, cause] : std::vector<std::pair<std::string, std::string>>{
+             {"hello.c:999", "break: hello.c has no line 999\nbreak: failed\n"},
+             {"hello.c:0", "break: hello.c has no line 0\nbreak: failed\n"}}) {
+        const RunResult r = projtool({"debug", "hello.velmoraproj", "break", spec});
+        EXPECT_EQ(r.status.code, 1) << r.output;
+        EXPECT_TRUE(has(r, cause)) << r.output;
+    }
+    EXPECT_EQ(read("hello.velmoraproj"), unbuilt);
     ASSERT_EQ(projtool({"build", "hello.velmoraproj"}).status.code, 0);
     const std::string saved = read("hello.velmoraproj");
     const struct {
@@ -334,6 +344,7 @@ TEST_F(ProjtoolTest, FailedDebugActionsSayWhy) {
         {{"reset", "command", "E nosuch"}, "Identifier \"nosuch\" not defined within current scope\n"},
         {{"break", "hello.c:999"}, "break: line 999 of hello.c holds no code, nor do the two lines after it\n"},
         {{"reset", "break", "hello.c:999"}, "break: line 999 of hello.c holds no code"},
+        {{"break", "hello.c:3"}, "break: line 3 of hello.c holds no code, nor do the two lines after it\n"},
         {{"reset", "write", "FFA000", "char", "1", "ZZ"}, "write: value \"ZZ\" is no hexadecimal number\n"},
         {{"reset", "write", "FFA000", "char", "1", "1FF"}, "write: value \"1FF\" does not fit in 1 byte\n"},
         {{"reset", "write", "FFA000", "char", "1", "1 2"}, "write: 2 values for a count of 1\n"},
