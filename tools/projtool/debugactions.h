@@ -21,7 +21,8 @@
 //   step-into, step-over, step-out (each waits for its stop), wait (the
 //   target stopped within 10 s, else it is halted and the action fails),
 //   break <file>:<n>|<address>|<symbol> (with the debug information at
-//   hand a line is refused when neither it nor the two after it hold code),
+//   hand a line is refused when neither it nor the two after it hold code;
+//   before a build, line 0 or one beyond the end of the source),
 //   delete <n>, breaks (the list), regs [<group>] (default "standard"),
 //   read <address> <kind> <count>, write <address> <kind> <count> <values>
 //   (kinds by name, "char" to "ioptr", or number 0-10; values as
