@@ -290,6 +290,11 @@ struct FlowState {
   // walk had passed, its state restored; null when the walk must begin
   // again from the block's end.
   CgInstr* go_back();
+  // The block whose last pass changed it and may be walked again from a
+  // checkpoint below its changes (as after a deletion) instead of from its
+  // end: a long block changed here and there would otherwise be walked
+  // whole once for each change that makes another possible.
+  CgBlock* resumable = nullptr;
 
   // --- bookkeeping
   // The walk does these for nearly every register of every instruction, so

@@ -1318,10 +1318,16 @@ bool run_block_pass(FlowState& st, CgBlock* b) {
   bool restarted = false;
   for (int walk = 0;; ++walk) {
     st.changed = false;
-    reset_block(st, b);
+    // Below the last pass's changes a walk from the end would meet what that
+    // pass met and change nothing: the pass begins at the checkpoint there.
+    CgInstr* e = walk == 0 && st.resumable == b ? st.go_back() : nullptr;
+    st.resumable = nullptr;
+    if (!e) {
+      reset_block(st, b);
+      e = b->last;
+    }
     st.mayWalkAgain = walk < kMaxBlockPasses;
     bool stale = false;
-    CgInstr* e = b->last;
     while (e && b->first && e->number >= b->first->number) {
       CgInstr* prev = e->prev;
       if (is_machine_instruction(e)) {
@@ -1357,11 +1363,14 @@ bool run_block_pass(FlowState& st, CgBlock* b) {
       continue;
     }
     finish_block(st, b);
+    // A pass whose rules rested walks the next from the end.
+    if (st.changed && st.mayWalkAgain) st.resumable = b;
     return st.changed || restarted;
   }
 }
 
 bool optimize_block(FlowState& st, CgBlock* b) {
+  st.resumable = nullptr;
   bool any = false;
   for (int pass = 0; pass < kMaxBlockPasses && b->first; ++pass) {
     if (!run_block_pass(st, b)) break;
