@@ -2949,6 +2949,47 @@ bool access_through_pair(CgContext& cx, CgInstr* load, int rr, RegisterSet& read
   return false;
 }
 
+// Whether the pair `to`, written whole by e, is then read only a byte at a
+// time on every way on until it is written whole, ends there or is left
+// behind by a call (its third byte nobody's): a read of the whole pair, a
+// call or run-time routine that takes it, or a return of the function's
+// value in it answers no.
+bool read_bytewise_after(CgContext& cx, int section, CgInstr* e, int to) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  const PairGroup g = pair_group(cx, to);
+  const bool returned = returns_value_in(cx, g);
+  const PairBytes* d = pair_bytes(to);
+  auto step = [&](CgInstr* j, bool&) {
+    const uint32_t f = instruction_flags(j);
+    if (f & iflag::CALL) {
+      if (condition_of(j) >= 0) return Way::Live;
+      if (const int k = listed_routine_of_call(cx, j); k >= 0) {
+        const auto& sets = routine_sets(cx, k);
+        for (int n : {to, d->high, d->low})
+          if (bitset_test(sets.reads, n)) return Way::Live;
+        return bitset_test(sets.writes, to) ? Way::Dead : Way::On;
+      }
+      if (takes_narrow(j, to)) return Way::Dead;
+      return call_reads_any(cx, j, g.own) ? Way::Live : Way::Dead;
+    }
+    r.zero();
+    w.zero();
+    register_sets(cx, j, &r, &w, nullptr);
+    bool whole = r.test(to);
+    for (int n = 1; n < kFixedRegisters && !whole; ++n)
+      whole = g.own.test(n) && r.test(n) && n != d->high && n != d->low;
+    if (whole) return Way::Live;
+    if (writes_whole(cx, w, to)) return Way::Dead;
+    if (f & iflag::RETURN) {
+      if (returned) return Way::Live;
+      if (condition_of(j) < 0) return f & iflag::JUMP ? Way::Live : Way::Dead;
+    }
+    return Way::On;
+  };
+  int budget = 96;
+  return every_way(cx, section, e->next, false, step, budget);
+}
+
 // A byte register or A.
 bool holds_byte(int n) { return byte_register(n) || n == reg::A; }
 
@@ -2959,7 +3000,8 @@ bool holds_byte(int n) { return byte_register(n) || n == reg::A; }
 // read nowhere after becomes PUSH rr (four bytes become one); DE and HL
 // are exchanged where the source is read nowhere after (EX DE, HL, one
 // byte); with optimise for size any other pair is copied (LD ss, rr, a
-// byte fewer and two cycles more), and so is code that runs once. IY loaded back for an access through
+// byte fewer and two cycles more), and so is code that runs once, and with
+// speed a pair then read only a byte at a time. IY loaded back for an access through
 // it makes the access through rr. A byte register stored is taken the same
 // way by a byte load of its slot. A call, a jump that always jumps, a
 // label, inline assembly or a store that may reach the bytes ends the run. Debug builds
@@ -3016,7 +3058,11 @@ void forward_frame_reloads(CgContext& cx, int section) {
           rewrite_instruction(cx, j, ins::EX, {&de, &hl});
           break;  // rr now holds what ss held
         }
-        if ((cx.sw.optSize || once.holds(j)) && has_form_as(cx, j, ins::LD, {&to, &from})) {
+        // A pair read on only a byte at a time takes the copy with speed
+        // too: it becomes two byte moves (two bytes and cycles, against
+        // the load's three bytes and six cycles).
+        if ((cx.sw.optSize || once.holds(j) || (is_byte_pair(rr) && read_bytewise_after(cx, section, j, ss))) &&
+            has_form_as(cx, j, ins::LD, {&to, &from})) {
           rewrite_instruction(cx, j, ins::LD, {&to, &from});
         }
         continue;
@@ -4205,43 +4251,13 @@ CgInstr* bytes_loaded_into(CgContext& cx, int section, CgInstr* copy, const Pair
 // the copy.
 void byte_copies_of_pairs(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.debug) return;
-  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::LD) || is_inline_asm(e) || instruction_of(e)->operandCount != 2) continue;
     const int to = reg_at(e, 0), from = reg_at(e, 1);
     if (!is_byte_pair(to) || !is_byte_pair(from) || to == from) continue;
     const PairGroup g = pair_group(cx, to);
-    const bool returned = returns_value_in(cx, g);
     const PairBytes* d = pair_bytes(to);
-    auto step = [&](CgInstr* j, bool&) {
-      const uint32_t f = instruction_flags(j);
-      if (f & iflag::CALL) {
-        if (condition_of(j) >= 0) return Way::Live;
-        if (const int k = listed_routine_of_call(cx, j); k >= 0) {
-          const auto& sets = routine_sets(cx, k);
-          for (int n : {to, d->high, d->low})
-            if (bitset_test(sets.reads, n)) return Way::Live;
-          return bitset_test(sets.writes, to) ? Way::Dead : Way::On;
-        }
-        if (takes_narrow(j, to)) return Way::Dead;
-        return call_reads_any(cx, j, g.own) ? Way::Live : Way::Dead;
-      }
-      r.zero();
-      w.zero();
-      register_sets(cx, j, &r, &w, nullptr);
-      bool whole = r.test(to);
-      for (int n = 1; n < kFixedRegisters && !whole; ++n)
-        whole = g.own.test(n) && r.test(n) && n != d->high && n != d->low;
-      if (whole) return Way::Live;
-      if (writes_whole(cx, w, to)) return Way::Dead;
-      if (f & iflag::RETURN) {
-        if (returned) return Way::Live;
-        if (condition_of(j) < 0) return f & iflag::JUMP ? Way::Live : Way::Dead;
-      }
-      return Way::On;
-    };
-    int budget = 96;
-    if (!every_way(cx, section, e->next, false, step, budget)) continue;
+    if (!read_bytewise_after(cx, section, e, to)) continue;
     const PairBytes* s = pair_bytes(from);
     const CgOperandImage dh = fixed_register_operand(cx, d->high), sh = fixed_register_operand(cx, s->high),
                          dl = fixed_register_operand(cx, d->low), sl = fixed_register_operand(cx, s->low);
