@@ -353,6 +353,9 @@ int cg_main(CgContext& cx, int argc, char** argv);
 [[noreturn]] void cg_exit(CgContext& cx, int status);
 // The folder of the running program, where "Vexa.ini" is looked for.
 std::string exe_directory();
+// Opens the output file (cx.outName) unless cx.out is set; a failure is
+// fatal. The start-up calls it once the input is open.
+void open_output(CgContext& cx);
 // The interrupt handler's files: set when each is opened.
 void set_interrupt_files(const std::string& output, const std::string& intermediate);
 void install_interrupt_handler();

@@ -1,5 +1,7 @@
 // Program control of vexacg: the arguments (from the command line or
-// OSTRAARG), the interrupt handler, the output file, "Vexa.ini" and the
+// OSTRAARG), the interrupt handler, the output file (made only once the
+// input has opened, so an input that cannot be read leaves no output
+// behind and an earlier one untouched), "Vexa.ini" and the
 // pass options, the start-up, the translation, the module end and the exit
 // status: 0 when no error was counted, -1 (255) on any failure.
 //
@@ -127,8 +129,17 @@ void translate_declarations(CgContext& cx) {
   }
 }
 
+void open_output(CgContext& cx) {
+  if (cx.out) return;  // a caller's own stream
+  // The size rehearsal writes to a scratch file: the real run has the
+  // output open.
+  cx.out = cx.sizeRehearsal ? std::tmpfile() : std::fopen(cx.outName.c_str(), "w");
+  if (!cx.out) diagnostic(cx, 29, 2, cx.outName.c_str());
+}
+
 int cg_main(CgContext& cx, int argc, char** argv) {
   int status = 0;
+  bool discardOutput = false;
   try {
     std::vector<std::string> args = pass_arguments(argc, argv);
     install_interrupt_handler();
@@ -136,12 +147,8 @@ int cg_main(CgContext& cx, int argc, char** argv) {
     cx.irName = strip_quotes(args[0]);
     if (args.size() < 2) internal_error(cx, 5, 5);
     cx.outName = strip_quotes(args[1]);
-    // The size rehearsal writes to a scratch file: the real run has the
-    // output open.
-    if (cx.sizeRehearsal) cx.out = std::tmpfile();
-    else cx.out = cx.outName.empty() ? nullptr : std::fopen(cx.outName.c_str(), "w");
-    if (!cx.out) diagnostic(cx, 29, 2, cx.outName.c_str());
-    if (!cx.sizeRehearsal) set_interrupt_files(cx.outName, "");
+    // The output itself is made by the start-up once the input is open.
+    if (!cx.sizeRehearsal && cx.outName.empty()) diagnostic(cx, 29, 2, "");
     if (args.size() < 3) internal_error(cx, 5, 7);
     int warnings = 0;
     if (scan_decimal(args[2], warnings)) cx.warnings = warnings;
@@ -163,6 +170,8 @@ int cg_main(CgContext& cx, int argc, char** argv) {
   } catch (const IrReadError& e) {
     std::fprintf(cx.console, ">>>>> Damaged ir file \"%s\": %s <<<<<\n", cx.irPath.c_str(), e.what());
     status = -1;
+    // What was written of an input that cannot be read is of no use.
+    discardOutput = cx.out && !cx.sizeRehearsal;
   } catch (const IrOutOfMemory& e) {
     std::fputs(e.what(), cx.console);
     status = -1;
@@ -170,6 +179,7 @@ int cg_main(CgContext& cx, int argc, char** argv) {
   if (cx.out) {
     std::fclose(cx.out);
     cx.out = nullptr;
+    if (discardOutput) std::remove(cx.outName.c_str());
   }
   std::fflush(cx.console);
   if (!cx.sizeRehearsal) set_interrupt_files("", "");

@@ -198,6 +198,7 @@ bool cg_startup(CgContext& cx) {
     std::fprintf(cx.console, ">>>>> Cannot open ir file \"%s\" <<<<<\n", path.c_str());
     cg_exit(cx, -1);
   }
+  open_output(cx);
   set_interrupt_files(cx.outName, cx.irPath);
   cx.file = cx.reader->source_name();
   make_builtin_types(cx);

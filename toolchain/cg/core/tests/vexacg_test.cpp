@@ -173,25 +173,52 @@ TEST_F(Vexacg, FailuresEndWith255AndSayWhy) {
   fn.add_statement(body, nk::LIST, {}, "f.c", 4);  // a statement no selection rule covers
   ASSERT_TRUE(write_ir_file(fn, (dir / "f.ir2").string()));
   std::ofstream(dir / "f.c") << "void main(void) {}\n";
+  // A module whose first block lies past the end of the file: the
+  // header reads, the block does not.
+  IrModule data("t.c");
+  example(data);
+  ASSERT_TRUE(write_ir_file(data, (dir / "cut.ir2").string()));
+  {
+    std::fstream cut(dir / "cut.ir2", std::ios::binary | std::ios::in | std::ios::out);
+    cut.write("\xF0\xFF\xFF\x00", 4);
+  }
+  fs::create_directories(dir / "dir.ir2");
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> env;
     const char* text;
+    bool unread;  // the input could not be read: no output is left
   } cases[] = {
-      {{}, {"OSTRAARG"}, "Internal Error(0504) On line 0 of \"\"\n"},
-      {{"a", "b"}, {"OSTRAARG="}, "Internal Error(0504) On line 0 of \"\"\n"},
-      {{}, {"OSTRAARG=x.ir2  y.src 0"}, "Fatal Error: Could not open file \n"},
-      {{"x.ir2", "out.src", "0"}, {"OSTRAARG"}, ">>>>> Cannot open ir file \"x.ir2\" <<<<<\n"},
-      {{"bad.ir2", "out.src", "0"}, {"OSTRAARG"}, ">>>>> Damaged ir file \"bad.ir2\": string table of 1 bytes at 32"},
-      {{"f.ir2", "out.src", "0"}, {"OSTRAARG"}, "Internal Error(0503) On line 4 of \"f.c\"\n"},
-      {{"f.ir2", "out.src", "0", "52:x,"}, {"OSTRAARG"}, "***** Illegal argument \"x\" to \"-model\" switch *****\n"},
+      {{}, {"OSTRAARG"}, "Internal Error(0504) On line 0 of \"\"\n", true},
+      {{"a", "b"}, {"OSTRAARG="}, "Internal Error(0504) On line 0 of \"\"\n", true},
+      {{}, {"OSTRAARG=x.ir2  y.src 0"}, "Fatal Error: Could not open file \n", true},
+      {{"x.ir2", "out.src", "0"}, {"OSTRAARG"}, ">>>>> Cannot open ir file \"x.ir2\" <<<<<\n", true},
+      {{"dir.ir2", "out.src", "0"}, {"OSTRAARG"}, ">>>>> Cannot open ir file \"dir.ir2\" <<<<<\n", true},
+      {{"bad.ir2", "out.src", "0"},
+       {"OSTRAARG"},
+       ">>>>> Damaged ir file \"bad.ir2\": string table of 1 bytes at 32",
+       true},
+      {{"cut.ir2", "out.src", "0"}, {"OSTRAARG"}, ">>>>> Damaged ir file \"cut.ir2\": ", true},
+      {{"f.ir2", "out.src", "0"}, {"OSTRAARG"}, "Internal Error(0503) On line 4 of \"f.c\"\n", false},
+      {{"f.ir2", "out.src", "0", "52:x,"},
+       {"OSTRAARG"},
+       "***** Illegal argument \"x\" to \"-model\" switch *****\n",
+       false},
   };
   for (const Case& c : cases) {
+    fs::remove(dir / "out.src");
     platform::RunResult r = run("vexacg", c.args, c.env);
     EXPECT_EQ(r.output.rfind(c.text, 0), 0u) << r.output;
     EXPECT_EQ(r.status.code, c.args.size() == 4 ? 1 : 255) << c.text;
+    if (c.unread) {
+      EXPECT_FALSE(fs::exists(dir / "out.src")) << c.text;
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "y.src"));
+  // An output of an earlier run is left as it was.
+  std::ofstream(dir / "out.src") << "earlier";
+  EXPECT_EQ(run("vexacg", {"dir.ir2", "out.src", "0"}).status.code, 255);
+  EXPECT_EQ(read_file(dir / "out.src"), "earlier");
 }
 
 TEST_F(Vexacg, TheInterruptDeletesTheOutputAndTheIntermediateFile) {
