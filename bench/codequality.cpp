@@ -2,7 +2,8 @@
 // each optimisation level. The programs of the run-time library's
 // code-quality set (tests/programs/cbench: CRC-32, the string functions,
 // recursion, sorting, a linked list, bit manipulation, a packet receiver,
-// a filter and a bubble sort inlined into main) and the programs of its
+// a filter, a bubble sort inlined into main, lists in a pool of structures
+// and bit manipulation on 16- and 32-bit values) and the programs of its
 // benchmark set (tests/programs/bench,
 // their console output written to a variable instead of UART0 so that the
 // runs wait on nothing), each built with vexacc as a user builds it and run
@@ -35,10 +36,10 @@ struct Program {
     bool benchmarkSet;  // tests/programs/bench (printf on the console), else cbench
 };
 const Program kSet[] = {
-    {"crc32", false},  {"strings", false}, {"recurse", false},  {"sort", false},   {"list", false},
-    {"bits", false},   {"fsm", false},     {"fir", false},      {"bubble", false}, {"intarith", true},
-    {"structs", true}, {"pointers", true}, {"recursion", true}, {"switch", true},  {"longarith", true},
-    {"float", true},   {"strings", true},  {"printf", true},
+    {"crc32", false},  {"strings", false},  {"recurse", false}, {"sort", false},    {"list", false},
+    {"bits", false},   {"fsm", false},      {"fir", false},     {"bubble", false},  {"pool", false},
+    {"bitops", false}, {"intarith", true},  {"structs", true},  {"pointers", true}, {"recursion", true},
+    {"switch", true},  {"longarith", true}, {"float", true},    {"strings", true},  {"printf", true},
 };
 const char* const kLevels[] = {"", "-optsize", "-optspeed", "-noopt", "-globalopt"};
 

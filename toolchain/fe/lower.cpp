@@ -100,6 +100,7 @@ class Lowering {
   IrNode* toBool(IrNode* n, bool negate = false);
   IrNode* convertNode(IrNode* n, const Type* from, const Type* to);
   IrNode* spill(IrNode* n, const Type* t);
+  IrNode* exactElementCount(Expr* e);
   void branchIf(Expr* e, bool sense, IrSymbol* target);
   void effect(Expr* e);
   IrNode* assignment(Expr* e, bool wantValue);
@@ -830,6 +831,39 @@ IrNode* Lowering::spill(IrNode* n, const Type* t) {
   return b_.variable(v);
 }
 
+// The elements between two pointers into one array, (p - q) / size: the
+// byte difference is a multiple of the size, so the quotient is exact and
+// needs no division. An arithmetic shift takes out the size's factors of
+// two, and a product by the inverse of its odd part modulo 2^w leaves the
+// quotient in the low w bits (o * inverse = 1 + m 2^w, so d o^-1 = d/o + d/o
+// m 2^w). The shift needs the whole difference, so int must be as wide as a
+// pointer; a narrower int keeps the division.
+IrNode* Lowering::exactElementCount(Expr* e) {
+  if (e->op != Op::Div || e->b->kind != EK::IntConst || e->a->kind != EK::Binary || !e->a->pointerArith ||
+      e->a->op != Op::Sub || !e->a->a->type->isPointer() || !e->a->b->type->isPointer())
+    return nullptr;
+  const int32_t bits = typeSize(e->type->unqual) * 8;
+  uint32_t size = e->b->ival;
+  if (size <= 1 || bits > 32 || typeSize(e->type->unqual) < typeSize(e->a->a->type->unqual)) return nullptr;
+  int32_t shift = 0;
+  while (!(size & 1)) {
+    size >>= 1;
+    ++shift;
+  }
+  // Newton's step doubles the correct low bits of an odd number's inverse;
+  // x = size is right in three bits, four steps give 48.
+  uint32_t inverse = size;
+  for (int i = 0; i < 4; ++i) inverse *= 2 - size * inverse;
+  const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+  const uint32_t sign = 1u << (bits - 1);
+  const int32_t factor = int32_t(((inverse & mask) ^ sign) - sign);
+  IrType* t = irType(e->type->unqual);
+  IrNode* q = value(e->a);
+  if (shift) q = b_.binary(nk::SHR, q, b_.constant(t, shift));
+  if (size != 1) q = b_.binary(nk::MUL, q, b_.constant(t, factor));
+  return q;
+}
+
 IrNode* Lowering::value(Expr* e) {
   IrNode* n = valueRaw(e);
   return n ? spill(n, e->type->unqual) : n;
@@ -882,6 +916,7 @@ IrNode* Lowering::valueRaw(Expr* e) {
         IrNode* diff = b_.binary(nk::SUB, value(e->a), value(e->b));
         return b_.convert(irType(e->type->unqual), diff);
       }
+      if (IrNode* q = exactElementCount(e)) return q;
       IrNode* a = value(e->a);
       IrNode* b = value(e->b);
       (void)it;

@@ -8,13 +8,16 @@
 // that make it are done at that width:
 //   (T)(a op b), op one of + - * & | ^, and (T)~a, (T)-a, (T)(a << k) for a
 //   constant k below T's width: the low bits of the result depend only on
-//   the low bits of the operands, so (T)a op (T)b (a byte's + - * only
+//   the low bits of the operands, so (T)a op (T)b (a byte's + - only
 //   where its operands are bytes already);
 //   (T)(a >> k), k a constant below T's width, when a's bits above T's
 //   width are zeros or copies of its sign bit (a widened char or short):
 //   the shift at T's width, logical or arithmetic as those bits are; and
 //   with k as wide as T or wider, a a widened short: the shift at the
 //   short's width ((char)(s >> 8) is the high byte of s);
+//   (T)(a << n) and (T)(a >> n) for a count n that is not a constant, a's
+//   bits above T's width zeros for the right shift: the shift at T's width
+//   (8 or 16 bits, whose routines give 0 for a count of the width or more);
 //   (T)(U)x with U at least as wide as T: (T)x.
 // A quotient or remainder of a zero extension by a constant byte that has a
 // 16-bit reciprocal is computed at the extension's width.
@@ -26,8 +29,9 @@
 // extension of a narrower value, (a & 0x80) or a widened char, tests the
 // narrow value.
 //
-// Nothing is narrowed below a volatile or I/O access, whose width is part
-// of what the program does, nor a tree the optimiser does not understand.
+// Nothing is narrowed above a volatile or I/O access, whose width is part
+// of what the program does (a tree beside one is), nor a statement the
+// optimiser does not understand.
 #include <optional>
 
 #include "fold.h"
@@ -86,9 +90,12 @@ class Narrowing {
       IrNode* statement = s.node;
       if (!statement) continue;
       const TreeFacts facts = tree_facts(statement);
-      if (facts.special || facts.unknown) continue;
+      if (facts.unknown) continue;
       visit_slots(statement, [&](IrNode** slot, Place place, IrNode*) {
         IrNode* before = *slot;
+        // In a statement with a volatile or I/O access only the trees
+        // without one narrow (the value stored to a volatile, say).
+        if (facts.special && tree_facts(before).special) return;
         IrNode* after = nullptr;
         if (place == Place::Value || place == Place::Condition) {
           if (is_relation(before->nodeClass)) after = narrow_relation(before);
@@ -239,11 +246,12 @@ class Narrowing {
       return narrow_to(x, width, isSigned, did, depth + 1);
     }
     if (low_bits_only(c) && n->operandCount == 2) {
-      // A byte's arithmetic goes through A: worth it where the operands
+      // A byte's addition goes through A: worth it where the operands
       // are bytes already, not where each must be cut out of a wider
       // register (24-bit addition is one instruction). Bitwise operations
-      // on bytes always beat the run-time call a wider one takes.
-      const bool arithmetic = c == nk::ADD || c == nk::SUB || c == nk::MUL;
+      // on bytes always beat the run-time call a wider one takes, and so
+      // does a byte's product (one MLT) the wider one's call.
+      const bool arithmetic = c == nk::ADD || c == nk::SUB;
       if (width == 8 && arithmetic && !(is_byte(n->child[0]) && is_byte(n->child[1])))
         return as_int(n, width, isSigned);
       IrNode* a = narrow_to(n->child[0], width, isSigned, did, depth + 1);
@@ -284,6 +292,20 @@ class Narrowing {
           IrNode* a = narrow_to(n->child[0], at, e.sign, did, depth + 1);
           *did = true;
           return as_int(b_.binary(c, a, constant(k->v, at, e.sign)), width, isSigned);
+        }
+      }
+      // A count that is not a constant: a left shift's low bits are the
+      // shift's at the result's width, and so are a right shift's where the
+      // operand's bits above that width are zeros; the run-time routines
+      // give 0 for a count of the width or more, as the wide shift's low
+      // bits are then (a count that defines the wide shift fits any width).
+      if (!k && (width == 8 || width == 16)) {
+        const Ext e = ext_of(n->child[0]);
+        if (c == nk::SHL || (!e.sign && e.width <= width)) {
+          IrNode* a = narrow_to(n->child[0], width, c == nk::SHL ? isSigned : false, did, depth + 1);
+          IrNode* count = narrow_to(n->child[1], width, false, did, depth + 1);
+          *did = true;
+          return as_int(b_.binary(c, a, count), width, isSigned);
         }
       }
       return as_int(n, width, isSigned);

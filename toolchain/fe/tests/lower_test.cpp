@@ -137,15 +137,38 @@ TEST(Lower, PointerArithmeticIsScaledAndComparedUnsigned) {
                    "      DATUM q\n"),
             std::string::npos)
       << d;
-  EXPECT_NE(d.find("DIV\n"
+  // The difference is a multiple of the element's size: a shift divides it.
+  EXPECT_NE(d.find("SHR\n"
                    "    CONVERT s24\n"
                    "      SUB\n"
                    "        DATUM q\n"
                    "        DATUM p\n"
                    "    CONVERT s24\n"
-                   "      DATUM 4\n"),
+                   "      DATUM 2\n"),
             std::string::npos)
       << d;
+}
+
+// Elements of an odd size or of one with an odd part: the shift by its
+// factors of two and the product by the odd part's inverse modulo 2^24
+// (7 * 0xDB6DB7 = 6 * 2^24 + 1, the factor's signed value -2396745; 3 *
+// 0xAAAAAB = 2 * 2^24 + 1, -5592405).
+TEST(Lower, ElementCountsBetweenPointersMultiplyByTheInverse) {
+  const struct {
+    const char* type;
+    const char* expected;
+  } cases[] = {
+      {"struct s { char b[7]; }",
+       "MUL\n    CONVERT s24\n      SUB\n        DATUM q\n        DATUM p\n    CONVERT s24\n      DATUM -2396745\n"},
+      {"struct s { long l[3]; }",
+       "MUL\n    SHR\n      CONVERT s24\n        SUB\n          DATUM q\n          DATUM p\n      CONVERT s24\n"
+       "        DATUM 2\n    CONVERT s24\n      DATUM -5592405\n"},
+  };
+  for (const auto& c : cases) {
+    std::string d = body(std::string(c.type) + ";\nstruct s *p, *q;\nint f(void) { return q - p; }\n");
+    EXPECT_NE(d.find(c.expected), std::string::npos) << c.type << "\n" << d;
+    EXPECT_EQ(d.find("DIV"), std::string::npos) << d;
+  }
 }
 
 TEST(Lower, MembersAndRecords) {

@@ -12,6 +12,11 @@
 // on 32-bit and 8-bit values, a framed-packet receiver as a switch of ten
 // states, and a 16-tap Q15 filter; and the bubble sort alone, inlined into
 // main, whose flag lives across a loop that needs every register pair.
+// Two more are measured against the reference's figures for the same
+// source: lists in a pool of structures walked through pointers to their
+// links, with each node's place in the pool from a pointer difference
+// (pool), and bit manipulation on 16- and 32-bit values: population
+// counts, bit reversal, parity, rotations and masks (bitops).
 //
 // Each is built as a new user builds it, `vexacc -asm -link -map`, at every
 // optimisation level (-noopt, the defaults, -globalopt, -optsize and
@@ -19,7 +24,8 @@
 // value at each. Its bytes (every code segment of every module in the link
 // map but the start-up object and the float stub) and its cycles to the
 // HALT are written to the test's output. No level takes more cycles than
-// -noopt but -optsize, which takes no more bytes than -noopt. With the
+// -noopt but -optsize, which takes no more bytes than -noopt, and -optspeed
+// takes no more cycles than the defaults. With the
 // defaults and with -optsize each program keeps within its own figures of
 // today, so that nothing grows back, and where it has reached its goal (at
 // most the reference's bytes, at most the reference's cycles, and for the
@@ -55,11 +61,15 @@ const CodeQualityProgram kPrograms[] = {
     {"strings", 61639, 1317, 122219, 97775, true, 1257, 97669, 1256, 97695},
     {"recurse", 37477, 768, 231251, 185000, true, 721, 184173, 716, 186287},
     {"sort", 45563, 833, 453165, 453165, true, 642, 370476, 609, 375466},
-    {"list", 44009, 1396, 163838, 163838, true, 1122, 138867, 1162, 138961},
-    {"bits", 31266, 2256, 716166, 716166, true, 2248, 696075, 1987, 1172440},
+    {"list", 44009, 1396, 163838, 163838, true, 931, 125566, 927, 125594},
+    {"bits", 31266, 2256, 716166, 716166, true, 2187, 684411, 1927, 1160968},
     {"fsm", 61331, 1293, 262469, 262469, true, 1257, 249960, 1254, 261911},
-    {"fir", 26004, 1044, 580761, 580761, true, 1042, 437073, 1043, 481739},
+    {"fir", 26004, 1044, 580761, 580761, true, 1041, 436817, 1043, 481739},
     {"bubble", 44832, 0, 0, 0, false, 279, 236885, 279, 236885},
+    // Measured on the programs themselves: the reference's size-optimised
+    // build without its start-up, and its default build to the HALT.
+    {"pool", 5892, 1631, 501492, 501492, true, 1584, 387806, 1567, 386593},
+    {"bitops", 24993, 2674, 420353, 420353, false, 3339, 406725, 2862, 644079},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }
@@ -159,6 +169,8 @@ TEST_P(CodeQuality, GivesItsResultAtEveryLevelNoneSlowerThanNooptAndKeepsItsFigu
     EXPECT_LE(built[level].cycles, noopt.cycles)
         << p.name << " takes more cycles with " << level_name(level) << " than with -noopt";
   EXPECT_LE(built["-optsize"].bytes, noopt.bytes) << p.name << " takes more bytes with -optsize than with -noopt";
+  EXPECT_LE(built["-optspeed"].cycles, built[""].cycles)
+      << p.name << " takes more cycles with -optspeed than with the defaults";
   // A little room, for a correction that costs an instruction or two.
   const struct {
     const char* level;

@@ -53,6 +53,12 @@
 //   byte: the defaults add and widen in place where A (HL) is free after,
 //   store a sum's high byte from A without copying it back, and load the
 //   bytes into the argument's pair.
+// - tests/elements/elements.c, element counts between pointers into arrays
+//   of structures of 3 to 20 bytes, shifts by counts the program computes
+//   cut to 8 and 16 bits, bytes divided by constant bytes, 16-bit values
+//   widened times constant bytes and shifted right by 12 to 15: no level
+//   divides a pointer difference, and the defaults divide the bytes with
+//   MLT.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,6 +91,12 @@ namespace frames {
 #include "frames/frames.c"
 #undef main
 }  // namespace frames
+
+namespace elements {
+#define main elements_main
+#include "elements/elements.c"
+#undef main
+}  // namespace elements
 
 namespace divides {
 #define main divides_main
@@ -163,6 +175,7 @@ const Program kPrograms[] = {
      frames::out,
      {"\tPUSH\tBC\n\tPUSH\tHL\n\tCALL\t_mix\n", "_int_bytes:\n\tLD\tIY,0\n\tADD\tIY,SP\n"}},
     {"divides", divides::divides_main, divides::out, {"\tCALL\t__sremu_k\n", "\tCALL\t__sdivu_k\n"}},
+    {"elements", elements::elements_main, elements::out, {"\tMLT\t", "\tRLCA"}, {"__idivs"}},
     {"outline", outline::outline_main, outline::out, {"\tCALL\tL__"}},
     {"locals",
      locals::locals_main,

@@ -5,8 +5,10 @@
 // adds; everything else calls a run-time routine. Floats are held like
 // 32-bit integers and computed entirely by run-time routines in A:BC and
 // E:HL.
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "reciprocal.h"
 #include "routines.h"
@@ -16,6 +18,12 @@ namespace velmora::cg::expand {
 namespace {
 
 using Move = void (*)(CgContext&, Op, Op);
+
+// A turned right s bits (the other way round where that is shorter).
+void rotate_a_right(CgContext& cx, int s) {
+  const int left = s > 4;
+  for (int i = 0; i < (left ? 8 - s : s); ++i) emit(cx, xins::named(left ? "RLCA" : "RRCA"), {nullptr});
+}
 
 void io_check(CgContext& cx, int width, Op& o) {
   switch (width) {
@@ -88,11 +96,89 @@ int width_of_name(const char* name) {
   return name[n - 1] == '8' && !(n >= 2 && name[n - 2] == '1') ? 8 : std::atoi(name + n - 2);
 }
 
+// A byte's quotient by a constant byte from one MLT: x / d == (x * m) >> (8
+// + s) for every byte x with m = ceil(2^(8+s) / d) below 256, for the least
+// s where that holds (checked over all bytes; 40 takes m 205, s 5).
+struct ByteReciprocal {
+  int32_t multiplier;
+  int shift;
+};
+
+std::optional<ByteReciprocal> byte_reciprocal(int32_t divisor) {
+  if (divisor < 2 || divisor > 255) return std::nullopt;
+  const uint32_t d = uint32_t(divisor);
+  for (int s = 0; s < 8; ++s) {
+    const uint32_t m = ((1u << (8 + s)) + d - 1) / d;
+    if (m > 255) break;
+    bool exact = true;
+    for (uint32_t x = 0; x < 256 && exact; ++x) exact = (x * m) >> (8 + s) == x / d;
+    if (exact) return ByteReciprocal{int32_t(m), s};
+  }
+  return std::nullopt;
+}
+
+// h NEXT l, the two bytes of a new 24-bit temporary p, for MLT p.
+Op byte_pair(CgContext& cx, Op& h, Op& l) {
+  Op p = temp(cx, PC_TEMP24);
+  h = temp(cx, PC_TEMP8);
+  l = temp(cx, PC_TEMP8);
+  relate(cx, NEXT, h, l);
+  relate(cx, SON, p, l);
+  relate(cx, SON, p, h);
+  return p;
+}
+
+// The quotient or remainder of a byte by a constant byte in registers: the
+// product's high byte, turned right s bits round A and masked, is the
+// quotient; the remainder is x less the quotient times d (a second MLT).
+// Some twenty bytes and thirty cycles, against the call's twelve bytes and
+// some 140 cycles, and the routine's 65 bytes.
+constexpr int32_t kByteReciprocalCallBytes = 12, kByteReciprocalBytes = 13, kByteRemainderBytes = 7;
+
+bool divide_byte_by_reciprocal(CgContext& cx, bool remainder, int32_t divisor, const Op& d, const Op& a) {
+  const auto k = byte_reciprocal(divisor);
+  if (!k) return false;
+  const int32_t bytes = kByteReciprocalBytes + std::min(k->shift, 8 - k->shift) + (remainder ? kByteRemainderBytes : 0);
+  const char* routine = remainder ? "__sremu_k" : "__sdivu_k";
+  const int32_t extra = bytes - kByteReciprocalCallBytes;
+  // Where the module calls the routine anyway, speed too keeps the call
+  // unless the form is no longer: its cycles are not worth growing for.
+  if (extra > 0 && module_linked_anyway(cx, routine)) return false;
+  if (!inline_form(cx, routine, extra)) return false;
+  Op x = temp(cx, PC_TEMP8), areg = fixed(cx, reg::A);
+  move8(cx, x, a);
+  Op h{}, l{};
+  Op p = byte_pair(cx, h, l);
+  move8(cx, h, x);
+  move8(cx, l, imm(cx, k->multiplier));
+  emit(cx, ins::MLT, {&p});
+  move8(cx, areg, h);
+  if (k->shift) {
+    Op mask = imm(cx, 0xFF >> k->shift);
+    rotate_a_right(cx, k->shift);
+    emit(cx, ins::AND, {&areg, &mask});
+  }
+  if (remainder) {
+    Op h2{}, l2{};
+    Op p2 = byte_pair(cx, h2, l2);
+    move8(cx, h2, areg);
+    move8(cx, l2, imm(cx, divisor));
+    emit(cx, ins::MLT, {&p2});
+    move8(cx, areg, x);
+    emit(cx, ins::SUB, {&areg, &l2});
+  }
+  Op t = temp(cx, PC_TEMP8);
+  move8(cx, t, areg);
+  move8(cx, d, t);
+  return true;
+}
+
 // An unsigned byte or 16-bit value by a constant byte: the reciprocal's
 // four byte products in place of eight or sixteen division steps (a byte
 // widened to 16 bits: one routine serves both widths).
 void divide_by_reciprocal(CgContext& cx, int width, bool remainder, const ir::Reciprocal16& k, int32_t divisor, Op d,
                           Op a) {
+  if (width == 8 && divide_byte_by_reciprocal(cx, remainder, divisor, d, a)) return;
   Op hl = fixed(cx, reg::HL);
   if (width == 8) {
     Op t = temp(cx, PC_TEMP8);
@@ -147,6 +233,31 @@ bool multiply16_by_additions(CgContext& cx, const char* routine, const Op& d, co
     if (factor >> bit & 1) emit(cx, ins::ADD, {&hl, &u});
   }
   move16(cx, d, hl);
+  return true;
+}
+
+// The same chain for a 24-bit value in HL (t, a temporary that HL may
+// take) by a constant byte, against LD A,n and the call of __imul_b (six
+// bytes): HL := t, and a copy u where the factor has more than one bit.
+bool multiply24_by_additions(CgContext& cx, const char* routine, const Op& t, uint32_t factor) {
+  if (factor < 2 || factor > 0xFF) return false;
+  int top = 7;
+  while (!(factor >> top & 1)) --top;
+  const int additions = std::popcount(factor) - 1, steps = top + additions;
+  if (steps > kMaxMultiplySteps) return false;
+  const int32_t callBytes = 6, extra = steps + (additions ? 2 : 0) - callBytes;
+  if (!inline_form(cx, routine, extra)) return false;
+  Op hl = fixed(cx, reg::HL), hl2 = hl;
+  Op u{};
+  if (additions) {
+    u = temp(cx, PC_BC_DE_IY);
+    emit(cx, ins::LD, {&u, &t});
+  }
+  emit(cx, ins::LD, {&hl, &t});
+  for (int bit = top - 1; bit >= 0; --bit) {
+    emit(cx, ins::ADD, {&hl, &hl2});
+    if (factor >> bit & 1) emit(cx, ins::ADD, {&hl, &u});
+  }
   return true;
 }
 
@@ -209,6 +320,10 @@ void scalarMUL24(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   const AddRow* add = nullptr;
   for (const AddRow& r : kAdds)
     if (r.factor == b.value) add = &r;
+  if (!add && multiply24_by_additions(cx, routine, t, uint32_t(b.value))) {
+    move24(cx, d, hl);
+    return;
+  }
   if (!add) {
     Op areg = fixed(cx, reg::A), factor = imm(cx, b.value & 0xFF);
     emit(cx, ins::LD, {&hl, &t});

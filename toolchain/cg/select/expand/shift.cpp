@@ -70,6 +70,10 @@ int32_t past_byte16(CgContext& cx, const ShiftRow& r) {
   return optimise_for_speed(cx) ? r.pastByte : std::min<int32_t>(r.pastByte, 3);
 }
 
+// The least count of a logical right shift that keeps only the top bits
+// of H: from 13 the form takes at most three bytes more than the call.
+int32_t top_bits_from16(CgContext& cx) { return optimise_for_speed(cx) ? 12 : 13; }
+
 // A constant count of 9 to 8 + the row's pastByte.
 bool past_byte(CgContext& cx, const ShiftRow& r, const Op& b) {
   return b.mode == am::IMMSCALAR && b.value > 8 && b.value <= 8 + past_byte16(cx, r) && b.value < 16;
@@ -160,6 +164,18 @@ void shift16(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   if (b.mode == am::IMMSCALAR && b.value < r.chainBelow) {
     move16(cx, hl, a);
     repeat(cx, ins::ADD, {&hl, &hl}, b.value);
+    move16(cx, d, hl);
+  } else if (r.kind == SHRU && b.mode == am::IMMSCALAR && b.value >= top_bits_from16(cx) && b.value < 16) {
+    // The top 16 - k bits alone: H turned left round A until they are its
+    // lowest, then masked (LD A,H; RLCA...; AND; LD L,A; LD H,0), two to
+    // four bytes more than the call and a cycle a bit.
+    Op zero = imm(cx, 0), mask = imm(cx, (1 << (16 - b.value)) - 1);
+    move16(cx, hl, a);
+    emit(cx, ins::LD, {&areg, &h});
+    repeat(cx, xins::named("RLCA"), {nullptr}, 16 - b.value);
+    emit(cx, ins::AND, {&areg, &mask});
+    emit(cx, ins::LD, {&l, &areg});
+    emit(cx, ins::LD, {&h, &zero});
     move16(cx, d, hl);
   } else if (r.byteMove8 && (is_immediate_value(b, 8) || past_byte(cx, r, b))) {
     Op zero = imm(cx, 0);

@@ -189,6 +189,10 @@ constexpr RoutineBytes kRoutineBytes[] = {
     // The 16-bit multiply, whose inline form by a constant adds.
     {"__smuls", "mul16", 24},
     {"__smulu", "mul16", 24},
+    // The quotient and remainder by a constant byte through its reciprocal,
+    // whose inline forms for a byte multiply by MLT.
+    {"__sremu_k", "sremuk", 65},
+    {"__sdivu_k", "sdivuk", 56},
     // The 24-bit multiply, which a 16-bit product by a byte may share.
     {"__imulu", "mul24", 145},
     {"__imuls", "mul24", 145},

@@ -333,7 +333,7 @@ TEST_F(Arith, Shifts) {
       // routine with -optsize, below, and past the rows' counts).
       {"scalarSHL16", 9, "LD HL,BC; LD H,L; LD L,%0; ADD HL,HL; LD DE,HL"},
       {"scalarSHRU16", 11, "LD HL,BC; LD L,H; LD H,%0; SRL L; SRL L; SRL L; LD DE,HL"},
-      {"scalarSHRU16", 13, "LD HL,BC; LD A,%D; CALL __sshru_b; LD DE,HL"},
+      {"scalarSHRU16", 13, "LD HL,BC; LD A,H; RLCA; RLCA; RLCA; AND A,%7; LD L,A; LD H,%0; LD DE,HL"},
       {"scalarSHRS16", 10, "LD HL,BC; LD L,H; LD A,H; ADD A,A; SBC A,A; LD H,A; SRA L; SRA L; LD DE,HL"},
       {"scalarSHRU16", 2, "LD HL,BC; SRL H; RR L; SRL H; RR L; LD DE,HL"},
       {"scalarSHRS16", 1, "LD HL,BC; SRA H; RR L; LD DE,HL"},
@@ -435,7 +435,8 @@ TEST_F(Arith, MultiplyAndDivide) {
             "LD PC_HL_IY_1,BC; LD PC_BC_DE_IY_0,PC_HL_IY_1; LD HL,PC_HL_IY_1; ADD HL,HL; ADD HL,HL; "
             "ADD HL,PC_BC_DE_IY_0; ADD HL,PC_BC_DE_IY_0; LD DE,HL");
   EXPECT_EQ(expand("scalarMULU24", {r("DE"), r("BC"), imm(5)}),
-            "LD PC_HL_IY_2,BC; LD HL,PC_HL_IY_2; LD A,%5; CALL __imul_b; LD DE,HL");
+            "LD PC_HL_IY_2,BC; LD PC_BC_DE_IY_1,PC_HL_IY_2; LD HL,PC_HL_IY_2; ADD HL,HL; ADD HL,HL; "
+            "ADD HL,PC_BC_DE_IY_1; LD DE,HL");
   EXPECT_EQ(expand("scalarMULU24", {r("DE"), r("BC"), imm(256)}),
             "LD PC_TEMP24_2,BC; LD PC_TEMP24_3,256; LD HL,PC_TEMP24_2; LD BC,PC_TEMP24_3; CALL __imulu; LD DE,HL");
   EXPECT_EQ(expand("scalarMULU16", {r("DE"), r("BC"), r("DE")}),
@@ -527,7 +528,7 @@ TEST_F(Arith, SizeMultipliesAShortByAByteWithTheByteRoutineOnlyWhereItIsLinkedAn
   EXPECT_EQ(wide.find("__imul_b"), std::string::npos) << wide;
   // Once the module calls __imul_b, a factor of one byte (either operand,
   // signed or not) takes it; a wider factor still the 16-bit routine.
-  expand("scalarMULU24", {r("DE"), r("BC"), imm(5)});
+  expand("scalarMULU24", {r("DE"), r("BC"), r("HL")});
   EXPECT_EQ(expand("scalarMULU16", {r("DE"), r("BC"), imm(75)}),
             "LD PC_TEMP16_4,BC; LD HL,PC_TEMP16_4; LD A,%4B; CALL __imul_b; LD DE,HL");
   EXPECT_EQ(expand("scalarMULS16", {r("DE"), imm(255), r("DE")}),

@@ -208,10 +208,12 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
     std::vector<uint32_t> counts;
   };
   const Shift shifts[] = {
-      {"scalarSHL8", 8, 0, {0, 1, 3, 4}},    {"scalarSHRS8", 8, 1, {1, 5}},        {"scalarSHRU8", 8, 2, {2, 5}},
-      {"scalarSHL16", 16, 0, {1, 7, 8}},     {"scalarSHRS16", 16, 1, {8}},         {"scalarSHRU16", 16, 2, {8}},
-      {"scalarSHL24", 24, 0, {2, 7, 8, 16}}, {"scalarSHRS24", 24, 1, {8, 16}},     {"scalarSHRU24", 24, 2, {8, 16}},
-      {"scalarSHL32", 32, 0, {8, 16, 24}},   {"scalarSHRS32", 32, 1, {8, 16, 24}}, {"scalarSHRU32", 32, 2, {8, 16, 24}},
+      {"scalarSHL8", 8, 0, {0, 1, 3, 4}},    {"scalarSHRS8", 8, 1, {1, 5}},
+      {"scalarSHRU8", 8, 2, {2, 5}},         {"scalarSHL16", 16, 0, {1, 7, 8}},
+      {"scalarSHRS16", 16, 1, {8}},          {"scalarSHRU16", 16, 2, {8, 12, 13, 14, 15}},
+      {"scalarSHL24", 24, 0, {2, 7, 8, 16}}, {"scalarSHRS24", 24, 1, {8, 16}},
+      {"scalarSHRU24", 24, 2, {8, 16}},      {"scalarSHL32", 32, 0, {8, 16, 24}},
+      {"scalarSHRS32", 32, 1, {8, 16, 24}},  {"scalarSHRU32", 32, 2, {8, 16, 24}},
   };
   for (const Shift& sh : shifts)
     for (uint32_t count : sh.counts) {
@@ -396,8 +398,16 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
   for (const char* op : {"scalarMULU8", "scalarMULS8"})
     for (int round = 0; round < 3; ++round)
       binary(op, 8, random(8), {REG, MEM}, random(8), {REG, MEM, IMM}, [](uint32_t x, uint32_t y) { return x * y; });
-  for (uint32_t factor : {2u, 3u, 4u, 6u, 8u, 32u})
+  for (uint32_t factor : {2u, 3u, 4u, 6u, 8u, 32u, 5u, 7u, 40u, 255u})
     binary("scalarMULU24", 24, random(24), {REG, MEM}, factor, {IMM}, [](uint32_t x, uint32_t y) { return x * y; });
+  binary("scalarMULS24", 24, random(24) | 0x800000, {REG, MEM}, 7, {IMM}, [](uint32_t x, uint32_t y) { return x * y; });
+  // A byte's quotient and remainder by a constant byte through MLT, at the
+  // top of the byte's range and at random.
+  for (const char* op : {"scalarDIVU8", "scalarREMU8"})
+    for (uint32_t divisor : {3u, 10u, 40u, 255u})
+      for (uint32_t x : {255u, divisor * (255u / divisor) - 1u, random(8)})
+        binary(op, 8, x, {REG, MEM}, divisor, {IMM},
+               [op](uint32_t a, uint32_t b) { return op[6] == 'D' ? a / b : a % b; });
   for (const char* op : {"scalarMULU16", "scalarMULS16"})
     for (uint32_t factor : {2u, 3u, 10u, 75u, 256u, 455u, 1000u, 0x2001u})
       binary(op, 16, random(16) | 0x8000, {REG, MEM}, factor, {IMM}, [](uint32_t x, uint32_t y) { return x * y; });
