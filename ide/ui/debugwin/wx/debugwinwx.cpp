@@ -1,6 +1,7 @@
 // The debug windows as panes of the main frame.
 #include "debugwinwx.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
+#include <wx/wrapsizer.h>
 
 #include "baseeditctrl.h"
 #include "commandmenu.h"
@@ -314,28 +316,54 @@ void fillMaskedBar(BarPanel* panel, MaskedEdit& edit, BaseDebugBar& bar) {
 
 void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* header = new wxBoxSizer(wxHORIZONTAL);
+    // The header's groups (a label with its control) wrap onto more lines
+    // when the window is narrow, each keeping the width its texts need.
+    auto* header = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
     auto* space = new wxChoice(panel, wxID_ANY);
     auto* size = new wxChoice(panel, wxID_ANY);
     for (const char* item : {"Auto", "8", "16"}) size->Append(item);
-    auto* address = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(120, -1), wxTE_PROCESS_ENTER);
+    auto* address = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     address->SetFont(fixedFont());
-    auto* status = new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxSize(110, -1));
-    header->Add(new wxStaticText(panel, wxID_ANY, " Space:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    header->Add(space, 0, wxRIGHT, 8);
-    header->Add(new wxStaticText(panel, wxID_ANY, "Address:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    header->Add(address, 0, wxRIGHT, 8);
-    header->Add(status, 1, wxALIGN_CENTER_VERTICAL);
-    header->Add(new wxStaticText(panel, wxID_ANY, "Size:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    header->Add(size, 0);
+    // Room for an address with its space, "D#FFA010".
+    address->SetMinSize(wxSize(address->GetSizeFromTextSize(address->GetTextExtent("D#FFFFFF").x).x, -1));
+    auto* status = new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    // The address under the mouse: "0x" and up to eight digits.
+    status->SetMinSize(wxSize(status->GetTextExtent("0x00000000").x + 4, -1));
+    auto group = [&](const char* label, wxWindow* control) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        if (label) row->Add(new wxStaticText(panel, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        row->Add(control, 0, wxALIGN_CENTER_VERTICAL);
+        header->Add(row, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+        return row;
+    };
+    std::vector<wxSizer*> groups = {group(" Space:", space), group("Address:", address), group(nullptr, status),
+                                    group("Size:", size)};
     auto* view = new MaskedEditView(panel, bar.edit(), bar.title());
     sizer->Add(header, 0, wxEXPAND | wxALL, 2);
     sizer->Add(view, 1, wxEXPAND);
     panel->SetSizer(sizer);
+    // Never narrower than its widest group: no control is squeezed below
+    // what its text needs (the spaces' names widen their list).
+    auto fitWidth = [panel, groups] {
+        int widest = 0;
+        for (wxSizer* g : groups) widest = std::max(widest, g->CalcMin().x + 8 + 4);
+        panel->SetMinSize(wxSize(widest, -1));
+        if (wxAuiManager* aui = wxAuiManager::GetManager(panel)) {
+            wxAuiPaneInfo& pane = aui->GetPane(panel);
+            if (pane.IsOk() && pane.min_size.x < widest) pane.MinSize(widest, std::max(pane.min_size.y, 60));
+        }
+    };
+    fitWidth();
     MemoryBar* memory = &bar;
     panel->render = [=] {
-        space->Clear();
-        for (const std::string& name : memory->spaceList()) space->Append(wxString::FromUTF8(name));
+        wxArrayString spaces;
+        for (const std::string& name : memory->spaceList()) spaces.Add(wxString::FromUTF8(name));
+        if (space->GetStrings() != spaces) {
+            space->Set(spaces);
+            space->InvalidateBestSize();
+            fitWidth();
+            panel->Layout();
+        }
         space->SetStringSelection(wxString::FromUTF8(memory->currentSpaceName()));
         size->SetStringSelection(wxString::FromUTF8(memory->rowSizeText().empty() ? "Auto" : memory->rowSizeText()));
         if (!address->HasFocus()) address->ChangeValue(wxString::FromUTF8(memory->addressText()));
@@ -901,7 +929,7 @@ std::unique_ptr<IDebugBarWindow> makeWindow(wxFrame* frame, BaseDebugBar& bar, i
                             .Layer(0)
                             .Row(registers ? 1 : 0)
                             .BestSize(std::max(200, client.x * 7 / 10), height)
-                            .MinSize(120, 60)
+                            .MinSize(std::max(120, panel->GetMinSize().x), 60)
                             .Hide());
     aui->Update();
     return std::make_unique<WxDebugBarWindow>(frame, bar, panel);
