@@ -41,6 +41,7 @@
 #include "wxtoolkit.h"
 #include "xcoreconfig.h"
 #include "xprojectregistry.h"
+#include "xpromptrouter.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ class ReadableWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setUiToolkit(&toolkit);
+        install.ownTargetsAndTools();
         ide = std::make_unique<HeadlessIde>(true);
         fs::path folder = fs::path(install.dir.path()) / "work" / "blinky";
         fs::create_directories(folder);
@@ -144,6 +146,17 @@ protected:
 
 TEST_F(ReadableWindowsTest, EveryProjectSettingsPageReadsWholeAt1360x860) {
     guitest::StderrCapture errors;
+    // Every page the program has: the linker's, the libraries', the
+    // kernel's and the Debugger page too.
+    installProjectSettingsDialogs();
+    struct Quiet : XPromptQuietHandler {
+        bool showMessage(const std::string&, int) override { return true; }
+        bool askQuestion(const std::string&, int, int* answer, bool) override {
+            if (answer) *answer = XPROMPT_ANSWER_NO;
+            return true;
+        }
+    } quiet;
+    ide->config()->getPromptRouter()->addHandler(&quiet);
     ToolSettings dialog;
     ProjectSettingsWindow window(nullptr, dialog);
     wxTheApp->CallAfter([&] {
@@ -195,6 +208,8 @@ TEST_F(ReadableWindowsTest, EveryProjectSettingsPageReadsWholeAt1360x860) {
         window.ProcessWindowEvent(cancel);
     });
     window.run();
+    ide->config()->getPromptRouter()->removeHandler(&quiet);
+    EXPECT_GE(dialog.pagesInTreeOrder().size(), 12u);
     EXPECT_EQ(errors.warnings(), "");
 }
 
