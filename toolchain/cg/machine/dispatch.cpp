@@ -297,6 +297,57 @@ void fill_run(CgRangeChunk* c, CgLiveRange* head, int count) {
   }
 }
 
+CgInstr* earlier_of(CgInstr* a, CgInstr* b) { return !a || (b && b->number < a->number) ? b : a; }
+
+void build_run_tree(CgRegisterUse* u) {
+  u->runOrder.clear();
+  for (CgRangeChunk* c = u->ranges ? u->ranges->chunk : nullptr; c; c = c->next) {
+    c->index = int(u->runOrder.size());
+    u->runOrder.push_back(c);
+  }
+  size_t leaves = 1;
+  while (leaves < u->runOrder.size()) leaves *= 2;
+  u->runLeaves = leaves;
+  u->runEarliest.assign(2 * leaves, nullptr);
+  for (size_t i = 0; i < u->runOrder.size(); ++i) u->runEarliest[leaves + i] = u->runOrder[i]->minFirst;
+  for (size_t i = leaves - 1; i >= 1; --i)
+    u->runEarliest[i] = earlier_of(u->runEarliest[2 * i], u->runEarliest[2 * i + 1]);
+}
+
+// The run's earliest first instruction has come earlier.
+void note_run_earliest(CgRegisterUse* u, const CgRangeChunk* c) {
+  size_t i = u->runLeaves + size_t(c->index);
+  u->runEarliest[i] = c->minFirst;
+  for (i /= 2; i >= 1; i /= 2) {
+    CgInstr* e = earlier_of(u->runEarliest[2 * i], u->runEarliest[2 * i + 1]);
+    if (e == u->runEarliest[i]) break;
+    u->runEarliest[i] = e;
+  }
+}
+
+// The first run, in the list's order, with a range beginning at or before
+// instruction number x (null for none), and the earliest first instruction
+// of the runs before it (of all, for none).
+CgRangeChunk* first_run_reaching(const CgRegisterUse* u, int x, CgInstr*& earlier) {
+  earlier = nullptr;
+  const std::vector<CgInstr*>& tree = u->runEarliest;
+  if (!tree[1] || tree[1]->number > x) {
+    earlier = tree[1];
+    return nullptr;
+  }
+  size_t i = 1;
+  while (i < u->runLeaves) {
+    CgInstr* left = tree[2 * i];
+    if (left && left->number <= x) {
+      i = 2 * i;
+    } else {
+      earlier = earlier_of(earlier, left);
+      i = 2 * i + 1;
+    }
+  }
+  return u->runOrder[i - u->runLeaves];
+}
+
 void make_runs(CgRegisterUse* u) {
   u->chunks.clear();
   CgRangeChunk* before = nullptr;
@@ -308,6 +359,7 @@ void make_runs(CgRegisterUse* u) {
     before = c.get();
     u->chunks.push_back(std::move(c));
   }
+  build_run_tree(u);
 }
 
 // x has just been placed after `prev` (at the list's head for none).
@@ -327,7 +379,10 @@ void join_run(CgRegisterUse* u, CgLiveRange* x, CgLiveRange* prev) {
   x->chunk = c;
   ++c->count;
   widen(c, x);
-  if (c->count <= 2 * kRunLength) return;
+  if (c->count <= 2 * kRunLength) {
+    note_run_earliest(u, c);
+    return;
+  }
   auto rest = std::make_unique<CgRangeChunk>();
   const int total = c->count;
   CgLiveRange* tail = c->tail;
@@ -337,6 +392,7 @@ void join_run(CgRegisterUse* u, CgLiveRange* x, CgLiveRange* prev) {
   rest->next = c->next;
   c->next = rest.get();
   u->chunks.push_back(std::move(rest));
+  build_run_tree(u);
 }
 
 // Whether some range of the run may take from..to (before and after being
@@ -447,9 +503,23 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
       r = prev->next;
       return true;
     };
+    // From the list's head, the runs before the first that has a range
+    // beginning at or before from..to's end or the instructions next to it
+    // are passed at once: none of theirs meets it or lies next to it.
+    auto from_head = [&](CgLiveRange*& r, CgLiveRange*& prev, CgInstr*& earliest, int reach) {
+      if (!runs || r != u->ranges) return;
+      CgRangeChunk* c = first_run_reaching(u, reach, earliest);
+      prev = c ? (c->index > 0 ? u->runOrder[size_t(c->index - 1)]->tail : nullptr) : u->runOrder.back()->tail;
+      r = c ? c->head : nullptr;
+    };
+    int reach = t;
+    if (after) reach = std::max(reach, after->number);
+    if (before) reach = std::max(reach, before->number);
     CgLiveRange* prev = startPrev;
     CgInstr* earliest = startAbove;
-    for (CgLiveRange* r = start; r;) {
+    CgLiveRange* r = start;
+    from_head(r, prev, earliest, reach);
+    for (; r;) {
       if (passed(r, prev, earliest, false)) continue;
       if (takes(r, from, to)) {
         taken = r;
@@ -464,7 +534,9 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
     if (!taken) {
       prev = startPrev;
       earliest = startAbove;
-      for (CgLiveRange* r = prev ? prev->next : u->ranges; r && r->first->number > f;) {
+      r = prev ? prev->next : u->ranges;
+      from_head(r, prev, earliest, f);
+      for (; r && r->first->number > f;) {
         if (passed(r, prev, earliest, true)) continue;
         prev = r;
         earliest = lower(earliest, r->first);
@@ -474,8 +546,12 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
     }
   }
   if (!u->chunks.empty()) {
-    if (placed) join_run(u, taken, takenPrev);
-    else widen(taken->chunk, taken);
+    if (placed) {
+      join_run(u, taken, takenPrev);
+    } else {
+      widen(taken->chunk, taken);
+      note_run_earliest(u, taken->chunk);
+    }
   }
   // The list's last range and what lies before it.
   if (!oldTail) {

@@ -433,6 +433,7 @@ struct CgRangeChunk {
   CgInstr* minLast = nullptr;
   CgInstr* maxLast = nullptr;
   CgRangeChunk* next = nullptr;
+  int index = 0;  // in the list's order
 };
 struct CgInterference {
   CgRegisterUse* use;
@@ -466,6 +467,13 @@ struct CgRegisterUse {
   // The runs of the list, made when a search first meets a long list and
   // kept as ranges join it (the list grows only through record_register_use).
   std::vector<std::unique_ptr<CgRangeChunk>> chunks;
+  // The runs in the list's order, and over them a tree of the earliest
+  // first instruction of each half, so that a search from the list's head
+  // finds the first run that may take a range without passing the runs
+  // before it one by one.
+  std::vector<CgRangeChunk*> runOrder;
+  std::vector<CgInstr*> runEarliest;
+  size_t runLeaves = 0;
 };
 // `known`, when the caller has it, is the register's record in the list,
 // which then need not be searched.

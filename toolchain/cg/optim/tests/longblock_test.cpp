@@ -11,6 +11,7 @@
 //   pair of records and every pair of ranges does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <random>
 
@@ -145,7 +146,7 @@ TEST_F(Ranges, AreKeptAsASearchOfTheWholeListKeepsThem) {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   const int n = int(at.size());
-  for (int shape = 0; shape < 6; ++shape) {
+  for (int shape = 0; shape < 7; ++shape) {
     CgRegisterUse* u = new_register_use(f.cx, reg::A);
     ModelList model;
     int point = n - 1;  // a walk's place, moving up
@@ -173,6 +174,9 @@ TEST_F(Ranges, AreKeptAsASearchOfTheWholeListKeepsThem) {
           from = point - pick(2);
           to = point + pick(3);
           break;
+        case 6:  // single instructions anywhere: many lie next to one another
+          from = to = pick(n);
+          break;
         default:  // anywhere, sharing ends and lying next to others
           from = pick(n);
           to = std::min(n - 1, from + pick(shape == 3 ? 4 : 40));
@@ -186,6 +190,31 @@ TEST_F(Ranges, AreKeptAsASearchOfTheWholeListKeepsThem) {
         ASSERT_EQ(text_of(u), text_of(model)) << "shape " << shape << " range " << k;
       }
     }
+  }
+}
+
+// A long list of single instructions two apart, made in a shuffled order so
+// that most ranges are searched for; then each gap's neighbour before or
+// after it joins the one next to it, wherever that stands in the list.
+TEST_F(Ranges, JoinTheRangeNextToThemInALongList) {
+  std::mt19937 rng(3);
+  const int n = int(at.size());
+  for (int side = 0; side < 2; ++side) {
+    CgRegisterUse* u = new_register_use(f.cx, reg::A);
+    ModelList model;
+    std::vector<int> points, joining;
+    for (int p = 0; p + 2 < n; p += 3) {
+      points.push_back(p);
+      joining.push_back(side == 0 ? p + 2 : p + 1);  // next to p + 3, or to p
+    }
+    std::shuffle(points.begin(), points.end(), rng);
+    std::shuffle(joining.begin(), joining.end(), rng);
+    for (const std::vector<int>* list : {&points, &joining})
+      for (int p : *list) {
+        record_register_use(f.cx, reg::A, at[size_t(p)], at[size_t(p)], 1, 0, nullptr, u);
+        model.add(at[size_t(p)], at[size_t(p)]);
+      }
+    ASSERT_EQ(text_of(u), text_of(model)) << "side " << side;
   }
 }
 
