@@ -92,13 +92,21 @@ void CoreDebuggerState::downloadIceEvents() { Debugger::instance().downloadIceEv
 
 namespace {
 
-bool onUiThread() { return !uiToolkit() || uiToolkit()->isUiThread(); }
+bool onUiThread() { return onUiThreadNow(); }
 
 // Runs the work on the user-interface thread: at once there, else later.
 void onUi(std::function<void()> work) {
     if (onUiThread()) work();
     else uiToolkit()->callAfter(std::move(work));
 }
+
+// A question about the frame's windows (the active document, the caret, an
+// editor's lines) has its answer only on the user-interface thread. Asked
+// from another thread it is reported and left unanswered, and the caller
+// goes on as without a window: sending it over and waiting would hang
+// whenever the window thread itself waits for the asking thread (the end
+// of a session waits for its step worker).
+bool answerable(const char* question) { return checkUiThread(question); }
 
 IDEView* activeSourceView(MainFrame& frame) {
     IView* view = frame.getActiveView();
@@ -133,23 +141,28 @@ bool MainFrameDebuggerListener::showDisassemblyAt(uint32_t address, bool post) {
 }
 
 bool MainFrameDebuggerListener::onSessionChanged(bool started) {
-    MainFrame* frame = mainFrame();
-    if (!frame) return false;
+    if (!mainFrame()) return false;
+    onUi([started] {
+        if (MainFrame* frame = mainFrame()) showSessionChange(*frame, started);
+    });
+    return true;
+}
+
+void MainFrameDebuggerListener::showSessionChange(MainFrame& frame, bool started) {
     WaitCursor wait;
     if (started) {
-        frame->showControlBar(TOOLBAR_DEBUG, true);
-        frame->showControlBar(TOOLBAR_DEBUG_WINDOWS, true);
-        frame->getWorkspaceManager()->saveAppDockBars(true);
+        frame.showControlBar(TOOLBAR_DEBUG, true);
+        frame.showControlBar(TOOLBAR_DEBUG_WINDOWS, true);
+        frame.getWorkspaceManager()->saveAppDockBars(true);
         debugBarManager()->createDebugBars(false);
-        frame->updateAllViews(103, nullptr, false);
+        frame.updateAllViews(103, nullptr, false);
     } else {
-        frame->getWorkspaceManager()->loadAppDockBars(true);
-        frame->showControlBar(TOOLBAR_DEBUG, false);
-        frame->showControlBar(TOOLBAR_DEBUG_WINDOWS, false);
+        frame.getWorkspaceManager()->loadAppDockBars(true);
+        frame.showControlBar(TOOLBAR_DEBUG, false);
+        frame.showControlBar(TOOLBAR_DEBUG_WINDOWS, false);
         // No session, no run state.
         setDebugStatePane(std::string(), true);
     }
-    return true;
 }
 
 bool MainFrameDebuggerListener::showStatusText(const std::string& text, bool post) {
@@ -160,7 +173,7 @@ bool MainFrameDebuggerListener::showStatusText(const std::string& text, bool pos
 
 bool MainFrameDebuggerListener::saveAllDocuments() {
     MainFrame* frame = mainFrame();
-    if (!frame) return false;
+    if (!frame || !answerable("saving the documents")) return false;
     WaitCursor wait;
     frame->saveModifiedSources();
     return true;
@@ -195,7 +208,7 @@ bool MainFrameDebuggerListener::postResetCommand() {
 
 bool MainFrameDebuggerListener::openSourceFile(const std::string& path) {
     MainFrame* frame = mainFrame();
-    if (!frame) return false;
+    if (!frame || !answerable("opening a source window")) return false;
     if (frame->findOpenView(path)) return true;
     documentHost()->openDocumentFile(path);
     return frame->findOpenView(path) != nullptr;
@@ -203,7 +216,8 @@ bool MainFrameDebuggerListener::openSourceFile(const std::string& path) {
 
 bool MainFrameDebuggerListener::getActiveDocumentPath(std::string& path) {
     MainFrame* frame = mainFrame();
-    IDocument* document = frame ? frame->getActiveDocument() : nullptr;
+    if (!frame || !answerable("the active document")) return false;
+    IDocument* document = frame->getActiveDocument();
     if (!document) return false;
     path = document->getPathName();
     return true;
@@ -211,7 +225,7 @@ bool MainFrameDebuggerListener::getActiveDocumentPath(std::string& path) {
 
 bool MainFrameDebuggerListener::activateSourceFile(const std::string& path) {
     MainFrame* frame = mainFrame();
-    if (!frame) return false;
+    if (!frame || !answerable("bringing a source window forward")) return false;
     const bool disassemblyFocused = frame->isDisassemblyFocused();
     if (!openSourceFile(path)) return false;
     IView* view = frame->findOpenView(path);
@@ -224,7 +238,8 @@ bool MainFrameDebuggerListener::activateSourceFile(const std::string& path) {
 
 bool MainFrameDebuggerListener::getActiveLine(uint32_t& line) {
     MainFrame* frame = mainFrame();
-    IDEView* view = frame ? activeSourceView(*frame) : nullptr;
+    if (!frame || !answerable("the caret's line")) return false;
+    IDEView* view = activeSourceView(*frame);
     if (!view) return false;
     const EditHostCtrl& ctrl = view->getEditHostCtrl();
     line = static_cast<uint32_t>(ctrl.lineFromPosition(ctrl.getCurrentPos()) + 1);
@@ -233,7 +248,8 @@ bool MainFrameDebuggerListener::getActiveLine(uint32_t& line) {
 
 bool MainFrameDebuggerListener::gotoLine(uint32_t line) {
     MainFrame* frame = mainFrame();
-    IDEView* view = frame ? activeSourceView(*frame) : nullptr;
+    if (!frame || !answerable("moving the caret")) return false;
+    IDEView* view = activeSourceView(*frame);
     if (!view) return false;
     view->gotoLine(static_cast<int>(line), false);
     return true;
@@ -242,8 +258,15 @@ bool MainFrameDebuggerListener::gotoLine(uint32_t line) {
 bool MainFrameDebuggerListener::updateDebugViews(bool post) {
     MainFrame* frame = mainFrame();
     if (!frame) return false;
+    // From another thread (a step's worker as the target starts running)
+    // the update goes to the frame's queue; the wait cursor belongs to the
+    // window thread and is shown only there.
+    if (post || !onUiThread()) {
+        frame->updateAllViews(100, stopAddressHint(), true);
+        return true;
+    }
     WaitCursor wait;
-    frame->updateAllViews(100, stopAddressHint(), post || !onUiThread());
+    frame->updateAllViews(100, stopAddressHint(), false);
     return true;
 }
 
@@ -306,7 +329,7 @@ bool MainFrameDebuggerListener::isMainWindowAvailable(bool& available) {
 
 bool MainFrameDebuggerListener::isFileModified(bool& modified, std::vector<std::string>& paths) {
     MainFrame* frame = mainFrame();
-    if (!frame) {
+    if (!frame || !answerable("the modified documents")) {
         paths.clear();
         return false;
     }
@@ -323,7 +346,8 @@ bool MainFrameDebuggerListener::setDebugMode(bool on) {
 
 bool MainFrameDebuggerListener::queryEditorLine(const std::string& path, int& count) {
     MainFrame* frame = mainFrame();
-    IView* view = frame ? frame->findOpenView(path) : nullptr;
+    if (!frame || !answerable("an editor's lines")) return false;
+    IView* view = frame->findOpenView(path);
     IDEView* source = view ? view->sourceView() : nullptr;
     if (!source) return false;
     count = static_cast<int>(source->getEditHostCtrl().getLineCount());
@@ -382,9 +406,10 @@ bool MainFrameDebuggerListener::runCommandText(const std::string& line) {
 }
 
 bool MainFrameDebuggerListener::saveWorkspace() {
-    MainFrame* frame = mainFrame();
-    if (!frame) return false;
-    frame->updateAllDependencies();
+    if (!mainFrame()) return false;
+    onUi([] {
+        if (MainFrame* frame = mainFrame()) frame->updateAllDependencies();
+    });
     return true;
 }
 

@@ -21,6 +21,8 @@
 #include "guilistener.h"
 #include "uiseams.h"
 
+class MainFrame;
+
 class CoreDebuggerState : public IDebuggerState {
 public:
     bool isSessionActive() override;
@@ -77,6 +79,11 @@ public:
     bool exitApplication() override;
     bool runCommandText(const std::string& line) override;
     bool saveWorkspace() override;
+
+private:
+    // The tool bars, the docking layout and the views switched with the
+    // session, on the user-interface thread.
+    static void showSessionChange(MainFrame& frame, bool started);
 };
 
 // The start-up's pieces of the debugger: the debugger parts, the trace and

@@ -21,6 +21,7 @@
 #include "xoutputbroker.h"
 #include "xpromptrouter.h"
 #include "xttargetregistry.h"
+#include "xupath.h"
 #include "xustring.h"
 
 std::atomic<bool> closingInProgress{false};
@@ -272,6 +273,8 @@ void MainFrame::post(FrameMessage message) { m_messages.push(std::move(message))
 void MainFrame::dispatchPending() { m_messages.flush(); }
 
 void MainFrame::handleMessage(FrameMessage& m) {
+    // Every message reaches windows; another thread posts it instead.
+    if (!checkUiThread("a main frame message")) return;
     switch (m.id) {
         case FM_REBUILD_QUESTION: onRebuildQuestion(m.param); break;
         case FM_TOOLBAR_COMBO_UPDATE: fillConfigurationCombo(); break;
@@ -342,11 +345,29 @@ void MainFrame::onConfigurationListChanged() { fillConfigurationCombo(); }
 void MainFrame::onRunNewProjectWizard(XIProject* project) {
     if (!project) return;
     CoreRef core;
-    if (!runNewProjectWizard(project)) {
-        core->getProjectRegistry()->abortPendingProject(project);
+    XProjectRegistry* projects = core->getProjectRegistry();
+    bool finished = runNewProjectWizard(project);
+    if (finished) {
+        // The new project replaces the open one now; a user who keeps the
+        // open one (the debugger's question, the project's unsaved changes)
+        // has no new project either.
+        const std::string active = projects->getActiveProjectPath();
+        if (!active.empty() && !XuPath::isSameFile(active, project->getPathName())) {
+            closeProject(false);
+            finished = projects->getActiveProjectPath().empty();
+        }
+    }
+    if (!finished) {
+        projects->abortPendingProject(project);
+        dropPendingCreation();
         return;
     }
-    core->getProjectRegistry()->finishPendingProject(project);
+    m_creation = ProjectCreation();
+    // The new project's folder is the current one, as its creation made it
+    // (closing the old project went back to the old one's).
+    const std::string folder = XuPath::directoryOf(project->getPathName());
+    projects->finishPendingProject(project);
+    if (!folder.empty()) XuPath::changeDirectory(folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -459,6 +459,15 @@ private:
     std::unique_ptr<MainFrameDebugToolRegistryListener> m_debugToolListener;
     std::unique_ptr<MainFrameProjectCreationExtender> m_creationExtender;
     std::unique_ptr<MainFrameProjectListener> m_projectListener;
+    // A new project waiting for its wizard: the folders its creation made
+    // (the outermost of them; empty when its folder was there) and the
+    // current folder before, for a Cancel that leaves nothing behind.
+    struct ProjectCreation {
+        std::string madeFolder;
+        std::string previousFolder;
+    };
+    ProjectCreation m_creation;
+    void dropPendingCreation();
     std::deque<std::string> m_recentProjects;
     std::deque<std::string> m_recentFiles;
     UiQueue<FrameMessage> m_messages;

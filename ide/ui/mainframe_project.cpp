@@ -4,6 +4,7 @@
 #include "mainframe.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "composer.h"
 #include "dialogs.h"
@@ -12,6 +13,7 @@
 #include "uiproject.h"
 #include "uiseams.h"
 #include "workspacebar.h"
+#include "xmlpersister.h"
 #include "xappoptions.h"
 #include "xcoreconfig.h"
 #include "xdebugtoolregistry.h"
@@ -29,6 +31,27 @@ bool stateActive(const char* name) {
     const bool on = states->isStateActive(name);
     XuSingleton<XStateRegistry>::release();
     return on;
+}
+
+// The project file a path names: the project's extension added when it has
+// none, as the project's creation adds it.
+std::string withProjectExtension(std::string path) {
+    XuPath::toSlashes(path);
+    if (XuPath::extensionOf(XuPath::fileNameOf(path, true, true)).empty()) path += XmlProjectPersister::FILE_EXTENSION;
+    return path;
+}
+
+// The outermost folder of an absolute path that is not there yet; "" when
+// the whole path is.
+std::string outermostMissingFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path missing;
+    for (std::filesystem::path at = std::filesystem::path(folder).lexically_normal();
+         !at.empty() && at.is_absolute() && !std::filesystem::exists(at, ec); at = at.parent_path()) {
+        missing = at;
+        if (at == at.parent_path()) break;
+    }
+    return missing.string();
 }
 
 }  // namespace
@@ -91,11 +114,33 @@ bool MainFrame::createProject(const std::string& path, const ProjectCreationData
     }
     WaitCursor wait;
     CoreRef core;
-    if (!core->getProjectRegistry()->getActiveProjectPath().empty()) closeProject(false);
+    XProjectRegistry* projects = core->getProjectRegistry();
+    // The open project stays open until the new one is finished: Cancel in
+    // the wizard keeps it as it was. Only a project made over the open one's
+    // own file (whose files are gone already) closes it now.
+    const std::string active = projects->getActiveProjectPath();
+    if (!active.empty() && XuPath::isSameFile(active, withProjectExtension(path))) closeProject(false);
+    m_creation = ProjectCreation{outermostMissingFolder(XuPath::directoryOf(withProjectExtension(path))),
+                                 XuPath::currentDirectory()};
     ProjectParams params(data.parameter1, data.parameter2);
     // An existing file was asked about above (or is replaced while commands
     // run); the frame's extender then runs the wizard on the parked project.
-    return core->getProjectRegistry()->createProject(path, data.type, data.option1, true, true, &params);
+    if (!projects->createProject(path, data.type, data.option1, true, true, &params)) {
+        dropPendingCreation();
+        return false;
+    }
+    return true;
+}
+
+void MainFrame::dropPendingCreation() {
+    // Everything below a folder that was not there before is the
+    // creation's own.
+    if (!m_creation.madeFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_creation.madeFolder, ec);
+    }
+    if (!m_creation.previousFolder.empty()) XuPath::changeDirectory(m_creation.previousFolder);
+    m_creation = ProjectCreation();
 }
 
 bool MainFrame::runNewProjectWizard(XIProject* project) {

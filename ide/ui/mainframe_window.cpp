@@ -170,6 +170,7 @@ void MainFrame::updateAllViews(int hint, void* data, bool post) {
         this->post(std::move(m));
         return;
     }
+    if (!checkUiThread("updating the views")) return;
     for (IDocument* document : documentHost()->documents()) document->updateAllViews(hint, data);
 }
 
@@ -194,6 +195,7 @@ void MainFrame::openSourceLocation(const std::string& path, bool post) {
         this->post(FrameMessage{FM_OPEN_SOURCE_LOCATION, 0, path});
         return;
     }
+    if (!checkUiThread("opening the stop's source")) return;
     const bool disassemblyFocused = isDisassemblyFocused();
     IView* view = findOpenView(path);
     IDocument* document = view ? nullptr : documentHost()->openDocumentFile(path);
@@ -228,6 +230,7 @@ void MainFrame::refreshDebugWindows(unsigned long address, bool post) {
         this->post(std::move(m));
         return;
     }
+    if (!checkUiThread("showing the disassembly")) return;
     IDebugBarManager* bars = debugBarManager();
     if (!bars->isBarVisible("Disassembly")) {
         bars->showDisassembly(false);

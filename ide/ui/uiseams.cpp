@@ -3,6 +3,10 @@
 
 #include "uitoolkit.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
 namespace {
 
 IDebuggerState g_noDebugger;
@@ -69,9 +73,45 @@ int DialogMakers::run(int command, MainFrame& frame, DialogAnswer& answer) {
 UiToolkit* uiToolkit() { return g_toolkit; }
 void setUiToolkit(UiToolkit* toolkit) { g_toolkit = toolkit; }
 
+namespace {
+
+// The checked builds stop at a window call off the user-interface thread.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kStopOnUiThreadFault = true;
+#else
+constexpr bool kStopOnUiThreadFault = false;
+#endif
+
+std::mutex g_faultMutex;
+std::function<void(const char*)> g_faultHandler;
+
+}  // namespace
+
+bool onUiThreadNow() { return !g_toolkit || g_toolkit->isUiThread(); }
+
+bool checkUiThread(const char* where) {
+    if (onUiThreadNow()) return true;
+    std::fprintf(stderr, "velmora: %s called off the user-interface thread\n", where ? where : "a window call");
+    std::function<void(const char*)> handler;
+    {
+        std::lock_guard<std::mutex> lock(g_faultMutex);
+        handler = g_faultHandler;
+    }
+    if (handler) handler(where);
+    else if (kStopOnUiThreadFault) std::abort();
+    return false;
+}
+
+void setUiThreadFaultHandler(std::function<void(const char* where)> handler) {
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_faultHandler = std::move(handler);
+}
+
 WaitCursor::WaitCursor() {
-    if (g_toolkit) g_toolkit->beginWaitCursor();
+    if (!g_toolkit || !checkUiThread("WaitCursor")) return;
+    g_toolkit->beginWaitCursor();
+    m_shown = true;
 }
 WaitCursor::~WaitCursor() {
-    if (g_toolkit) g_toolkit->endWaitCursor();
+    if (m_shown && g_toolkit) g_toolkit->endWaitCursor();
 }

@@ -69,13 +69,32 @@ public:
 UiToolkit* uiToolkit();
 void setUiToolkit(UiToolkit* toolkit);
 
-// The wait cursor for a scope.
+// Windows belong to the user-interface thread. A window call from another
+// thread is a fault of its caller; the entry points of the view layer
+// (the debugger's way to the frame, the frame's messages, the wait cursor)
+// say so here. False, with a line on the standard error naming where, when
+// the caller is on another thread; in the checked builds (assertions on, or
+// a sanitizer) the process then stops, so that a test meets the fault
+// rather than a user's session. True without a toolkit.
+bool checkUiThread(const char* where);
+// The result of checkUiThread without its report.
+bool onUiThreadNow();
+// Called instead of stopping the process (tests of the check); null
+// restores the stop of the checked builds.
+void setUiThreadFaultHandler(std::function<void(const char* where)> handler);
+
+// The wait cursor for a scope, on the user-interface thread. Made on any
+// other thread it reports the fault and shows nothing: the cursor is the
+// window library's, which only that thread may touch.
 class WaitCursor {
 public:
     WaitCursor();
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown = false;
 };
 
 // A queue of requests that any thread may push and the user-interface

@@ -53,6 +53,22 @@ bool DebugWindowsListener::refreshDebugWindows(int) {
 
 bool DebugWindowsListener::onSessionChanged(bool started) {
     if (!m_manager.hasMainWindow()) return false;
+    const bool here = onUiThread ? onUiThread() : toolkitUiThread();
+    if (!here) {
+        // The bars are windows: a session switched from another thread is
+        // switched on the user-interface thread, before the frame's part,
+        // which its listener queues after this.
+        DebugWindowsListener* self = this;
+        auto work = [self, started] { self->switchBars(started); };
+        if (runOnUi) runOnUi(work);
+        else toolkitRunOnUi(work);
+        return false;
+    }
+    switchBars(started);
+    return false;
+}
+
+void DebugWindowsListener::switchBars(bool started) {
     if (started) {
         // The frame saves the editing layout first; the debugging layout
         // comes back once it has.
@@ -65,7 +81,6 @@ bool DebugWindowsListener::onSessionChanged(bool started) {
     } else {
         m_manager.onDebugEnd();
     }
-    return false;
 }
 
 bool DebugWindowsListener::onBreakpointsChanged() {

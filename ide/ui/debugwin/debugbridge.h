@@ -53,6 +53,8 @@ public:
     std::function<void(std::function<void()>)> runOnUi;
 
 private:
+    void switchBars(bool started);
+
     DebugBarManager& m_manager;
 };
 

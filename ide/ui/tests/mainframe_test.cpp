@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "buildrun.h"
 #include "framedebugger.h"
@@ -316,5 +318,66 @@ TEST_F(MainFrameTest, TheRunStatePaneIsEmptyOnceTheSessionEnded) {
     listener.onSessionChanged(false);
     ui.toolkit.runPending();
     EXPECT_EQ(view.status.panes[pane], "");
+    setDebuggerState(nullptr);
+}
+
+// The debugger calls the frame's listener from its own threads (a step's
+// worker as the target starts running). What reaches a window from there
+// goes through the frame's queue, the wait cursor is shown only on the
+// window thread, and a question about the windows is left unanswered; the
+// check of the view layer names each call that reached a window from the
+// wrong thread, and here none does but the ones made for it.
+TEST_F(MainFrameTest, ListenerCallsFromAWorkerThreadReachNoWindow) {
+    SessionState session;
+    setDebuggerState(&session);
+    std::mutex mutex;
+    std::vector<std::string> faults;
+    setUiThreadFaultHandler([&](const char* where) {
+        std::lock_guard<std::mutex> lock(mutex);
+        faults.push_back(where);
+    });
+    const int pane = frame->getStatusBar()->paneIndex(STATUS_DEBUG_STATE);
+    setDebugStatePane("STOP", true);
+    ui.toolkit.runPending();
+    MainFrameDebuggerListener listener;
+    int waitsSeen = -1;
+    bool answered = true;
+    std::thread worker([&] {
+        listener.updateDebugViews(false);
+        listener.updateDebugViews(true);
+        listener.onSessionChanged(false);
+        listener.saveWorkspace();
+        waitsSeen = ui.toolkit.waits;
+        uint32_t line = 0;
+        answered = listener.getActiveLine(line);
+    });
+    worker.join();
+    EXPECT_EQ(waitsSeen, 0);
+    EXPECT_FALSE(answered);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+        EXPECT_EQ(faults[0], "the caret's line");
+    }
+    // The session's end is shown once the window thread gets to it.
+    EXPECT_EQ(view.status.panes[pane], "STOP");
+    ui.toolkit.runPending();
+    EXPECT_EQ(view.status.panes[pane], "");
+    EXPECT_EQ(ui.toolkit.waits, 0);
+
+    // A wait cursor made off the window thread shows nothing and is named.
+    std::thread cursor([&] {
+        WaitCursor wait;
+        waitsSeen = ui.toolkit.waits;
+    });
+    cursor.join();
+    EXPECT_EQ(waitsSeen, 0);
+    EXPECT_EQ(faults.back(), "WaitCursor");
+    {
+        WaitCursor wait;
+        EXPECT_EQ(ui.toolkit.waits, 1);
+    }
+    EXPECT_EQ(ui.toolkit.waits, 0);
+    setUiThreadFaultHandler(nullptr);
     setDebuggerState(nullptr);
 }

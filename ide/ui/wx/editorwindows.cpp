@@ -8,6 +8,7 @@
 #include <wx/stc/stc.h>
 
 #include <algorithm>
+#include <set>
 
 #include "commandids.h"
 #include "edithostlibrary.h"
@@ -266,6 +267,7 @@ SourceView::SourceView(SourceDocument* document, wxAuiMDIParentFrame* parent) : 
 }
 
 SourceView::~SourceView() {
+    unhookControl();
     if (m_frame) {
         m_frame->forgetView();
         m_frame = nullptr;
@@ -288,6 +290,7 @@ bool SourceView::create() {
 }
 
 void SourceView::frameGone() {
+    unhookControl();
     forgetPanes();
     m_presenter.onDestroy();
     m_endpoint.reset();
@@ -315,29 +318,57 @@ IEditHostEndpoint* SourceView::createControl() {
                            [this](wxWindow* pane) { paneGone(pane); });
     m_frame->Layout();
     window->Bind(wxEVT_KEY_DOWN, &SourceView::onKeyDown, this);
-    window->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
-        wxWindow* w = this->control();
-        IdeEditController* controller = m_presenter.controller();
-        if (!w || !controller) return;
-        wxPoint screen = e.GetPosition();
-        if (screen == wxDefaultPosition) screen = w->ClientToScreen(wxPoint(0, 0));
-        const wxPoint client = w->ScreenToClient(screen);
-        controller->showContextMenu(client.x, client.y, screen.x, screen.y);
-    });
-    window->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
-        e.Skip();
-        if (m_endpoint) m_presenter.onSetFocus();
-    });
-    window->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        e.Skip();
-        if (m_endpoint) m_presenter.onKillFocus();
-    });
+    window->Bind(wxEVT_CONTEXT_MENU, &SourceView::onContextMenu, this);
+    window->Bind(wxEVT_SET_FOCUS, &SourceView::onFocusIn, this);
+    window->Bind(wxEVT_KILL_FOCUS, &SourceView::onFocusOut, this);
+    liveSourceViews().insert(this);
     return m_endpoint.get();
+}
+
+std::set<const SourceView*>& SourceView::liveSourceViews() {
+    static std::set<const SourceView*> views;
+    return views;
+}
+
+// The control outlives the view by a little: its window goes with the
+// frame, which the window library destroys later, and a window manager
+// takes the keyboard from it on the way (a focus-out). The view's handlers
+// leave the control before the view or its presenter's control goes, and
+// the control's reports are taken only while the view is there.
+void SourceView::unhookControl() {
+    liveSourceViews().erase(this);
+    for (const auto& pane : m_paneEndpoints) pane->window()->Unbind(wxEVT_KEY_DOWN, &SourceView::onPaneKeyDown, this);
+    wxWindow* window = control();
+    if (!window) return;
+    window->Unbind(wxEVT_KEY_DOWN, &SourceView::onKeyDown, this);
+    window->Unbind(wxEVT_CONTEXT_MENU, &SourceView::onContextMenu, this);
+    window->Unbind(wxEVT_SET_FOCUS, &SourceView::onFocusIn, this);
+    window->Unbind(wxEVT_KILL_FOCUS, &SourceView::onFocusOut, this);
+}
+
+void SourceView::onContextMenu(wxContextMenuEvent& e) {
+    wxWindow* w = control();
+    IdeEditController* controller = m_presenter.controller();
+    if (!w || !controller) return;
+    wxPoint screen = e.GetPosition();
+    if (screen == wxDefaultPosition) screen = w->ClientToScreen(wxPoint(0, 0));
+    const wxPoint client = w->ScreenToClient(screen);
+    controller->showContextMenu(client.x, client.y, screen.x, screen.y);
+}
+
+void SourceView::onFocusIn(wxFocusEvent& e) {
+    e.Skip();
+    if (m_endpoint) m_presenter.onSetFocus();
+}
+
+void SourceView::onFocusOut(wxFocusEvent& e) {
+    e.Skip();
+    if (m_endpoint) m_presenter.onKillFocus();
 }
 
 void SourceView::onControlReport(void* context, const EditHostNotification* n) {
     auto* self = static_cast<SourceView*>(context);
-    if (!self || !n || !self->m_endpoint) return;
+    if (!self || !n || !liveSourceViews().count(self) || !self->m_endpoint) return;
     if (n->kind == EDITHOST_COMMAND) self->m_presenter.onIndexReport(n->code, n->text ? n->text : "");
     else self->m_presenter.onNotify(*n);
 }
@@ -365,11 +396,16 @@ wxWindow* SourceView::makePane(wxWindow* parent) {
     pane->send(kSetFirstVisibleLine, static_cast<uintptr_t>(first.getFirstVisibleLine()), 0);
     document->presenter().addPane(pane.get());
     wxWindow* window = endpoint->window();
-    EditHostCtrl* keys = pane.get();
-    window->Bind(wxEVT_KEY_DOWN, [this, keys](wxKeyEvent& e) { handleKey(*keys, e); });
+    window->Bind(wxEVT_KEY_DOWN, &SourceView::onPaneKeyDown, this);
     m_paneEndpoints.push_back(std::move(endpoint));
     m_paneControls.push_back(std::move(pane));
     return window;
+}
+
+void SourceView::onPaneKeyDown(wxKeyEvent& event) {
+    for (std::size_t i = 0; i < m_paneEndpoints.size(); ++i)
+        if (m_paneEndpoints[i]->window() == event.GetEventObject()) return handleKey(*m_paneControls[i], event);
+    event.Skip();
 }
 
 void SourceView::paneGone(wxWindow* window) {

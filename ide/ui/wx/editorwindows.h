@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,15 @@ public:
 
 private:
     static void onControlReport(void* context, const EditHostNotification* notification);
+    // The views whose control still reports to them.
+    static std::set<const SourceView*>& liveSourceViews();
+    // The view's handlers taken off its control.
+    void unhookControl();
     void onKeyDown(wxKeyEvent& event);
+    void onContextMenu(wxContextMenuEvent& event);
+    void onFocusIn(wxFocusEvent& event);
+    void onFocusOut(wxFocusEvent& event);
+    void onPaneKeyDown(wxKeyEvent& event);
     void handleKey(EditHostCtrl& target, wxKeyEvent& event);
     wxWindow* makePane(wxWindow* parent);
     void paneGone(wxWindow* pane);

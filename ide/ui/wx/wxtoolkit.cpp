@@ -274,11 +274,15 @@ std::unique_ptr<IProgressView> WxToolkit::createProgressView(ProgressDlg& dialog
     return std::make_unique<Owner>(window);
 }
 
+// The busy cursor is the window library's: only the user-interface thread
+// counts it (the editor's wait cursors come here directly).
 void WxToolkit::beginWaitCursor() {
+    if (!checkUiThread("the busy cursor")) return;
     if (m_waits++ == 0) wxBeginBusyCursor();
 }
 
 void WxToolkit::endWaitCursor() {
+    if (!checkUiThread("the busy cursor")) return;
     if (m_waits > 0 && --m_waits == 0) wxEndBusyCursor();
 }
 
