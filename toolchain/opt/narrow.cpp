@@ -252,8 +252,15 @@ class Narrowing {
       // on bytes always beat the run-time call a wider one takes, and so
       // does a byte's product (one MLT) the wider one's call.
       const bool arithmetic = c == nk::ADD || c == nk::SUB;
-      if (width == 8 && arithmetic && !(is_byte(n->child[0]) && is_byte(n->child[1])))
-        return as_int(n, width, isSigned);
+      if (width == 8 && arithmetic && !(is_byte(n->child[0]) && is_byte(n->child[1]))) {
+        // Operands of 16 bits at most still add at 16 bits, where the
+        // wider sum would widen them first.
+        if (s.width <= 16 || !fits(n->child[0], 16) || !fits(n->child[1], 16)) return as_int(n, width, isSigned);
+        IrNode* a = narrow_to(n->child[0], 16, isSigned, did, depth + 1);
+        IrNode* b = narrow_to(n->child[1], 16, isSigned, did, depth + 1);
+        *did = true;
+        return as_int(b_.binary(c, a, b), width, isSigned);
+      }
       IrNode* a = narrow_to(n->child[0], width, isSigned, did, depth + 1);
       IrNode* b = narrow_to(n->child[1], width, isSigned, did, depth + 1);
       *did = true;
@@ -313,19 +320,22 @@ class Narrowing {
     return as_int(n, width, isSigned);
   }
 
-  // A constant, a byte, a byte widened, or bytes combined by the operations
-  // that narrow.
-  static bool is_byte(const IrNode* n, int depth = 0) {
+  // A constant, a value of `bits` or fewer, one widened, a value whose
+  // bits above those are known zeros, or such values combined by the
+  // operations that narrow.
+  bool fits(const IrNode* n, int bits, int depth = 0) {
     if (!n || depth > kMaxDepth) return false;
     if (constant_of(n)) return true;
+    if (const Ext e = ext_of(n); !e.sign && e.width <= bits) return true;
     if (low_bits_only(n->nodeClass) && n->operandCount == 2)
-      return is_byte(n->child[0], depth + 1) && is_byte(n->child[1], depth + 1);
+      return fits(n->child[0], bits, depth + 1) && fits(n->child[1], bits, depth + 1);
     if ((n->nodeClass == nk::NEGATE || n->nodeClass == nk::COMP) && n->operandCount == 1)
-      return is_byte(n->child[0], depth + 1);
+      return fits(n->child[0], bits, depth + 1);
     const IrNode* x = n->nodeClass == nk::CONVERT ? n->child[0] : n;
     const Scalar s = value_scalar(x);
-    return is_int(s) && s.width <= 8;
+    return is_int(s) && s.width <= bits;
   }
+  bool is_byte(const IrNode* n) { return fits(n, 8); }
 
   // CONVERT(T, e) with e an operation wider than T.
   IrNode* narrow_conversion(IrNode* n) {

@@ -210,6 +210,12 @@ const Case kCases[] = {
      {"CONVERT s16\\n\\s+SHR\\n\\s+CONVERT s24"},
      {"CONVERT s16\\n\\s+SHR\\n\\s+CONVERT s24"},
      false},
+    {"a byte of the sum of a short and its high byte: the sum in 16 bits, no short widened to int",
+     "unsigned char f(unsigned short x) { return (unsigned char)((x + (x >> 8)) & 0x1Fu); }",
+     "f((unsigned short)X)",
+     {"CONVERT u8\\n\\s+AND\\n\\s+CONVERT u24\\n\\s+ADD\\n\\s+CONVERT s24"},
+     {"CONVERT u8\\n\\s+ADD\\n\\s+DATUM x\\n\\s+SHR\\n\\s+DATUM x\\n\\s+CONVERT u16\\n\\s+DATUM 8"},
+     true},
     {"the value stored to a volatile narrows beside it",
      "volatile unsigned short r;\nint f(unsigned char a, unsigned char b) {"
      " r = (unsigned short)((a << 8) | b); return a; }",

@@ -170,6 +170,11 @@ constexpr InlineRow kInline16[] = {{"__sand", ins::AND}, {"__sor", ins::OR}, {"_
 constexpr InlineRow kInlineWide[] = {{"__iand", ins::AND}, {"__ior", ins::OR}, {"__ixor", ins::XOR},
                                      {"__land", ins::AND}, {"__lor", ins::OR}, {"__lxor", ins::XOR}};
 
+// Whether a byte of the constant decides its byte of the result.
+bool decides_byte(int instruction, uint32_t k) {
+  return (instruction == ins::AND && k == 0) || (instruction == ins::OR && k == 0xFF);
+}
+
 bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   const InlineRow* row = nullptr;
   for (const InlineRow& r : kInline16)
@@ -177,9 +182,35 @@ bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   if (!row) return false;
   IOCHECK16(cx, a);
   IOCHECK16(cx, b);
+  Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), l = fixed(cx, reg::L);
+  if (a.mode == am::IMMSCALAR) std::swap(a, b);
+  if (b.mode == am::IMMSCALAR) {
+    // A constant combines with each byte as an immediate (LD A,L; AND A,n;
+    // LD L,A), not through BC: two bytes fewer, and BC stays free. A byte
+    // the constant leaves as it is is not touched, one it decides is
+    // loaded.
+    Op t = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL);
+    move16(cx, t, a);
+    move16(cx, hl, t);
+    for (int i = 0; i < 2; ++i) {
+      Op& r = i == 0 ? l : h;
+      const uint32_t k = uint32_t(b.value) >> (8 * i) & 0xFF;
+      const bool keeps = (row->instruction == ins::AND && k == 0xFF) || (row->instruction != ins::AND && k == 0);
+      if (keeps) continue;
+      Op n = imm(cx, int32_t(k));
+      if (decides_byte(row->instruction, k)) {
+        emit(cx, ins::LD, {&r, &n});
+        continue;
+      }
+      emit(cx, ins::LD, {&areg, &r});
+      emit(cx, row->instruction, {&areg, &n});
+      emit(cx, ins::LD, {&r, &areg});
+    }
+    move16(cx, d, hl);
+    return true;
+  }
   Op t1 = temp(cx, PC_TEMP16), t2 = temp(cx, PC_TEMP16), hl = fixed(cx, reg::HL), bc = fixed(cx, reg::BC);
-  Op areg = fixed(cx, reg::A), h = fixed(cx, reg::H), l = fixed(cx, reg::L), hi = fixed(cx, reg::B),
-     lo = fixed(cx, reg::C);
+  Op hi = fixed(cx, reg::B), lo = fixed(cx, reg::C);
   move16(cx, t1, a);
   move16(cx, t2, b);
   move16(cx, hl, t1);
@@ -192,11 +223,6 @@ bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   emit(cx, ins::LD, {&h, &areg});
   move16(cx, d, hl);
   return true;
-}
-
-// Whether a byte of the constant decides its byte of the result.
-bool decides_byte(int instruction, uint32_t k) {
-  return (instruction == ins::AND && k == 0) || (instruction == ins::OR && k == 0xFF);
 }
 
 // One byte of a register through A with a constant: nothing where the

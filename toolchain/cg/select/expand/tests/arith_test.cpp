@@ -234,12 +234,12 @@ TEST_F(Arith, Logic) {
        "LD HL,BC; LD PC_TEMP8_1,L; LD A,PC_TEMP8_1; AND A,%F; LD PC_TEMP8_1,A; LD E,PC_TEMP8_1; LD D,%0"},
       {"scalarAND16", r("DE"), r("BC"), imm(0xFFFF), "LD DE,BC"},
       // With speed 16 bits go through A a byte at a time (the routine's
-      // call with -optsize, below).
+      // call with -optsize, below), a constant's bytes as immediates, a
+      // byte of 0 loaded.
       {"scalarAND16", r("DE"), r("BC"), imm(0x100),
-       "LD PC_TEMP16_0,BC; LD.LIS PC_TEMP16_1,256; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; LD A,L; AND A,C; "
-       "LD L,A; LD A,H; AND A,B; LD H,A; LD DE,HL"},
+       "LD PC_TEMP16_0,BC; LD HL,PC_TEMP16_0; LD L,%0; LD A,H; AND A,%1; LD H,A; LD DE,HL"},
       {"scalarAND24", r("DE"), r("BC"), imm(0xFFFF),
-       "LD PC_TEMP24_0,BC; LD PC_TEMP16_2,PC_TEMP24_0; LD BC,PC_TEMP16_2; CALL __stoiu; LD DE,HL"},
+       "LD PC_TEMP24_0,BC; LD PC_TEMP16_1,PC_TEMP24_0; LD BC,PC_TEMP16_1; CALL __stoiu; LD DE,HL"},
       {"scalarAND32", r("E", 32), r("C", 32), imm(-1), "LD HL,DE; LD E,C"},
       {"scalarAND32", r("E", 32), r("C", 32), imm(0xFFFFFF),
        "LD PC_TEMP24_1,DE; LD BC,PC_TEMP24_1; LD A,%0; LD E,A; LD HL,BC"},
@@ -287,13 +287,13 @@ TEST_F(Arith, Logic) {
             "LD PC_TEMP24_4,BC; RCF; SBC HL,HL; SBC HL,PC_TEMP24_4; LD PC_TEMP24_5,HL; LD DE,PC_TEMP24_5");
   EXPECT_EQ(expand("scalarNOT32", {r("C", 32), r("C", 32)}), "LD HL,DE; LD E,C; CALL __lnot; LD C,E; LD DE,HL");
   EXPECT_EQ(expand("scalarOR16", {r("DE"), r("BC"), r("DE")}),
-            "LD PC_TEMP16_3,BC; LD PC_TEMP16_4,DE; LD HL,PC_TEMP16_3; LD BC,PC_TEMP16_4; LD A,L; OR A,C; LD L,A; "
+            "LD PC_TEMP16_2,BC; LD PC_TEMP16_3,DE; LD HL,PC_TEMP16_2; LD BC,PC_TEMP16_3; LD A,L; OR A,C; LD L,A; "
             "LD A,H; OR A,B; LD H,A; LD DE,HL");
   // With size 16 bits still inline (two bytes more than the call, the
   // routine left out), 24 and 32 bits by the routines.
   for_size();
   EXPECT_EQ(expand("scalarXOR16", {r("DE"), r("BC"), r("DE")}),
-            "LD PC_TEMP16_5,BC; LD PC_TEMP16_6,DE; LD HL,PC_TEMP16_5; LD BC,PC_TEMP16_6; LD A,L; XOR A,C; LD L,A; "
+            "LD PC_TEMP16_4,BC; LD PC_TEMP16_5,DE; LD HL,PC_TEMP16_4; LD BC,PC_TEMP16_5; LD A,L; XOR A,C; LD L,A; "
             "LD A,H; XOR A,B; LD H,A; LD DE,HL");
   EXPECT_EQ(expand("scalarOR24", {r("DE"), r("BC"), r("DE")}),
             "LD PC_TEMP24_6,BC; LD PC_TEMP24_7,DE; LD HL,PC_TEMP24_6; LD BC,PC_TEMP24_7; CALL __ior; LD DE,HL");

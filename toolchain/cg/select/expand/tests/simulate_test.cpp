@@ -394,6 +394,16 @@ TEST_F(Simulated, SequencesGiveTheHostsResults) {
       });
     }
 
+  // 16 bits with a constant, byte by byte as immediates, bytes it keeps or
+  // decides among them.
+  for (const char* op : {"scalarAND16", "scalarOR16", "scalarXOR16"})
+    for (uint32_t k : {0x5555u, 0x00FFu, 0xFF00u, 0x0100u, 0u}) {
+      const char c = op[6];
+      binary(op, 16, random(16), anywhere, k, {IMM}, [=](uint32_t a, uint32_t b) {
+        return c == 'A' ? a & b : c == 'O' ? a | b : a ^ b;
+      });
+    }
+
   // Multiplication by MLT and by additions.
   for (const char* op : {"scalarMULU8", "scalarMULS8"})
     for (int round = 0; round < 3; ++round)
