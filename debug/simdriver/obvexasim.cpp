@@ -43,6 +43,18 @@ OB_EXPORT int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send)
   return 1;
 }
 
+// Typed input that loses nothing: the bytes go into the named UART's input
+// queue, in order, as far as it has room, and the answer is how many it
+// took (0 while it is full: the host keeps the rest and offers it again
+// once the program has read). -1 for a name other than UART0 and UART1, or
+// while no UART model takes input. The send function of tOpenComm drops
+// what does not fit.
+OB_EXPORT int tSendComm(const char* name, const char* text, int length) {
+  const int channel = name ? uartChannelOf(name) : -1;
+  if (channel < 0) return -1;
+  return offerUartInput(static_cast<uint32_t>(channel), text, length);
+}
+
 OB_EXPORT int tCloseComm(const char* name) {
   if (!name) return 1;
   const std::string n = name;

@@ -30,6 +30,17 @@ void send(uint32_t channel, const char* text, int length) {
   for (int i = 0; i < length; ++i) r.host(channel, 0, static_cast<signed char>(text[i]));
 }
 
+int offer(uint32_t channel, const char* text, int length) {
+  Routing& r = routing();
+  std::lock_guard<std::mutex> g(r.hostGuard);
+  if (!r.host) return -1;
+  int taken = 0;
+  // The model refuses a byte only when its queue is full, and only the
+  // simulation's clock makes room: the first refusal ends the offer.
+  while (text && taken < length && r.host(channel, 0, static_cast<signed char>(text[taken])) == 1) ++taken;
+  return taken;
+}
+
 void clearSink(uint32_t channel) {
   Routing& r = routing();
   std::lock_guard<std::recursive_mutex> g(r.sinkGuard[channel]);
@@ -57,6 +68,14 @@ void uartOutput(uint32_t channel, uint32_t kind, uint32_t byte) {
 void uartSend0(const char* text, int length) { send(0, text, length); }
 void uartSend1(const char* text, int length) { send(1, text, length); }
 
+int offerUartInput(uint32_t channel, const char* text, int length) { return offer(channel ? 1 : 0, text, length); }
+
+int uartChannelOf(const std::string& name) {
+  if (driver::compareNoCase(name, "UART0") == 0) return 0;
+  if (driver::compareNoCase(name, "UART1") == 0) return 1;
+  return -1;
+}
+
 void setUartHostFunction(PeripheralApiFn api) {
   Routing& r = routing();
   std::lock_guard<std::mutex> g(r.hostGuard);
@@ -64,10 +83,9 @@ void setUartHostFunction(PeripheralApiFn api) {
 }
 
 bool attachUart(const std::string& name, ObUartSinkFn sink, ObUartSinkFn* sendOut) {
-  uint32_t channel;
-  if (driver::compareNoCase(name, "UART0") == 0) channel = 0;
-  else if (driver::compareNoCase(name, "UART1") == 0) channel = 1;
-  else return false;
+  const int found = uartChannelOf(name);
+  if (found < 0) return false;
+  const uint32_t channel = static_cast<uint32_t>(found);
   Routing& r = routing();
   {
     std::lock_guard<std::recursive_mutex> g(r.sinkGuard[channel]);

@@ -3,8 +3,8 @@
 // A byte the program transmits reaches the host's sink for its channel
 // through uartOutput, the transmit callback the UART model is opened with;
 // the simulator calls it on the run thread. Bytes the host sends through the
-// send function of a channel go into the model's host input through its
-// host-operation function (Tuart_api).
+// send function of a channel, or offers with offerUartInput, go into the
+// model's host input through its host-operation function (Tuart_api).
 //
 // The host attaches and detaches sinks on its own threads while the run
 // thread calls them, so each sink is called under its channel's lock and a
@@ -23,9 +23,17 @@ namespace velmora::simdriver {
 
 // The transmit callback given to the UART model.
 void uartOutput(uint32_t channel, uint32_t kind, uint32_t byte);
-// The send functions of channels 0 and 1.
+// The send functions of channels 0 and 1: what the model's input queue has
+// no room for is dropped.
 void uartSend0(const char* text, int length);
 void uartSend1(const char* text, int length);
+// Offers bytes to the input queue of channel 0 or 1, in order, as far as it
+// has room: the count it took (0 while it is full), or -1 while no model
+// takes input (none opened, or withdrawn). A host that offers the rest
+// again once the program has read loses nothing.
+int offerUartInput(uint32_t channel, const char* text, int length);
+// 0 for "UART0", 1 for "UART1", without regard to case; -1 for any other.
+int uartChannelOf(const std::string& name);
 
 // Sets (or, with null, withdraws) the model's host-operation function.
 void setUartHostFunction(PeripheralApiFn api);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,11 @@ constexpr uint32_t kClockHz = 20000000;
 constexpr unsigned kEventWaitMs = 100;  // the longest wait for an event: Ctrl-C is looked at between waits
 constexpr int kInterruptedStatus = 130;
 
+// The simulator driver's input that loses nothing: the bytes its UART's
+// input queue took, as far as it had room (0 while it is full), or -1 while
+// no UART takes input.
+using ObSendCommFn = int (*)(const char* name, const char* text, int length);
+
 // The driver's exports, bound by name.
 struct Driver {
     platform::DynamicLibrary library;
@@ -39,6 +45,7 @@ struct Driver {
     ObGetClockCyclesFn getCycles = nullptr;
     ObSetClockCyclesFn setCycles = nullptr;
     ObOpenCommFn openComm = nullptr;
+    ObSendCommFn sendComm = nullptr;
     ObCloseCommFn closeComm = nullptr;
     ObSetRunLimitFn setRunLimit = nullptr;
     ObGetRunEndFn getRunEnd = nullptr;
@@ -53,8 +60,8 @@ struct Driver {
                         library.bind(readMem, "ob_ReadMem") && library.bind(setEvent, "ob_SetEvent") &&
                         library.bind(getEvent, "ob_GetEvent") && library.bind(getCycles, "tGetClockCycles") &&
                         library.bind(setCycles, "tSetClockCycles") && library.bind(openComm, "tOpenComm") &&
-                        library.bind(closeComm, "tCloseComm") && library.bind(setRunLimit, "tSetRunLimit") &&
-                        library.bind(getRunEnd, "tGetRunEnd");
+                        library.bind(sendComm, "tSendComm") && library.bind(closeComm, "tCloseComm") &&
+                        library.bind(setRunLimit, "tSetRunLimit") && library.bind(getRunEnd, "tGetRunEnd");
         if (!ok) error = library.error();
         return ok;
     }
@@ -117,11 +124,47 @@ bool readRegisters(Driver& d, ObHandle* h, const std::string& cpu, uint32_t (&wo
 
 enum class Ending { Breakpoint, CycleBound, Interrupted, Halt, Lost, Failed };
 
-// The reading of the standard input into UART0.
-struct StandardInput {
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> bytes{0};
-    std::atomic<bool> ended{false};  // its end was read
+// Input for one UART, handed over only as fast as the program takes it:
+// the UART's input queue holds 127 bytes, and what it has no room for is
+// held here and offered again once the program has read some, so nothing
+// is lost however much comes at once. The reader holds one read's bytes at
+// a time and reads on only when they are all taken, so a writer that runs
+// ahead of the program waits in its pipe or terminal. Input that fits is
+// handed over at once, as it comes: the program sees the same timing as
+// with a plain send, and a run without input never waits here.
+struct UartFeed {
+    ObSendCommFn send = nullptr;
+    const char* channel = "UART0";
+    const std::atomic<bool>* stop = nullptr;
+    std::atomic<uint64_t> taken{0};  // bytes the UART took
+    std::atomic<uint64_t> held{0};   // bytes read and not yet taken
+    std::atomic<bool> ended{false};  // the end of the input was read, after all it held was taken
+
+    // False when the run ends first or no UART takes input.
+    bool feed(const char* data, size_t size) {
+        held = size;
+        // A full queue is looked at again after a pause that grows from a
+        // few tens of microseconds (about what a program reading at full
+        // speed takes to make room) to a few milliseconds (a program that
+        // does not read costs next to nothing).
+        std::chrono::microseconds pause{20};
+        while (size) {
+            const int n = send(channel, data, static_cast<int>(std::min<size_t>(size, 1u << 16)));
+            if (n < 0) return false;
+            if (n > 0) {
+                data += n;
+                size -= static_cast<size_t>(n);
+                held = size;
+                taken += static_cast<uint64_t>(n);
+                pause = std::chrono::microseconds{20};
+                continue;
+            }
+            if (stop->load()) return false;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds{5000});
+        }
+        return true;
+    }
 };
 
 }  // namespace
@@ -179,10 +222,17 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
 
     // Ends the session whichever way the run ends.
     std::vector<std::thread> readers;
-    StandardInput input;
+    std::atomic<bool> stopFeeding{false};
+    UartFeed feeds[2];
+    for (uint32_t n = 0; n < 2; ++n) {
+        feeds[n].send = d.sendComm;
+        feeds[n].channel = n ? "UART1" : "UART0";
+        feeds[n].stop = &stopFeeding;
+    }
+    UartFeed& input = feeds[0];  // UART0's from the standard input, without a terminal
     const bool inputFromStandardInput = !options.uartPty[0] && !platform::standardInputIsTerminal();
     auto finish = [&] {
-        input.stop = true;
+        stopFeeding = true;
         d.closeComm("ALL");
         for (auto& t : bridge.terminals) t.wake();
         for (auto& r : readers) r.join();
@@ -269,13 +319,14 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     }
     // What terminals type reaches the program, from here on: the reset
     // empties the UART's input, so bytes typed before it wait in the
-    // terminal until the program runs.
+    // terminal until the program runs. Nor is the terminal read on until
+    // the program has taken what came: what is typed beyond waits there.
     for (uint32_t n = 0; n < 2; ++n)
         if (bridge.terminals[n].isOpen() && send[n])
-            readers.emplace_back([&terminal = bridge.terminals[n], send = send[n]] {
+            readers.emplace_back([&terminal = bridge.terminals[n], &feed = feeds[n]] {
                 std::string typed;
                 while (terminal.read(typed, -1)) {
-                    if (!typed.empty()) send(typed.data(), static_cast<int>(typed.size()));
+                    if (!typed.empty() && !feed.feed(typed.data(), typed.size())) break;
                     typed.clear();
                 }
             });
@@ -283,16 +334,17 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
     // so that a pipe or a file feeds the program; a terminal at standard
     // input is left alone (-uart0 pty gives UART0 one).
     if (inputFromStandardInput && send[0])
-        readers.emplace_back([&input, send = send[0]] {
-            char buffer[64];
-            while (!input.stop.load()) {
+        readers.emplace_back([&input, &stopFeeding] {
+            char buffer[4096];
+            while (!stopFeeding.load()) {
                 const long n = platform::readStandardInput(buffer, sizeof buffer, kEventWaitMs);
-                if (n == 0) break;
+                if (n == 0) {
+                    input.ended = true;
+                    break;
+                }
                 if (n < 0) continue;
-                send(buffer, static_cast<int>(n));
-                input.bytes += static_cast<uint64_t>(n);
+                if (!input.feed(buffer, static_cast<size_t>(n))) break;
             }
-            input.ended = !input.stop.load();
         });
 
     Ending ending = Ending::Interrupted;
@@ -397,11 +449,15 @@ int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock
             err << "simrun: the program did not " << what << " within " << options.maxCycles << " cycles"
                 << (options.maxCyclesGiven ? "" : " (the default bound; -max-cycles sets another)") << "\n";
             // Where a program that waits for input got it from.
-            if (options.uartPty[0]) err << "simrun: UART0's input was its pseudo-terminal\n";
-            else if (inputFromStandardInput)
-                err << "simrun: UART0's input was the standard input (" << input.bytes.load() << " bytes"
-                    << (input.ended.load() ? ", then its end" : "") << ")\n";
-            else err << "simrun: UART0 had no input (the standard input is a terminal; -uart0 pty gives UART0 one)\n";
+            if (options.uartPty[0]) {
+                err << "simrun: UART0's input was its pseudo-terminal\n";
+            } else if (inputFromStandardInput) {
+                err << "simrun: UART0's input was the standard input (" << input.taken.load() << " bytes";
+                if (input.held.load()) err << ", " << input.held.load() << " more read and not yet taken";
+                err << (input.ended.load() ? ", then its end" : "") << ")\n";
+            } else {
+                err << "simrun: UART0 had no input (the standard input is a terminal; -uart0 pty gives UART0 one)\n";
+            }
             return 1;
         }
     }

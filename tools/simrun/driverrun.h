@@ -50,7 +50,9 @@ struct DriverRunOptions {
 // program's status, HL's low byte. Otherwise the exit status is 0 at a
 // breakpoint, 1 at the cycle bound or when the driver cannot be used, 130
 // after Ctrl-C. UART0's input is the standard input unless that is a
-// terminal (or UART0 has a pseudo-terminal).
+// terminal (or UART0 has a pseudo-terminal); input, from there or from a
+// pseudo-terminal, reaches the UART as fast as the program reads it, and
+// none is lost.
 int runUnderDriver(const DriverRunOptions& options, const std::vector<ImageBlock>& blocks, std::ostream& out,
                    std::ostream& err);
 

@@ -53,10 +53,11 @@ const char* const kUsage =
     "              breakpoint, the cycle bound, Ctrl-C or a HALT with interrupts\n"
     "              disabled, which ends it with HL's low byte as the exit status;\n"
     "              UART output goes to the standard output, and UART0 reads the\n"
-    "              standard input unless that is a terminal (< /dev/null: no input;\n"
-    "              bytes UART0 has not taken are held up to 128, more are lost)\n"
+    "              standard input unless that is a terminal (< /dev/null: no input),\n"
+    "              as fast as the program reads it: none of it is lost\n"
     "  -uart0 pty  bridge UART0 (-uart1: UART1) to a new pseudo-terminal, whose path\n"
-    "              is printed; a terminal on it talks to the program\n"
+    "              is printed; a terminal on it talks to the program, and what it\n"
+    "              types waits there until the program reads it\n"
     "  -uart0 -    UART0's output to the standard output (as without the option)\n"
     "  -break      stop at the code address ADDR (hexadecimal); each -break adds one\n";
 

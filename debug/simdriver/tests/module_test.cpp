@@ -528,10 +528,16 @@ TEST_F(SimDriver, UartRouting) {
   EXPECT_EQ(sunk[1], "!");
   send1("y", 1);  // the other sink keeps the host input
   EXPECT_EQ(pushed(1), "xy");
+  // Offered input goes the same way and says how much was taken.
+  auto sendComm = driver.function<int (*)(const char*, const char*, int)>("tSendComm");
+  EXPECT_EQ(sendComm("uart1", "zw", 2), 2);
+  EXPECT_EQ(pushed(1), "xyzw");
+  EXPECT_EQ(sendComm("UART2", "q", 1), -1);
   EXPECT_EQ(closeComm("bogus"), 1);
   EXPECT_EQ(closeComm("ALL"), 1);
   transmit(0, 'Z');
   send0("d", 1);
+  EXPECT_EQ(sendComm("UART0", "e", 1), -1);  // no model input any more
   EXPECT_EQ(sunk[0], "Hi");
   EXPECT_EQ(pushed(0), "abc");
 }
@@ -688,6 +694,50 @@ TEST(SimulatorSession, HiToABreakpoint) {
   EXPECT_NE(getEvent(h, &after, 100, 1), 0);
   velmora::platform::releaseToken(config.scriptPath);
   velmora::platform::releaseToken(read.params[2]);
+}
+
+// Input offered to a UART of the real model is taken as far as its queue
+// has room and no further, so a host that keeps the rest loses nothing;
+// each channel has a queue of its own.
+TEST(SimulatorSession, OfferedInputStopsAtAFullQueue) {
+  DynamicLibrary driver;
+  ASSERT_TRUE(driver.open(binPath("obVexaSim.so"))) << driver.error();
+  auto open = driver.function<ObOpenFn>("ob_Open");
+  auto close = driver.function<ObCloseFn>("ob_Close");
+  auto control = driver.function<ObControlFn>("ob_Control");
+  auto openComm = driver.function<ObOpenCommFn>("tOpenComm");
+  auto sendComm = driver.function<int (*)(const char*, const char*, int)>("tSendComm");
+  const std::string text =
+      std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
+  ObConfigBlock config{};
+  config.hostWord0 = 3;
+  config.byteOrder = 2;
+  config.scriptPath = issueToken(text.c_str());
+  int error = -1;
+  ObHandle* h = open(&config, nullptr, &error);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(sendComm("UART0", "x", 1), -1);  // not connected: no model yet
+  ObControlBlock connect{};
+  connect.code = OB_CTL_CONNECT;
+  ObTargetSettings settings{};
+  settings.size = 1136;
+  std::strcpy(settings.cpuName, "VexaR26");
+  settings.clockFrequency = 20000000;
+  std::memcpy(connect.params, &settings, sizeof settings);
+  EXPECT_EQ(control(h, connect), 0);
+  ObUartSinkFn send = nullptr;
+  EXPECT_EQ(openComm("UART0", sink0, &send), 1);
+
+  // Nothing runs, so nothing makes room: the model's queue holds 127.
+  const std::string many(300, 'k');
+  EXPECT_EQ(sendComm("UART0", many.data(), 300), 127);
+  EXPECT_EQ(sendComm("uart0", many.data(), 300), 0);
+  EXPECT_EQ(sendComm("UART1", many.data(), 100), 100);
+  EXPECT_EQ(sendComm("UART1", many.data(), 100), 27);
+  EXPECT_EQ(sendComm("UART2", many.data(), 1), -1);
+  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(sendComm("UART0", "x", 1), -1);
+  velmora::platform::releaseToken(config.scriptPath);
 }
 
 // A thousand sessions on the real simulator closed while other threads read

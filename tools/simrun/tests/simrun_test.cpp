@@ -437,8 +437,31 @@ TEST_F(SimrunTool, DriverFeedsStandardInputToUart0AndKeepsADefaultBound) {
     EXPECT_TRUE(says("simrun: UART0's input was the standard input (5 bytes, then its end)\n")) << text;
 }
 
+// Input is handed to UART0 only as fast as the program reads it, so none
+// is lost however far it outruns the UART's input queue: thousands of
+// bytes of every value come back whole and in order. A program that stops
+// reading (the mirror halts at its 'q') ends the run although input is left.
+TEST_F(SimrunTool, DriverLosesNoPipedInput) {
+    ASSERT_NO_FATAL_FAILURE(buildProgram("mirror"));
+    std::string input;
+    uint32_t seed = 12345;
+    while (input.size() < 5000) {
+        seed = seed * 1103515245u + 12345u;
+        const char c = static_cast<char>(seed >> 16);
+        if (c != 'q') input.push_back(c);
+    }
+    writeFile(dir / "in.bin", input + "q");
+    EXPECT_EQ(run("simrun", "-driver mirror.hex < in.bin"), 0) << text.substr(0, 400);
+    EXPECT_TRUE(says("from mirror.hex\n" + input + "q\nHALT at ")) << text.size();
+
+    writeFile(dir / "early.bin", "abq" + input);
+    EXPECT_EQ(run("simrun", "-driver mirror.hex < early.bin"), 0) << text.substr(0, 400);
+    EXPECT_TRUE(says("from mirror.hex\nabq\nHALT at ")) << text.substr(0, 400);
+}
+
 // A user's terminal on the pseudo-terminal of UART0 types to the echo
-// program and sees its answer; Ctrl-C ends the run with the report.
+// program and sees its answer, a burst of typing far beyond the UART's
+// input queue as well; Ctrl-C ends the run with the report.
 TEST_F(SimrunTool, DriverEchoesThroughAPseudoTerminal) {
     ASSERT_NO_FATAL_FAILURE(buildProgram("echo"));
     velmora::platform::ChildProcess simrun;
@@ -462,18 +485,33 @@ TEST_F(SimrunTool, DriverEchoesThroughAPseudoTerminal) {
 
     const int terminal = ::open(path.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0) << path;
+    // What comes back, until it is as long as what was typed or nothing
+    // more comes for a long while.
+    auto answer = [&](size_t length) {
+        std::string seen;
+        while (seen.size() < length) {
+            pollfd p{terminal, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) break;
+            char buffer[512];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0) break;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+        return seen;
+    };
     const std::string typed = "abc, Hello 42!";
     ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    std::string seen;
-    while (seen.size() < typed.size()) {
-        pollfd p{terminal, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0) break;
-        char buffer[64];
-        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(answer(typed.size()), "ABC, HELLO 42!");
+    std::string burst, upper;
+    for (int i = 0; i < 3000; ++i) {
+        const char c = static_cast<char>(' ' + (i * 7) % 95);
+        burst.push_back(c);
+        upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     }
-    EXPECT_EQ(seen, "ABC, HELLO 42!");
+    ASSERT_EQ(::write(terminal, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+    const std::string back = answer(burst.size());
+    EXPECT_EQ(back.size(), burst.size());
+    EXPECT_TRUE(back == upper) << back.substr(0, 200);
     ::close(terminal);
 
     ASSERT_TRUE(simrun.kill(SIGINT));
