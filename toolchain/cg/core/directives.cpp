@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstring>
+#include <unordered_map>
 
 #include "context.h"
 
@@ -188,6 +189,15 @@ void string_items(CgContext& cx, CgInstr*& line, std::string& text, const Direct
 }  // namespace
 
 const DirectiveEntry* find_directive(CgContext& cx, std::string_view name) {
+  // The callers name directives as the table spells them, once for every
+  // line of data: such a name is found by its hash, the rest by the search
+  // that ignores case (no two names of the table differ in case alone).
+  static const std::unordered_map<std::string_view, const DirectiveEntry*> spelled = [] {
+    std::unordered_map<std::string_view, const DirectiveEntry*> names;
+    for (const DirectiveEntry& e : kDirectives) names.emplace(e.name, &e);
+    return names;
+  }();
+  if (auto it = spelled.find(name); it != spelled.end()) return it->second;
   size_t lo = 0, hi = std::size(kDirectives);
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
