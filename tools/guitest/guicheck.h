@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,11 +46,16 @@ inline std::string describe(wxWindow* w) {
 // or of a fixed size) are left out, as are fields, whose best width is only
 // a default: they count when their height is short or their width is under
 // their smallest size.
-inline std::vector<Clipped> clippedControls(wxWindow* top) {
+//
+// A window a group box shows in its caption is placed by the box itself
+// (where the window library says it stands means nothing): give those as
+// placedByTheirBox.
+inline std::vector<Clipped> clippedControls(wxWindow* top, const std::vector<wxWindow*>& placedByTheirBox = {}) {
     std::vector<Clipped> found;
     std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
         for (wxWindow* child : w->GetChildren()) {
             if (!child->IsShown() || child->IsTopLevel()) continue;
+            if (std::find(placedByTheirBox.begin(), placedByTheirBox.end(), child) != placedByTheirBox.end()) continue;
             walk(child);
             const wxSize size = child->GetSize();
             const wxSize best = child->GetBestSize();
@@ -77,6 +83,16 @@ inline std::vector<Clipped> clippedControls(wxWindow* top) {
     };
     walk(top);
     return found;
+}
+
+// The first window under top, shown or not, for which the test holds.
+inline wxWindow* findUnder(wxWindow* top, const std::function<bool(wxWindow*)>& test) {
+    for (wxWindow* child : top->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (test(child)) return child;
+        if (wxWindow* inner = findUnder(child, test)) return inner;
+    }
+    return nullptr;
 }
 
 inline std::string listed(const std::vector<Clipped>& clipped) {

@@ -8,11 +8,13 @@
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
+#include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/html/helpdlg.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 
@@ -34,6 +36,7 @@
 #include "ideoptions.h"
 #include "ideoptionsdlgs.h"
 #include "ideoptionswx.h"
+#include "optionspageeditor.h"
 #include "project.h"
 #include "projectsettingswx.h"
 #include "shellwindowswx.h"
@@ -90,6 +93,7 @@ protected:
         project->getFileRegistry()->addFile(f, true);
         // The editor's languages, as the program loads them.
         setEditorFrame(&editorFrame);
+        setEditorProfile(&profile);
         config = EditorLangConfig::acquire();
         config->languages.clear();
         const std::string data = (fs::path(VELMORA_BUILD_DIR) / "config").string() + "/";
@@ -105,18 +109,29 @@ protected:
         setHelpBrowser(nullptr);
         config->languages.clear();
         EditorLangConfig::release();
+        setEditorProfile(nullptr);
         setEditorFrame(nullptr);
         ide.reset();
         setUiToolkit(nullptr);
     }
 
     // The page's controls checked and its picture kept.
-    static void checkPage(wxWindow* page, const std::string& picture) {
+    static void checkPage(wxWindow* page, const std::string& picture, const std::vector<wxWindow*>& captions = {}) {
         guitest::settle(200);
-        const std::vector<guitest::Clipped> clipped = guitest::clippedControls(page);
+        const std::vector<guitest::Clipped> clipped = guitest::clippedControls(page, captions);
         EXPECT_TRUE(clipped.empty()) << picture << ":\n" << guitest::listed(clipped);
         guitest::saveScreenshot(picture);
     }
+
+    // The user's editor settings as the program keeps them: empty, so the
+    // languages' own fonts and colours show.
+    class NoProfile : public IEditorProfile {
+    public:
+        int getInt(const std::string&, const std::string&, int d) override { return d; }
+        std::string getString(const std::string&, const std::string&, const std::string& d) override { return d; }
+        bool setInt(const std::string&, const std::string&, int) override { return true; }
+        bool setString(const std::string&, const std::string&, const std::string&) override { return true; }
+    };
 
     class NoFrame : public IEditorFrame {
     public:
@@ -140,6 +155,7 @@ protected:
     WxToolkit toolkit;
     std::unique_ptr<HeadlessIde> ide;
     NoFrame editorFrame;
+    NoProfile profile;
     EditorLangConfig* config = nullptr;
     HelpBrowser help;
 };
@@ -231,6 +247,18 @@ TEST_F(ReadableWindowsTest, EveryOptionsPageReadsWholeAndHelpOpensItsTopicAt1360
             for (char& c : name)
                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
             checkPage(window.GetBookCtrl()->GetPage(i), "readable-options-" + std::to_string(i + 1) + "-" + name);
+            // The editor's second style has a font of its own: the Default
+            // Font box shows its caption's check box.
+            if (auto* styles = dynamic_cast<wxListCtrl*>(window.FindWindow(IDC_EDITOR_STYLES)); styles && i == 1) {
+                styles->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                wxWindow* caption = guitest::findUnder(window.GetBookCtrl()->GetPage(i), [](wxWindow* w) {
+                    return dynamic_cast<wxCheckBox*>(w) && w->GetLabel() == "Default Font";
+                });
+                ASSERT_NE(caption, nullptr);
+                EXPECT_TRUE(guitest::waitFor([&] { return caption->IsShown(); }, 20000));
+                checkPage(window.GetBookCtrl()->GetPage(i), "readable-options-2-Editor-own-font", {caption});
+            }
         }
         // What the sheet's own pages made the window library say (the help
         // window below is the library's own dialog).
