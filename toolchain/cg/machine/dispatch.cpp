@@ -365,6 +365,11 @@ void make_runs(CgRegisterUse* u) {
 // x has just been placed after `prev` (at the list's head for none).
 void join_run(CgRegisterUse* u, CgLiveRange* x, CgLiveRange* prev) {
   CgRangeChunk* c = nullptr;
+  if (prev ? !prev->chunk : x->next && !x->next->chunk) {
+    // A range joined the list some other way: the runs are made again.
+    make_runs(u);
+    return;
+  }
   if (prev) {
     c = prev->chunk;
     if (c->tail == prev) c->tail = x;
@@ -495,7 +500,7 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
     // A run that begins here: passed whole when none of its ranges can
     // take from..to (or, placing it, when all of them begin after it).
     auto passed = [&](CgLiveRange*& r, CgLiveRange*& prev, CgInstr*& earliest, bool placing) {
-      if (!runs || r != r->chunk->head) return false;
+      if (!runs || !r->chunk || r != r->chunk->head) return false;
       const CgRangeChunk* c = r->chunk;
       if (placing ? c->minFirst->number <= f : run_may_take(c, f, t, before, after)) return false;
       earliest = lower(earliest, c->minFirst);
@@ -548,6 +553,8 @@ void add_range(CgRegisterUse* u, CgInstr* from, CgInstr* to, void* owner) {
   if (!u->chunks.empty()) {
     if (placed) {
       join_run(u, taken, takenPrev);
+    } else if (!taken->chunk) {
+      make_runs(u);
     } else {
       widen(taken->chunk, taken);
       note_run_earliest(u, taken->chunk);
