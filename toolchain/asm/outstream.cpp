@@ -535,11 +535,11 @@ bool names_target(const StatementRecord& r) {
   return false;
 }
 
-// Makes the jump recs[i] absolute now, as the end would make it, and moves
-// the window's records after it and the segment's location on by its
-// growth. The fields of the line being read are kept aside meanwhile.
-void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, SymbolEntry* segment) {
-  StatementRecord* r = recs[i];
+// Makes the jump r absolute now, as the end would make it, and moves the
+// segment's location on by its growth, which it answers; the records after
+// it are the caller's to move. The fields of the line being read are kept
+// aside meanwhile.
+uint32_t relax_now(AsmContext& cx, StatementRecord* r, SymbolEntry* segment) {
   std::vector<ItemField> fields = std::move(cx.statement_fields);
   cx.statement_fields.clear();
   int growth;
@@ -552,25 +552,34 @@ void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, Sy
   }
   cx.statement_fields = std::move(fields);
   r->stream_marks |= STREAM_GROWN;
-  if (growth <= 0) return;
-  // Nothing in the window aligns, so everything after the jump moves by
-  // its growth: the records that have a location, and the labels.
-  uint32_t g = uint32_t(growth);
+  if (growth <= 0) return 0;
+  Segment& seg = *segment->seg;
+  seg.location += uint32_t(growth);
+  seg.top += uint32_t(growth);
+  return uint32_t(growth);
+}
+
+// Moves a record of the window by g: its location when it has one, its
+// label's place when it is a label.
+inline void move_record(StatementRecord* q, uint32_t g) {
   constexpr uint64_t kLocated = uint64_t{1} << STMT_ITEM | uint64_t{1} << STMT_DATA |
                                 uint64_t{1} << STMT_COMPUTED_BLOCK | uint64_t{1} << STMT_LOCATION |
                                 uint64_t{1} << STMT_SEGMENT_SWITCH | uint64_t{1} << STMT_EQUATE;
-  for (size_t k = i + 1; k < recs.size(); ++k) {
-    StatementRecord* q = recs[k];
-    const unsigned kind = unsigned(q->kind);
-    if (kind == STMT_LABEL) {
-      if (q->symbol) q->symbol->offset += g;
-    } else if (kind < 64 && ((kLocated >> kind) & 1)) {
-      q->location += g;
-    }
+  const unsigned kind = unsigned(q->kind);
+  if (kind == STMT_LABEL) {
+    if (q->symbol) q->symbol->offset += g;
+  } else if (kind < 64 && ((kLocated >> kind) & 1)) {
+    q->location += g;
   }
-  Segment& seg = *segment->seg;
-  seg.location += g;
-  seg.top += g;
+}
+
+// Makes the jump recs[i] absolute now and moves everything after it in the
+// window by its growth (nothing in the window aligns, so all of it moves
+// alike): the records that have a location, and the labels.
+void grow_jump(AsmContext& cx, std::vector<StatementRecord*>& recs, size_t i, SymbolEntry* segment) {
+  const uint32_t g = relax_now(cx, recs[i], segment);
+  if (g == 0) return;
+  for (size_t k = i + 1; k < recs.size(); ++k) move_record(recs[k], g);
 }
 
 // The displacement width of a relative jump's instruction (0: not one):
@@ -643,6 +652,15 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       if (uniform < 0) uniform = moves_uniformly(recs) ? 1 : 0;
       return uniform == 1;
     };
+    // The jumps this walk grows move the records after them once, when the
+    // walk is over, each by the growth before it (moving the rest of the
+    // window at each growth walked it again for every far jump in it).
+    // Meanwhile the walk reads no place but a jump's own, against the
+    // segment's end, which moves at once: the jump looked at stands where
+    // the growth so far (`carried`) puts it while it is looked at.
+    std::vector<std::pair<size_t, uint32_t>>& grown = os.grown;
+    grown.clear();
+    uint32_t carried = 0;
     for (size_t i = 0; i < recs.size() && i < cut; ++i) {
       // The records that move nothing (all but jumps and padded branches)
       // are passed over in a loop of their own: the cut is the list's end
@@ -662,8 +680,13 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       if (width < 1) continue;
       cx.current_statement = r;
       if (!is_local_target(cx, r) || !last_field_without_pad(*r) || !jump_labels(cx, os, r, segment)) {
-        if (grow_early() && out_of_reach_ahead(cx, os, r, segment, width)) {
-          grow_jump(cx, recs, i, segment);
+        r->location += carried;
+        const bool grows = grow_early() && out_of_reach_ahead(cx, os, r, segment, width);
+        const uint32_t g = grows ? relax_now(cx, r, segment) : 0;
+        r->location -= carried;
+        if (grows) {
+          if (g != 0) grown.emplace_back(i, g);
+          carried += g;
           continue;
         }
         cut = i;
@@ -695,6 +718,14 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         break;
       }
       jumps.push_back(j);
+    }
+    if (!grown.empty()) {
+      uint32_t by = 0;
+      size_t next = 0;
+      for (size_t k = grown.front().first + 1; k < recs.size(); ++k) {
+        while (next < grown.size() && grown[next].first < k) by += grown[next++].second;
+        move_record(recs[k], by);
+      }
     }
     // A jump reaching past the cut may grow with what lies there; a jump
     // that does not reach as things stand grows at the end.
@@ -1534,9 +1565,10 @@ const SourceFacts& source_facts(AsmContext& cx, OutputStream& os) {
     os.facts_read = true;
     // A scan that stopped short (a file no longer there, an include it
     // cannot follow) knows nothing of the rest: nothing grows early.
-    // In blocks of a megabyte: a large source's blocks are looked at on a
-    // few threads, a part of each on each.
-    if (sources_name_structures(cx, cx.source_name, size_t(1) << 20, &os.facts)) os.facts.mode_changes = true;
+    // A file of up to 16 megabytes is read whole, larger ones in blocks of
+    // that size, each looked at on a few threads, a part on each: one
+    // round of threads for the file, not one for each megabyte.
+    if (sources_name_structures(cx, cx.source_name, size_t(1) << 24, &os.facts)) os.facts.mode_changes = true;
   }
   return os.facts;
 }

@@ -262,6 +262,7 @@ struct OutputStream : RecordListener, AsmExtension {
   };
   std::vector<Jump> jumps;
   LabelPlaces label_at;
+  std::vector<std::pair<size_t, uint32_t>> grown;  // settle_window's jumps grown in its walk: index, growth
   // Externals that folds of records seen done referred to (the end marks
   // them referred to, as its own folding would have).
   std::unordered_set<SymbolEntry*> externals;

@@ -7,6 +7,7 @@
 #include "source_scan.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -524,7 +525,14 @@ struct StructureScan {
     size_t first_include = includes.size();
     // Blocks of whole lines; the part line at a block's end moves to the
     // front of the next (a line longer than the block grows it).
-    std::vector<char> block(std::max<size_t>(block_size, 1));
+    // No larger than the file (and room for the newline after its end):
+    // a look in large blocks reads a small file without clearing a block's
+    // worth of memory for it.
+    size_t want = std::max<size_t>(block_size, 1);
+    struct stat st;
+    if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < want)
+      want = size_t(st.st_size) + 1;
+    std::vector<char> block(want);
     size_t held = 0;
     for (bool more = true; more && !found && !unfollowable;) {
       if (held == block.size()) block.resize(block.size() * 2);

@@ -163,6 +163,13 @@ TEST_F(StreamTest, OutputsMatchTheRunThatKeepsEveryRecord) {
       // its reach is known only at the end and it holds the lines after it.
       {"jump_to_end", {{"t.asm", " JR last\n" + lots + "last: RET\n"}}, {}},
       {"jump_to_end_aligned", {{"t.asm", " JR last\n" + lots + " ALIGN 2\nlast: RET\n"}}, {}, false},
+      // Several jumps far ahead grow in one look at the window, with
+      // labels, label differences and a jump back between them that the
+      // growth before each moves.
+      {"jumps_grow_together",
+       {{"t.asm", " JR f1\nn1: DW n2-n1\n DJNZ f2\nn2: DB 1\n JR NZ,f3\nn3: JR n2\n JR Z,f1\n DW n3-n1,f1-n3\n" + lots +
+                      "f1: NOP\n" + lots + "f2: JR n3\nf3: DW n3-n1\n"}},
+       {}},
       // Jumps: short forward, over other jumps, crossing, backward, out of
       // reach (re-encoded at the end), to another segment and outside.
       {"jumps",
