@@ -38,12 +38,21 @@ StatusWindow::StatusWindow(wxWindow* parent, IDEStatus& status)
     placeChildren();
 }
 
+// Texts come before the frame lays the bar out (a window manager shows the
+// frame only once its frame is known): the window library takes no repaint
+// of a pane of a negative size.
+void StatusWindow::DoUpdateStatusText(int field) {
+    wxRect r;
+    if (!GetFieldRect(field, r) || r.width <= 0 || r.height <= 0) return;
+    wxStatusBar::DoUpdateStatusText(field);
+}
+
 void StatusWindow::placeChildren() {
     wxRect r;
     const int position = m_status.paneIndex(STATUS_POSITION);
     if (position >= 0 && GetFieldRect(position, r) && r.width > 4 && r.height > 4) m_position->SetSize(r.Deflate(1, 1));
     const int search = m_status.paneIndex(STATUS_INCSEARCH);
-    if (search >= 0 && GetFieldRect(search, r) && r.width > 0 && r.height > 0) m_incSearch->SetSize(r);
+    if (search >= 0 && GetFieldRect(search, r) && r.width > 4 && r.height > 4) m_incSearch->SetSize(r);
 }
 
 void StatusWindow::setPaneText(int index, const std::string& text) {

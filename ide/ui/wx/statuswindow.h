@@ -24,6 +24,11 @@ public:
     wxTextCtrl* positionBox() const { return m_position; }
     IncSearchBox* incSearchBox() const { return m_incSearch; }
 
+protected:
+    // A pane without room (the frame has not laid the bar out yet) is not
+    // repainted: the text shows with the bar's first paint.
+    void DoUpdateStatusText(int field) override;
+
 private:
     void placeChildren();
     // The search box's pane takes room only while the box shows.

@@ -64,6 +64,9 @@ public:
                 m_presenter.onCancel();
             }
         });
+        // Room for a line of text above the bar and the button, whatever
+        // the window manager's frame takes of the window.
+        SetClientSize(420, 2 + m_text->GetCharHeight() + 2 + m_cancel->GetBestSize().y + 2);
         CentreOnParent();
     }
     void show(bool visible) override {
@@ -93,13 +96,20 @@ public:
         height = s.y;
     }
     void placeControls(const UiRect& text, const UiRect& bar, const UiRect& button, bool showButton) override {
-        m_text->SetSize(text.left, text.top, text.width(), text.height());
-        m_bar->SetSize(bar.left, bar.top, bar.width(), bar.height());
-        m_cancel->SetSize(button.left, button.top, button.width(), button.height());
+        place(m_text, text);
+        place(m_bar, bar);
+        place(m_cancel, button);
         m_cancel->Show(showButton);
     }
 
 private:
+    // A place with no room (the window not yet at its size: a window
+    // manager's first size event comes before its frame is known) leaves
+    // the control where it was; the window library takes no negative size.
+    static void place(wxWindow* control, const UiRect& r) {
+        if (r.width() > 0 && r.height() > 0) control->SetSize(r.left, r.top, r.width(), r.height());
+    }
+
     ProgressDlg& m_presenter;
     wxStaticText* m_text;
     wxGauge* m_bar;

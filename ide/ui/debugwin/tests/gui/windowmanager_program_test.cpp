@@ -8,6 +8,9 @@
 //   manager takes the keyboard from it).
 // - F10 as the first debug command in a project the wizard made, ten
 //   sessions in a row: each stops and ends, and the IDE lives on.
+// - A whole debug session of the example (build, F9, F5, F10, F11, the debug
+//   windows shown and hidden, Shift+F5, exit), after which the IDE's
+//   standard error holds no complaint of the window library.
 // Pictures of each step.
 #include <gtest/gtest.h>
 
@@ -36,6 +39,23 @@ std::string windowManagerPath() {
     std::istringstream folders(path ? path : "");
     for (std::string folder; std::getline(folders, folder, ':');)
         if (!folder.empty() && fs::exists(fs::path(folder) / "openbox")) return (fs::path(folder) / "openbox").string();
+    return std::string();
+}
+
+// A line of the program's output that the window library (GTK, GLib,
+// pixman) or the check of the window thread wrote; "" when there is none.
+// One is the window library's own: its first show of a frame under a window
+// manager (deferred until the manager tells the frame's extents) allocates
+// the menu bar no width, as it does for any frame with a menu bar.
+std::string windowLibraryComplaint(const std::string& output) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("gtk_distribute_natural_allocation: assertion 'extra_space >= 0' failed") != std::string::npos)
+            continue;
+        for (const char* mark :
+             {"Gtk-", "GLib-", "GLib-GObject-", "Gdk-", "pixman", "*** BUG ***", "off the user-interface thread"})
+            if (line.find(mark) != std::string::npos) return line;
+    }
     return std::string();
 }
 
@@ -268,6 +288,38 @@ TEST_F(WindowManagerProgramTest, F10FirstInAWizardMadeProjectTenTimes) {
     EXPECT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
     // No call reached a window from the step's worker.
     EXPECT_EQ(ide.output().find("off the user-interface thread"), std::string::npos) << ide.output();
+}
+
+TEST_F(WindowManagerProgramTest, AHelloSessionWritesNoWindowLibraryComplaint) {
+    const fs::path hello = copyHello();
+    ASSERT_FALSE(startIde(hello / "hello.velmoraproj", "hello").empty()) << ide.output();
+    ASSERT_TRUE(openFromWorkspace(140, "hello.c")) << title();
+    shot("windowmanager-20-hello");
+    keys(window, {"F7"});
+    ASSERT_TRUE(guitest::waitFor([&] { return fs::exists(hello / "Debug" / "hello.hex"); }, 120000)) << ide.output();
+    guitest::settle(1500);
+    // A breakpoint on main's first statement, then Go, a step over and a
+    // step into.
+    ASSERT_TRUE(gotoLine(window, 14));
+    keys(window, {"F9", "F5"});
+    std::optional<Arrow> stop = stopShows("windowmanager-21-at-breakpoint", Arrow(), 120000);
+    ASSERT_TRUE(stop) << ide.output();
+    for (const char* step : {"F10", "F11"}) {
+        keys(window, {step});
+        stop = stopShows(std::string("windowmanager-22-after-") + step, *stop);
+        ASSERT_TRUE(stop) << step << ide.output();
+    }
+    // Each debug window shown by its key and hidden again (the Disassembly
+    // window, shown by the session, hidden and shown). The Memory window's
+    // header is left to its own tests.
+    for (const char* key : {"alt+0", "alt+4", "alt+5", "alt+6", "alt+7", "alt+8"}) {
+        idepictures::keyChangesScreen(window, key, std::string("windowmanager-23-shown-") + key);
+        idepictures::keyChangesScreen(window, key, "windowmanager-24-hidden");
+    }
+    keys(window, {"shift+F5"});
+    ASSERT_TRUE(arrowGone("windowmanager-25-ended")) << ide.output();
+    EXPECT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
+    EXPECT_EQ(windowLibraryComplaint(ide.output()), "") << ide.output();
 }
 
 }  // namespace
