@@ -161,8 +161,13 @@ void ENTER(CgContext& cx) {
   // five bytes fewer. For size, inline while the module's inline frames
   // cost no more than the routine itself (PUSH IX, LD IX,0, ADD IX,SP and
   // the reservation against LD HL,n and the call).
-  if (!debug_on(cx) && !inline_form(cx, f.localOffset != 0 ? "__frameset" : "__frameset0",
-                                    9 + reserve_bytes(-f.localOffset) - (f.localOffset != 0 ? 8 : 4))) {
+  // A function that calls nothing takes the inline frame always when the
+  // optimisers run: they move it to IY or onto the stack, or drop it,
+  // which they can only do with an inline frame.
+  const bool leaf = !f.callsFunctions && !cx.sw.noOpt;
+  if (!debug_on(cx) && !leaf &&
+      !inline_form(cx, f.localOffset != 0 ? "__frameset" : "__frameset0",
+                   9 + reserve_bytes(-f.localOffset) - (f.localOffset != 0 ? 8 : 4))) {
     if (f.localOffset != 0) {
       Op hl = fixed(cx, reg::HL), size = imm(cx, f.localOffset);
       emit(cx, ins::LD, {&hl, &size});

@@ -34,11 +34,18 @@ TEST_F(Frames, PrologueAndEpilogueOfOrdinaryFunctions) {
   EXPECT_EQ(enter(6, 20, false), "PUSH IX; LD IX,0; ADD IX,SP; LEA HL,IX+%FFFFFFEC; LD SP,HL | LD SP,IX; POP IX");
   cx.sw.optSpeed = 0;
   cx.sw.optSize = 1;
-  // A module's first frames inline while they cost less than the routine
-  // (five bytes more each against its 29), then the routine.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(enter(9, 0, false), "PUSH IX; LD IX,0; ADD IX,SP | POP IX") << i;
-  EXPECT_EQ(enter(9, 0, false), "CALL __frameset0 | POP IX");
+  // A module's first frames of functions that call others inline while
+  // they cost less than the routine (five bytes more each against its
+  // 29), then the routine.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(enter(9, 0, false, true), "PUSH IX; LD IX,0; ADD IX,SP | POP IX") << i;
+  EXPECT_EQ(enter(9, 0, false, true), "CALL __frameset0 | POP IX");
+  EXPECT_EQ(enter(6, 20, false, true), "LD HL,-20; CALL __frameset | LD SP,IX; POP IX");
+  // One that calls nothing keeps the inline frame, which the optimisers
+  // move to IY or onto the stack, or drop; not with -noopt.
+  EXPECT_EQ(enter(6, 20, false), "PUSH IX; LD IX,0; ADD IX,SP; LEA HL,IX+%FFFFFFEC; LD SP,HL | LD SP,IX; POP IX");
+  cx.sw.noOpt = 1;
   EXPECT_EQ(enter(6, 20, false), "LD HL,-20; CALL __frameset | LD SP,IX; POP IX");
+  cx.sw.noOpt = 0;
   EXPECT_EQ(enter(6, 0, true), "PUSH IX; LD IX,0; ADD IX,SP | LD SP,IX; POP IX");
   // The local area by its size: PUSH BC and DEC SP up to 10 bytes, LEA up
   // to 127, an addition beyond.
