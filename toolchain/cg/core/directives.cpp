@@ -186,6 +186,33 @@ void string_items(CgContext& cx, CgInstr*& line, std::string& text, const Direct
   }
 }
 
+// An infinity (or a NaN, which only a damaged intermediate file holds) has
+// no decimal text the assembler reads back: "+INF" would be taken for a
+// symbol. Such a value is written as the words of its IEEE pattern on a
+// long-data line of the same bytes, its text in a comment: a float as the
+// single the code's immediate loads use, a double as its low word and then
+// its high word, in the order the assembler lays out a double.
+void non_finite_data(CgContext& cx, std::string& text, const DirectiveEntry* e, const SoftFloat& f) {
+  const DirectiveEntry* longData = find_directive(cx, ".DEFINE_LONG");
+  const bool isDouble = std::strcmp(e->name, ".DEFINE_DOUBLE") == 0;
+  uint32_t high, low = 0;
+  if (isDouble) {
+    high = ((f.w[0] & 1) << 31) | (((f.w[0] >> 1) & 0x7ff) << 20) | (((f.w[0] >> 12) & 0xf) << 16) | (f.w[0] >> 16);
+    low = (f.w[1] >> 16) | (f.w[1] << 16);
+  } else {
+    uint32_t packed = 0;
+    high = float_ieee_single(float_to_single_bits(&f, &packed));
+  }
+  const bool nan = isDouble ? ((high & 0xfffff) | low) != 0 : (high & 0x7fffff) != 0;
+  std::vector<EmitArg> first{EmitArg(int64_t(int32_t(isDouble ? low : high)))};
+  apply_template(cx, text, longData->format, first, 0);
+  if (isDouble) {
+    text += ',';
+    text += std::to_string(int32_t(high));
+  }
+  text += nan ? "\t; NaN" : (high >> 31) ? "\t; -INF" : "\t; +INF";
+}
+
 }  // namespace
 
 const DirectiveEntry* find_directive(CgContext& cx, std::string_view name) {
@@ -236,6 +263,11 @@ int format_directive(CgContext& cx, std::string& text, const DirectiveEntry* e, 
     case 4: {
       const SoftFloat* f = cursor < args.size() ? std::get_if<SoftFloat>(&args[cursor].v) : nullptr;
       if (!f) internal_error(cx, 12, 4);
+      if (float_exponent(*f) == 2047) {
+        non_finite_data(cx, text, e, *f);
+        ++cursor;
+        return e->unit;
+      }
       char digits[32];
       std::string value = float_to_text(f, digits);
       if (value.size() == 1) value += ".0";

@@ -46,6 +46,40 @@ TEST_F(Directives, LinesOfEachKind) {
             ".BEGFUNC \"main\",3,\"_main\"\n\tLD A,5\n\t100% text\n");
 }
 
+// The assembler reads no decimal text for an infinity: such a constant is
+// written as the words of its IEEE pattern, taking the same room as the
+// directive it stands for. A NaN (exponent all ones, a fraction) as a float
+// becomes the infinity of its sign, as the code's immediate loads make it.
+TEST_F(Directives, InfinitiesAsTheirBits) {
+  const SoftFloat nan{{0xffe | 0x8000, 0}};  // the top fraction bit: quiet
+  const SoftFloat negativeNan{{0xfff, 5}};
+  struct Case {
+    const char* directive;
+    SoftFloat value;
+    const char* line;
+  } cases[] = {
+      {".DEFINE_FLOAT", kFloatPosInf, "\tDL\t2139095040\t; +INF\n"},
+      {".DEFINE_FLOAT", kFloatNegInf, "\tDL\t-8388608\t; -INF\n"},
+      {".DEFINE_FLOAT", negativeNan, "\tDL\t-8388608\t; -INF\n"},
+      {".DEFINE_DOUBLE", kFloatPosInf, "\tDL\t0,2146435072\t; +INF\n"},
+      {".DEFINE_DOUBLE", kFloatNegInf, "\tDL\t0,-1048576\t; -INF\n"},
+      {".DEFINE_DOUBLE", nan, "\tDL\t0,2146959360\t; NaN\n"},
+      {".DEFINE_DOUBLE", negativeNan, "\tDL\t327680,-1048576\t; NaN\n"},
+      {".DEFINE_FLOAT", kFloatOne, "\tDF\t1.0\n"},
+  };
+  select_space(cx, sec::DATA_SECT);
+  EMIT(cx, ".COMMENT", {"; data"});
+  flushed();
+  for (const Case& c : cases) {
+    size_t start = output().size();
+    int32_t before = cx.sections[cx.current].location;
+    EMIT(cx, c.directive, {c.value});
+    const int32_t room = cx.sections[cx.current].location - before;
+    EXPECT_EQ(room, find_directive(cx, c.directive)->unit) << c.line;
+    EXPECT_EQ(flushed().substr(start), c.line);
+  }
+}
+
 TEST_F(Directives, StringItems) {
   struct Case {
     std::string bytes;
