@@ -62,7 +62,7 @@ void setConnectionPane(const std::string& text, bool post) {
 }
 
 void MainFrame::setStatusMessage(const std::string& text, bool fromOtherThread) {
-    if (fromOtherThread) {
+    if (fromOtherThread || !onUiThreadNow()) {
         post(FrameMessage{FM_STATUS_TEXT, 0, text});
         uiToolkit()->sleepMs(10);
         return;

@@ -207,7 +207,9 @@ void OutputBar::activatePane(int pane, bool fromOtherThread) {
 }
 
 void OutputBar::writeToPane(int pane, const std::string& text, bool fromOtherThread) {
-    if (fromOtherThread) {
+    // A caller that does not know its thread is taken at its thread: the
+    // pane's control is a window.
+    if (fromOtherThread || !onUiThreadNow()) {
         ensureMessageTarget();
         m_msgTarget->queueText(text, pane);
         return;
