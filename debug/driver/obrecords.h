@@ -282,7 +282,9 @@ using ObGetVersionStringFn = decltype(&tGetVersionString);
 // obVexaSim also exports the simulator's cycle counter, its run limits and
 // its two UARTs.
 // A UART's output reaches the host's sink as texts of one byte; the host
-// feeds typed input through the send function tOpenComm hands back.
+// feeds typed input through the send function tOpenComm hands back, which
+// drops what the UART's input queue has no room for, or offers it with
+// tSendComm, which loses nothing.
 typedef void (*ObUartSinkFn)(const char* text, int length);
 
 extern "C" {
@@ -290,6 +292,12 @@ int tGetClockCycles(uint32_t* cycles);
 int tSetClockCycles(uint32_t cycles);
 int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* send);
 int tCloseComm(const char* name);
+// Puts bytes into the named UART's input queue ("UART0" or "UART1", in any
+// case), in order, as far as it has room, and answers how many it took: 0
+// while it is full (the host keeps the rest and offers it again once the
+// program has read), -1 for another name or while no UART model takes
+// input. Older drivers lack it; their hosts use tOpenComm's send function.
+int tSendComm(const char* name, const char* text, int length);
 // The run limits of the next runs: a cycle limit (0: none), reached at the
 // first instruction boundary at or past it, and halt stops (OB_HALT_STOP_*).
 // A run ended by one stops as at a breakpoint (event 2); tGetRunEnd tells
@@ -313,6 +321,7 @@ using ObGetClockCyclesFn = decltype(&tGetClockCycles);
 using ObSetClockCyclesFn = decltype(&tSetClockCycles);
 using ObOpenCommFn = decltype(&tOpenComm);
 using ObCloseCommFn = decltype(&tCloseComm);
+using ObSendCommFn = decltype(&tSendComm);
 using ObSetRunLimitFn = decltype(&tSetRunLimit);
 using ObGetRunEndFn = decltype(&tGetRunEnd);
 

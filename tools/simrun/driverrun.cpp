@@ -27,11 +27,6 @@ constexpr uint32_t kClockHz = 20000000;
 constexpr unsigned kEventWaitMs = 100;  // the longest wait for an event: Ctrl-C is looked at between waits
 constexpr int kInterruptedStatus = 130;
 
-// The simulator driver's input that loses nothing: the bytes its UART's
-// input queue took, as far as it had room (0 while it is full), or -1 while
-// no UART takes input.
-using ObSendCommFn = int (*)(const char* name, const char* text, int length);
-
 // The driver's exports, bound by name.
 struct Driver {
     platform::DynamicLibrary library;

@@ -529,7 +529,7 @@ TEST_F(SimDriver, UartRouting) {
   send1("y", 1);  // the other sink keeps the host input
   EXPECT_EQ(pushed(1), "xy");
   // Offered input goes the same way and says how much was taken.
-  auto sendComm = driver.function<int (*)(const char*, const char*, int)>("tSendComm");
+  auto sendComm = driver.function<ObSendCommFn>("tSendComm");
   EXPECT_EQ(sendComm("uart1", "zw", 2), 2);
   EXPECT_EQ(pushed(1), "xyzw");
   EXPECT_EQ(sendComm("UART2", "q", 1), -1);
@@ -706,7 +706,7 @@ TEST(SimulatorSession, OfferedInputStopsAtAFullQueue) {
   auto close = driver.function<ObCloseFn>("ob_Close");
   auto control = driver.function<ObControlFn>("ob_Control");
   auto openComm = driver.function<ObOpenCommFn>("tOpenComm");
-  auto sendComm = driver.function<int (*)(const char*, const char*, int)>("tSendComm");
+  auto sendComm = driver.function<ObSendCommFn>("tSendComm");
   const std::string text =
       std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
   ObConfigBlock config{};
