@@ -166,6 +166,7 @@ bool IrFileReader::start() {
   nextBlockField_ = 0;
   blocksSeen_.clear();
   for (auto& chain : chains_) chain.clear();
+  newest_.clear();
   return true;
 }
 
@@ -447,7 +448,9 @@ void IrFileReader::register_ir_symbol(uint32_t offset, IrSymbol* record) {
   uint64_t back = file_->ir_tell();
   if (offset < IrHeader::kSize || offset >= file_->size())
     throw IrReadError("symbol offset " + std::to_string(offset) + " lies outside the file's records", back);
-  chains_[offset % kSymbolChains].push_back(SymbolEntry{record, offset, pools_.mark_depth()});
+  IrSymbol*& newest = newest_[offset];
+  chains_[offset % kSymbolChains].push_back(SymbolEntry{record, offset, pools_.mark_depth(), newest});
+  newest = record;
   file_->ir_seek(offset);
   uint8_t length = read_u8("a symbol record");
   if (length != 0) {
@@ -465,16 +468,17 @@ void IrFileReader::register_ir_symbol(uint32_t offset, IrSymbol* record) {
 }
 
 IrSymbol* IrFileReader::find_ir_symbol(uint32_t offset) const {
-  const auto& chain = chains_[offset % kSymbolChains];
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if (it->offset == offset) return it->symbol;
-  return nullptr;
+  auto it = newest_.find(offset);
+  return it == newest_.end() ? nullptr : it->second;
 }
 
 int IrFileReader::drop_ir_symbols(int depth) {
   int dropped = 0;
   for (auto& chain : chains_)
     while (!chain.empty() && chain.back().depth > depth) {
+      const SymbolEntry& e = chain.back();
+      if (e.shadowed) newest_[e.offset] = e.shadowed;
+      else newest_.erase(e.offset);
       chain.pop_back();
       ++dropped;
     }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -133,6 +134,7 @@ class IrFileReader : public IrMarkListener {
     IrSymbol* symbol;
     uint32_t offset;
     int depth;
+    IrSymbol* shadowed;  // the entry of the same offset it hides, if any
   };
   struct DepthGuard;
 
@@ -159,6 +161,9 @@ class IrFileReader : public IrMarkListener {
   uint32_t nextBlock_ = 0;
   uint64_t nextBlockField_ = 0;                     // where nextBlock_ was read
   std::vector<SymbolEntry> chains_[kSymbolChains];  // the head of a chain is its back
+  // The newest entry of each offset: a module of many procedures makes
+  // long chains, which a look-up would walk.
+  std::unordered_map<uint32_t, IrSymbol*> newest_;
   std::unordered_set<uint32_t> blocksSeen_;
   int depth_ = 0;
   bool markProcedures_ = true;
