@@ -269,6 +269,7 @@ TEST_F(WindowManagerProgramTest, NewProjectKeepsTheOpenOneUntilTheWizardFinishes
     EXPECT_TRUE(fs::exists(made.parent_path() / "newc.velmoraproj"));
     shot("windowmanager-03-finished");
     EXPECT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
+    EXPECT_EQ(ide.output().find("off the user-interface thread"), std::string::npos) << ide.output();
 }
 
 TEST_F(WindowManagerProgramTest, F10FirstInAWizardMadeProjectTenTimes) {
