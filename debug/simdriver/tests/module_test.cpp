@@ -60,6 +60,34 @@ void sink1(const char* text, int length) {
   sunk[1].append(text, static_cast<size_t>(length));
 }
 
+// The records the IDE sends, built once for the stand-in and the real
+// simulator alike.
+ObControlBlock connectBlock(const char* cpu = "VexaR26", uint32_t clock = 20000000, uint32_t size = 1136) {
+  ObControlBlock b{};
+  b.code = OB_CTL_CONNECT;
+  ObTargetSettings s{};
+  s.size = size;
+  std::strncpy(s.cpuName, cpu, sizeof s.cpuName - 1);
+  s.clockFrequency = clock;
+  std::memcpy(b.params, &s, sizeof s);
+  return b;
+}
+ObControlBlock runBlock(uint32_t resetFlag, uint32_t stopFlag) {
+  ObControlBlock b{};
+  b.code = OB_CTL_RUN;
+  b.value1 = resetFlag;
+  b.value2 = stopFlag;
+  return b;
+}
+ObEventSpec breakpointSpec(uint32_t number, uint32_t address) {
+  ObEventSpec e{};
+  e.kind = OB_KIND_BREAKPOINT;
+  e.subKind = OB_BP_ADDRESS;
+  e.eventNumber = number;
+  e.address = address;
+  return e;
+}
+
 struct SimDriver : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fake.open(testBinPath("fakesim.so"))) << fake.error();
@@ -116,14 +144,7 @@ struct SimDriver : ::testing::Test {
     EXPECT_EQ(close(h), 0);
   }
   int connect(ObHandle* h, const char* cpu = "VexaR26", uint32_t clock = 20000000, uint32_t size = 1136) {
-    ObControlBlock b{};
-    b.code = OB_CTL_CONNECT;
-    ObTargetSettings s{};
-    s.size = size;
-    std::strncpy(s.cpuName, cpu, sizeof s.cpuName);
-    s.clockFrequency = clock;
-    std::memcpy(b.params, &s, sizeof s);
-    return control(h, b);
+    return control(h, connectBlock(cpu, clock, size));
   }
   ObHandle* connected(const char* cpu = "VexaR26") {
     ObHandle* h = openSession();
@@ -134,13 +155,7 @@ struct SimDriver : ::testing::Test {
     clearCalls();
     return h;
   }
-  int run(ObHandle* h, uint32_t resetFlag, uint32_t stopFlag) {
-    ObControlBlock b{};
-    b.code = OB_CTL_RUN;
-    b.value1 = resetFlag;
-    b.value2 = stopFlag;
-    return control(h, b);
-  }
+  int run(ObHandle* h, uint32_t resetFlag, uint32_t stopFlag) { return control(h, runBlock(resetFlag, stopFlag)); }
   int ctl(ObHandle* h, uint32_t code, uint32_t value1 = 0, std::vector<uint32_t> params = {}) {
     ObControlBlock b{};
     b.code = code;
@@ -156,11 +171,7 @@ struct SimDriver : ::testing::Test {
     return s;
   }
   int breakpoint(ObHandle* h, uint32_t number, uint32_t address) {
-    ObEventSpec e{};
-    e.kind = OB_KIND_BREAKPOINT;
-    e.subKind = OB_BP_ADDRESS;
-    e.eventNumber = number;
-    e.address = address;
+    ObEventSpec e = breakpointSpec(number, address);
     return setEvent(h, &e);
   }
   // The next queued event's code, or 0 when none is queued (wait: block).
@@ -600,66 +611,70 @@ TEST_F(SimDriver, CycleCounterAndVersions) {
   EXPECT_STREQ(build, "23020901");
 }
 
+// The driver loaded over the real simulator and its models in the
+// installation, its exports bound by name, with the open record the IDE
+// makes for it; the open text's token is given back when it goes.
+struct RealSimulator {
+  DynamicLibrary lib;
+  velmora::driver::test::DriverBinding d;
+  ObOpenCommFn openComm = nullptr;
+  ObSendCommFn sendComm = nullptr;
+  ObGetClockCyclesFn getCycles = nullptr;
+  const std::string text =
+      std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
+  ObConfigBlock config{};
+
+  // Loads and binds the driver; false (with the failure recorded) when it
+  // cannot, so a test stops with ASSERT_TRUE(sim.load()).
+  bool load() {
+    if (!lib.open(binPath("obVexaSim.so"))) {
+      ADD_FAILURE() << lib.error();
+      return false;
+    }
+    openComm = lib.function<ObOpenCommFn>("tOpenComm");
+    sendComm = lib.function<ObSendCommFn>("tSendComm");
+    getCycles = lib.function<ObGetClockCyclesFn>("tGetClockCycles");
+    config.hostWord0 = 3;
+    config.byteOrder = 2;
+    config.scriptPath = issueToken(text.c_str());
+    return d.bind(lib) && openComm && sendComm && getCycles;
+  }
+  ~RealSimulator() {
+    if (config.scriptPath) velmora::platform::releaseToken(config.scriptPath);
+  }
+};
+
 }  // namespace
 
 // The driver over the real simulator and its models, called as the IDE
 // calls it: open with the IDE's open text, connect, attach UART0, write a
 // program that prints "Hi", set a breakpoint where it ends, reset and go.
 TEST(SimulatorSession, HiToABreakpoint) {
-  DynamicLibrary driver;
-  ASSERT_TRUE(driver.open(binPath("obVexaSim.so"))) << driver.error();
-  auto open = driver.function<ObOpenFn>("ob_Open");
-  auto close = driver.function<ObCloseFn>("ob_Close");
-  auto control = driver.function<ObControlFn>("ob_Control");
-  auto writeMem = driver.function<ObWriteMemFn>("ob_WriteMem");
-  auto setEvent = driver.function<ObSetEventFn>("ob_SetEvent");
-  auto getEvent = driver.function<ObGetEventFn>("ob_GetEvent");
-  auto openComm = driver.function<ObOpenCommFn>("tOpenComm");
-  auto getCycles = driver.function<ObGetClockCyclesFn>("tGetClockCycles");
-
-  const std::string text =
-      std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
-  ObConfigBlock config{};
-  config.hostWord0 = 3;
-  config.byteOrder = 2;
-  config.scriptPath = issueToken(text.c_str());
+  RealSimulator sim;
+  ASSERT_TRUE(sim.load());
+  auto& d = sim.d;
   messages.clear();
   int error = -1;
-  ObHandle* h = open(&config, onMessage, &error);
+  ObHandle* h = d.open(&sim.config, onMessage, &error);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(error, 0);
-
-  ObControlBlock connect{};
-  connect.code = OB_CTL_CONNECT;
-  ObTargetSettings settings{};
-  settings.size = 1136;
-  std::strcpy(settings.cpuName, "VexaR26");
-  settings.clockFrequency = 20000000;
-  std::memcpy(connect.params, &settings, sizeof settings);
-  EXPECT_EQ(control(h, connect), 0);
+  EXPECT_EQ(d.control(h, connectBlock()), 0);
 
   for (auto& s : sunk) s.clear();
   ObUartSinkFn send = nullptr;
-  EXPECT_EQ(openComm("uart0", sink0, &send), 1);
+  EXPECT_EQ(sim.openComm("uart0", sink0, &send), 1);
 
   // JP.LIL start; start: LD A,'H'; OUT0 (C0h),A; LD A,'i'; OUT0 (C0h),A;
   // done: JR done (at 00000Fh)
   const uint8_t hi[] = {0x5B, 0xC3, 0x05, 0x00, 0x00, 0x3E, 'H',  0xED, 0x39,
                         0xC0, 0x3E, 'i',  0xED, 0x39, 0xC0, 0x18, 0xFE};
-  EXPECT_EQ(writeMem(h, 1, 0, 0, sizeof hi, 0, hi), 0);
-  ObEventSpec breakpoint{};
-  breakpoint.kind = OB_KIND_BREAKPOINT;
-  breakpoint.subKind = OB_BP_ADDRESS;
-  breakpoint.eventNumber = 1;
-  breakpoint.address = 0x0F;
-  EXPECT_EQ(setEvent(h, &breakpoint), 0);
-  ObControlBlock run{};
-  run.code = OB_CTL_RUN;
-  run.value1 = 1;
-  EXPECT_EQ(control(h, run), 0);
+  EXPECT_EQ(d.writeMem(h, 1, 0, 0, sizeof hi, 0, hi), 0);
+  ObEventSpec breakpoint = breakpointSpec(1, 0x0F);
+  EXPECT_EQ(d.setEvent(h, &breakpoint), 0);
+  EXPECT_EQ(d.control(h, runBlock(1, 0)), 0);
 
   ObEventRecord event{};
-  ASSERT_EQ(getEvent(h, &event, 10000, 1), 0);
+  ASSERT_EQ(d.getEvent(h, &event, 10000, 1), 0);
   EXPECT_EQ(event.code, OB_EVENT_BREAK);
   {
     std::lock_guard<std::mutex> g(sinkGuard);
@@ -671,10 +686,10 @@ TEST(SimulatorSession, HiToABreakpoint) {
   read.params[0] = 0;
   read.params[1] = 21;
   read.params[2] = issueToken(&pc);
-  EXPECT_EQ(control(h, read), 0);
+  EXPECT_EQ(d.control(h, read), 0);
   EXPECT_EQ(pc, 0x0F);
   uint32_t cycles = 0;
-  EXPECT_EQ(getCycles(&cycles), 1);
+  EXPECT_EQ(sim.getCycles(&cycles), 1);
   EXPECT_GT(cycles, 10u);
 
   // Stopped, the target is quiet: a bounded wait ends with nothing, which
@@ -684,15 +699,14 @@ TEST(SimulatorSession, HiToABreakpoint) {
     ObEventRecord quiet{};
     quiet.code = OB_EVENT_BREAK;
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(getEvent(h, &quiet, 100, 1), 0);
+    EXPECT_EQ(d.getEvent(h, &quiet, 100, 1), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
     EXPECT_TRUE(quiet.code != 1 && quiet.code != 2 && (quiet.code < 256 || quiet.code > 263)) << quiet.code;
   }
-  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(d.close(h), 0);
   // A closed session fails the wait.
   ObEventRecord after{};
-  EXPECT_NE(getEvent(h, &after, 100, 1), 0);
-  velmora::platform::releaseToken(config.scriptPath);
+  EXPECT_NE(d.getEvent(h, &after, 100, 1), 0);
   velmora::platform::releaseToken(read.params[2]);
 }
 
@@ -700,33 +714,16 @@ TEST(SimulatorSession, HiToABreakpoint) {
 // has room and no further, so a host that keeps the rest loses nothing;
 // each channel has a queue of its own.
 TEST(SimulatorSession, OfferedInputStopsAtAFullQueue) {
-  DynamicLibrary driver;
-  ASSERT_TRUE(driver.open(binPath("obVexaSim.so"))) << driver.error();
-  auto open = driver.function<ObOpenFn>("ob_Open");
-  auto close = driver.function<ObCloseFn>("ob_Close");
-  auto control = driver.function<ObControlFn>("ob_Control");
-  auto openComm = driver.function<ObOpenCommFn>("tOpenComm");
-  auto sendComm = driver.function<ObSendCommFn>("tSendComm");
-  const std::string text =
-      std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
-  ObConfigBlock config{};
-  config.hostWord0 = 3;
-  config.byteOrder = 2;
-  config.scriptPath = issueToken(text.c_str());
+  RealSimulator sim;
+  ASSERT_TRUE(sim.load());
+  auto sendComm = sim.sendComm;
   int error = -1;
-  ObHandle* h = open(&config, nullptr, &error);
+  ObHandle* h = sim.d.open(&sim.config, nullptr, &error);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(sendComm("UART0", "x", 1), -1);  // not connected: no model yet
-  ObControlBlock connect{};
-  connect.code = OB_CTL_CONNECT;
-  ObTargetSettings settings{};
-  settings.size = 1136;
-  std::strcpy(settings.cpuName, "VexaR26");
-  settings.clockFrequency = 20000000;
-  std::memcpy(connect.params, &settings, sizeof settings);
-  EXPECT_EQ(control(h, connect), 0);
+  EXPECT_EQ(sim.d.control(h, connectBlock()), 0);
   ObUartSinkFn send = nullptr;
-  EXPECT_EQ(openComm("UART0", sink0, &send), 1);
+  EXPECT_EQ(sim.openComm("UART0", sink0, &send), 1);
 
   // Nothing runs, so nothing makes room: the model's queue holds 127.
   const std::string many(300, 'k');
@@ -735,9 +732,8 @@ TEST(SimulatorSession, OfferedInputStopsAtAFullQueue) {
   EXPECT_EQ(sendComm("UART1", many.data(), 100), 100);
   EXPECT_EQ(sendComm("UART1", many.data(), 100), 27);
   EXPECT_EQ(sendComm("UART2", many.data(), 1), -1);
-  EXPECT_EQ(close(h), 0);
+  EXPECT_EQ(sim.d.close(h), 0);
   EXPECT_EQ(sendComm("UART0", "x", 1), -1);
-  velmora::platform::releaseToken(config.scriptPath);
 }
 
 // A thousand sessions on the real simulator closed while other threads read
@@ -746,17 +742,9 @@ TEST(SimulatorSession, OfferedInputStopsAtAFullQueue) {
 // others stopped at its breakpoint. Nothing hangs, every call completes or
 // answers 1, and the sanitizers find nothing.
 TEST(SimulatorSession, SessionsCloseWhileOtherThreadsUseThem) {
-  DynamicLibrary lib;
-  ASSERT_TRUE(lib.open(binPath("obVexaSim.so"))) << lib.error();
-  velmora::driver::test::DriverBinding d;
-  ASSERT_TRUE(d.bind(lib));
-  auto openComm = lib.function<ObOpenCommFn>("tOpenComm");
-  const std::string text =
-      std::string(VELMORA_BUILD_DIR) + "/bin|SimCore=vexasim.so|SimUART=Tuart.so|SimTimer=Ttimer.so";
-  ObConfigBlock config{};
-  config.hostWord0 = 3;
-  config.byteOrder = 2;
-  config.scriptPath = issueToken(text.c_str());
+  RealSimulator sim;
+  ASSERT_TRUE(sim.load());
+  auto& d = sim.d;
   // LD A,'x' / OUT0 (C0h),A / DJNZ back / JR $ (at 00000Ah): running, then
   // stopped at the breakpoint on the JR.
   const uint8_t loop[] = {0x5B, 0xC3, 0x05, 0x00, 0x00, 0x3E, 'x', 0xED, 0x39, 0xC0, 0x10, 0xF9, 0x18, 0xFE};
@@ -773,30 +761,16 @@ TEST(SimulatorSession, SessionsCloseWhileOtherThreadsUseThem) {
       d,
       [&]() -> ObHandle* {
         int error = -1;
-        ObHandle* h = d.open(&config, nullptr, &error);
+        ObHandle* h = d.open(&sim.config, nullptr, &error);
         if (!h) return nullptr;
-        ObControlBlock connect{};
-        connect.code = OB_CTL_CONNECT;
-        ObTargetSettings settings{};
-        settings.size = 1136;
-        std::strcpy(settings.cpuName, "VexaR26");
-        settings.clockFrequency = 20000000;
-        std::memcpy(connect.params, &settings, sizeof settings);
-        EXPECT_EQ(d.control(h, connect), 0);
+        EXPECT_EQ(d.control(h, connectBlock()), 0);
         ObUartSinkFn sendNow = nullptr;
-        openComm("UART0", sink0, &sendNow);
+        sim.openComm("UART0", sink0, &sendNow);
         send = sendNow;
         EXPECT_EQ(d.writeMem(h, 1, 0, 0, sizeof loop, 0, loop), 0);
-        ObEventSpec breakpoint{};
-        breakpoint.kind = OB_KIND_BREAKPOINT;
-        breakpoint.subKind = OB_BP_ADDRESS;
-        breakpoint.eventNumber = 1;
-        breakpoint.address = ++round % 2 ? 0x0C : 0x100;  // reached, or never
+        ObEventSpec breakpoint = breakpointSpec(1, ++round % 2 ? 0x0C : 0x100);  // reached, or never
         EXPECT_EQ(d.setEvent(h, &breakpoint), 0);
-        ObControlBlock run{};
-        run.code = OB_CTL_RUN;
-        run.value1 = 1;
-        EXPECT_EQ(d.control(h, run), 0);
+        EXPECT_EQ(d.control(h, runBlock(1, 0)), 0);
         return h;
       },
       1000, 0);
@@ -804,5 +778,4 @@ TEST(SimulatorSession, SessionsCloseWhileOtherThreadsUseThem) {
   typist.join();
   EXPECT_EQ(figures.sessions, 1000);
   EXPECT_GT(figures.refusedAfter, 3000);
-  velmora::platform::releaseToken(config.scriptPath);
 }
