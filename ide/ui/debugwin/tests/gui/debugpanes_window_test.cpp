@@ -21,6 +21,7 @@
 #include <regex>
 #include <thread>
 
+#include "debugbars_window.h"
 #include "core_test_util.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
@@ -35,6 +36,8 @@
 #include "uartbar.h"
 
 namespace {
+
+using namespace debugbarswindow;
 
 namespace fs = std::filesystem;
 using namespace debugwintest;
@@ -83,11 +86,7 @@ TEST(DebugPanesWindowTest, PanesHoldWhatTheirPresentersHold) {
         const auto simulator = UartBar::simulatorSession;
         UartBar::simulatorSession = [] { return true; };
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         const char* titles[] = {"Locals", "Special Function Registers", "Symbols", "Simulated UART Output"};
         for (const char* title : titles) manager.showBar(manager.findBar(title), true);
         guitest::settle(300);
@@ -235,11 +234,7 @@ TEST(DebugPanesWindowTest, TheTracePaneShowsTheFramesAndSortsByAColumn) {
         PaneTraceModel model;
         TraceBar::traceSupported = [] { return true; };
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         auto* trace = dynamic_cast<TraceBar*>(manager.findBar("Trace"));
         ASSERT_NE(trace, nullptr);
         manager.showBar(trace, true);
@@ -321,11 +316,7 @@ TEST(DebugPanesWindowTest, TheFramesKeysWorkFromAPaneDockedOrFloating) {
         const auto simulator = UartBar::simulatorSession;
         UartBar::simulatorSession = [] { return true; };
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         BaseDebugBar* uart = manager.findBar("Simulated UART Output");
         manager.showBar(uart, true);
         guitest::settle(300);

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "debugbars_window.h"
 #include "callstackbar.h"
 #include "core_test_util.h"
 #include "debugbridge.h"
@@ -32,6 +33,8 @@
 #include "registerbar.h"
 
 namespace {
+
+using namespace debugbarswindow;
 
 namespace fs = std::filesystem;
 using namespace debugwintest;
@@ -58,17 +61,10 @@ TEST(DebugWindowsWindowTest, PanesShowTheStopAndMarkWhatChanged) {
         target.stackText = "main() line:10, file:hello.c\r\n";
         for (uint32_t a = 0; a < 0x200; ++a) target.memory[a] = static_cast<uint8_t>(a * 7);
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         auto* memory = dynamic_cast<MemoryBar*>(manager.findBar("Memory"));
         SpaceTable table;
-        DisplaySpace ram;
-        ram.displayPrefix = ram.workingPrefix = "D#";
-        ram.upper = 0xFFFFFF;
-        ram.addressBits = 24;
+        const DisplaySpace ram = ramSpace();
         table["Ram"] = ram;
         memory->useTable(&table);
         for (const char* title : {"Registers", "Memory", "Call Stack", "Clock"})
@@ -163,11 +159,7 @@ TEST(DebugWindowsWindowTest, ClockCountSelectedAndOverwritten) {
         FakeTarget target;
         target.clock = 345;
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         BaseDebugBar* clock = manager.findBar("Clock");
         manager.showBar(clock, true);
         wxTextCtrl* text = nullptr;
@@ -238,11 +230,7 @@ TEST(DebugWindowsWindowTest, PAndF1InAFieldOpenThePrintDialog) {
         FakeTarget target;
         target.registerText = "A=12 F=40 BC=003456 DE=000000 HL=00FFA0 IX=FFBFF0 IY=000000 SP=FFBFE8 PC=000120\r";
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         BaseDebugBar* registers = manager.findBar("Registers");
         manager.showBar(registers, true);
         manager.fetchVisibleBars(false);

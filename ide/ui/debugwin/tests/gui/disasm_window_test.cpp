@@ -17,6 +17,7 @@
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
+#include "debugbars_window.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
 #include "debugwinwx.h"
@@ -25,6 +26,8 @@
 #include "guitest.h"
 
 namespace {
+
+using namespace debugbarswindow;
 
 wxStyledTextCtrl* paneOf(BaseDebugBar* bar) {
     auto* aui = wxAuiManager::GetManager(wxTheApp->GetTopWindow());
@@ -56,11 +59,7 @@ TEST(DisasmWindowTest, F9DrawsARedOctagonAndTheCommandsUseTheCaretsInstruction) 
         target.annotate = true;
         target.pc = "C#000100";
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         auto* bar = dynamic_cast<DisasmBar*>(manager.findBar("Disassembly"));
         ASSERT_NE(bar, nullptr);
         // Alone in the frame, so the margin is at the frame's left.

@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include "debugbars_window.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
 #include "debugwinwx.h"
@@ -18,6 +19,8 @@
 #include "memorydisplay.h"
 
 namespace {
+
+using namespace debugbarswindow;
 
 using namespace debugwintest;
 
@@ -31,18 +34,11 @@ TEST(MemoryHeaderWindowTest, TheHeaderFitsAtEveryWidthAt1360x860) {
         FakeTarget target;
         for (uint32_t a = 0; a < 0x200; ++a) target.memory[0xFFA000 + a] = static_cast<uint8_t>(a * 7);
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         auto* memory = dynamic_cast<MemoryBar*>(manager.findBar("Memory"));
         ASSERT_NE(memory, nullptr);
         SpaceTable table;
-        DisplaySpace ram;
-        ram.displayPrefix = ram.workingPrefix = "D#";
-        ram.upper = 0xFFFFFF;
-        ram.addressBits = 24;
+        const DisplaySpace ram = ramSpace();
         table["Ram"] = ram;
         table["Program Memory"] = ram;
         memory->useTable(&table);

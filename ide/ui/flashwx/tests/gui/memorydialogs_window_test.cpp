@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/debugbars_window.h"
 #include "core_test_util.h"
 #include "debugbridge.h"
 #include "debugwin_fixture.h"
@@ -30,6 +31,8 @@
 #include "memorymenuwx.h"
 
 namespace {
+
+using namespace debugbarswindow;
 
 using namespace debugwintest;
 
@@ -224,19 +227,11 @@ TEST(MemoryDialogsWindowTest, FillSaveAndLoadReachTheTarget) {
         FakeTarget target;
         for (uint32_t a = 0xFFA000; a < 0xFFA200; ++a) target.memory[a] = 0;
         DebugBarManager manager;
-        manager.hasMainWindow = [] { return true; };
-        manager.saveLayout = manager.loadLayout = [] {};
-        registerDebugWindowClasses(manager);
-        installDebugWindowViews(manager, [frame] { return frame; });
-        ASSERT_TRUE(manager.createDebugBars(false));
+        ASSERT_TRUE(createDockedBars(manager, frame));
         auto* memory = dynamic_cast<MemoryBar*>(manager.findBar("Memory"));
         ASSERT_NE(memory, nullptr);
         SpaceTable table;
-        DisplaySpace ram;
-        ram.displayPrefix = ram.workingPrefix = "D#";
-        ram.lower = 0xFFA000;
-        ram.upper = 0xFFBFFF;
-        ram.addressBits = 24;
+        const DisplaySpace ram = ramSpace(0xFFA000, 0xFFBFFF);
         table["Ram"] = ram;
         memory->useTable(&table);
         manager.showBar(memory, true);
