@@ -118,7 +118,11 @@ int XtObrinAPI::driverSpace(int spaceId) { return driverSpaceForFamily(currentFa
 
 // --- the binding -------------------------------------------------------------
 
-XtObrinAPI::XtObrinAPI() = default;
+XtObrinAPI::XtObrinAPI()
+    : m_uartFeed([this](int uart, const char* data, int length) {
+          // The feed is open only while the library is loaded with this export.
+          return m_sendComm(uart ? "UART1" : "UART0", data, length);
+      }) {}
 
 XtObrinAPI::~XtObrinAPI() { unload(); }
 
@@ -133,6 +137,7 @@ void XtObrinAPI::clearEntries() {
     m_getEvent = nullptr;
     m_closeComm = nullptr;
     m_openComm = nullptr;
+    m_sendComm = nullptr;
     m_getClockCycles = nullptr;
     m_setClockCycles = nullptr;
     m_setRunLimit = nullptr;
@@ -158,6 +163,7 @@ bool XtObrinAPI::load() {
     required &= m_library.bind(m_getEvent, "ob_GetEvent");
     m_library.bind(m_openComm, "tOpenComm");
     m_library.bind(m_closeComm, "tCloseComm");
+    m_library.bind(m_sendComm, "tSendComm");
     m_library.bind(m_getClockCycles, "tGetClockCycles");
     m_library.bind(m_setClockCycles, "tSetClockCycles");
     m_library.bind(m_setRunLimit, "tSetRunLimit");
@@ -227,6 +233,7 @@ bool XtObrinAPI::open(const ObConfigBlock& block, ObStatusCallback callback) {
         m_uartSend[0] = send[0];
         m_uartSend[1] = send[1];
     }
+    if (m_sendComm) m_uartFeed.start();
     return true;
 }
 
@@ -239,6 +246,9 @@ bool XtObrinAPI::close() {
         h = m_handle;
         m_handle = nullptr;
     }
+    // The feeder's offers end before the channels close; what it held goes
+    // with the session (the next one's reset empties the UARTs anyway).
+    m_uartFeed.stop();
     if (m_closeComm) {
         m_closeComm("UART0");
         m_closeComm("UART1");
@@ -332,7 +342,8 @@ bool XtObrinAPI::setRunLimit(uint32_t cycles, uint32_t haltStops) {
 bool XtObrinAPI::getRunEnd(uint32_t* end) { return clockCall(m_getRunEnd, end); }
 
 void XtObrinAPI::sendToUart(int uart, const char* data, int length) {
-    if (uart < 0 || uart > 1) return;
+    if (uart < 0 || uart > 1 || length < 0) return;
+    if (m_uartFeed.send(uart, data, static_cast<std::size_t>(length))) return;
     if (ObUartSinkFn send = m_uartSend[uart]) send(data, length);
 }
 

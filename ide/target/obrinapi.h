@@ -22,6 +22,7 @@
 
 #include "dynlib.h"
 #include "obrecords.h"
+#include "uartfeed.h"
 
 namespace velmora::target {
 
@@ -69,7 +70,13 @@ public:
     // obrecords.h): false when the driver has none.
     bool setRunLimit(uint32_t cycles, uint32_t haltStops);
     bool getRunEnd(uint32_t* end);
+    // Typed input for a simulated UART. With a driver that offers input
+    // (tSendComm) nothing is lost: what the UART's queue has no room for is
+    // held and offered again as the program reads, until the session
+    // closes. An older driver's send function drops what does not fit.
     void sendToUart(int uart, const char* data, int length);
+    // Bytes sent to a UART and not yet taken (always 0 on an older driver).
+    std::size_t heldUartInput(int uart) const { return m_uartFeed.held(uart); }
 
     // The driver space code of an IDE memory-space id for the current CPU
     // family.
@@ -82,6 +89,7 @@ public:
     void setLastError(int code) { m_lastError = code; }
 
     bool hasOpenComm() const { return m_openComm != nullptr; }
+    bool hasSendComm() const { return m_sendComm != nullptr; }
     bool hasClockCycles() const { return m_getClockCycles != nullptr; }
 
 private:
@@ -100,12 +108,15 @@ private:
     // The simulator driver's UART channels and cycle counter.
     ObCloseCommFn m_closeComm = nullptr;
     ObOpenCommFn m_openComm = nullptr;
+    ObSendCommFn m_sendComm = nullptr;
     ObGetClockCyclesFn m_getClockCycles = nullptr;
     ObSetClockCyclesFn m_setClockCycles = nullptr;
     ObSetRunLimitFn m_setRunLimit = nullptr;
     ObGetRunEndFn m_getRunEnd = nullptr;
     // Filled by tOpenComm on the opening thread, read by any thread.
     std::atomic<ObUartSinkFn> m_uartSend[2] = {nullptr, nullptr};
+    // Open while a session of a driver with tSendComm is.
+    XtUartFeed m_uartFeed;
 
     // A call's hold on the handle (null when no session is open).
     class HandleUse;

@@ -165,6 +165,119 @@ TEST_F(Binding, DriverNameChangesAndResults) {
     EXPECT_EQ(fake.trace().back(), "close");
 }
 
+namespace {
+
+// Every byte value but zero, in a sequence that does not repeat for long.
+std::string typedText(size_t size, unsigned seed) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text += static_cast<char>(1 + (i * 7 + i / 255 + seed) % 255);
+    return text;
+}
+
+// The program of the fake driver's target: reads a UART's queue a few
+// bytes at a time until it has read expected bytes (or a minute passed).
+std::string readAll(FakeDriver& fake, int uart, size_t expected) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (got.size() < expected && std::chrono::steady_clock::now() < deadline) {
+        char buffer[3];
+        const int n = fake.readUart(uart, buffer, 1 + static_cast<int>(got.size() % 3));
+        if (n > 0) got.append(buffer, static_cast<size_t>(n));
+        else std::this_thread::yield();
+    }
+    return got;
+}
+
+}  // namespace
+
+// Input far beyond the UART's queue, sent at once in pieces of every size
+// to both channels, reaches the program whole and in order while the
+// program reads a few bytes at a time: what the queue has no room for is
+// held and offered again.
+TEST_F(Binding, UartInputBeyondTheQueueArrivesWholeAndInOrder) {
+    XtObrinAPI api;
+    api.setDriverName(fakeDriverPath());
+    ASSERT_TRUE(api.open(block(), nullptr));
+    EXPECT_TRUE(api.hasSendComm());
+    fake.setUartRoom(5, 0);
+    const std::string text[2] = {typedText(3000, 0), typedText(1200, 3)};
+    std::string got[2];
+    std::thread program0([&] { got[0] = readAll(fake, 0, text[0].size()); });
+    std::thread program1([&] { got[1] = readAll(fake, 1, text[1].size()); });
+    // A paste of 1,000 characters, then pieces of 1 to 40 bytes, and the
+    // other channel's input between them.
+    api.sendToUart(0, text[0].data(), 1000);
+    size_t other = 0;
+    for (size_t at = 1000, piece = 1; at < text[0].size(); at += piece, piece = piece % 40 + 1) {
+        api.sendToUart(0, text[0].data() + at, static_cast<int>(std::min(piece, text[0].size() - at)));
+        const size_t n = std::min<size_t>(7, text[1].size() - other);
+        api.sendToUart(1, text[1].data() + other, static_cast<int>(n));
+        other += n;
+    }
+    api.sendToUart(1, text[1].data() + other, static_cast<int>(text[1].size() - other));
+    program0.join();
+    program1.join();
+    EXPECT_EQ(got[0], text[0]);
+    EXPECT_EQ(got[1], text[1]);
+    EXPECT_EQ(api.heldUartInput(0), 0u);
+    EXPECT_EQ(api.heldUartInput(1), 0u);
+    char rest[4];
+    EXPECT_EQ(fake.readUart(0, rest, 4), 0);  // nothing twice
+    EXPECT_GT(fake.uartOffers(), 4200 / 5);   // refused bytes were offered again
+    EXPECT_TRUE(api.close());
+}
+
+// What a full queue holds back goes with the session, and a driver that
+// no longer takes input (-1) drops it; no byte reaches a later session.
+TEST_F(Binding, HeldUartInputEndsWithTheSession) {
+    XtObrinAPI api;
+    api.setDriverName(fakeDriverPath());
+    ASSERT_TRUE(api.open(block(), nullptr));
+    fake.setUartRoom(2, 0);
+    api.sendToUart(0, "abcdef", 6);
+    EXPECT_EQ(api.heldUartInput(0), 4u);
+    EXPECT_TRUE(api.close());
+    EXPECT_EQ(api.heldUartInput(0), 0u);
+    char got[8];
+    EXPECT_EQ(fake.readUart(0, got, 8), 2);
+    api.sendToUart(0, "x", 1);  // no session: nothing happens
+    EXPECT_EQ(fake.readUart(0, got, 8), 0);
+
+    ASSERT_TRUE(api.open(block(), nullptr));
+    api.sendToUart(1, "abcdef", 6);
+    EXPECT_EQ(api.heldUartInput(1), 4u);
+    fake.setUartRoom(2, 1);
+    EXPECT_EQ(fake.readUart(1, got, 8), 2);
+    // The feeder's next offer is answered -1 and drops what it held.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (api.heldUartInput(1) != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(api.heldUartInput(1), 0u);
+    EXPECT_TRUE(api.close());
+}
+
+// An older simulator driver, without tSendComm: typed input goes through
+// the send function of its channel as before, which takes what fits.
+TEST_F(Binding, ADriverWithoutSendCommStillTakesTypedInput) {
+    FakeDriver older;
+    ASSERT_TRUE(older.bind(fakeDriverPath("obFakeDriverNoOffer")));
+    XtObrinAPI api;
+    api.setDriverName(fakeDriverPath("obFakeDriverNoOffer"));
+    ASSERT_TRUE(api.open(block(), nullptr));
+    EXPECT_TRUE(api.hasOpenComm());
+    EXPECT_FALSE(api.hasSendComm());
+    api.sendToUart(0, "typed", 5);
+    char sent[16];
+    EXPECT_EQ(older.uartInput(0, sent, sizeof sent), 5);
+    EXPECT_STREQ(sent, "typed");
+    older.setUartRoom(8, 0);
+    api.sendToUart(0, "abcdef", 6);
+    EXPECT_EQ(older.uartInput(0, sent, sizeof sent), 8);
+    EXPECT_STREQ(sent, "typedabc");
+    EXPECT_EQ(api.heldUartInput(0), 0u);
+    EXPECT_EQ(older.uartOffers(), 0);
+    EXPECT_TRUE(api.close());
+}
+
 TEST(DriverSpace, TablesByFamily) {
     struct Case {
         int family, id, code;

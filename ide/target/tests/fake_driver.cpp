@@ -2,7 +2,11 @@
 // the tests of target communication where exact bytes or a driver's
 // misbehaviour matter. It exports the eight ob_ functions (built without
 // ob_GetEvent when FAKE_NO_GET_EVENT is defined) and, unless FAKE_NO_T_EXPORTS
-// is defined, the simulator driver's UART and cycle-counter functions.
+// is defined, the simulator driver's UART and cycle-counter functions (of
+// the UART's, tSendComm only without FAKE_NO_SEND_COMM, as older drivers).
+// Each UART's input queue has a room the test sets; what the program has
+// not read fills it, the send function drops what does not fit and
+// tSendComm takes only what does.
 //
 // Its target is a little state held here: registers by index, bytes by
 // sub-kind and address, memory by driver space, a status word, a CRC. Tests
@@ -90,7 +94,11 @@ struct State {
     uint32_t cycles = 0;
     int eventWaits = 0;  // calls of ob_GetEvent that reached a session
     ObUartSinkFn sinks[2] = {nullptr, nullptr};
-    std::string uartSent[2];
+    std::string uartSent[2];       // every byte the queue took
+    std::size_t uartRead[2] = {};  // of those, the ones the program read
+    std::size_t uartRoom = 1u << 30;
+    int uartOffers = 0;       // calls of tSendComm
+    bool uartClosed = false;  // tSendComm answers -1
     ObHandle handles[16] = {};
     char versionTexts[16][256] = {};
     bool open[16] = {};
@@ -150,10 +158,18 @@ int handleIndex(State& s, ObHandle* h) {
 }
 
 #ifndef FAKE_NO_T_EXPORTS
+// Takes what the UART's queue has room for.
+size_t uartTake(State& s, int uart, const char* text, int length) {
+    const size_t queued = s.uartSent[uart].size() - s.uartRead[uart];
+    const size_t room = queued >= s.uartRoom ? 0 : s.uartRoom - queued;
+    const size_t n = std::min(room, static_cast<size_t>(std::max(length, 0)));
+    s.uartSent[uart].append(text, n);
+    return n;
+}
 void uartSend(int uart, const char* text, int length) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.guard);
-    s.uartSent[uart].append(text, static_cast<size_t>(length));
+    uartTake(s, uart, text, length);
 }
 void uart0Send(const char* text, int length) { uartSend(0, text, length); }
 void uart1Send(const char* text, int length) { uartSend(1, text, length); }
@@ -386,6 +402,17 @@ FAKE_EXPORT int tOpenComm(const char* name, ObUartSinkFn sink, ObUartSinkFn* sen
     return 1;
 }
 
+#ifndef FAKE_NO_SEND_COMM
+FAKE_EXPORT int tSendComm(const char* name, const char* text, int length) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.guard);
+    ++s.uartOffers;
+    const std::string n = name ? name : "";
+    if (s.uartClosed || (n != "UART0" && n != "UART1")) return -1;
+    return static_cast<int>(uartTake(s, n == "UART1" ? 1 : 0, text, length));
+}
+#endif
+
 FAKE_EXPORT int tCloseComm(const char* name) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.guard);
@@ -442,8 +469,13 @@ FAKE_EXPORT void obFake_Reset() {
     s.firmwareWritten = false;
     s.clockResult = 1;
     s.cycles = 0;
-    s.uartSent[0].clear();
-    s.uartSent[1].clear();
+    for (int u = 0; u < 2; ++u) {
+        s.uartSent[u].clear();
+        s.uartRead[u] = 0;
+    }
+    s.uartRoom = 1u << 30;
+    s.uartOffers = 0;
+    s.uartClosed = false;
 }
 
 // The result of a control code, or of writes (0x10001), reads (0x10002),
@@ -620,6 +652,30 @@ FAKE_EXPORT int obFake_UartInput(int uart, char* out, int size) {
         out[n] = 0;
     }
     return static_cast<int>(sent.size());
+}
+
+// The room of each UART's input queue, and whether tSendComm answers -1.
+FAKE_EXPORT void obFake_SetUartRoom(unsigned room, int closed) {
+    std::lock_guard<std::mutex> g(state().guard);
+    state().uartRoom = room;
+    state().uartClosed = closed != 0;
+}
+
+// The program reads up to size bytes from a UART's queue: the count read.
+FAKE_EXPORT int obFake_ReadUart(int uart, char* out, int size) {
+    std::lock_guard<std::mutex> g(state().guard);
+    State& s = state();
+    const std::string& sent = s.uartSent[uart & 1];
+    size_t& read = s.uartRead[uart & 1];
+    const size_t n = std::min(sent.size() - read, static_cast<size_t>(std::max(size, 0)));
+    std::memcpy(out, sent.data() + read, n);
+    read += n;
+    return static_cast<int>(n);
+}
+
+FAKE_EXPORT int obFake_UartOffers() {
+    std::lock_guard<std::mutex> g(state().guard);
+    return state().uartOffers;
 }
 
 FAKE_EXPORT int obFake_EventWaits() {

@@ -5,7 +5,11 @@
 // example assembled, linked, downloaded and verified.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <string>
 
 #include "disassembler.h"
 #include "family_fixture.h"
@@ -162,4 +166,67 @@ TEST_F(Simulator, BulkRegisterReadAgreesWithSingleReadsOnTheNarrowLayout) {
 
 TEST_F(Simulator, BulkRegisterReadAgreesWithSingleReadsOnTheWideLayout) {
     expectBulkReadAgrees(install, "VexaR17_Eval", 0x1234, 0x1234);
+}
+
+namespace {
+
+// Collects what the program sends on UART0, and tells when it has enough.
+struct UartEcho : vt::XtIUartListener {
+    std::mutex guard;
+    std::condition_variable grew;
+    std::string text;
+    void onUartData(int uart, const char* data, int length) override {
+        if (uart != 0) return;
+        std::lock_guard<std::mutex> lock(guard);
+        text.append(data, static_cast<size_t>(length));
+        grew.notify_all();
+    }
+    std::string waitFor(size_t size) {
+        std::unique_lock<std::mutex> lock(guard);
+        grew.wait_for(lock, std::chrono::minutes(2), [&] { return text.size() >= size; });
+        return text;
+    }
+};
+
+}  // namespace
+
+// A paste far beyond the UART's input queue (127 bytes) reaches a program
+// on the real simulator whole: the program sends back every byte UART0
+// receives, at 115,200 baud, so the queue is full long before the program
+// has read the paste, and the rest waits its turn.
+TEST_F(Simulator, APasteBeyondTheUartQueueIsEchoedWhole) {
+    install.start("VexaP53_Eval", "Simulator");
+    Link& link = install.link();
+    link.connectPollMs = 20;
+    ASSERT_EQ(link.connect(true), 0);
+    ASSERT_TRUE(link.api().hasSendComm());
+    // clang-format off
+    const uint8_t program[] = {
+        0x3E, 0x80, 0xED, 0x39, 0xC3,  // LD A,80h; OUT0 (LCTL),A: the divisor latch
+        0x3E, 0x0B, 0xED, 0x39, 0xC0,  // LD A,11; OUT0 (DLL),A
+        0xAF, 0xED, 0x39, 0xC1,        // XOR A; OUT0 (DLM),A
+        0x3E, 0x03, 0xED, 0x39, 0xC3,  // LD A,3; OUT0 (LCTL),A: 8 bits, the latch closed
+        0xED, 0x38, 0xC5,              // poll: IN0 A,(LSR)
+        0xCB, 0x47, 0x28, 0xF9,        // BIT 0,A; JR Z,poll
+        0xED, 0x38, 0xC0,              // IN0 A,(RBR)
+        0xED, 0x39, 0xC0,              // OUT0 (THR),A
+        0x18, 0xF1,                    // JR poll
+    };
+    // clang-format on
+    ASSERT_TRUE(link.writeRegister("ADL", 1));
+    ASSERT_TRUE(link.writeMemoryByName("D", 0xFFE000, sizeof program, program));
+    ASSERT_TRUE(link.writeRegister("PC", 0xFFE000));
+    UartEcho echo;
+    vt::addUartListener(&echo);
+    ASSERT_TRUE(link.go(false));
+    std::string paste;
+    for (int i = 0; i < 1000; ++i) paste += static_cast<char>(' ' + (i * 37 + i / 95) % 95);
+    paste += "\nand a line after it\n";
+    link.api().sendToUart(0, paste.data(), 1000);
+    link.api().sendToUart(0, paste.data() + 1000, static_cast<int>(paste.size() - 1000));
+    EXPECT_EQ(echo.waitFor(paste.size()), paste);
+    EXPECT_EQ(link.api().heldUartInput(0), 0u);
+    vt::removeUartListener(&echo);
+    EXPECT_TRUE(link.stop());
+    EXPECT_TRUE(link.disconnect());
 }

@@ -198,6 +198,9 @@ struct FakeDriver {
     void (*setClock)(int, unsigned) = nullptr;
     int (*uartOutput)(int, const char*, int) = nullptr;
     int (*uartInput)(int, char*, int) = nullptr;
+    void (*setUartRoom)(unsigned, int) = nullptr;
+    int (*readUart)(int, char*, int) = nullptr;
+    int (*uartOffers)() = nullptr;
     int (*callCount)() = nullptr;
     int (*eventWaits)() = nullptr;
     int (*call)(int, char*, int, uint8_t*, int, uint8_t*, int, uint32_t*) = nullptr;
@@ -246,6 +249,9 @@ struct FakeDriver {
         FAKE_BIND(setClock, "obFake_SetClock");
         FAKE_BIND(uartOutput, "obFake_UartOutput");
         FAKE_BIND(uartInput, "obFake_UartInput");
+        FAKE_BIND(setUartRoom, "obFake_SetUartRoom");
+        FAKE_BIND(readUart, "obFake_ReadUart");
+        FAKE_BIND(uartOffers, "obFake_UartOffers");
         FAKE_BIND(callCount, "obFake_CallCount");
         FAKE_BIND(eventWaits, "obFake_EventWaits");
         FAKE_BIND(call, "obFake_Call");
