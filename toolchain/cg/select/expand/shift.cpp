@@ -289,11 +289,16 @@ void shift24(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
 
 // The constant counts that shift a bit at a time in registers: a left
 // shift, three bytes a bit, up to 2 always (fewer bytes than the call)
-// and up to 7 with speed; a right shift, eleven bytes and a byte more a
-// bit, up to 4 with speed.
+// and up to 7 with speed; a right shift, twelve bytes and eight more a
+// bit (eight cycles a bit), up to 2 with speed: from 3 the left shift
+// into a fifth byte and the step down (four bytes and four cycles a bit
+// of 8 - k) takes fewer bytes and fewer cycles. Without the optimisers
+// up to 4 as before: the step pushes D unset, which the plain allocation
+// then keeps live through the function and saves around its calls.
 int32_t bit_chain32(CgContext& cx, const ShiftRow& r) {
   if (r.kind == SHL) return optimise_for_speed(cx) ? 7 : 2;
-  return optimise_for_speed(cx) ? 4 : 0;
+  if (!optimise_for_speed(cx)) return 0;
+  return cx.sw.noOpt ? 4 : 2;
 }
 
 // A frame variable's four bytes, all within reach of (IX+d) or (IY+d).
@@ -317,12 +322,12 @@ constexpr int32_t kCallBytes32 = 6;
 // fill, or zero), the 40-bit A:E:HL shifts left 8q - k bits, q = 1 for k
 // below 8 and 2 above, and its bytes from q up are the result, which the
 // stack puts back into E:HL. Its bytes: the fill (three for a signed
-// value, one else), five a bit, seven for one byte down, and for two
+// value, one else), four a bit, eight for one byte down, and for two
 // seven and the new fill (two unsigned, three signed).
 int32_t byte_step_bytes(const ShiftRow& r, int32_t k) {
   const int32_t q = k < 8 ? 1 : 2, n = 8 * q - k;
   const bool sign = r.kind == SHRS;
-  return (sign ? 3 : 1) + 5 * n + (q == 1 ? 7 : sign ? 10 : 9);
+  return (sign ? 3 : 1) + 4 * n + (q == 1 ? 8 : sign ? 10 : 9);
 }
 
 void byte_step_right32(CgContext& cx, const ShiftRow& r, const Op& d, const Op& a, int32_t k) {
@@ -337,15 +342,19 @@ void byte_step_right32(CgContext& cx, const ShiftRow& r, const Op& d, const Op& 
   } else {
     emit(cx, ins::XOR, {&areg, &areg});
   }
-  // ADD HL,HL carries bit 23 into E, RL E bit 31 into A.
+  // ADD HL,HL carries bit 23 into E, RL E bit 31 into A (RLA, a byte
+  // and a cycle fewer than RL A; the flags it leaves are not read).
   for (int32_t i = 0; i < n; ++i) {
     emit(cx, ins::ADD, {&hl, &hl});
     emit(cx, xins::named("RL"), {&e});
-    emit(cx, xins::named("RL"), {&areg});
+    emit(cx, xins::RLA(), {nullptr});
   }
   // Pushed, L, H, the upper byte of HL, E, D, and the upper byte of DE
   // lie upwards from the stack pointer; HL is popped from the byte q, the
   // bytes under it stepped over first and those above it after.
+  // D is set before it is pushed, though its byte is never read back: a
+  // push of a register nothing set would keep it live from the function's
+  // entry, which the allocator then saves around every call.
   if (q == 2) emit(cx, ins::LD, {&dreg, &areg});
   emit(cx, ins::PUSH, {&de});
   emit(cx, ins::PUSH, {&hl});

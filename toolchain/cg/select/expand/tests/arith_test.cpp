@@ -389,10 +389,14 @@ TEST_F(Arith, Shifts) {
   // Past the chain's counts, a left shift into A above E:HL (zero, or the
   // sign fill) and a step down by a byte or two through the stack.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("A", 32), imm(5)}),
-            "LD E,A; LD HL,BC; XOR A,A; ADD HL,HL; RL E; RL A; ADD HL,HL; RL E; RL A; ADD HL,HL; RL E; RL A; "
+            "LD E,A; LD HL,BC; XOR A,A; ADD HL,HL; RL E; RLA; ADD HL,HL; RL E; RLA; ADD HL,HL; RL E; RLA; "
+            "PUSH DE; PUSH HL; INC SP; POP HL; INC SP; INC SP; LD E,A");
+  // From three bits on the step is shorter and faster than the chain.
+  EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("E", 32), imm(4)}),
+            "XOR A,A; ADD HL,HL; RL E; RLA; ADD HL,HL; RL E; RLA; ADD HL,HL; RL E; RLA; ADD HL,HL; RL E; RLA; "
             "PUSH DE; PUSH HL; INC SP; POP HL; INC SP; INC SP; LD E,A");
   EXPECT_EQ(expand("scalarSHRS32", {r("E", 32), r("E", 32), imm(15)}),
-            "LD A,E; RLA; SBC A,A; ADD HL,HL; RL E; RL A; LD D,A; PUSH DE; PUSH HL; INC SP; INC SP; POP HL; INC SP; "
+            "LD A,E; RLA; SBC A,A; ADD HL,HL; RL E; RLA; LD D,A; PUSH DE; PUSH HL; INC SP; INC SP; POP HL; INC SP; "
             "RLA; SBC A,A; LD E,A");
   // A logical shift by 8 of an operand no sequence reaches is an error.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), plus_symbol(), imm(8)}),
@@ -479,9 +483,10 @@ TEST_F(Arith, SizeInlinesWhileTheRoutineCostsMoreThanItsUses) {
   // A right shift by one bit inline at first; an unlisted routine never.
   EXPECT_EQ(expand("scalarSHRU32", {r("E", 32), r("E", 32), imm(1)}).find("CALL"), std::string::npos);
   EXPECT_NE(expand("scalarSHL32", {r("E", 32), r("E", 32), imm(8)}).find("CALL __lshl"), std::string::npos);
-  // Then five arithmetic shifts by 15 (19 bytes, thirteen more than the
-  // call; with the shift by one, 75 of the routine's 76), the sixth calls.
-  for (int i = 0; i < 5; ++i)
+  // Then six arithmetic shifts by 15 (18 bytes, counted as eleven more
+  // than the call; with the shift by one, 76 of the routine's 76), the
+  // seventh calls.
+  for (int i = 0; i < 6; ++i)
     EXPECT_EQ(expand("scalarSHRS32", {r("E", 32), r("E", 32), imm(15)}).find("CALL"), std::string::npos) << i;
   EXPECT_NE(expand("scalarSHRS32", {r("E", 32), r("E", 32), imm(15)}).find("CALL __lshrs"), std::string::npos);
   // Two 24-bit ORs inline (twelve bytes more each, 28 the routine), the
