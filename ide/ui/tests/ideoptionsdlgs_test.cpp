@@ -8,6 +8,7 @@
 
 #include "editorframe.h"
 #include "editorprofile.h"
+#include "hintframe.h"
 #include "ideoptionsdlgs.h"
 
 namespace {
@@ -24,24 +25,7 @@ public:
     std::map<std::string, int> ints;
 };
 
-class HintFrame : public IEditorFrame {
-public:
-    void setStatusMessage(const std::string&, bool) override {}
-    void setLineCol(int, int) override {}
-    void resetLineCol() override {}
-    void updateAllViews(int hint, void*, bool) override { hints.push_back(hint); }
-    void openSourceLocation(const std::string&, bool) override {}
-    void updateTitle() override {}
-    void saveModifiedSources() override {}
-    void addFindText(const std::string&) override {}
-    void addClipboardText(const std::string&) override {}
-    void trackDocumentFile(const std::string&) override {}
-    void touchDocumentFile(const std::string&) override {}
-    void untrackDocumentFile(const std::string&) override {}
-    bool isTavikUsedByProject() override { return false; }
-    bool canUseBreakpoints() override { return false; }
-    std::vector<int> hints;
-};
+using uitest::HintFrame;
 
 class AdvancedEditorTest : public ::testing::Test {
 protected:

@@ -31,6 +31,7 @@
 #include "guicheck.h"
 #include "guitest.h"
 #include "headless.h"
+#include "hintframe.h"
 #include "helpbrowser.h"
 #include "hotkeywindowwx.h"
 #include "ideoptions.h"
@@ -133,28 +134,10 @@ protected:
         bool setString(const std::string&, const std::string&, const std::string&) override { return true; }
     };
 
-    class NoFrame : public IEditorFrame {
-    public:
-        void setStatusMessage(const std::string&, bool) override {}
-        void setLineCol(int, int) override {}
-        void resetLineCol() override {}
-        void updateAllViews(int, void*, bool) override {}
-        void openSourceLocation(const std::string&, bool) override {}
-        void updateTitle() override {}
-        void saveModifiedSources() override {}
-        void addFindText(const std::string&) override {}
-        void addClipboardText(const std::string&) override {}
-        void trackDocumentFile(const std::string&) override {}
-        void touchDocumentFile(const std::string&) override {}
-        void untrackDocumentFile(const std::string&) override {}
-        bool isTavikUsedByProject() override { return false; }
-        bool canUseBreakpoints() override { return false; }
-    };
-
     uitest::Installation install;
     WxToolkit toolkit;
     std::unique_ptr<HeadlessIde> ide;
-    NoFrame editorFrame;
+    uitest::HintFrame editorFrame;  // the views' hints go nowhere else
     NoProfile profile;
     EditorLangConfig* config = nullptr;
     HelpBrowser help;
