@@ -28,7 +28,22 @@ protected:
         coretest::writeFile(script.string(), "OPEN PROJECT \"" + projectFile() + "\"\nBUILD\nWAIT 3000\nEXIT\n");
         return script;
     }
+    // Starts ide on the example project and waits for its main window (its
+    // id in window) and for the start-up's picture to go.
+    void startOnProject(Program& ide, std::string& window) {
+        ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
+        window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
+        ASSERT_FALSE(window.empty()) << ide.output();
+        ASSERT_TRUE(splashGone());
+    }
 };
+
+// The pointer moved to a place of the screen and its first button clicked
+// there, with no wait after.
+void clickThere(int x, int y) {
+    guitest::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+    guitest::xdotool({"click", "1"});
+}
 
 TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {
     const fs::path script = writeScript("build.cmd");
@@ -43,8 +58,7 @@ TEST_F(FrameCommandsWindowTest, ScriptOnTheCommandLineBuildsTheProjectAndEnds) {
     const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 5000);
     int x = 0, y = 0, width = 0, height = 0;
     if (!window.empty() && guitest::windowGeometry(window, x, y, width, height)) {
-        guitest::xdotool({"mousemove", std::to_string(x + 533), std::to_string(y + 727)});
-        guitest::xdotool({"click", "1"});
+        clickThere(x + 533, y + 727);
     }
     guitest::settle(300);
     guitest::saveScreenshot("frame-02-script-built");
@@ -89,15 +103,12 @@ TEST_F(FrameCommandsWindowTest, AScriptNameHoldingAQuoteIsRefused) {
 
 TEST_F(FrameCommandsWindowTest, BuildTypedIntoTheCommandBoxRuns) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
-    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
-    ASSERT_FALSE(window.empty()) << ide.output();
-    ASSERT_TRUE(splashGone());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnProject(ide, window));
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     // The command box on the Command Processor bar, the second tool-bar row.
-    guitest::xdotool({"mousemove", std::to_string(x + 200), std::to_string(y + 84)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 200, y + 84);
     guitest::settle(400);
     guitest::xdotool({"type", "--delay", "40", "BUILD"});
     guitest::xdotool({"key", "Return"});
@@ -134,8 +145,7 @@ TEST_F(FrameCommandsWindowTest, WhileBuildingStopBuildIsTheOnlyBuildCommand) {
     guitest::sendKeys(window, {"F7"});
     guitest::settle(1500);
     // The Build menu while the assembler waits.
-    guitest::xdotool({"mousemove", std::to_string(x + 213), std::to_string(y + 12)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 213, y + 12);
     guitest::settle(800);
     guitest::saveScreenshot("frame-13-building-only-stop-build");
     EXPECT_FALSE(fs::exists(project / "Debug" / "sum.hex"));
@@ -150,10 +160,8 @@ TEST_F(FrameCommandsWindowTest, WhileBuildingStopBuildIsTheOnlyBuildCommand) {
 // the main window's topic.
 TEST_F(FrameCommandsWindowTest, F1InTheMainWindowOpensItsHelpAt1360x860) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
-    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
-    ASSERT_FALSE(window.empty()) << ide.output();
-    ASSERT_TRUE(splashGone());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnProject(ide, window));
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     auto helpTitled = [&](const std::string& title) {
@@ -183,10 +191,8 @@ TEST_F(FrameCommandsWindowTest, F1InTheMainWindowOpensItsHelpAt1360x860) {
 
 TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
-    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
-    ASSERT_FALSE(window.empty()) << ide.output();
-    ASSERT_TRUE(splashGone());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnProject(ide, window));
     ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"k"});
     const std::string keys = guitest::findWindow("^Help Keyboard$", 30000);
@@ -195,12 +201,10 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(keys, x, y, width, height));
     // A click on the "Hot keys" header, then Close.
-    guitest::xdotool({"mousemove", std::to_string(x + 281), std::to_string(y + 58)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 281, y + 58);
     guitest::settle(800);
     guitest::saveScreenshot("frame-07-hot-keys-by-key");
-    guitest::xdotool({"mousemove", std::to_string(x + 710), std::to_string(y + 22)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 710, y + 22);
     // The box closed before the main window takes the next key.
     ASSERT_TRUE(guitest::windowGone("^Help Keyboard$", 20000));
     ASSERT_TRUE(openMenu(window, "alt+h"));
@@ -214,33 +218,27 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
 
 TEST_F(FrameCommandsWindowTest, CustomizeShowsTheToolBarsAndTheCommandGroups) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
-    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
-    ASSERT_FALSE(window.empty()) << ide.output();
-    ASSERT_TRUE(splashGone());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnProject(ide, window));
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(window, x, y, width, height));
     // Tools, then its Customize entry below Calculate File Checksum and the
     // separator.
-    guitest::xdotool({"mousemove", std::to_string(x + 320), std::to_string(y + 12)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 320, y + 12);
     // The entry is clicked once the menu shows (a window named after the program).
     ASSERT_FALSE(guitest::findWindow("^velmoraide$", 20000).empty());
     guitest::settle(300);
     guitest::saveScreenshot("frame-10-tools-menu");
-    guitest::xdotool({"mousemove", std::to_string(x + 365), std::to_string(y + 63)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 365, y + 63);
     const std::string sheet = guitest::findWindow("^Customize$", 30000);
     ASSERT_FALSE(sheet.empty()) << ide.output();
     guitest::settle(800);
     guitest::saveScreenshot("frame-11-customize-toolbars");
     // The Commands tab, then the second group (the Find bar's buttons).
     ASSERT_TRUE(guitest::windowGeometry(sheet, x, y, width, height));
-    guitest::xdotool({"mousemove", std::to_string(x + 150), std::to_string(y + 26)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 150, y + 26);
     guitest::settle(800);
-    guitest::xdotool({"mousemove", std::to_string(x + 60), std::to_string(y + 105)});
-    guitest::xdotool({"click", "1"});
+    clickThere(x + 60, y + 105);
     guitest::settle(800);
     guitest::saveScreenshot("frame-12-customize-commands");
     guitest::sendKeys(sheet, {"Escape"});
@@ -249,10 +247,8 @@ TEST_F(FrameCommandsWindowTest, CustomizeShowsTheToolBarsAndTheCommandGroups) {
 
 TEST_F(FrameCommandsWindowTest, HelpTopicsOpensTheHelpBook) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
-    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
-    ASSERT_FALSE(window.empty()) << ide.output();
-    ASSERT_TRUE(splashGone());
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(startOnProject(ide, window));
     ASSERT_TRUE(openMenu(window, "alt+h"));
     guitest::sendKeys(window, {"h"});
     const std::string help = guitest::findWindow("^Help: Velmora IDE$", 30000);
@@ -265,11 +261,9 @@ TEST_F(FrameCommandsWindowTest, HelpTopicsOpensTheHelpBook) {
 
 TEST_F(FrameCommandsWindowTest, DebugWindowsAreGreyedBeforeTheFirstSessionAndF5StartsOne) {
     Program ide;
-    ASSERT_TRUE(ide.start(kIde, {projectFile()}, environment()));
-    const std::string window = guitest::findWindow("^sum -- Velmora - Draxi$", 90000);
-    ASSERT_FALSE(window.empty()) << ide.output();
+    std::string window;
     // The start-up done (its picture gone) before the menu's key.
-    ASSERT_TRUE(splashGone());
+    ASSERT_NO_FATAL_FAILURE(startOnProject(ide, window));
     // View > Debug Windows before any session.
     ASSERT_TRUE(openMenu(window, "alt+v"));
     guitest::sendKeys(window, {"d"});
