@@ -416,20 +416,21 @@ struct StructureScan {
     return c == '.' && n == 'c';
   }
 
-  // The whole lines of text[0, end): each line with a pair goes to line().
-  // The places where a pair can start ('u', 'U' and '.') are found with
-  // memchr, each looked for again once passed.
   // The facts of the whole lines of text[0, end) as note_facts_of_lines
   // finds them, a large block's on a few threads: a line's facts stand
   // alone, so the block's parts (cut after a newline) are looked at apart,
   // each into facts of its own, joined in the end. A part whose thread
-  // could not be made or did not finish is looked at here.
-  void note_facts_in_parts(const char* text, size_t end) {
+  // could not be made or did not finish is looked at here. `meanwhile`
+  // (which reads the text and touches no facts) runs here while the
+  // threads look at their parts.
+  template <typename Meanwhile>
+  void note_facts_in_parts(const char* text, size_t end, Meanwhile&& meanwhile) {
     constexpr size_t kLeastPart = size_t(128) << 10;
     const size_t cores = std::thread::hardware_concurrency();
     const size_t parts = std::min({size_t(4), end / kLeastPart, cores});
     if (parts < 2) {
       note_facts_of_lines(text, end);
+      meanwhile();
       return;
     }
     std::vector<size_t> cut{0};
@@ -462,7 +463,16 @@ struct StructureScan {
         break;
       }
     }
+    // The threads are joined however this thread's share ends.
+    struct Joined {
+      std::vector<std::thread>& threads;
+      ~Joined() {
+        for (auto& t : threads)
+          if (t.joinable()) t.join();
+      }
+    } joined{threads};
     note_facts_of_lines(text, cut[1]);
+    meanwhile();
     for (auto& t : threads) t.join();
     for (size_t k = 0; k < others; ++k) {
       if (!done[k]) {
@@ -479,7 +489,16 @@ struct StructureScan {
   }
 
   void lines(const char* text, size_t end) {
-    if (facts) note_facts_in_parts(text, end);
+    // The look for structures and includes is made while the facts' threads
+    // look at their parts.
+    if (facts) note_facts_in_parts(text, end, [&] { structures_and_includes(text, end); });
+    else structures_and_includes(text, end);
+  }
+
+  // The whole lines of text[0, end): each line with a pair goes to line().
+  // The places where a pair can start ('u', 'U' and '.') are found with
+  // memchr, each looked for again once passed.
+  void structures_and_includes(const char* text, size_t end) {
     static constexpr char kStarts[3] = {'u', 'U', '.'};
     size_t at[3];
     auto find = [&](int k, size_t from) {

@@ -702,6 +702,22 @@ TEST_F(StreamTest, SourceFactsOfALargeSourceAreThoseOfEveryPart) {
     EXPECT_TRUE(facts.moves) << block;
     EXPECT_FALSE(facts.names_unknown) << block;
   }
+  // The look for structures and includes goes on while the parts are
+  // looked at: a structure in the last part is found, and an include there
+  // is followed for its facts.
+  std::ofstream(dir / "more.inc") << "m9 EQU 1\n";
+  std::ofstream(dir / "s.asm", std::ios::binary | std::ios::trunc) << source << "R STRUCT\n";
+  std::ofstream(dir / "i.asm", std::ios::binary | std::ios::trunc) << source << " INCLUDE \"more.inc\"\n";
+  fs::current_path(dir);
+  for (size_t block : {size_t(1) << 16, size_t(4) << 20}) {
+    SourceFacts facts;
+    EXPECT_TRUE(sources_name_structures(cx, (dir / "s.asm").string(), block, &facts)) << block;
+    SourceFacts with_include;
+    EXPECT_FALSE(sources_name_structures(cx, (dir / "i.asm").string(), block, &with_include)) << block;
+    EXPECT_EQ(with_include.other_names.size(), names.size() + 1) << block;
+    EXPECT_TRUE(with_include.other_names.count("m9")) << block;
+  }
+  fs::current_path(home_);
 }
 
 // Whether the process holds a file of `dir` that is no longer in it (a
