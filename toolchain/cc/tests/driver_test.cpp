@@ -79,6 +79,27 @@ struct Driver : ::testing::Test {
   std::string log() { return read_file(work / "passes.log"); }
   bool exists(const std::string& name) { return fs::exists(work / name); }
   void put(const std::string& name, const std::string& text) { write_file(work / name, text); }
+  // Runs vexacc with args, its input a pipe (on which a hanging pass
+  // waits), and once a pass says it started sends signal to the driver
+  // alone, as a user's kill would; waits for the run's end. What it wrote
+  // in text, whether the signal went in signalled.
+  void interrupt(const std::vector<std::string>& args, int signal, platform::ChildProcess& vexacc, std::string& text,
+                 bool& signalled) {
+    platform::SpawnOptions o = options(args, work);
+    o.input = platform::SpawnOptions::Stream::Pipe;
+    ASSERT_TRUE(vexacc.start(o));
+    signalled = false;
+    vexacc.readOutput(
+        [&](const char* p, size_t n, bool) {
+          text.append(p, n);
+          if (!signalled && text.find("started\n") != std::string::npos) {
+            ::kill(vexacc.pid(), signal);
+            signalled = true;
+          }
+        },
+        60000);
+    ASSERT_TRUE(vexacc.wait(60000));
+  }
 };
 
 // Runs a program of the build by hand in a folder.
@@ -448,22 +469,10 @@ TEST_F(Driver, SpawnAndWatchShowEachStep) {
 TEST_F(Driver, AnInterruptEndsTheChildAndTheRun) {
   put("m.c", "");
   put("vexaopt.hang", "");
-  platform::SpawnOptions o = options({"-asm", "m.c"}, work);
-  o.input = platform::SpawnOptions::Stream::Pipe;  // the hanging pass waits on it
   platform::ChildProcess vexacc;
-  ASSERT_TRUE(vexacc.start(o));
   std::string text;
   bool signalled = false;
-  vexacc.readOutput(
-      [&](const char* p, size_t n, bool) {
-        text.append(p, n);
-        if (!signalled && text.find("started\n") != std::string::npos) {
-          ::kill(vexacc.pid(), SIGINT);  // the driver alone, as a user's kill would
-          signalled = true;
-        }
-      },
-      60000);
-  ASSERT_TRUE(vexacc.wait(60000));
+  ASSERT_NO_FATAL_FAILURE(interrupt({"-asm", "m.c"}, SIGINT, vexacc, text, signalled));
   EXPECT_TRUE(signalled) << text;
   EXPECT_NE(text.find("\n\nCompilation Aborted\n"), std::string::npos) << text;
   EXPECT_EQ(vexacc.status().code, 255);
@@ -481,22 +490,10 @@ TEST_F(Driver, AnInterruptStopsThePassAndLeavesNoIntermediates) {
   } cases[] = {{"vexaopt.hang", SIGTERM}, {"vexacg.hang", SIGINT}, {"vexafe.hang", SIGTERM}};
   for (const auto& c : cases) {
     put(c.hanging, "");
-    platform::SpawnOptions o = options({"-asm", "-link", "big.c"}, work);
-    o.input = platform::SpawnOptions::Stream::Pipe;  // the hanging pass waits on it
     platform::ChildProcess vexacc;
-    ASSERT_TRUE(vexacc.start(o));
     std::string text;
     bool signalled = false;
-    vexacc.readOutput(
-        [&](const char* p, size_t n, bool) {
-          text.append(p, n);
-          if (!signalled && text.find("started\n") != std::string::npos) {
-            ::kill(vexacc.pid(), c.signal);
-            signalled = true;
-          }
-        },
-        60000);
-    ASSERT_TRUE(vexacc.wait(60000));
+    ASSERT_NO_FATAL_FAILURE(interrupt({"-asm", "-link", "big.c"}, c.signal, vexacc, text, signalled));
     EXPECT_TRUE(signalled) << text;
     EXPECT_NE(text.find("\n\nCompilation Aborted\n"), std::string::npos) << text;
     EXPECT_EQ(vexacc.status().code, 255) << c.hanging;
