@@ -15,11 +15,13 @@
 
 #include "core.h"
 #include "engine.h"
+#include "engine_model.h"
 #include "isa_model.h"
 #include "memory.h"
 #include "registers.h"
 
 using namespace vexa;
+using namespace enginemodel;
 
 namespace {
 
@@ -412,24 +414,16 @@ void load(isa::Model& m, const std::vector<std::pair<uint32_t, Bytes>>& memory) 
     writeMemory(at, bytes.data(), uint32_t(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), m.memory.begin() + at);
   }
-  const std::pair<RegisterId, uint32_t> regs[] = {
-      {A, m.a},    {F, m.f},         {BC, m.bc},    {DE, m.de},     {HL, m.hl},     {IX, m.ix},     {IY, m.iy},
-      {A_P, m.a2}, {F_P, m.f2},      {BC_P, m.bc2}, {DE_P, m.de2},  {HL_P, m.hl2},  {SPL, m.spl},   {SPS, m.sps},
-      {I, m.i},    {MBASE, m.mbase}, {ADL, m.adl},  {MADL, m.madl}, {IEF1, m.ief1}, {IEF2, m.ief2}, {PC, m.pc}};
-  for (const auto& [r, v] : regs) writeRegister(r, v);
-  redirectToPC();
-  engine.boundaryFlags = 0;
-  runState = 0;
+  enterRegisters({{A, m.a},       {F, m.f},       {BC, m.bc},  {DE, m.de},       {HL, m.hl},    {IX, m.ix},
+                  {IY, m.iy},     {A_P, m.a2},    {F_P, m.f2}, {BC_P, m.bc2},    {DE_P, m.de2}, {HL_P, m.hl2},
+                  {SPL, m.spl},   {SPS, m.sps},   {I, m.i},    {MBASE, m.mbase}, {ADL, m.adl},  {MADL, m.madl},
+                  {IEF1, m.ief1}, {IEF2, m.ief2}, {PC, m.pc}});
 }
 
 std::string differences(const isa::Model& m) {
   std::string out;
   auto check = [&](const char* name, uint32_t engineValue, uint32_t modelValue) {
-    if (engineValue != modelValue) {
-      char b[96];
-      std::snprintf(b, sizeof b, " %s engine %06X model %06X;", name, engineValue, modelValue);
-      out += b;
-    }
+    noteDifference(out, name, engineValue, modelValue);
   };
   check("PC", engine.archPc, m.pc);
   check("A", readRegister(A), m.a);

@@ -17,11 +17,13 @@
 
 #include "core.h"
 #include "engine.h"
+#include "engine_model.h"
 #include "isa_model.h"
 #include "memory.h"
 #include "registers.h"
 
 using namespace vexa;
+using namespace enginemodel;
 
 namespace {
 
@@ -127,12 +129,7 @@ struct MixedModeWalk : ::testing::Test {
     engine.interruptDelay = 0;
     engine.skipPeripheralClock = 0;
     resetTarget();
-    const std::pair<RegisterId, uint32_t> regs[] = {{SPL, kSpl}, {SPS, kSps}, {MBASE, mbase}, {ADL, adl},
-                                                    {IEF1, 0},   {IEF2, 1},   {PC, pc}};
-    for (const auto& [r, v] : regs) writeRegister(r, v);
-    redirectToPC();
-    engine.boundaryFlags = 0;
-    runState = 0;
+    enterRegisters({{SPL, kSpl}, {SPS, kSps}, {MBASE, mbase}, {ADL, adl}, {IEF1, 0}, {IEF2, 1}, {PC, pc}});
   }
 
   // One instruction on both; the differences after it ("" when none).
@@ -140,12 +137,7 @@ struct MixedModeWalk : ::testing::Test {
     if (!model.step()) return "the model: " + model.why;
     stepInto(1);
     std::string out;
-    auto check = [&](const char* name, uint32_t e, uint32_t m) {
-      if (e == m) return;
-      char b[80];
-      std::snprintf(b, sizeof b, " %s engine %06X model %06X;", name, e, m);
-      out += b;
-    };
+    auto check = [&](const char* name, uint32_t e, uint32_t m) { noteDifference(out, name, e, m); };
     check("PC", engine.archPc, model.pc);
     check("ADL", readRegister(ADL), model.adl);
     check("SPL", readRegister(SPL), model.spl);
