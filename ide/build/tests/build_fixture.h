@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "buildnames.h"
 #include "buildrun.h"
 #include "composer.h"
 #include "core_test_util.h"
@@ -107,6 +109,13 @@ protected:
         p->getFileRegistry()->addFile(f, true);
     }
     std::string read(const std::string& relative) { return coretest::readFile((project / relative).string()); }
+    // The files a build of the project at path makes, at least one.
+    void buildOutputs(const std::string& path, std::vector<std::string>& outputs) {
+        std::string out, work, command;
+        bool generate = true;
+        ASSERT_TRUE(getBuildOutputFileName(path, out, outputs, work, command, generate, ""));
+        ASSERT_FALSE(outputs.empty());
+    }
 
     coretest::FileDir dir;
     fs::path install, project;

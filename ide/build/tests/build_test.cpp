@@ -324,11 +324,8 @@ TEST_F(BuildTest, AFailedBuildCountsItsErrorsAndLeavesNoOutputs) {
     Project* p = create("fails", "Assembly Only", "Executable", "VexaR26");
     ASSERT_NE(p, nullptr);
     const std::string path = p->getPathName();
-    std::string out, work, command;
     std::vector<std::string> outputs;
-    bool generate = true;
-    ASSERT_TRUE(getBuildOutputFileName(path, out, outputs, work, command, generate, ""));
-    ASSERT_FALSE(outputs.empty());
+    ASSERT_NO_FATAL_FAILURE(buildOutputs(path, outputs));
     const struct {
         const char* make;
         const char* summary;
@@ -398,11 +395,8 @@ TEST_F(BuildTest, WhatAChangeActionDeletes) {
     addMember(p, "a.c");
     addMember(p, "b.asm");
     const std::string path = p->getPathName();
-    std::string out, work, command;
     std::vector<std::string> outputs;
-    bool generate = true;
-    ASSERT_TRUE(getBuildOutputFileName(path, out, outputs, work, command, generate, ""));
-    ASSERT_FALSE(outputs.empty());
+    ASSERT_NO_FATAL_FAILURE(buildOutputs(path, outputs));
     const fs::path cObject = project / "Debug" / "a.obj", asmObject = project / "Debug" / "b.obj";
     const struct {
         int action;
