@@ -133,6 +133,25 @@ TEST(CommandSoftDouble, SinglePrecisionBothWays) {
   EXPECT_EQ(float_to_single_bits(&f, &bits), 0u);
 }
 
+namespace {
+
+// What the package says of a text that the host read as host, in the
+// host's own type: too large where the host gave an infinity, too small
+// and a zero of its sign where it gave a zero or a denormal, else the
+// host's value.
+template <class T>
+void expectFromHost(T host, int& status, T& value) {
+  status = kFloatOk;
+  value = host;
+  if (std::isinf(host)) status = kFloatTooLarge;
+  if (host == 0 || std::fpclassify(host) == FP_SUBNORMAL) {
+    status = kFloatTooSmall;
+    value = std::copysign(T(0), host);
+  }
+}
+
+}  // namespace
+
 // Constants at and past each edge of the double and single ranges, both
 // signs, against the host's strtod and strtof. The package has no
 // denormals: where the host gives one (or a zero for a value that is not
@@ -159,13 +178,9 @@ TEST(CommandSoftDouble, ConstantsPastTheEdgesKeepTheirSign) {
     for (const char* sign : {"", "-"}) {
       const std::string t = std::string(sign) + body;
       const double host = std::strtod(t.c_str(), nullptr);
-      int expectedStatus = kFloatOk;
-      double expected = host;
-      if (std::isinf(host)) expectedStatus = kFloatTooLarge;
-      if (host == 0 || std::fpclassify(host) == FP_SUBNORMAL) {
-        expectedStatus = kFloatTooSmall;
-        expected = std::copysign(0.0, host);
-      }
+      int expectedStatus;
+      double expected;
+      expectFromHost(host, expectedStatus, expected);
       int status = -1;
       const SoftFloat f = fromText(t.c_str(), &status);
       EXPECT_EQ(status, expectedStatus) << t;
@@ -190,13 +205,9 @@ TEST(CommandSoftDouble, ConstantsPastTheEdgesKeepTheirSign) {
     for (const char* sign : {"", "-"}) {
       const std::string t = std::string(sign) + body;
       const float host = std::strtof(t.c_str(), nullptr);
-      int expectedStatus = kFloatOk;
-      float expected = host;
-      if (std::isinf(host)) expectedStatus = kFloatTooLarge;
-      if (host == 0 || std::fpclassify(host) == FP_SUBNORMAL) {
-        expectedStatus = kFloatTooSmall;
-        expected = std::copysign(0.0f, host);
-      }
+      int expectedStatus;
+      float expected;
+      expectFromHost(host, expectedStatus, expected);
       // Out of the double range the text says so, and the single conversion
       // takes the infinity it gave as it is; a zero of either sign is the
       // single 0, as every zero converts.
