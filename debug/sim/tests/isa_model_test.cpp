@@ -394,13 +394,7 @@ class ProgramBuilder {
 };
 
 struct IsaModelTest : ::testing::Test {
-  void SetUp() override {
-    allocateMemory();
-    setClockTrace(false);
-    cpuIndex = 0;
-    initPortMap();
-    std::memset(interruptBytes, 0, sizeof interruptBytes);
-  }
+  void SetUp() override { prepareEngine(); }
 };
 
 // Puts the same program and registers into the engine and the model.

@@ -93,11 +93,7 @@ struct MixedModeWalk : ::testing::Test {
   std::vector<uint32_t> written;  // every address a case wrote, cleared after it
 
   void SetUp() override {
-    allocateMemory();
-    setClockTrace(false);
-    cpuIndex = 0;
-    initPortMap();
-    std::memset(interruptBytes, 0, sizeof interruptBytes);
+    prepareEngine();
     std::memset(codeStorage(), 0, 0x1000000);
   }
 
