@@ -43,6 +43,19 @@ const char* kDemoCommands =
     "LOCATE CODE AT $1100\n"
     "demo = a.obj, b.obj\n";
 
+// A program of the build with args, run in a folder, both its streams in
+// one.
+platform::SpawnOptions tool_options(const std::string& tool, const std::vector<std::string>& args,
+                                    const fs::path& folder) {
+  platform::SpawnOptions o;
+  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / tool).string()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.workDir = folder.string();
+  o.mergeErrors = true;
+  return o;
+}
+int exit_status(const platform::RunResult& r) { return r.status.exited ? r.status.code : -1; }
+
 struct Driver : ::testing::Test {
   fs::path root, home, work;
   void SetUp() override {
@@ -61,12 +74,8 @@ struct Driver : ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   platform::SpawnOptions options(const std::vector<std::string>& args, const fs::path& folder) {
-    platform::SpawnOptions o;
-    o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / "vexacc").string()};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.workDir = folder.string();
+    platform::SpawnOptions o = tool_options("vexacc", args, folder);
     o.environment = {"VELMORA_HOME=" + home.string(), "OSTRAARG"};
-    o.mergeErrors = true;
     return o;
   }
   // Runs vexacc in the work folder; its exit status.
@@ -74,7 +83,7 @@ struct Driver : ::testing::Test {
     platform::RunResult r = platform::runProcess(options(args, folder.empty() ? work : folder), 60000);
     EXPECT_TRUE(r.started) << r.error;
     if (output) *output = r.output;
-    return r.status.exited ? r.status.code : -1;
+    return exit_status(r);
   }
   std::string log() { return read_file(work / "passes.log"); }
   bool exists(const std::string& name) { return fs::exists(work / name); }
@@ -104,28 +113,18 @@ struct Driver : ::testing::Test {
 
 // Runs a program of the build by hand in a folder.
 int run_tool(const std::string& tool, const std::vector<std::string>& args, const fs::path& folder) {
-  platform::SpawnOptions o;
-  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / tool).string()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.workDir = folder.string();
-  o.mergeErrors = true;
-  platform::RunResult r = platform::runProcess(o, 60000);
-  return r.status.exited ? r.status.code : -1;
+  return exit_status(platform::runProcess(tool_options(tool, args, folder), 60000));
 }
 
 // Runs a program of the build in a folder: its exit status (-1 for a
 // signal) and what it printed on both streams.
 int run_tool_output(const std::string& tool, const std::vector<std::string>& args, const fs::path& folder,
                     std::string& output) {
-  platform::SpawnOptions o;
-  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / tool).string()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.workDir = folder.string();
-  o.mergeErrors = true;
+  platform::SpawnOptions o = tool_options(tool, args, folder);
   o.environment = {"OSTRAARG"};  // the passes as a user starts them
   platform::RunResult r = platform::runProcess(o, 60000);
   output = r.output;
-  return r.status.exited ? r.status.code : -1;
+  return exit_status(r);
 }
 
 // Every program of the toolchain as a user meets it: its help switch
