@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "build_tool.h"
 #include "isa_model.h"
-#include "process.h"
 #include "sim_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace platform = velmora::platform;
 
 constexpr uint32_t kCode = 0x1000;
 constexpr size_t kLineWidth = 80;  // a disassembly line, its CR last
@@ -119,14 +118,7 @@ struct JumpRoundTrip : ::testing::Test {
     fs::remove_all(dir);
   }
 
-  void run(const std::vector<std::string>& argv) {
-    platform::SpawnOptions o;
-    o.argv = argv;
-    o.argv[0] = std::string(VELMORA_BUILD_DIR) + "/bin/" + argv[0];
-    o.workDir = dir.string();
-    const platform::RunResult r = platform::runProcess(o, 60000);
-    ASSERT_TRUE(r.started && r.status.exited && r.status.code == 0) << argv[0] << ": " << r.output << r.errors;
-  }
+  void run(const std::vector<std::string>& argv) { simtest::runBuildTool(argv, dir); }
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_tool.h"
 #include "event.h"
 #include "obrecords.h"
 #include "process.h"
@@ -123,12 +124,7 @@ struct Session : ::testing::Test {
     for (const std::vector<std::string>& argv :
          {std::vector<std::string>{"vexaasm", "-cpu:VexaR26", "-quiet", "sum.asm"},
           std::vector<std::string>{"vexalink", "@sum.lnk"}}) {
-      platform::SpawnOptions o;
-      o.argv = argv;
-      o.argv[0] = std::string(VELMORA_BUILD_DIR) + "/bin/" + argv[0];
-      o.workDir = dir.string();
-      const platform::RunResult r = platform::runProcess(o, 60000);
-      ASSERT_TRUE(r.started && r.status.exited && r.status.code == 0) << r.output << r.errors;
+      ASSERT_NO_FATAL_FAILURE(simtest::runBuildTool(argv, dir));
     }
   }
 };
