@@ -2,6 +2,7 @@
 // controls do not get the room their text needs, which overlap, and what the
 // window library wrote on standard error meanwhile.
 #pragma once
+#include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -99,6 +100,14 @@ inline std::string listed(const std::vector<Clipped>& clipped) {
     std::string text;
     for (const Clipped& c : clipped) text += "  " + c.what + "\n";
     return text;
+}
+
+// Passes when clippedControls() finds no control under top that is cut; a
+// failure lists each one and why.
+inline ::testing::AssertionResult nothingClipped(wxWindow* top, const std::vector<wxWindow*>& placedByTheirBox = {}) {
+    const std::vector<Clipped> clipped = clippedControls(top, placedByTheirBox);
+    if (clipped.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cut controls:\n" << listed(clipped);
 }
 
 // The pairs of the windows given whose rectangles overlap.

@@ -119,8 +119,7 @@ protected:
     // The page's controls checked and its picture kept.
     static void checkPage(wxWindow* page, const std::string& picture, const std::vector<wxWindow*>& captions = {}) {
         guitest::settle(200);
-        const std::vector<guitest::Clipped> clipped = guitest::clippedControls(page, captions);
-        EXPECT_TRUE(clipped.empty()) << picture << ":\n" << guitest::listed(clipped);
+        EXPECT_TRUE(guitest::nothingClipped(page, captions)) << picture;
         guitest::saveScreenshot(picture);
     }
 
@@ -344,8 +343,7 @@ TEST_F(ReadableWindowsTest, TheHotKeyWindowPrintsItsListAt1360x860) {
         ASSERT_NE(tools->FindById(HotKeyHelp::kCopyCommand), nullptr);
         EXPECT_TRUE(tools->GetToolEnabled(HotKeyHelp::kPrintCommand));
         EXPECT_EQ(tools->GetToolPos(HotKeyHelp::kPrintCommand), 0);
-        const std::vector<guitest::Clipped> clipped = guitest::clippedControls(&window);
-        EXPECT_TRUE(clipped.empty()) << guitest::listed(clipped);
+        EXPECT_TRUE(guitest::nothingClipped(&window));
         guitest::saveScreenshot("readable-hotkeys-print");
         wxCommandEvent print(wxEVT_TOOL, HotKeyHelp::kPrintCommand);
         print.SetEventObject(tools);

@@ -69,8 +69,7 @@ TEST(MemoryHeaderWindowTest, TheHeaderFitsAtEveryWidthAt1360x860) {
             panel->SetSize(width, 200);
             panel->Layout();
             EXPECT_EQ(guitest::overlapping(header), "") << "width " << width;
-            const std::vector<guitest::Clipped> clipped = guitest::clippedControls(panel);
-            EXPECT_TRUE(clipped.empty()) << "width " << width << ":\n" << guitest::listed(clipped);
+            EXPECT_TRUE(guitest::nothingClipped(panel)) << "width " << width;
             for (wxWindow* w : header) {
                 EXPECT_GT(w->GetSize().x, 0) << guitest::describe(w);
                 EXPECT_GE(w->GetSize().x, w->GetMinSize().x) << guitest::describe(w);
@@ -81,13 +80,13 @@ TEST(MemoryHeaderWindowTest, TheHeaderFitsAtEveryWidthAt1360x860) {
         aui.Update();
         guitest::settle(300);
         EXPECT_EQ(guitest::overlapping(header), "");
-        EXPECT_TRUE(guitest::clippedControls(panel).empty()) << guitest::listed(guitest::clippedControls(panel));
+        EXPECT_TRUE(guitest::nothingClipped(panel));
         guitest::saveScreenshot("memory-header-narrow");
         pane.Bottom().BestSize(1300, 200);
         aui.Update();
         guitest::settle(300);
         EXPECT_EQ(guitest::overlapping(header), "");
-        EXPECT_TRUE(guitest::clippedControls(panel).empty()) << guitest::listed(guitest::clippedControls(panel));
+        EXPECT_TRUE(guitest::nothingClipped(panel));
         guitest::saveScreenshot("memory-header-wide");
         // The windows go before their presenters.
         aui.UnInit();
