@@ -34,7 +34,7 @@ const char* IrModule::text(std::string_view bytes) {
 // --- blocks and statements
 
 IrBlock* IrModule::add_block(int32_t level) {
-  auto* b = pools_->make<IrBlock>(IrPool::Main);
+  auto* b = pools_->make<IrBlock>(codePool_);
   b->level = level;
   b->blockNumber = int32_t(blocks.size());
   blocks.push_back(b);
@@ -71,7 +71,7 @@ const char* IrModule::statement_file(std::string_view file) {
 
 IrNode* IrModule::add_statement(IrBlock* block, int32_t nodeClass, std::initializer_list<IrNode*> children,
                                 std::string_view file, int32_t line) {
-  auto* n = pools_->make<IrNode>(IrPool::Main);
+  auto* n = pools_->make<IrNode>(codePool_);
   n->length = IrNode::kStatementSize;
   n->nodeClass = nodeClass;
   set_children(n, children);
@@ -100,7 +100,7 @@ IrNode* IrModule::define_label(IrBlock* block, IrSymbol* label, std::string_view
 // --- expression nodes
 
 IrNode* IrModule::node(int32_t nodeClass, std::initializer_list<IrNode*> children) {
-  auto* n = pools_->make<IrNode>(IrPool::Main);
+  auto* n = pools_->make<IrNode>(codePool_);
   n->length = IrNode::kMinExpressionSize;
   n->nodeClass = nodeClass;
   set_children(n, children);
@@ -108,8 +108,8 @@ IrNode* IrModule::node(int32_t nodeClass, std::initializer_list<IrNode*> childre
 }
 
 namespace {
-IrDatum* new_datum(IrPools& pools, IrNode* n, int32_t kind) {
-  auto* d = pools.make<IrDatum>(IrPool::Main);
+IrDatum* new_datum(IrPools& pools, IrPool pool, IrNode* n, int32_t kind) {
+  auto* d = pools.make<IrDatum>(pool);
   d->datumKind = kind;
   n->datum = d;
   return d;
@@ -118,31 +118,31 @@ IrDatum* new_datum(IrPools& pools, IrNode* n, int32_t kind) {
 
 IrNode* IrModule::int_datum(int32_t value) {
   IrNode* n = node(nk::DATUM);
-  new_datum(*pools_, n, dk::INTEGER)->intValue = value;
+  new_datum(*pools_, codePool_, n, dk::INTEGER)->intValue = value;
   return n;
 }
 
 IrNode* IrModule::float_datum(SoftFloat value) {
   IrNode* n = node(nk::DATUM);
-  new_datum(*pools_, n, dk::FLOAT)->floatValue = value;
+  new_datum(*pools_, codePool_, n, dk::FLOAT)->floatValue = value;
   return n;
 }
 
 IrNode* IrModule::ident(IrSymbol* symbol) {
   IrNode* n = node(nk::DATUM);
-  new_datum(*pools_, n, dk::IDENTIFIER)->symbol = symbol;
+  new_datum(*pools_, codePool_, n, dk::IDENTIFIER)->symbol = symbol;
   return n;
 }
 
 IrNode* IrModule::type_datum(IrType* type) {
   IrNode* n = node(nk::DATUM);
-  new_datum(*pools_, n, dk::TYPE)->type = type;
+  new_datum(*pools_, codePool_, n, dk::TYPE)->type = type;
   return n;
 }
 
 IrNode* IrModule::string_datum(int32_t datumKind, std::string_view bytes) {
   IrNode* n = node(nk::DATUM);
-  IrDatum* d = new_datum(*pools_, n, datumKind);
+  IrDatum* d = new_datum(*pools_, codePool_, n, datumKind);
   int width = string_datum_width(datumKind);
   d->chars = text(bytes);
   d->length = uint16_t(bytes.size() / unsigned(width ? width : 1));
@@ -181,7 +181,7 @@ IrNode* IrModule::link(IrNode* first, IrNode* second) {
 // --- symbols
 
 IrSymbol* IrModule::symbol(int32_t symbolKind, std::string_view name) {
-  auto* s = pools_->make<IrSymbol>(IrPool::Main);
+  auto* s = pools_->make<IrSymbol>(symbolPool_);
   s->symbolKind = symbolKind;
   s->length = symbol_length_for_kind(symbolKind);
   s->name = text(name);

@@ -46,6 +46,13 @@ class IrModule {
   IrModule& operator=(const IrModule&) = delete;
 
   IrPools& pools() { return *pools_; }
+  // The pool blocks, statements and expression nodes (with their data) come
+  // from, and the one symbols come from; types always come from the main
+  // pool. A builder that writes its module a piece at a time puts the code
+  // (and the symbols only that code names) in the reader pool and releases
+  // it once the piece is written (IrStreamWriter).
+  void set_code_pool(IrPool pool) { codePool_ = pool; }
+  void set_symbol_pool(IrPool pool) { symbolPool_ = pool; }
   const char* source_name() const { return sourceName_; }
   void set_source_name(std::string_view name) { sourceName_ = text(name); }
 
@@ -115,6 +122,8 @@ class IrModule {
   const char* sourceName_;
   std::string lastFile_;
   const char* lastFileText_ = nullptr;
+  IrPool codePool_ = IrPool::Main;
+  IrPool symbolPool_ = IrPool::Main;
 
   friend std::unique_ptr<IrModule> read_ir_module(const std::string&, std::string*, int);
 };
@@ -129,6 +138,47 @@ std::string write_ir(const IrModule& module);
 // Writes the file (through a temporary file renamed over it). False with
 // the reason in error when the module is not writable or the file fails.
 bool write_ir_file(const IrModule& module, const std::string& path, std::string* error = nullptr);
+
+class IrWriter;
+
+// Writes an intermediate file while its module is being built, so that a
+// builder need not hold the whole module: the blocks handed over go to the
+// file (through a temporary beside it) in the order given, numbered as they
+// stand, and may be released once written; the symbol patches, the string
+// table and the header follow at finish(). The bytes are those write_ir
+// makes of a module holding the same blocks.
+//
+//   IrStreamWriter w(m.source_name());
+//   if (!w.open("fib.ir1", &error)) ...
+//   w.write_blocks(finishedBlocks);     // as often as pieces are done
+//   if (!w.finish(&error)) ...
+//
+// write_blocks throws std::invalid_argument as write_ir does; the file is
+// then not made. Without finish() (a failed run) nothing is left behind.
+class IrStreamWriter {
+ public:
+  explicit IrStreamWriter(std::string_view sourceName);
+  ~IrStreamWriter();
+  IrStreamWriter(const IrStreamWriter&) = delete;
+  IrStreamWriter& operator=(const IrStreamWriter&) = delete;
+
+  // False with the reason in error when the file cannot be made.
+  bool open(const std::string& path, std::string* error = nullptr);
+  void write_blocks(const std::vector<IrBlock*>& blocks);
+  // Symbols written before that nothing written later names (a finished
+  // function's parameters, labels and locals): their offsets are dropped.
+  void forget(const std::vector<IrSymbol*>& symbols);
+  // Completes the file and puts it in place; false with the reason in error.
+  bool finish(std::string* error = nullptr);
+
+ private:
+  void abandon();
+
+  std::string sourceName_;
+  std::unique_ptr<IrWriter> writer_;
+  std::string path_, target_, temporary_;
+  int fd_ = -1;
+};
 
 // Reads every block of a file into a module. Null with the reason in error
 // when the file cannot be opened or is damaged.

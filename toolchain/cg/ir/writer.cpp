@@ -6,7 +6,11 @@
 // references) are computed here; every other byte comes from the record's
 // `raw` copy, so what was read writes back as it was.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <cstring>
 #include <stdexcept>
@@ -19,30 +23,38 @@
 
 namespace velmora::ir {
 
-namespace {
-
-class Writer {
+class IrWriter {
  public:
-  explicit Writer(const IrModule& module) : module_(module) {}
+  explicit IrWriter(const char* sourceName) : sourceName_(sourceName ? sourceName : "") {}
 
-  std::string run() {
+  void begin() {
     out_.assign(IrHeader::kSize, '\0');
-    intern(module_.source_name());
-    size_t previousBlock = 0;
-    for (size_t i = 0; i < module_.blocks.size(); ++i) {
-      size_t at = out_.size();
-      if (i == 0) put32(0, uint32_t(at));
-      else put32(previousBlock + 16, uint32_t(at));
-      write_block(module_.blocks[i]);
-      previousBlock = at;
-    }
+    intern(sourceName_);
+  }
+
+  // The next block of the file, numbered as it stands. When streaming, the
+  // bytes made so far go to the file before a record once they are many; a
+  // later patch of bytes gone out is kept and applied at the end (a few per
+  // megabyte: the pointers of the records still open).
+  void block(const IrBlock* b) {
+    size_t at = pos();
+    if (!anyBlock_) put32(0, uint32_t(at));
+    else put32(previousBlock_ + 16, uint32_t(at));
+    write_block(b);
+    previousBlock_ = at;
+    anyBlock_ = true;
+  }
+
+  // The symbol patches, the string table and the header; the whole file
+  // when nothing went out yet, else the bytes still held.
+  std::string finish() {
     for (const auto& [symbol, at] : symbolPatches_) {
       auto it = written_.find(symbol);
       if (it == written_.end())
         fail("symbol \"" + name_of(symbol) + "\" is referenced through a FORWARD_REF but never declared");
       put32(at, it->second);
     }
-    size_t tableAt = out_.size();
+    size_t tableAt = pos();
     check_size(tableAt + strings_.size());
     put32(4, uint32_t(tableAt));
     put32(8, uint32_t(strings_.size()));
@@ -50,7 +62,44 @@ class Writer {
     return std::move(out_);
   }
 
+  // Symbols nothing names any more (a finished function's own): their
+  // offsets need not be kept.
+  void forget(const std::vector<IrSymbol*>& symbols) {
+    for (const IrSymbol* sym : symbols) written_.erase(sym);
+  }
+
+  // Streaming: the bytes go to fd as they are made.
+  void set_output(int fd) { fd_ = fd; }
+  size_t flushed() const { return flushed_; }
+  // Patches of bytes that already went out: (offset, value).
+  const std::vector<std::pair<size_t, uint32_t>>& late_patches() const { return late_; }
+  // The first write error (an errno), 0 when none.
+  int io_error() const { return ioError_; }
+
+  static constexpr size_t kFlushSize = 1 << 20;
+
  private:
+  void flush() {
+    if (!ioError_) {
+      const char* p = out_.data();
+      size_t left = out_.size();
+      while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          ioError_ = errno;
+          break;
+        }
+        p += n;
+        left -= size_t(n);
+      }
+    }
+    flushed_ += out_.size();
+    out_.clear();
+  }
+
+  size_t pos() const { return flushed_ + out_.size(); }
+
   [[noreturn]] static void fail(const std::string& why) { throw std::invalid_argument(why); }
 
   static std::string name_of(const IrSymbol* s) { return s->name ? s->name : ""; }
@@ -59,12 +108,16 @@ class Writer {
     if (n > 0xffffffffu) fail("module larger than 4 GB");
   }
 
-  void put32(size_t at, uint32_t v) { store32(reinterpret_cast<uint8_t*>(&out_[at]), v); }
+  void put32(size_t at, uint32_t v) {
+    if (at < flushed_) late_.emplace_back(at, v);
+    else store32(reinterpret_cast<uint8_t*>(&out_[at - flushed_]), v);
+  }
 
   size_t append(const uint8_t* bytes, size_t n) {
-    size_t at = out_.size();
+    if (fd_ >= 0 && out_.size() >= kFlushSize) flush();
+    size_t at = pos();
     out_.append(reinterpret_cast<const char*>(bytes), n);
-    check_size(out_.size());
+    check_size(pos());
     return at;
   }
 
@@ -80,8 +133,8 @@ class Writer {
   uint32_t intern(const char* text) { return intern(std::string_view(text ? text : "")); }
 
   struct Depth {
-    Writer& w;
-    explicit Depth(Writer& writer) : w(writer) {
+    IrWriter& w;
+    explicit Depth(IrWriter& writer) : w(writer) {
       if (++w.depth_ > IrFileReader::kMaxNesting)
         fail("records nested deeper than " + std::to_string(IrFileReader::kMaxNesting));
     }
@@ -112,7 +165,7 @@ class Writer {
     size_t at = append(image, sizeof image);
     size_t previous = 0;
     for (const IrNode* n = b->firstNode; n; n = n->next) {
-      size_t nodeAt = out_.size();
+      size_t nodeAt = pos();
       put32(n == b->firstNode ? at + 8 : previous + 20, uint32_t(nodeAt));
       write_statement(n);
       previous = nodeAt;
@@ -133,7 +186,7 @@ class Writer {
     image[0] = n->length;
     store32(image + 20, 0);
     // Statements in a row mostly name one file: its reference is kept.
-    const char* file = n->sourceFile ? n->sourceFile : module_.source_name();
+    const char* file = n->sourceFile ? n->sourceFile : sourceName_;
     if (file != lastFile_) {
       lastFile_ = file;
       lastFileRef_ = intern(file);
@@ -194,9 +247,9 @@ class Writer {
     store32(image + 28, n->sourceFileRef);
     store32(image + 32, uint32_t(n->line));
     if (inChain || isList) store32(image + 20, 0);
-    if (isList) store32(image + 8, n->child[0] ? uint32_t(out_.size() + n->length) : 0);
+    if (isList) store32(image + 8, n->child[0] ? uint32_t(pos() + n->length) : 0);
     if (n->nodeClass == nk::LINK) {
-      store32(image + 8, n->child[0] ? uint32_t(out_.size() + n->length) : 0);
+      store32(image + 8, n->child[0] ? uint32_t(pos() + n->length) : 0);
       store32(image + 12, 0);
     }
     size_t at = append(image, std::min<size_t>(n->length, IrNode::kStatementSize));
@@ -216,7 +269,7 @@ class Writer {
       case nk::LIST: {
         size_t previous = 0;
         for (const IrNode* e = n->child[0]; e; e = e->next) {
-          size_t eAt = out_.size();
+          size_t eAt = pos();
           if (previous) put32(previous + 20, uint32_t(eAt));
           write_node(e, true);
           previous = eAt;
@@ -224,8 +277,8 @@ class Writer {
         if (!inChain) {
           size_t previous = at;
           for (const IrNode* s = n->next; s; s = s->next) {
-            put32(previous + 20, uint32_t(out_.size()));
-            previous = out_.size();
+            put32(previous + 20, uint32_t(pos()));
+            previous = pos();
             write_node(s, true);
           }
         }
@@ -234,7 +287,7 @@ class Writer {
       case nk::LINK:
         if (n->child[0]) write_node(n->child[0], false);
         if (n->child[1]) {
-          put32(at + 12, uint32_t(out_.size()));
+          put32(at + 12, uint32_t(pos()));
           write_node(n->child[1], false);
         }
         break;
@@ -248,7 +301,7 @@ class Writer {
     uint8_t image[IrDatum::kSize];
     std::memcpy(image, d->raw, sizeof image);
     store32(image, uint32_t(d->datumKind));
-    size_t at = out_.size();
+    size_t at = pos();
     switch (d->datumKind) {
       case dk::IDENTIFIER:
         store32(image + 4, 0);
@@ -320,7 +373,7 @@ class Writer {
         break;
       default: break;
     }
-    size_t at = out_.size();
+    size_t at = pos();
     written_.emplace(s, uint32_t(at));
     out_.push_back(char(r[0]));
     append(r + 2, s->length - 2u);
@@ -339,7 +392,7 @@ class Writer {
     image[0] = t->length;
     store32(image + 1, uint32_t(t->typeKind));
     for (int i = 0; i < 5; ++i) store32(image + 5 + 4 * i, t->word[i]);
-    size_t at = out_.size();
+    size_t at = pos();
     size_t follows = at + t->length;
     switch (t->typeKind) {
       case tk::ARRAY:
@@ -453,8 +506,14 @@ class Writer {
     }
   }
 
-  const IrModule& module_;
+  const char* sourceName_;
   std::string out_;
+  size_t flushed_ = 0;
+  int fd_ = -1;
+  int ioError_ = 0;
+  std::vector<std::pair<size_t, uint32_t>> late_;
+  size_t previousBlock_ = 0;
+  bool anyBlock_ = false;
   std::string strings_;
   std::unordered_map<std::string, uint32_t> stringRefs_;
   const char* lastFile_ = nullptr;
@@ -465,9 +524,12 @@ class Writer {
   int depth_ = 0;
 };
 
-}  // namespace
-
-std::string write_ir(const IrModule& module) { return Writer(module).run(); }
+std::string write_ir(const IrModule& module) {
+  IrWriter w(module.source_name());
+  w.begin();
+  for (const IrBlock* b : module.blocks) w.block(b);
+  return w.finish();
+}
 
 bool write_ir_file(const IrModule& module, const std::string& path, std::string* error) {
   std::string bytes;
@@ -478,6 +540,122 @@ bool write_ir_file(const IrModule& module, const std::string& path, std::string*
     return false;
   }
   return platform::writeFileAtomic(path, bytes, error);
+}
+
+// --- writing a piece at a time
+
+IrStreamWriter::IrStreamWriter(std::string_view sourceName)
+    : sourceName_(sourceName), writer_(std::make_unique<IrWriter>(sourceName_.c_str())) {
+  writer_->begin();
+}
+
+IrStreamWriter::~IrStreamWriter() { abandon(); }
+
+void IrStreamWriter::abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+  }
+}
+
+bool IrStreamWriter::open(const std::string& path, std::string* error) {
+  path_ = path;
+  auto fail = [&](int err) {
+    if (error) *error = path + ": " + std::strerror(err);
+    return false;
+  };
+  if (path.empty() || path.back() == '/') return fail(EINVAL);
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
+  // A device or a pipe, or a link to one, is written in place at the end,
+  // as a whole file is: the pieces are held.
+  if (exists && !S_ISREG(st.st_mode)) return true;
+  // A temporary beside the file (beside a link's target), renamed over it
+  // at the end; a failed run leaves neither.
+  std::string target = path;
+  if (exists) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  std::string tmpl = target + ".tmpXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(name.data());
+    return fail(err);
+  }
+  fd_ = fd;
+  temporary_ = name.data();
+  target_ = target;
+  writer_->set_output(fd_);
+  return true;
+}
+
+void IrStreamWriter::write_blocks(const std::vector<IrBlock*>& blocks) {
+  for (const IrBlock* b : blocks) writer_->block(b);
+}
+
+void IrStreamWriter::forget(const std::vector<IrSymbol*>& symbols) { writer_->forget(symbols); }
+
+bool IrStreamWriter::finish(std::string* error) {
+  auto fail = [&](int err) {
+    if (error) *error = path_ + ": " + std::strerror(err);
+    abandon();
+    return false;
+  };
+  std::string rest;
+  try {
+    rest = writer_->finish();
+  } catch (const std::invalid_argument& e) {
+    if (error) *error = e.what();
+    abandon();
+    return false;
+  }
+  if (fd_ < 0) return platform::writeFileAtomic(path_, rest, error);
+  if (writer_->io_error()) return fail(writer_->io_error());
+  for (size_t done = 0; done < rest.size();) {
+    ssize_t n = ::write(fd_, rest.data() + done, rest.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    done += size_t(n);
+  }
+  for (const auto& [at, value] : writer_->late_patches()) {
+    uint8_t bytes[4];
+    store32(bytes, value);
+    if (::pwrite(fd_, bytes, 4, off_t(at)) != 4) return fail(errno ? errno : EIO);
+  }
+  if (::fsync(fd_) != 0) return fail(errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temporary_.c_str());
+    if (error) *error = path_ + ": " + std::strerror(err);
+    return false;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temporary_.c_str());
+    if (error) *error = path_ + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace velmora::ir

@@ -3,6 +3,9 @@
 // could not take back are refused with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "ir_fixture.h"
 
 namespace velmora::ir {
@@ -290,6 +293,137 @@ TEST(Writer, DamagedFilesAreRefusedOrSettleAfterOneRoundTrip) {
     ASSERT_EQ(write_ir(*again), once) << "round " << round;
   }
   EXPECT_GT(taken, 100);
+}
+
+// A module of many pieces (a function's worth each) and one initialiser far
+// larger than the writer holds before it sends bytes out, so that patches
+// fall on bytes already gone: written a piece at a time, with each piece's
+// code released once written, it is byte for byte the module written whole.
+void build_piece(IrModule& m, int i, IrSymbol* counter, IrSymbol* tag, std::vector<IrBlock*>& out,
+                 std::vector<IrSymbol*>* own = nullptr) {
+  IrType* s24 = m.integer_type(-8388608, 8388607);
+  if (i == 0) {
+    IrBlock* b = m.add_block();
+    m.declare(b, tag, "p.c", 1);
+    m.declare(b, counter, "p.c", 2);
+    out.push_back(b);
+  }
+  if (i == 3) {
+    std::vector<IrNode*> elems;
+    for (int e = 0; e < 120000; ++e) elems.push_back(m.int_datum(e * 7));
+    IrSymbol* table = m.variable("table", m.array_of(s24, 0, 119999), vf::EXPORT);
+    IrBlock* b = m.add_block();
+    m.declare(b, table, "p.c", 3, m.list(elems));
+    out.push_back(b);
+  }
+  IrBlock* first = m.add_block();
+  IrSymbol* proc = m.procedure("f" + std::to_string(i), s24, pf::EXPORT);
+  IrSymbol* a = m.variable("a", s24, vf::IN_PARAMETER);
+  a->staticLevel = a->lexicalLevel = 1;
+  IrSymbol* lbl = m.label("L" + std::to_string(i));
+  if (own) *own = {proc, a, lbl};
+  m.declare(first, proc, "p.c", 10 + i);
+  m.declare(first, a, "p.c", 10 + i);
+  m.declare(first, lbl, "p.c", 10 + i);
+  m.add_statement(first, nk::BEGIN, {}, "p.c", 10 + i);
+  IrBlock* body = m.add_block(1);
+  m.add_statement(body, nk::ASSIGN, {m.ident(counter), m.node(nk::ADD, {m.ident(a), m.int_datum(i)})}, "p.c", 11 + i);
+  m.define_label(body, lbl, "p.c", 12 + i);
+  m.add_statement(body, nk::RETURN, {m.ident(a)}, "p.c", 12 + i);
+  m.add_statement(body, nk::END, {}, "p.c", 12 + i);
+  out.push_back(first);
+  out.push_back(body);
+}
+
+std::vector<std::string> folder_names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(StreamWriter, PiecesWriteTheBytesOfTheWholeModule) {
+  constexpr int kPieces = 8;
+  auto make_globals = [](IrModule& m, IrSymbol*& counter, IrSymbol*& tag) {
+    tag = m.type_name("Rec", nullptr);
+    tag->type = m.record_type({m.member("x", m.integer_type(0, 255))}, false, tag);
+    counter = m.variable("counter", m.pointer_to(m.forward_ref(tag)), vf::EXPORT);
+  };
+  IrModule whole("p.c");
+  IrSymbol *counter, *tag;
+  make_globals(whole, counter, tag);
+  std::vector<IrBlock*> all;
+  for (int i = 0; i < kPieces; ++i) build_piece(whole, i, counter, tag, all);
+  whole.blocks = all;  // in the pieces' order
+  for (size_t i = 0; i < whole.blocks.size(); ++i) whole.blocks[i]->blockNumber = int32_t(i);
+  std::string expected = write_ir(whole);
+  ASSERT_GT(expected.size(), 3u << 20);
+
+  TempDir dir;
+  std::string path = (dir.path / "p.ir1").string();
+  IrModule pieces("p.c");
+  make_globals(pieces, counter, tag);
+  pieces.set_code_pool(IrPool::Reader);
+  IrStreamWriter w(pieces.source_name());
+  std::string error;
+  ASSERT_TRUE(w.open(path, &error)) << error;
+  int32_t number = 0;
+  for (int i = 0; i < kPieces; ++i) {
+    std::vector<IrBlock*> blocks;
+    std::vector<IrSymbol*> own;
+    // The symbols only the piece names go with it, and are forgotten.
+    pieces.set_symbol_pool(IrPool::Reader);
+    build_piece(pieces, i, counter, tag, blocks, &own);
+    pieces.set_symbol_pool(IrPool::Main);
+    for (IrBlock* b : blocks) b->blockNumber = number++;
+    w.write_blocks(blocks);
+    w.forget(own);
+    pieces.blocks.clear();
+    pieces.pools().pool_release();
+  }
+  ASSERT_TRUE(w.finish(&error)) << error;
+  EXPECT_EQ(read_bytes(path), expected);
+  EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"p.ir1"});
+}
+
+TEST(StreamWriter, AFailedRunLeavesNothingAndReportsWhy) {
+  TempDir dir;
+  std::string error;
+  {
+    IrStreamWriter w("u.c");
+    EXPECT_FALSE(w.open((dir.path / "no/such/u.ir1").string(), &error));
+    EXPECT_NE(error.find("no/such/u.ir1: "), std::string::npos) << error;
+  }
+  {
+    // Abandoned before finish: neither the file nor its temporary stays.
+    IrModule m("u.c");
+    IrStreamWriter w(m.source_name());
+    ASSERT_TRUE(w.open((dir.path / "u.ir1").string(), &error)) << error;
+    IrBlock* b = m.add_block();
+    m.declare(b, m.variable("x", m.integer_type(0, 1)), "u.c", 1);
+    w.write_blocks({b});
+  }
+  EXPECT_TRUE(folder_names(dir.path).empty());
+  {
+    // A model the reader could not take back: refused as write_ir refuses it.
+    IrModule m("u.c");
+    IrStreamWriter w(m.source_name());
+    ASSERT_TRUE(w.open((dir.path / "u.ir1").string(), &error)) << error;
+    IrBlock* b = m.add_block();
+    m.add_statement(b, nk::RETURN, {m.ident(m.variable("x", m.integer_type(0, 1)))}, "u.c", 1);
+    EXPECT_THROW(w.write_blocks({b}), std::invalid_argument);
+  }
+  EXPECT_TRUE(folder_names(dir.path).empty());
+  {
+    // A device is written in place, whole.
+    IrModule m("u.c");
+    IrStreamWriter w(m.source_name());
+    ASSERT_TRUE(w.open("/dev/null", &error)) << error;
+    IrBlock* b = m.add_block();
+    m.declare(b, m.variable("x", m.integer_type(0, 1)), "u.c", 1);
+    w.write_blocks({b});
+    EXPECT_TRUE(w.finish(&error)) << error;
+  }
 }
 
 }  // namespace
