@@ -1,6 +1,7 @@
 // The program entry of vexafe and one compilation. See fe.h.
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "context.h"
 #include "fe.h"
@@ -61,10 +62,22 @@ int compile(FeContext& cx) {
     if (!pp.begin(o.source)) cx.diag.report(SrcLoc{}, Msg::CannotOpenSource, o.source.c_str());
     Parser parser(cx, pp, tu, types, irTypes);
     parser.run();
-    if (cx.diag.errors() == 0) lowerUnit(cx, tu, types, irTypes);
     if (cx.diag.errors() == 0) {
+      // The file is written as the functions are lowered, so that memory
+      // follows the largest function, not the module. A file that cannot be
+      // made is reported where the whole module would have been written.
       std::string error;
-      if (!ir::write_ir_file(module, ir1, &error)) {
+      ir::IrStreamWriter out(module.source_name());
+      bool opened = out.open(ir1, &error);
+      if (opened) module.set_code_pool(ir::IrPool::Reader);
+      bool written = false;
+      try {
+        lowerUnit(cx, tu, types, irTypes, opened ? &out : nullptr);
+        written = opened && cx.diag.errors() == 0 && out.finish(&error);
+      } catch (const std::invalid_argument& e) {
+        error = e.what();
+      }
+      if (cx.diag.errors() == 0 && !written) {
         cx.diag.report(SrcLoc{}, Msg::CannotWriteOutput, (ir1 + ": " + error).c_str());
       }
     }

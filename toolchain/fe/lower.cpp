@@ -49,12 +49,15 @@ bool hasStaticStorage(const Symbol* s) {
 
 class Lowering {
  public:
-  Lowering(FeContext& cx, TranslationUnit& tu, TypeTable& tt, IrTypeMap& types)
-      : cx_(cx), tu_(tu), tt_(tt), types_(types), m_(types.module()), b_(m_) {}
+  Lowering(FeContext& cx, TranslationUnit& tu, TypeTable& tt, IrTypeMap& types, ir::IrStreamWriter* out)
+      : cx_(cx), tu_(tu), tt_(tt), types_(types), m_(types.module()), b_(m_), out_(out) {}
 
   void run();
 
  private:
+  // Every block so far is finished: to the file, and its code released.
+  void writeFinishedBlocks();
+
   enum class State { None, InProgress, Declared };
 
   IrType* irType(const Type* t) { return types_.get(t->unqual == t ? t : t); }
@@ -64,7 +67,18 @@ class Lowering {
   IrBlock* declBlock() { return inFunction_ ? pre_ : fileBlock_; }
 
   // --- symbols
-  IrSymbol* makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel, int32_t lexicalLevel);
+  IrSymbol* makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel, int32_t lexicalLevel, bool own = false);
+  // A symbol only the function being lowered names (a parameter, local,
+  // label or temporary): when the file is written as it is made, it goes
+  // with the function's code, and the writer forgets it (finishedLocals_).
+  template <class Make>
+  IrSymbol* ownSymbol(Make make) {
+    if (!out_ || !inFunction_) return make();
+    m_.set_symbol_pool(ir::IrPool::Reader);
+    IrSymbol* s = make();
+    m_.set_symbol_pool(ir::IrPool::Main);
+    return s;
+  }
   IrSymbol* global(Symbol* s);
   IrSymbol* symbolOf(Symbol* s);
   IrSymbol* temp(const Type* t);
@@ -116,6 +130,9 @@ class Lowering {
   IrTypeMap& types_;
   IrModule& m_;
   IrBuilder b_;
+  ir::IrStreamWriter* out_;
+  int32_t blocksWritten_ = 0;
+  std::vector<IrSymbol*> finishedLocals_;  // the last function's own symbols
 
   IrBlock* fileBlock_ = nullptr;
   IrBlock* pre_ = nullptr;
@@ -164,7 +181,7 @@ class Lowering {
 // ---------------------------------------------------------------------------
 // Symbols
 
-IrSymbol* Lowering::makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel, int32_t lexicalLevel) {
+IrSymbol* Lowering::makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel, int32_t lexicalLevel, bool own) {
   uint8_t q = objectQuals(s->type);
   if (q & QVolatile) flags |= vf::VOLATILE;
   if (q & QConst) flags |= vf::READ_ONLY;
@@ -173,7 +190,9 @@ IrSymbol* Lowering::makeVariable(Symbol* s, uint32_t flags, int32_t staticLevel,
   if (s->addressTaken) flags |= vf::ADDRESS_TAKEN;
   if (s->hasAddress) flags |= vf::AT_ADDRESS;
   else if (s->align) flags |= vf::ALIGNED;
-  IrSymbol* v = m_.variable(irName(s->name->name), irType(s->type), flags);
+  IrType* type = irType(s->type);
+  std::string name = irName(s->name->name);
+  IrSymbol* v = own ? ownSymbol([&] { return m_.variable(name, type, flags); }) : m_.variable(name, type, flags);
   v->address = s->hasAddress ? s->address : uint32_t(s->align);
   v->staticLevel = staticLevel;
   v->lexicalLevel = lexicalLevel;
@@ -239,7 +258,9 @@ IrSymbol* Lowering::temp(const Type* t) {
   uint32_t flags = vf::GENERATED | vf::TEMPORARY;
   // No register class holds a pointer into an I/O space.
   if (t->isPointer() && (objectQuals(t->base) & (QIntIO | QExtIO))) flags = vf::GENERATED;
-  IrSymbol* v = m_.variable("_t" + std::to_string(++tempCount_), irType(t), flags);
+  IrType* type = irType(t);
+  std::string name = "_t" + std::to_string(++tempCount_);
+  IrSymbol* v = ownSymbol([&] { return m_.variable(name, type, flags); });
   v->staticLevel = 1;
   v->lexicalLevel = 1;
   v->uses = v->useCount = v->rawUses = 2;
@@ -248,7 +269,9 @@ IrSymbol* Lowering::temp(const Type* t) {
 }
 
 IrSymbol* Lowering::frameTemp(const Type* t) {
-  IrSymbol* v = m_.variable("_t" + std::to_string(++tempCount_), irType(t->unqual), vf::GENERATED);
+  IrType* type = irType(t->unqual);
+  std::string name = "_t" + std::to_string(++tempCount_);
+  IrSymbol* v = ownSymbol([&] { return m_.variable(name, type, vf::GENERATED); });
   v->staticLevel = 1;
   v->lexicalLevel = 1;
   v->uses = v->useCount = v->rawUses = 2;
@@ -259,7 +282,7 @@ IrSymbol* Lowering::frameTemp(const Type* t) {
 IrSymbol* Lowering::newLabel(const std::string& name) {
   std::string n = "F__" + std::to_string(++labelCount_);
   if (!name.empty()) n += "_" + name;
-  IrSymbol* l = m_.label(n);
+  IrSymbol* l = ownSymbol([&] { return m_.label(n); });
   l->lexicalLevel = 1;
   labels_.push_back(l);
   return l;
@@ -505,16 +528,16 @@ void Lowering::lowerFunction(FunctionDef* fn) {
   state_[fs] = State::Declared;
   lowered_.insert(fs);
   std::vector<IrSymbol*> params;
-  for (Symbol* p : fn->params) params.push_back(makeVariable(p, vf::IN_PARAMETER, 1, 1));
+  for (Symbol* p : fn->params) params.push_back(makeVariable(p, vf::IN_PARAMETER, 1, 1, true));
   // Block-scope variables; statics are data the code generator writes here.
   std::vector<std::pair<IrSymbol*, IrNode*>> locals;
   for (Symbol* l : fn->locals) {
     if (l->storage == Storage::Static) {
-      IrSymbol* v = makeVariable(l, 0, 0, l->scope);
+      IrSymbol* v = makeVariable(l, 0, 0, l->scope, true);
       IrNode* init = l->init && !allZero(l->type, l->init) ? staticInit(l->type, l->init, l) : nullptr;
       locals.emplace_back(v, init);
     } else {
-      locals.emplace_back(makeVariable(l, 0, 1, l->scope), nullptr);
+      locals.emplace_back(makeVariable(l, 0, 1, l->scope, true), nullptr);
     }
   }
   for (Symbol* l : fn->labels) l->ir = newLabel(irName(l->name->name));
@@ -554,8 +577,16 @@ void Lowering::lowerFunction(FunctionDef* fn) {
   copyInits_.clear();
   b_.marker(nk::BEGIN);
   for (IrBlock* blk : fnBlocks_) m_.blocks.push_back(blk);
+  fnBlocks_.clear();
+  if (out_) {
+    finishedLocals_ = params;
+    for (IrSymbol* l : labels_) finishedLocals_.push_back(l);
+    for (auto& [v, init] : locals) finishedLocals_.push_back(v);
+    for (IrSymbol* v : locals_) finishedLocals_.push_back(v);
+  }
   b_.setBlockList(nullptr, 0);
   inFunction_ = false;
+  writeFinishedBlocks();
   fileBlock_ = m_.add_block(0);
   b_.setBlock(fileBlock_);
   fn_ = nullptr;
@@ -727,7 +758,8 @@ void Lowering::initLocal(Symbol* sym) {
     // A constant object of the function (data the code generator writes).
     IrType* ct = irType(t);
     if (!(objectQuals(t) & QConst)) ct = m_.qualified(qa::CONST, ct);
-    IrSymbol* copy = m_.variable("c" + std::to_string(++tempCount_), ct, vf::GENERATED | vf::READ_ONLY);
+    std::string name = "c" + std::to_string(++tempCount_);
+    IrSymbol* copy = ownSymbol([&] { return m_.variable(name, ct, vf::GENERATED | vf::READ_ONLY); });
     copy->lexicalLevel = 1;
     IrNode* init = allZero(t, in) ? nullptr : staticInit(t, in, sym);
     locals_.push_back(copy);
@@ -1340,6 +1372,23 @@ IrNode* Lowering::conditional(Expr* e, bool wantValue) {
 // ---------------------------------------------------------------------------
 // The unit
 
+void Lowering::writeFinishedBlocks() {
+  if (!out_) return;
+  std::vector<IrBlock*> kept;
+  for (IrBlock* blk : m_.blocks) {
+    if (!blk->firstNode) continue;
+    blk->blockNumber = blocksWritten_++;
+    kept.push_back(blk);
+  }
+  out_->write_blocks(kept);
+  out_->forget(finishedLocals_);
+  finishedLocals_.clear();
+  m_.blocks.clear();
+  // Nothing names a written statement or node again: their pool goes.
+  m_.pools().pool_release();
+  b_.setBlock(nullptr);
+}
+
 void Lowering::run() {
   b_.setPlace(m_.source_name(), 1);
   fileBlock_ = m_.add_block(0);
@@ -1367,6 +1416,7 @@ void Lowering::run() {
     }
     if (s->kind == SymKind::Var && s->defined) global(s);
   }
+  writeFinishedBlocks();
   // Blocks without statements go; the rest are numbered in order.
   std::vector<IrBlock*> kept;
   for (IrBlock* blk : m_.blocks) {
@@ -1378,8 +1428,8 @@ void Lowering::run() {
 
 }  // namespace
 
-void lowerUnit(FeContext& cx, TranslationUnit& tu, TypeTable& tt, IrTypeMap& types) {
-  Lowering l(cx, tu, tt, types);
+void lowerUnit(FeContext& cx, TranslationUnit& tu, TypeTable& tt, IrTypeMap& types, ir::IrStreamWriter* out) {
+  Lowering l(cx, tu, tt, types, out);
   l.run();
 }
 

@@ -17,6 +17,11 @@
 
 namespace velmora::fe {
 
-void lowerUnit(FeContext& cx, TranslationUnit& tu, TypeTable& tt, IrTypeMap& types);
+// With out, each function's blocks (and the file-scope blocks before it)
+// are written as soon as they are finished and their code is released, so
+// the module is never held whole; the module must then take its code from
+// the reader pool (IrModule::set_code_pool). Without, the blocks stay in
+// the module.
+void lowerUnit(FeContext& cx, TranslationUnit& tu, TypeTable& tt, IrTypeMap& types, ir::IrStreamWriter* out = nullptr);
 
 }  // namespace velmora::fe

@@ -153,5 +153,60 @@ TEST_F(Vexafe, ListingOfDeeplyNestedIncludesShowsEachMessageOnce) {
   EXPECT_LT(listed.count(), 2 * plain.count() + 1.0) << "without the listing " << plain.count() << " s";
 }
 
+// A module far larger than the writer holds at once (thousands of functions
+// and a long constant table) goes to the file as it is lowered: the file
+// reads back whole and writes back byte for byte, holds every function and
+// every table value, and no temporary is left beside it; an error late in
+// such a module leaves no file either.
+TEST_F(Vexafe, ALargeModuleReadsBackWholeAndLeavesNoTemporary) {
+  constexpr int kFunctions = 3000, kNumbers = 60000;
+  std::string src = "int c, d, e;\nstruct s { int a; char b; } rec;\n";
+  for (int i = 0; i < kFunctions; ++i) {
+    src += "int f" + std::to_string(i) + "(int a){ static int n; int b = a * c + d; if (b > 100) b -= 7; n++; return " +
+           (i ? "f" + std::to_string(i - 1) + "(b ^ e) + rec.a" : std::string("b ^ e")) + "; }\n";
+  }
+  src += "const unsigned char tab[] = {";
+  for (int i = 0; i < kNumbers; ++i) src += std::to_string((i * 37 + i / 7) & 255) + (i % 16 == 15 ? ",\n" : ", ");
+  src += "};\n";
+  write("a.c", src);
+  ASSERT_EQ(run("a.c", "206,121:VexaR26,"), 0) << out_;
+  std::string bytes = readFile(dir_ / "a.ir1");
+  ASSERT_GT(bytes.size(), size_t(4) << 20);
+  std::string error;
+  auto m = ir::read_ir_module((dir_ / "a.ir1").string(), &error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_EQ(ir::write_ir(*m), bytes);
+  int procedures = 0;
+  const ir::IrNode* table = nullptr;
+  for (const ir::IrBlock* b : m->blocks) {
+    for (const ir::IrNode* n = b->firstNode; n; n = n->next) {
+      if (n->nodeClass != ir::nk::DECLARATION) continue;
+      if (n->symbol->symbolKind == ir::sk::PROCEDURE) ++procedures;
+      if (n->symbol->name && std::string(n->symbol->name) == "tab") table = n->child[0];
+    }
+  }
+  EXPECT_EQ(procedures, kFunctions);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->nodeClass, ir::nk::LIST);
+  int i = 0, wrong = 0;
+  for (const ir::IrNode* e = table->child[0]; e; e = e->next, ++i) {
+    if (!e->datum || e->datum->intValue != ((i * 37 + i / 7) & 255)) ++wrong;
+  }
+  EXPECT_EQ(i, kNumbers);
+  EXPECT_EQ(wrong, 0);
+  auto leftovers = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      n += entry.path().filename().string().find(".tmp") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(leftovers(), 0);
+
+  write("a.c", src + "int late = ;\n");
+  EXPECT_EQ(run("a.c", "206,121:VexaR26,"), 255);
+  EXPECT_FALSE(has("a.ir1"));
+  EXPECT_EQ(leftovers(), 0);
+}
+
 }  // namespace
 }  // namespace velmora::fe::test
