@@ -112,6 +112,24 @@ class Narrowing {
         changed = true;
       });
     }
+    // Then, on the narrowed trees (a byte's OR narrows where its sum may
+    // not), an OR or XOR of two values no bit of which can be set in both
+    // is their sum: one ADD (and ADC) against a byte at a time through A.
+    for (Stmt& s : cx_.fn.code) {
+      IrNode* statement = s.node;
+      if (!statement) continue;
+      const TreeFacts facts = tree_facts(statement);
+      if (facts.unknown) continue;
+      visit_slots(statement, [&](IrNode** slot, Place place, IrNode*) {
+        IrNode* before = *slot;
+        if (place != Place::Value || (facts.special && tree_facts(before).special)) return;
+        IrNode* after = disjoint_sum(before);
+        if (!after) return;
+        cx_.trace.note("LOCALOPT", statement, tree_text(before) + " added as " + tree_text(after));
+        *slot = after;
+        changed = true;
+      });
+    }
     return changed;
   }
 
@@ -318,6 +336,75 @@ class Narrowing {
       return as_int(n, width, isSigned);
     }
     return as_int(n, width, isSigned);
+  }
+
+  // The bits of a value of `width` bits that may be ones: what constants,
+  // masks, shifts by constants and extensions leave; any bit else.
+  uint32_t possible_ones(const IrNode* n, int width, int depth = 0) {
+    const uint32_t all = width >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << width) - 1;
+    if (!n || depth > kMaxDepth) return all;
+    if (auto c = constant_of(n); c && c->kind == Const::Int) return uint32_t(c->v) & all;
+    const Scalar s = value_scalar(n);
+    if (!is_int(s) || s.width != width) return all;
+    switch (n->nodeClass) {
+      case nk::AND:
+        if (n->operandCount != 2) return all;
+        return possible_ones(n->child[0], width, depth + 1) & possible_ones(n->child[1], width, depth + 1);
+      case nk::OR:
+      case nk::XOR:
+        if (n->operandCount != 2) return all;
+        return possible_ones(n->child[0], width, depth + 1) | possible_ones(n->child[1], width, depth + 1);
+      case nk::SHL:
+      case nk::SHR: {
+        if (n->operandCount != 2) return all;
+        auto k = constant_of(n->child[1]);
+        if (!k || k->kind != Const::Int || k->v < 0 || k->v >= width) return all;
+        const int c = int(k->v);
+        const uint64_t a = possible_ones(n->child[0], width, depth + 1);
+        if (n->nodeClass == nk::SHL) return uint32_t((a << c) & all);
+        uint64_t r = a >> c;
+        // An arithmetic shift copies the sign bit into the bits it frees.
+        if (value_scalar(n->child[0]).isSigned && (a >> (width - 1)) & 1) r |= all & ~(uint64_t(all) >> c);
+        return uint32_t(r);
+      }
+      case nk::CONVERT: {
+        if (n->operandCount != 1) return all;
+        const Scalar x = value_scalar(n->child[0]);
+        if (!is_int(x)) return all;
+        const uint64_t a = possible_ones(n->child[0], x.width, depth + 1);
+        if (x.width >= width) return uint32_t(a & all);
+        // Widened: zeros above an unsigned value, copies of the top bit
+        // above a signed one.
+        if (x.isSigned && (a >> (x.width - 1)) & 1) return uint32_t((a | (all & ~((uint64_t(1) << x.width) - 1))));
+        return uint32_t(a);
+      }
+      default: return all;
+    }
+  }
+
+  // a | b or a ^ b of 24 or 32 bits, neither a constant (whose bytes
+  // combine with immediates), no bit possibly set in both: a + b. (Of 16
+  // bits the code generator combines only the bytes that may be set, a
+  // byte's OR through A against the copies an addition needs.)
+  IrNode* disjoint_sum(IrNode* n) {
+    if ((n->nodeClass != nk::OR && n->nodeClass != nk::XOR) || n->operandCount != 2) return nullptr;
+    const Scalar s = value_scalar(n);
+    if (!is_int(s) || s.width < 24) return nullptr;
+    IrNode *a = n->child[0], *b = n->child[1];
+    if (constant_of(a) || constant_of(b)) return nullptr;
+    const Scalar sa = value_scalar(a), sb = value_scalar(b);
+    if (!is_int(sa) || !is_int(sb) || sa.width != s.width || sb.width != s.width) return nullptr;
+    const uint32_t pa = possible_ones(a, s.width), pb = possible_ones(b, s.width);
+    if (pa & pb) return nullptr;
+    // Where one side may be set in one byte only, the code generator
+    // combines that byte alone, fewer bytes than the sum.
+    auto bytes = [](uint32_t m) {
+      int n = 0;
+      for (; m; m >>= 8) n += (m & 0xFF) != 0;
+      return n;
+    };
+    if (bytes(pa) < 2 || bytes(pb) < 2) return nullptr;
+    return b_.binary(nk::ADD, a, b);
   }
 
   // A constant, a value of `bits` or fewer, one widened, a value whose

@@ -2401,16 +2401,20 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
 
 // Whether A's value is read nowhere from j on before it is written, on
 // every way: a call of a function reads no register of ours without fast
-// calls; a run-time routine's call or a return may read it.
+// calls; a run-time routine's call may read it, and so may a return of a
+// function whose result is in A (or a conditional one, or a jump out).
 bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   const PairGroup a = pair_group(cx, reg::A);
+  const bool returned = returns_value_in(cx, a);
   auto step = [&](CgInstr* e, bool&) {
     const uint32_t f = instruction_flags(e);
     if (f & iflag::CALL)
       return condition_of(e) < 0 && !call_reads_any(cx, e, a.own) && listed_routine_of_call(cx, e) < 0 ? Way::Dead
                                                                                                        : Way::Live;
-    if (f & iflag::RETURN) return Way::Live;
+    if (f & iflag::RETURN)
+      return !returned && is(e, ins::RET) && condition_of(e) < 0 && !(f & iflag::JUMP) && !is_inline_asm(e) ? Way::Dead
+                                                                                                            : Way::Live;
     r.zero();
     w.zero();
     register_sets(cx, e, &r, &w, nullptr);

@@ -234,6 +234,41 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Narrowing, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// An OR or XOR of 24 or 32 bits whose operands can share no set bit is
+// their sum; where they may, or where one side may be set in one byte
+// only, or the values are shorts, it stays. (The machine runs before and
+// after must agree, as above.)
+TEST(NarrowingSums, DisjointWideOperandsAreAddedOthersStay) {
+  const struct {
+    const char* function;
+    const char* call;
+    bool added;
+  } cases[] = {
+      {"unsigned long f(unsigned long x, unsigned long y)"
+       " { return ((x >> 1) & 0x55555555UL) | ((y & 0x55555555UL) << 1); }",
+       "f((unsigned long)X, (unsigned long)Y)", true},
+      {"unsigned long f(unsigned long x, unsigned long y) { return (x >> 16) | (y << 16); }",
+       "f((unsigned long)X, (unsigned long)Y)", true},
+      {"unsigned long f(unsigned long x, unsigned long y) { return (x & 0xFF00FF00UL) ^ (y & 0x00FF00FFUL); }",
+       "f((unsigned long)X, (unsigned long)Y)", true},
+      {"unsigned f(unsigned x, unsigned y) { return ((x & 0x0F0F0Fu) << 4) | ((y >> 4) & 0x0F0F0Fu); }",
+       "f((unsigned)X, (unsigned)Y)", true},
+      {"unsigned long f(unsigned long x, unsigned long y) { return (x & 0x0FFF0000UL) | (y & 0x00FFFF00UL); }",
+       "f((unsigned long)X, (unsigned long)Y)", false},
+      {"long f(long x, long y) { return (x >> 16) | (y << 16); }", "f((long)X, (long)Y)", false},
+      {"unsigned long f(unsigned long x, unsigned long y) { return (x << 8) | (y >> 24); }",
+       "f((unsigned long)X, (unsigned long)Y)", false},
+      {"unsigned short f(unsigned short x, unsigned short y)"
+       " { return (unsigned short)((unsigned short)(x << 8) | (unsigned short)(y >> 8)); }",
+       "f((unsigned short)X, (unsigned short)Y)", false},
+  };
+  for (const auto& c : cases) {
+    Narrowed n = narrow(c.function, calls(c.call, kValues));
+    EXPECT_EQ(n.trace.find(" added as ") != std::string::npos, c.added) << c.function << "\n" << n.trace;
+    if (c.added) EXPECT_TRUE(holds_in_order(n.after, {"ADD\\n"})) << n.after;
+  }
+}
+
 // With -noopt the module passes through as it came.
 TEST(NarrowingSwitch, NooptLeavesTheConversions) {
   TestFolder dir("narrow_noopt");

@@ -69,7 +69,7 @@ const CodeQualityProgram kPrograms[] = {
     // Measured on the programs themselves: the reference's size-optimised
     // build without its start-up, and its default build to the HALT.
     {"pool", 5892, 1631, 501492, 501492, true, 1567, 385067, 1550, 383854},
-    {"bitops", 24993, 2674, 420353, 420353, false, 3230, 399605, 2661, 594919},
+    {"bitops", 24993, 2674, 420353, 420353, false, 3146, 394205, 2659, 576919},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

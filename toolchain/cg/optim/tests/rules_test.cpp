@@ -609,6 +609,29 @@ TEST_F(WideningCalls, StayCallsWithoutOptimisation) {
   EXPECT_EQ(late(1), expected(1, false));
 }
 
+// A long sum by __ladd (which keeps A) right before the return is ADD,
+// ADC and LD where the function's result is not in A: a long's is in
+// E:HL; a char's is A, and a conditional return or a later read of A keeps
+// the call.
+TEST_F(LatePass, ALongSumBeforeAReturnIsInlineUnlessAIsTheResult) {
+  const std::string inlined = "ADD\tHL,BC\nADC\tA,E\nLD\tE,A\nRET\n", called = "CALL\t__ladd\nRET\n";
+  const struct {
+    ir::IrType* type;
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {cx.int32_type, "CALL __ladd\nRET", inlined},
+      {nullptr, "CALL __ladd\nRET", inlined},
+      {cx.int8_type, "CALL __ladd\nRET", called},
+      {cx.int32_type, "CALL __ladd\nRET NZ\nLD (IX+3), A\nRET", "CALL\t__ladd\nRET\tNZ\nLD\t(IX+%3),A\nRET\n"},
+  };
+  for (const auto& c : cases) {
+    cx.sections[code].first = cx.sections[code].last = nullptr;
+    cx.functionResultType = c.type;
+    EXPECT_EQ(late(c.text, 0), c.expected) << c.text;
+  }
+}
+
 TEST_F(FrameStores, AnUnreadStoreGoesWithTheFrameWithinReach) {
   EXPECT_EQ(late(-128), "LD\t(IX+%3),BC\nRET\n");
   EXPECT_EQ(cx.frameSize, 0);

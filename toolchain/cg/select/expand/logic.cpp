@@ -390,8 +390,11 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
     if (k.mode == am::IMMSCALAR && logic_in_place(cx, width, row->instruction, d, x, uint32_t(k.value))) return true;
   }
   // For size the calls, but for the first uses in a module while their
-  // inline forms (some twelve bytes more each) cost less than the routine.
-  if (!inline_form(cx, routine, 12)) return false;
+  // inline forms (some twelve bytes more each; a 32-bit OR of two values
+  // in registers eighteen, its 22 bytes against the CALL) cost less than
+  // the routine.
+  const bool constant = a.mode == am::IMMSCALAR || b.mode == am::IMMSCALAR;
+  if (!inline_form(cx, routine, !constant && width == 32 && row->instruction == ins::OR ? 18 : 12)) return false;
   if (logic_wide_imm(cx, width, row->instruction, d, a, b)) return true;
   Op hl = fixed(cx, reg::HL), bc = fixed(cx, reg::BC), sp = fixed(cx, reg::SP), areg = fixed(cx, reg::A),
      h = fixed(cx, reg::H), l = fixed(cx, reg::L), hi = fixed(cx, reg::B), lo = fixed(cx, reg::C),
