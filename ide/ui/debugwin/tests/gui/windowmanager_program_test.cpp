@@ -281,10 +281,12 @@ TEST_F(WindowManagerProgramTest, F10FirstInAWizardMadeProjectTenTimes) {
     ASSERT_EQ(none.count, 0);
     for (int session = 0; session < 10; ++session) {
         keys(window, {"F10"});
-        ASSERT_TRUE(stopShows("windowmanager-11-stopped", none)) << "session " << session << ide.output();
+        ASSERT_TRUE(stopShows("windowmanager-11-stopped", none))
+            << "session " << session << (ide.running() ? ", the IDE running" : ", the IDE ended") << ide.output();
         ASSERT_TRUE(ide.running()) << ide.output();
         keys(window, {"shift+F5"});
-        ASSERT_TRUE(arrowGone("windowmanager-12-ended")) << "session " << session << ide.output();
+        ASSERT_TRUE(arrowGone("windowmanager-12-ended"))
+            << "session " << session << (ide.running() ? ", the IDE running" : ", the IDE ended") << ide.output();
     }
     EXPECT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
     // No call reached a window from the step's worker.
