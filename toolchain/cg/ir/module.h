@@ -27,6 +27,7 @@
 //
 // Build: link the CMake target velmora_ir.
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -165,6 +166,12 @@ class IrStreamWriter {
   // False with the reason in error when the file cannot be made.
   bool open(const std::string& path, std::string* error = nullptr);
   void write_blocks(const std::vector<IrBlock*>& blocks);
+  // The elements of a LIST (child[0] set when count > 0) are made while it
+  // is written, element(i) for each, and need not exist before: a long
+  // initialiser is never held whole. The node element(i) answers is written
+  // before element(i + 1) is asked for, so one node may serve them all. A
+  // registration the next write_blocks does not use is dropped.
+  void stream_list(const IrNode* list, size_t count, std::function<const IrNode*(size_t)> element);
   // Symbols written before that nothing written later names (a finished
   // function's parameters, labels and locals): their offsets are dropped.
   void forget(const std::vector<IrSymbol*>& symbols);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,6 +68,14 @@ class IrWriter {
   void forget(const std::vector<IrSymbol*>& symbols) {
     for (const IrSymbol* sym : symbols) written_.erase(sym);
   }
+
+  // A LIST whose elements are made one at a time as it is written, by
+  // element(0) ... element(count - 1); a registration its block did not use
+  // goes after the next blocks are written.
+  void stream_list(const IrNode* list, size_t count, std::function<const IrNode*(size_t)> element) {
+    lazyLists_[list] = LazyList{count, std::move(element)};
+  }
+  void drop_lazy_lists() { lazyLists_.clear(); }
 
   // Streaming: the bytes go to fd as they are made.
   void set_output(int fd) { fd_ = fd; }
@@ -268,7 +277,20 @@ class IrWriter {
         break;
       case nk::LIST: {
         size_t previous = 0;
-        for (const IrNode* e = n->child[0]; e; e = e->next) {
+        auto lazy = lazyLists_.empty() ? lazyLists_.end() : lazyLists_.find(n);
+        bool madeLazily = lazy != lazyLists_.end();
+        if (madeLazily) {
+          LazyList made = std::move(lazy->second);
+          lazyLists_.erase(lazy);
+          for (size_t i = 0; i < made.count; ++i) {
+            const IrNode* e = made.element(i);
+            size_t eAt = pos();
+            if (previous) put32(previous + 20, uint32_t(eAt));
+            write_node(e, true);
+            previous = eAt;
+          }
+        }
+        for (const IrNode* e = madeLazily ? nullptr : n->child[0]; e; e = e->next) {
           size_t eAt = pos();
           if (previous) put32(previous + 20, uint32_t(eAt));
           write_node(e, true);
@@ -512,6 +534,11 @@ class IrWriter {
   int fd_ = -1;
   int ioError_ = 0;
   std::vector<std::pair<size_t, uint32_t>> late_;
+  struct LazyList {
+    size_t count;
+    std::function<const IrNode*(size_t)> element;
+  };
+  std::unordered_map<const IrNode*, LazyList> lazyLists_;
   size_t previousBlock_ = 0;
   bool anyBlock_ = false;
   std::string strings_;
@@ -609,6 +636,11 @@ bool IrStreamWriter::open(const std::string& path, std::string* error) {
 
 void IrStreamWriter::write_blocks(const std::vector<IrBlock*>& blocks) {
   for (const IrBlock* b : blocks) writer_->block(b);
+  writer_->drop_lazy_lists();
+}
+
+void IrStreamWriter::stream_list(const IrNode* list, size_t count, std::function<const IrNode*(size_t)> element) {
+  writer_->stream_list(list, count, std::move(element));
 }
 
 void IrStreamWriter::forget(const std::vector<IrSymbol*>& symbols) { writer_->forget(symbols); }

@@ -300,7 +300,7 @@ TEST(Writer, DamagedFilesAreRefusedOrSettleAfterOneRoundTrip) {
 // fall on bytes already gone: written a piece at a time, with each piece's
 // code released once written, it is byte for byte the module written whole.
 void build_piece(IrModule& m, int i, IrSymbol* counter, IrSymbol* tag, std::vector<IrBlock*>& out,
-                 std::vector<IrSymbol*>* own = nullptr) {
+                 std::vector<IrSymbol*>* own = nullptr, IrStreamWriter* lazy = nullptr) {
   IrType* s24 = m.integer_type(-8388608, 8388607);
   if (i == 0) {
     IrBlock* b = m.add_block();
@@ -309,11 +309,23 @@ void build_piece(IrModule& m, int i, IrSymbol* counter, IrSymbol* tag, std::vect
     out.push_back(b);
   }
   if (i == 3) {
-    std::vector<IrNode*> elems;
-    for (int e = 0; e < 120000; ++e) elems.push_back(m.int_datum(e * 7));
+    IrNode* list;
+    if (lazy) {
+      // The elements made as the list is written, one node serving all.
+      IrNode* element = m.int_datum(0);
+      list = m.list({element});
+      lazy->stream_list(list, 120000, [element](size_t e) {
+        element->datum->intValue = int32_t(e * 7);
+        return element;
+      });
+    } else {
+      std::vector<IrNode*> elems;
+      for (int e = 0; e < 120000; ++e) elems.push_back(m.int_datum(e * 7));
+      list = m.list(elems);
+    }
     IrSymbol* table = m.variable("table", m.array_of(s24, 0, 119999), vf::EXPORT);
     IrBlock* b = m.add_block();
-    m.declare(b, table, "p.c", 3, m.list(elems));
+    m.declare(b, table, "p.c", 3, list);
     out.push_back(b);
   }
   IrBlock* first = m.add_block();
@@ -373,7 +385,7 @@ TEST(StreamWriter, PiecesWriteTheBytesOfTheWholeModule) {
     std::vector<IrSymbol*> own;
     // The symbols only the piece names go with it, and are forgotten.
     pieces.set_symbol_pool(IrPool::Reader);
-    build_piece(pieces, i, counter, tag, blocks, &own);
+    build_piece(pieces, i, counter, tag, blocks, &own, &w);
     pieces.set_symbol_pool(IrPool::Main);
     for (IrBlock* b : blocks) b->blockNumber = number++;
     w.write_blocks(blocks);
