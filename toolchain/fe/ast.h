@@ -231,6 +231,13 @@ class Arena {
     exprs_.emplace_back();
     return &exprs_.back();
   }
+  // The expression nodes made since exprCount() was taken can go when
+  // nothing names them any more (a constant's tree once its value is kept).
+  size_t exprCount() const { return exprs_.size(); }
+  const Expr& exprAt(size_t i) const { return exprs_[i]; }
+  void dropExprsFrom(size_t mark) {
+    while (exprs_.size() > mark) exprs_.pop_back();
+  }
   Expr** exprArray(size_t n) {
     ptrArrays_.emplace_back(n);
     return ptrArrays_.back().data();

@@ -64,6 +64,7 @@ Init* Parser::parseInitializer(const Type* t, bool staticStorage, Symbol* object
     in->str = s->str;
     return in;
   }
+  size_t mark = tu_.arena.exprCount();
   Expr* e = parseAssign();
   if (t->isArray() || (t->isRecord() && !(rvalue(e)->type->isRecord()))) {
     cx_.diag.report(loc, Msg::InitialiserType, name);
@@ -73,7 +74,46 @@ Init* Parser::parseInitializer(const Type* t, bool staticStorage, Symbol* object
     cx_.diag.report(loc, Msg::InitialiserNotConstant, name);
     return nullptr;
   }
-  return initScalar(t, e, staticStorage, object);
+  Init* in = initScalar(t, e, staticStorage, object);
+  if (staticStorage) foldElement(in, mark);
+  return in;
+}
+
+Init* Parser::scalarElement(const Type* t, bool staticStorage, Symbol* object) {
+  size_t mark = tu_.arena.exprCount();
+  Init* in = initScalar(t, parseAssign(), staticStorage, object);
+  if (staticStorage) foldElement(in, mark);
+  return in;
+}
+
+// A long table of numbers would otherwise keep two or more nodes per number
+// for the whole compilation. Only trees of plain arithmetic go: nothing else
+// names their nodes.
+void Parser::foldElement(Init* in, size_t mark) {
+  if (!in || !in->expr) return;
+  const Expr* root = in->expr;
+  if (root->kind != EK::IntConst || root->a || root->b || root->c || root->args || root->sym || root->str ||
+      root->field)
+    return;
+  size_t end = tu_.arena.exprCount();
+  if (end <= mark || end - mark > 8) return;
+  bool rootMade = false;
+  for (size_t i = mark; i < end; ++i) {
+    const Expr& x = tu_.arena.exprAt(i);
+    if (x.kind != EK::IntConst && x.kind != EK::Convert && x.kind != EK::Unary && x.kind != EK::Binary) return;
+    if (x.sym || x.str || x.args) return;
+    rootMade |= &x == root;
+  }
+  if (!rootMade) return;
+  Expr value = *root;
+  auto key = std::make_tuple(value.type, value.ival, value.implicit);
+  tu_.arena.dropExprsFrom(mark);
+  Expr*& shared = foldedConstants_[key];
+  if (!shared) {
+    shared = tu_.arena.expr();
+    *shared = value;
+  }
+  in->expr = shared;
 }
 
 Init* Parser::parseBraced(const Type* t, bool staticStorage, Symbol* object) {
@@ -173,7 +213,7 @@ void Parser::fillAggregate(Init* in, const Type* t, bool staticStorage, Symbol* 
       fillAggregate(sub, st, staticStorage, object, false, 0);
       return;
     }
-    slot = initScalar(st, parseAssign(), staticStorage, object);
+    slot = scalarElement(st, staticStorage, object);
   };
   for (;;) {
     if (is(Tok::RBrace) || is(Tok::Eof)) break;
@@ -235,7 +275,7 @@ void Parser::fillFirst(Init* in, const Type* t, bool staticStorage, Symbol* obje
         break;
       }
       if (!inner->isAggregate()) {
-        slot = initScalar(inner, parseAssign(), staticStorage, object);
+        slot = scalarElement(inner, staticStorage, object);
         break;
       }
       Init* sub = tu_.arena.make<Init>();
@@ -375,7 +415,7 @@ size_t Parser::designation(Init* in, const Type* t, bool staticStorage, Symbol* 
       fillAggregate(sub, st, staticStorage, object, false, 0);
     }
   } else {
-    slot = initScalar(st, parseAssign(), staticStorage, object);
+    slot = scalarElement(st, staticStorage, object);
   }
   return idx;
 }

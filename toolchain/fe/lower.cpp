@@ -91,6 +91,11 @@ class Lowering {
 
   // --- initialisers of static objects
   IrNode* staticInit(const Type* t, Init* in, Symbol* object);
+  // An array of integer constants long enough to matter, when the file is
+  // written as it is made: a LIST whose elements are made as it is written,
+  // the values held as numbers, not nodes. Null for any other array.
+  IrNode* streamedIntegers(const Type* t, Init* in, int32_t n);
+  static constexpr int32_t kStreamedListMin = 64;
   IrNode* zeroNode(const Type* t);
   bool allZero(const Type* t, Init* in);
 
@@ -423,6 +428,28 @@ IrNode* Lowering::zeroNode(const Type* t) {
   return m_.int_datum(0);
 }
 
+IrNode* Lowering::streamedIntegers(const Type* t, Init* in, int32_t n) {
+  if (!out_ || n < kStreamedListMin || !t->base->unqual->isIntegerOrEnum()) return nullptr;
+  std::vector<int32_t> values(size_t(n), 0);
+  for (size_t i = 0; i < values.size() && i < in->elems.size(); ++i) {
+    Init* e = in->elems[i];
+    if (!e) continue;
+    ConstValue v;
+    if (!e->expr || !evalConstant(e->expr, v) || v.kind != ConstValue::Kind::Int) return nullptr;
+    values[i] = int32_t(v.ival);
+  }
+  // One INTEGER datum, as staticInit makes each, serves every element.
+  IrNode* element = m_.int_datum(0);
+  IrNode* list = m_.list({});
+  list->child[0] = element;
+  size_t count = values.size();
+  out_->stream_list(list, count, [values = std::move(values), element](size_t i) {
+    element->datum->intValue = values[i];
+    return element;
+  });
+  return list;
+}
+
 IrNode* Lowering::staticInit(const Type* t, Init* in, Symbol* object) {
   t = t->unqual;
   if (!in) return zeroNode(t);
@@ -466,6 +493,7 @@ IrNode* Lowering::staticInit(const Type* t, Init* in, Symbol* object) {
   std::vector<IrNode*> elems;
   if (t->isArray()) {
     int32_t n = t->count >= 0 ? t->count : int32_t(in->elems.size());
+    if (IrNode* list = streamedIntegers(t, in, n)) return list;
     for (int32_t i = 0; i < n; ++i) {
       Init* e = size_t(i) < in->elems.size() ? in->elems[size_t(i)] : nullptr;
       elems.push_back(staticInit(t->base, e, object));

@@ -4,6 +4,8 @@
 // bound to its declaration, and every initialiser in the shape of its object.
 #pragma once
 #include <deque>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -120,6 +122,12 @@ class Parser {
   void continueLevel(Init* in, const Type* t, bool staticStorage, Symbol* object, size_t next);
   size_t designation(Init* in, const Type* t, bool staticStorage, Symbol* object);
   Init* initScalar(const Type* t, Expr* e, bool staticStorage, Symbol* object);
+  // A scalar element of an object of static storage: its expression parsed
+  // and checked, and an integer constant's tree replaced by one shared node
+  // of its value (made since mark).
+  Init* scalarElement(const Type* t, bool staticStorage, Symbol* object);
+  void foldElement(Init* in, size_t mark);
+  std::map<std::tuple<const Type*, uint32_t, bool>, Expr*> foldedConstants_;
   const Type* completeArrayFromInit(const Type* t, Init* init);
   void checkStaticInit(Init* in, const Type* t, Symbol* object);
 

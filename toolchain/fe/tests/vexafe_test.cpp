@@ -168,6 +168,18 @@ TEST_F(Vexafe, ALargeModuleReadsBackWholeAndLeavesNoTemporary) {
   src += "const unsigned char tab[] = {";
   for (int i = 0; i < kNumbers; ++i) src += std::to_string((i * 37 + i / 7) & 255) + (i % 16 == 15 ? ",\n" : ", ");
   src += "};\n";
+  // Constants of other shapes, in a table and in a function's static one.
+  constexpr int kMixed = 300;
+  auto mixedValue = [](int i) { return i % 3 == 0 ? -i : i % 3 == 1 ? int(int8_t(i + 200)) : 70000 + i; };
+  std::string mixed;
+  for (int i = 0; i < kMixed; ++i) {
+    mixed += i % 3 == 0   ? "-" + std::to_string(i)
+             : i % 3 == 1 ? "(signed char)" + std::to_string(i + 200)
+                          : "BIG + " + std::to_string(i);
+    mixed += ", ";
+  }
+  src += "enum { BIG = 70000 };\nlong mix[] = {" + mixed + "};\n";
+  src += "long g(int i) { static long loc[] = {" + mixed + "}; return loc[i]; }\n";
   write("a.c", src);
   ASSERT_EQ(run("a.c", "206,121:VexaR26,"), 0) << out_;
   std::string bytes = readFile(dir_ / "a.ir1");
@@ -178,14 +190,26 @@ TEST_F(Vexafe, ALargeModuleReadsBackWholeAndLeavesNoTemporary) {
   EXPECT_EQ(ir::write_ir(*m), bytes);
   int procedures = 0;
   const ir::IrNode* table = nullptr;
+  std::vector<const ir::IrNode*> mixedTables;
   for (const ir::IrBlock* b : m->blocks) {
     for (const ir::IrNode* n = b->firstNode; n; n = n->next) {
       if (n->nodeClass != ir::nk::DECLARATION) continue;
       if (n->symbol->symbolKind == ir::sk::PROCEDURE) ++procedures;
       if (n->symbol->name && std::string(n->symbol->name) == "tab") table = n->child[0];
+      if (n->symbol->name && (std::string(n->symbol->name) == "mix" || std::string(n->symbol->name) == "loc"))
+        mixedTables.push_back(n->child[0]);
     }
   }
-  EXPECT_EQ(procedures, kFunctions);
+  EXPECT_EQ(procedures, kFunctions + 1);
+  ASSERT_EQ(mixedTables.size(), 2u);
+  for (const ir::IrNode* list : mixedTables) {
+    int k = 0, bad = 0;
+    for (const ir::IrNode* e = list->child[0]; e; e = e->next, ++k) {
+      if (!e->datum || e->datum->intValue != mixedValue(k)) ++bad;
+    }
+    EXPECT_EQ(k, kMixed);
+    EXPECT_EQ(bad, 0);
+  }
   ASSERT_TRUE(table);
   ASSERT_EQ(table->nodeClass, ir::nk::LIST);
   int i = 0, wrong = 0;
