@@ -132,14 +132,34 @@ protected:
     }
     // The window given to the keyboard as a window manager gives it (its
     // own focus handling would undo a bare focus request), then the keys.
-    static void keys(const std::string& target, const std::vector<std::string>& sequence) {
+    // False when the window did not become the active one (the keys then
+    // went nowhere).
+    static bool keys(const std::string& target, const std::vector<std::string>& sequence) {
         guitest::xdotool({"windowactivate", "--sync", target});
+        const auto active = [&] {
+            const std::string now = guitest::xdotool({"getactivewindow"});
+            return now.substr(0, now.find_last_not_of("\n ") + 1) == target;
+        };
+        if (!guitest::waitFor(active, 20000)) return false;
         for (const std::string& key : sequence) {
             guitest::xdotool({"key", "--clearmodifiers", key});
             guitest::settle(50);
         }
+        return true;
     }
     std::string title() const { return guitest::windowTitle(window); }
+    // What a failed wait reports of the IDE: whether it still runs, the
+    // stacks of its threads when it does (a hang shows where it waits; ""
+    // when no debugger is installed), and its output.
+    std::string ideState() {
+        if (!ide.running()) return ", the IDE ended\n" + ide.output();
+        velmora::platform::SpawnOptions options;
+        options.argv = {"gdb", "-p", std::to_string(ide.pid()), "-batch", "-nx", "-ex", "thread apply all bt"};
+        options.mergeErrors = true;
+        const velmora::platform::RunResult stacks = velmora::platform::runProcess(options, 60000);
+        return ", the IDE running; its threads:\n" + (stacks.started ? stacks.output : std::string()) + "\n" +
+               ide.output();
+    }
     bool titleEnds(const std::string& end, int timeoutMs) {
         return guitest::waitFor(
             [&] {
@@ -180,7 +200,12 @@ protected:
         guitest::clickAt(x + w - 144, y + h - 47);
     }
     std::string shot(const std::string& name) { return guitest::saveScreenshot(name); }
-    Arrow arrow(const std::string& png) { return arrowIn(png, left, top, width, height); }
+    // The arrow inside the main window where it is now: a window manager
+    // may still move the frame after it first showed.
+    Arrow arrow(const std::string& png) {
+        guitest::windowGeometry(window, left, top, width, height);
+        return arrowIn(png, left, top, width, height);
+    }
     // Pictures until the program counter's arrow shows somewhere else than
     // it did (a stop; any place when none showed before), or until it has
     // gone (no session); the arrow of the last picture, null when the wait
@@ -215,12 +240,16 @@ protected:
     fs::path wizardMadeProject() {
         const fs::path hello = copyHello();
         const fs::path made = fs::path(dir.path()) / "made" / "newc" / "newc";
-        if (startIde(hello / "hello.velmoraproj", "hello").empty()) return fs::path();
+        auto failed = [&](const std::string& what) {
+            madeFailure = what;
+            return fs::path();
+        };
+        if (startIde(hello / "hello.velmoraproj", "hello").empty()) return failed("the example's main window");
         const std::string wizard = newProjectWizard(made);
-        if (wizard.empty()) return fs::path();
+        if (wizard.empty()) return failed("the New Project wizard");
         clickWizardFinish(wizard);
-        if (!titleEnds("newc -- Velmora - Draxi", 30000)) return fs::path();
-        if (closeWithFileExit(ide, window) != 0) return fs::path();
+        if (!titleEnds("newc -- Velmora - Draxi", 30000)) return failed("the new project's title, not " + title());
+        if (closeWithFileExit(ide, window) != 0) return failed("the IDE's end by File > Exit");
         const fs::path project = made.parent_path() / "newc.velmoraproj";
         coretest::writeFile((made.parent_path() / "main.c").string(),
                             "int g; int add(int a,int b){return a+b;} int main(void){ g=add(2,3); g=add(g,4); "
@@ -228,11 +257,13 @@ protected:
         // The file added to the project as Project > Add Files adds it.
         std::string text = coretest::readFile(project.string());
         const std::size_t files = text.find("<files>\n");
-        if (files == std::string::npos) return fs::path();
+        if (files == std::string::npos) return failed("a file list in the new project's file");
         text.insert(files + 8, "<file filter-key=\"\">main.c</file>\n");
         coretest::writeFile(project.string(), text);
         return project;
     }
+    // What wizardMadeProject() waited for in vain.
+    std::string madeFailure;
 
     Program wm, ide;
     std::string window;
@@ -274,19 +305,19 @@ TEST_F(WindowManagerProgramTest, NewProjectKeepsTheOpenOneUntilTheWizardFinishes
 
 TEST_F(WindowManagerProgramTest, F10FirstInAWizardMadeProjectTenTimes) {
     const fs::path project = wizardMadeProject();
-    ASSERT_FALSE(project.empty()) << ide.output();
-    build(project);
-    ASSERT_FALSE(startIde(project, "newc").empty()) << ide.output();
+    ASSERT_FALSE(project.empty()) << "no " << madeFailure << ideState();
+    ASSERT_NO_FATAL_FAILURE(build(project));
+    ASSERT_FALSE(startIde(project, "newc").empty()) << "no main window of the new project" << ideState();
     const Arrow none = arrow(shot("windowmanager-10-no-session"));
     ASSERT_EQ(none.count, 0);
     for (int session = 0; session < 10; ++session) {
-        keys(window, {"F10"});
+        ASSERT_TRUE(keys(window, {"F10"})) << "the main window not active for F10, session " << session;
         ASSERT_TRUE(stopShows("windowmanager-11-stopped", none))
-            << "session " << session << (ide.running() ? ", the IDE running" : ", the IDE ended") << ide.output();
+            << "no stop shown after F10, session " << session << ideState();
         ASSERT_TRUE(ide.running()) << ide.output();
-        keys(window, {"shift+F5"});
+        ASSERT_TRUE(keys(window, {"shift+F5"})) << "the main window not active for Shift+F5, session " << session;
         ASSERT_TRUE(arrowGone("windowmanager-12-ended"))
-            << "session " << session << (ide.running() ? ", the IDE running" : ", the IDE ended") << ide.output();
+            << "the stop still shown after Shift+F5, session " << session << ideState();
     }
     EXPECT_EQ(closeWithFileExit(ide, window), 0) << ide.output();
     // No call reached a window from the step's worker.
