@@ -5,7 +5,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dc.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -115,19 +117,19 @@ HotKeyWindow::HotKeyWindow(wxWindow* parent)
     top->Add(close);
     m_list = new wxListCtrl(this, 1245, wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    const std::array<int, 4> widths = {50, 190, 140, 340};
     for (std::size_t i = 0; i < HotKeyHelp::columnTitles().size(); ++i)
-        m_list->AppendColumn(wx(HotKeyHelp::columnTitles()[i]), wxLIST_FORMAT_LEFT, widths[i]);
+        m_list->AppendColumn(wx(HotKeyHelp::columnTitles()[i]), wxLIST_FORMAT_LEFT);
     // The description takes what the first three columns leave.
-    m_list->Bind(wxEVT_SIZE, [this, widths](wxSizeEvent& e) {
+    m_list->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
-        const int rest = m_list->GetClientSize().x - widths[0] - widths[1] - widths[2];
-        m_list->SetColumnWidth(3, std::max(widths[3], rest));
+        const int rest = m_list->GetClientSize().x - m_widths[0] - m_widths[1] - m_widths[2];
+        m_list->SetColumnWidth(3, std::max(m_widths[3], rest));
     });
     sizer->Add(top, 0, wxEXPAND | wxALL, 6);
     sizer->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizer(sizer);
     fill();
+    fitColumns();
     m_list->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
         m_presenter.onHeaderClick(e.GetColumn());
         fill();
@@ -151,6 +153,29 @@ HotKeyWindow::HotKeyWindow(wxWindow* parent)
 void HotKeyWindow::print() {
     HotKeyPrintout printout(m_presenter.entries());
     printRunner()(this, printout);
+}
+
+// Each column as wide as its widest text or its title, and the window as wide
+// as the columns (within the screen), so that no command, key or description
+// is cut at the window's first size.
+void HotKeyWindow::fitColumns() {
+    const int pad = FromDIP(12);
+    int total = 0;
+    for (int c = 0; c < m_list->GetColumnCount(); ++c) {
+        m_list->SetColumnWidth(c, wxLIST_AUTOSIZE);
+        int width = m_list->GetColumnWidth(c);
+        m_list->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+        width = std::max(width, m_list->GetColumnWidth(c)) + pad;
+        m_list->SetColumnWidth(c, width);
+        m_widths[static_cast<std::size_t>(c)] = width;
+        total += width;
+    }
+    const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    const int frame = GetSize().x - GetClientSize().x;
+    const int width = std::min(total + scrollBar + FromDIP(24) + frame, screen.width * 9 / 10);
+    SetSize(std::max(width, GetSize().x), GetSize().y);
 }
 
 void HotKeyWindow::fill() {

@@ -7,6 +7,7 @@
 #include <wx/print.h>
 #include <wx/toolbar.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -47,8 +48,10 @@ public:
 
 private:
     void fill();
+    void fitColumns();
 
     HotKeyHelp m_presenter;
+    std::array<int, 4> m_widths{};
     wxListCtrl* m_list = nullptr;
     wxToolBar* m_tools = nullptr;
 };

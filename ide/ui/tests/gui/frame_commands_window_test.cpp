@@ -13,6 +13,7 @@
 #include "core_test_util.h"
 #include "example_fixture.h"
 #include "guitest.h"
+#include "hotkeywindowwx.h"
 
 namespace {
 
@@ -200,11 +201,18 @@ TEST_F(FrameCommandsWindowTest, HotKeysSortByTheirColumnAndAboutListsTheTools) {
     guitest::settle(800);
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(guitest::windowGeometry(keys, x, y, width, height));
-    // A click on the "Hot keys" header, then Close.
-    clickThere(x + 281, y + 58);
+    // A click on the "Hot keys" header, then Close. The columns are as wide
+    // as their texts: the same window made here, on the same display and
+    // fonts, says where the header starts.
+    int header = 0;
+    {
+        HotKeyWindow probe(nullptr);
+        header = probe.list()->GetColumnWidth(0) + probe.list()->GetColumnWidth(1);
+    }
+    clickThere(x + 6 + header + 30, y + 58);
     guitest::settle(800);
     guitest::saveScreenshot("frame-07-hot-keys-by-key");
-    clickThere(x + 710, y + 22);
+    clickThere(x + width - 50, y + 22);
     // The box closed before the main window takes the next key.
     ASSERT_TRUE(guitest::windowGone("^Help Keyboard$", 20000));
     ASSERT_TRUE(openMenu(window, "alt+h"));

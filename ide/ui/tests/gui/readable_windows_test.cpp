@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/html/helpdlg.h>
@@ -344,6 +345,16 @@ TEST_F(ReadableWindowsTest, TheHotKeyWindowPrintsItsListAt1360x860) {
         EXPECT_TRUE(tools->GetToolEnabled(HotKeyHelp::kPrintCommand));
         EXPECT_EQ(tools->GetToolPos(HotKeyHelp::kPrintCommand), 0);
         EXPECT_TRUE(guitest::nothingClipped(&window));
+        // Every command, key and description reads whole: no cell's text is
+        // wider than its column.
+        wxListCtrl* list = window.list();
+        wxClientDC dc(list);
+        dc.SetFont(list->GetFont());
+        int cut = 0;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            for (int column = 0; column < list->GetColumnCount(); ++column)
+                if (dc.GetTextExtent(list->GetItemText(row, column)).x > list->GetColumnWidth(column)) ++cut;
+        EXPECT_EQ(cut, 0) << "cells cut in the hot-key list";
         guitest::saveScreenshot("readable-hotkeys-print");
         wxCommandEvent print(wxEVT_TOOL, HotKeyHelp::kPrintCommand);
         print.SetEventObject(tools);
