@@ -9,6 +9,7 @@
 #include <wx/notebook.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "commandids.h"
@@ -403,6 +404,27 @@ void MainFrameWindow::show(int showCommand) {
     if (showCommand == SW_HIDE) {
         Hide();
         return;
+    }
+    // Under a window manager the first show of the frame lays it out once
+    // in no room at all (before the manager has told its borders), which
+    // the menu bar's titles cannot take: the bar joins the frame once the
+    // frame has the width of its titles, or once it is on the screen at
+    // all (a frame kept narrower still has its menus).
+    wxMenuBar* bar = GetMenuBar();
+    if (bar && !IsShown() && bar->IsShown()) {
+        const int needed = bar->GetBestSize().x;
+        bar->Show(false);
+        auto held = std::make_shared<bool>(true);
+        Bind(wxEVT_SIZE, [this, held, needed](wxSizeEvent& event) {
+            event.Skip();
+            if (!*held || m_gone || (GetSize().x < needed && !IsShownOnScreen())) return;
+            *held = false;
+            CallAfter([this] {
+                if (m_gone) return;
+                if (wxMenuBar* menus = GetMenuBar()) menus->Show(true);
+                SendSizeEvent();
+            });
+        });
     }
     Show(true);
     if (showCommand == SW_SHOWMAXIMIZED) Maximize(true);

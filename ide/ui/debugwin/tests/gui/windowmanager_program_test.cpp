@@ -44,14 +44,9 @@ std::string windowManagerPath() {
 
 // A line of the program's output that the window library (GTK, GLib,
 // pixman) or the check of the window thread wrote; "" when there is none.
-// One is the window library's own: its first show of a frame under a window
-// manager (deferred until the manager tells the frame's extents) allocates
-// the menu bar no width, as it does for any frame with a menu bar.
 std::string windowLibraryComplaint(const std::string& output) {
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("gtk_distribute_natural_allocation: assertion 'extra_space >= 0' failed") != std::string::npos)
-            continue;
         for (const char* mark :
              {"Gtk-", "GLib-", "GLib-GObject-", "Gdk-", "pixman", "*** BUG ***", "off the user-interface thread"})
             if (line.find(mark) != std::string::npos) return line;
