@@ -395,6 +395,12 @@ int simrunMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
         driverRun.cpu = cpu;
         if (maxCyclesGiven) driverRun.maxCycles = maxCycles;
         driverRun.maxCyclesGiven = maxCyclesGiven;
+        // A smaller default bound, for tests of a run that ends there: the
+        // real one takes minutes on a sanitizer build.
+        if (const char* bound = std::getenv("VELMORA_SIMRUN_DEFAULT_BOUND"); bound && !maxCyclesGiven) {
+            uint64_t n = 0;
+            if (parseDecimal(bound, kDefaultDriverCycles, n) && n > 0) driverRun.maxCycles = n;
+        }
         // A span other than the driver's largest, for tests that follow the
         // carrying of the count over many spans in a short run.
         if (const char* span = std::getenv("VELMORA_SIMRUN_SPAN")) {

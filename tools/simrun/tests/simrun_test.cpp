@@ -427,11 +427,20 @@ TEST_F(SimrunTool, DriverBreakpointsAndTheBoundsText) {
 TEST_F(SimrunTool, DriverFeedsStandardInputToUart0AndKeepsADefaultBound) {
     ASSERT_NO_FATAL_FAILURE(buildProgram("echo"));
     writeFile(dir / "in.txt", "abcq\n");
-    EXPECT_EQ(run("simrun", "-driver echo.hex < in.txt"), 1) << text;
+    // The default bound of 1,000,000,000 cycles, as the usage gives it; the
+    // run below ends at a smaller one set for the test, which the program
+    // reports as the default bound all the same (the real one takes minutes
+    // on a sanitizer build).
+    EXPECT_EQ(run("simrun", "--help"), 0) << text;
+    EXPECT_TRUE(says("(default 10000000; with -driver 1000000000)")) << text;
+    ::setenv("VELMORA_SIMRUN_DEFAULT_BOUND", "3000000", 1);
+    const int status = run("simrun", "-driver echo.hex < in.txt");
+    ::unsetenv("VELMORA_SIMRUN_DEFAULT_BOUND");
+    EXPECT_EQ(status, 1) << text;
     EXPECT_TRUE(says("\nABCQ\n")) << text;
-    EXPECT_TRUE(says("No HALT within 1000000000 cycles; stopped at ")) << text;
+    EXPECT_TRUE(says("No HALT within 3000000 cycles; stopped at ")) << text;
     EXPECT_TRUE(
-        says("simrun: the program did not halt within 1000000000 cycles (the default bound; -max-cycles "
+        says("simrun: the program did not halt within 3000000 cycles (the default bound; -max-cycles "
              "sets another)\n"))
         << text;
     EXPECT_TRUE(says("simrun: UART0's input was the standard input (5 bytes, then its end)\n")) << text;
