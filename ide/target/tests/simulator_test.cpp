@@ -5,9 +5,6 @@
 // example assembled, linked, downloaded and verified.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <regex>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "family_fixture.h"
 #include "link_source.h"
 #include "process.h"
+#include "uart_echo.h"
 #include "xustring.h"
 
 using namespace targettest;
@@ -36,13 +34,22 @@ protected:
     Installation install;
 };
 
+// The installation's simulator session of `target`, connected; null when the
+// connection failed.
+Link* connectSimulator(Installation& install, const char* target) {
+    install.start(target, "Simulator");
+    Link& link = install.link();
+    link.connectPollMs = 20;
+    link.downloadPauseMs = 0;
+    return link.connect(true) == 0 ? &link : nullptr;
+}
+
 }  // namespace
 
 TEST_F(Simulator, ARunToATemporaryBreakpoint) {
-    install.start("VexaP53_Eval", "Simulator");
-    Link& link = install.link();
-    link.connectPollMs = 20;
-    ASSERT_EQ(link.connect(true), 0);
+    Link* session = connectSimulator(install, "VexaP53_Eval");
+    ASSERT_NE(session, nullptr);
+    Link& link = *session;
     EXPECT_TRUE(install.output.has("Connected to target Simulator", 1));
     EXPECT_TRUE(link.isSimulatorSession());
 
@@ -103,11 +110,9 @@ TEST_F(Simulator, TheExampleDownloadedAndVerified) {
         ASSERT_TRUE(child.wait(60000));
         ASSERT_EQ(child.status().code, 0) << output << errors;
     }
-    install.start("VexaR26_Eval", "Simulator");
-    Link& link = install.link();
-    link.connectPollMs = 20;
-    link.downloadPauseMs = 0;
-    ASSERT_EQ(link.connect(true), 0);
+    Link* session = connectSimulator(install, "VexaR26_Eval");
+    ASSERT_NE(session, nullptr);
+    Link& link = *session;
     for (const char* name : {"sum.hex", "sum.lod"}) {
         const std::string path = (work / name).string();
         install.output.clear();
@@ -138,10 +143,9 @@ namespace {
 // must equal the same register read alone.
 void expectBulkReadAgrees(Installation& install, const char* target, uint32_t i, uint32_t expectedI) {
     SCOPED_TRACE(target);
-    install.start(target, "Simulator");
-    Link& link = install.link();
-    link.connectPollMs = 20;
-    ASSERT_EQ(link.connect(true), 0);
+    Link* session = connectSimulator(install, target);
+    ASSERT_NE(session, nullptr);
+    Link& link = *session;
     ASSERT_TRUE(link.writeRegister("I", i));
     ASSERT_TRUE(link.writeRegister("PC", 0xFFE000));
     std::vector<vt::TargetRegisterValue> registers;
@@ -151,8 +155,12 @@ void expectBulkReadAgrees(Installation& install, const char* target, uint32_t i,
         uint32_t alone = 0;
         ASSERT_TRUE(link.readRegister(r.name, alone)) << r.name;
         EXPECT_EQ(r.value, alone) << r.name;
-        if (r.name == "PC") EXPECT_EQ(r.value, 0xFFE000u);
-        if (r.name == "I") EXPECT_EQ(r.value, expectedI);
+        if (r.name == "PC") {
+            EXPECT_EQ(r.value, 0xFFE000u);
+        }
+        if (r.name == "I") {
+            EXPECT_EQ(r.value, expectedI);
+        }
     }
     EXPECT_TRUE(link.disconnect());
 }
@@ -168,37 +176,14 @@ TEST_F(Simulator, BulkRegisterReadAgreesWithSingleReadsOnTheWideLayout) {
     expectBulkReadAgrees(install, "VexaR17_Eval", 0x1234, 0x1234);
 }
 
-namespace {
-
-// Collects what the program sends on UART0, and tells when it has enough.
-struct UartEcho : vt::XtIUartListener {
-    std::mutex guard;
-    std::condition_variable grew;
-    std::string text;
-    void onUartData(int uart, const char* data, int length) override {
-        if (uart != 0) return;
-        std::lock_guard<std::mutex> lock(guard);
-        text.append(data, static_cast<size_t>(length));
-        grew.notify_all();
-    }
-    std::string waitFor(size_t size) {
-        std::unique_lock<std::mutex> lock(guard);
-        grew.wait_for(lock, std::chrono::minutes(2), [&] { return text.size() >= size; });
-        return text;
-    }
-};
-
-}  // namespace
-
 // A paste far beyond the UART's input queue (127 bytes) reaches a program
 // on the real simulator whole: the program sends back every byte UART0
 // receives, at 115,200 baud, so the queue is full long before the program
 // has read the paste, and the rest waits its turn.
 TEST_F(Simulator, APasteBeyondTheUartQueueIsEchoedWhole) {
-    install.start("VexaP53_Eval", "Simulator");
-    Link& link = install.link();
-    link.connectPollMs = 20;
-    ASSERT_EQ(link.connect(true), 0);
+    Link* session = connectSimulator(install, "VexaP53_Eval");
+    ASSERT_NE(session, nullptr);
+    Link& link = *session;
     ASSERT_TRUE(link.api().hasSendComm());
     // clang-format off
     const uint8_t program[] = {

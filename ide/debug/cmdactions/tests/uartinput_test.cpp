@@ -1,9 +1,6 @@
 // The simulator's UART input from the command language, as the Command
 // page, batch files and cmdrun type it: a UART command far longer than the
 // UART's input queue reaches a program on the real simulator whole.
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "cmdactions.h"
@@ -11,6 +8,7 @@
 #include "guarded.h"
 #include "obrinapi.h"
 #include "session_fixture.h"
+#include "uart_echo.h"
 
 using namespace velmora::cmdactions;
 
@@ -44,23 +42,6 @@ const char* const kEchoAsm =
     "        JR      poll\n"
     "        END\n";
 
-struct UartEcho : velmora::target::XtIUartListener {
-    std::mutex guard;
-    std::condition_variable grew;
-    std::string text;
-    void onUartData(int uart, const char* data, int length) override {
-        if (uart != 0) return;
-        std::lock_guard<std::mutex> lock(guard);
-        text.append(data, static_cast<size_t>(length));
-        grew.notify_all();
-    }
-    std::string waitFor(size_t size) {
-        std::unique_lock<std::mutex> lock(guard);
-        grew.wait_for(lock, std::chrono::minutes(2), [&] { return text.size() >= size; });
-        return text;
-    }
-};
-
 class UartInput : public debugtest::SessionTest {};
 
 }  // namespace
@@ -69,7 +50,7 @@ TEST_F(UartInput, AUartCommandBeyondTheQueueReachesTheProgramWhole) {
     Project* project = makeProject("echo", "Assembly Only", "echo.asm", kEchoAsm);
     ASSERT_NE(project, nullptr);
     project->setModified(false);
-    UartEcho echo;
+    targettest::UartEcho echo;
     velmora::target::addUartListener(&echo);
     cmdGo();
     ASSERT_TRUE(d().sessionActive);
