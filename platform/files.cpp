@@ -170,29 +170,11 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
     }
     return written ? true : fail(path, werr);
   }
-  std::string target = path;
-  if (exists) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  std::string tmpl = target + ".tmpXXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string tmp, target;
+  const unsigned oldMode = exists ? st.st_mode : 0;
+  int fd = createReplacement(path, exists ? &oldMode : nullptr, tmp, target);
   if (fd < 0) return fail(path, errno);
-  const std::string tmp(name.data());
-
-  // mkostemp makes the file private; give it the old file's bits, or what a
-  // newly created file would get under the process's umask.
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode = 0666 & ~currentUmask();
-  }
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -207,6 +189,33 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
     return fail(path, err);
   }
   return true;
+}
+
+int createReplacement(const std::string& path, const unsigned* oldMode, std::string& temp, std::string& target) {
+  target = path;
+  if (oldMode) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  std::string tmpl = target + ".tmpXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // mkostemp makes the file private; give it the old file's bits, or what a
+  // newly created file would get under the process's umask.
+  const mode_t mode = oldMode ? (*oldMode & 07777) : (0666 & ~currentUmask());
+  if (::fchmod(fd, mode) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(name.data());
+    errno = err;
+    return -1;
+  }
+  temp = name.data();
+  return fd;
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

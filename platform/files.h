@@ -72,6 +72,12 @@ class FilePrefetch {
 // existing file keeps its permission bits. On failure the old file is left
 // as it was and error (when given) holds the reason.
 bool writeFileAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
+// The temporary a replacing write fills before it renames it over `target`:
+// made private beside the regular file `path` (beside a symbolic link's
+// target, so the link survives), then given the old file's permission bits
+// (`oldMode`, when the file exists) or those a new file gets under the
+// process's umask. The open descriptor, or -1 with errno set.
+int createReplacement(const std::string& path, const unsigned* oldMode, std::string& temp, std::string& target);
 bool removeFile(const std::string& path);
 // Gives a file written in full beside path the name path. A regular file of
 // that name goes first: a rename over it makes some file systems write the

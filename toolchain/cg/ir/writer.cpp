@@ -601,34 +601,12 @@ bool IrStreamWriter::open(const std::string& path, std::string* error) {
   if (exists && !S_ISREG(st.st_mode)) return true;
   // A temporary beside the file (beside a link's target), renamed over it
   // at the end; a failed run leaves neither.
-  std::string target = path;
-  if (exists) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  std::string tmpl = target + ".tmpXXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::string temporary, target;
+  const unsigned oldMode = exists ? st.st_mode : 0;
+  const int fd = platform::createReplacement(path, exists ? &oldMode : nullptr, temporary, target);
   if (fd < 0) return fail(errno);
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd, mode) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(name.data());
-    return fail(err);
-  }
   fd_ = fd;
-  temporary_ = name.data();
+  temporary_ = temporary;
   target_ = target;
   writer_->set_output(fd_);
   return true;
