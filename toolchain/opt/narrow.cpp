@@ -85,6 +85,38 @@ class Narrowing {
   explicit Narrowing(PassContext& cx) : cx_(cx), b_(cx.fn.builder()), m_(cx.fn.module) {}
 
   bool run() {
+    bool changed = rewrite_trees(" narrowed to ", [&](IrNode* before, Place place) -> IrNode* {
+      IrNode* after = nullptr;
+      if (place == Place::Value || place == Place::Condition) {
+        if (is_relation(before->nodeClass)) after = narrow_relation(before);
+        else if (before->nodeClass == nk::CONVERT && place == Place::Value) after = narrow_conversion(before);
+        else if (before->nodeClass == nk::DIV || before->nodeClass == nk::REM) after = narrow_division(before);
+        else if (place == Place::Condition) after = narrow_condition(before);
+      }
+      // The selection's parse stack holds a tree of some depth; a
+      // narrowed tree is rarely deeper, and then only by its conversions.
+      if (after && b_.depth(after) > std::max(b_.depth(before), kDepthLimit)) return nullptr;
+      return after;
+    });
+    // Then, on the narrowed trees (a byte's OR narrows where its sum may
+    // not), an OR or XOR of two values no bit of which can be set in both
+    // is their sum: one ADD (and ADC) against a byte at a time through A.
+    changed |= rewrite_trees(" added as ", [&](IrNode* before, Place place) -> IrNode* {
+      return place == Place::Value ? disjoint_sum(before) : nullptr;
+    });
+    return changed;
+  }
+
+ private:
+  static constexpr int kDepthLimit = 60;
+  static constexpr int kMaxDepth = 200;
+
+  // Offers every tree of every statement to `rewrite`, which gives its
+  // replacement or null; `verb` names the change in the trace. In a
+  // statement with a volatile or I/O access only the trees without one
+  // change (the value stored to a volatile, say).
+  template <class Rewrite>
+  bool rewrite_trees(const char* verb, Rewrite rewrite) {
     bool changed = false;
     for (Stmt& s : cx_.fn.code) {
       IrNode* statement = s.node;
@@ -93,49 +125,16 @@ class Narrowing {
       if (facts.unknown) continue;
       visit_slots(statement, [&](IrNode** slot, Place place, IrNode*) {
         IrNode* before = *slot;
-        // In a statement with a volatile or I/O access only the trees
-        // without one narrow (the value stored to a volatile, say).
         if (facts.special && tree_facts(before).special) return;
-        IrNode* after = nullptr;
-        if (place == Place::Value || place == Place::Condition) {
-          if (is_relation(before->nodeClass)) after = narrow_relation(before);
-          else if (before->nodeClass == nk::CONVERT && place == Place::Value) after = narrow_conversion(before);
-          else if (before->nodeClass == nk::DIV || before->nodeClass == nk::REM) after = narrow_division(before);
-          else if (place == Place::Condition) after = narrow_condition(before);
-        }
+        IrNode* after = rewrite(before, place);
         if (!after || after == before) return;
-        // The selection's parse stack holds a tree of some depth; a
-        // narrowed tree is rarely deeper, and then only by its conversions.
-        if (b_.depth(after) > std::max(b_.depth(before), kDepthLimit)) return;
-        cx_.trace.note("LOCALOPT", statement, tree_text(before) + " narrowed to " + tree_text(after));
-        *slot = after;
-        changed = true;
-      });
-    }
-    // Then, on the narrowed trees (a byte's OR narrows where its sum may
-    // not), an OR or XOR of two values no bit of which can be set in both
-    // is their sum: one ADD (and ADC) against a byte at a time through A.
-    for (Stmt& s : cx_.fn.code) {
-      IrNode* statement = s.node;
-      if (!statement) continue;
-      const TreeFacts facts = tree_facts(statement);
-      if (facts.unknown) continue;
-      visit_slots(statement, [&](IrNode** slot, Place place, IrNode*) {
-        IrNode* before = *slot;
-        if (place != Place::Value || (facts.special && tree_facts(before).special)) return;
-        IrNode* after = disjoint_sum(before);
-        if (!after) return;
-        cx_.trace.note("LOCALOPT", statement, tree_text(before) + " added as " + tree_text(after));
+        cx_.trace.note("LOCALOPT", statement, tree_text(before) + verb + tree_text(after));
         *slot = after;
         changed = true;
       });
     }
     return changed;
   }
-
- private:
-  static constexpr int kDepthLimit = 60;
-  static constexpr int kMaxDepth = 200;
 
   IrType* int_type(int width, bool isSigned) {
     IrType*& t = types_[width / 8][isSigned];
