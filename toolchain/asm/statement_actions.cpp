@@ -15,12 +15,14 @@
 
 #include "asm_parse_actions.h"
 #include "asm_tokens.h"
+#include "data.h"
 #include "directive_state.h"
 #include "encoder.h"
 #include "encoder_actions.h"
 #include "items.h"
 #include "messages.h"
 #include "parser.h"
+#include "record_list.h"
 #include "scanner.h"
 #include "structs.h"
 #include "symbols.h"
@@ -980,6 +982,88 @@ bool label_line(AsmContext& cx) {
   return true;
 }
 
+// Whether the word at text[i, end) is a byte data directive as the usual
+// table line writes it (DB, DEFB, FCB, BYTE or .BYTE, in any case); the
+// scanner's own reading decides whether it is one there.
+bool byte_data_word(const char* text, size_t i, size_t end) {
+  const bool dot = text[i] == '.';
+  if (dot) ++i;
+  char w[4];
+  const size_t n = end - i;
+  if (n < 2 || n > 4) return false;
+  for (size_t k = 0; k < n; ++k) w[k] = char(text[i + k] & ~0x20);  // letters only: upper case
+  const std::string_view word(w, n);
+  return dot ? word == "BYTE" : word == "DB" || word == "DEFB" || word == "FCB" || word == "BYTE";
+}
+
+// A line of bytes given as numbers (" DB 37" or " DB 1, 2"), the line of a
+// generated table: its tokens are read as the parse reads them, and its
+// statement made by the actions the parse runs for it (each number's
+// data_item_add, then data_list_statement), without the parse. False, the
+// scanner reset, for a line whose tokens are other, or whose numbers the
+// statement would report.
+bool byte_data_line(AsmContext& cx) {
+  const char* text = cx.line.c_str();
+  if (text[0] != ' ' && text[0] != '\t') return false;
+  size_t i = 1;
+  while (text[i] == ' ' || text[i] == '\t') ++i;
+  size_t end = text[i] == '.' ? i + 1 : i;
+  while ((text[end] | 0x20) >= 'a' && (text[end] | 0x20) <= 'z') ++end;
+  if ((text[end] != ' ' && text[end] != '\t') || !byte_data_word(text, i, end)) return false;
+  // Numbers the scanner reads without a message, between commas, up to
+  // the line's end or a comment: nothing that could say anything is
+  // scanned before the line is known to be one.
+  for (size_t p = end;;) {
+    while (text[p] == ' ' || text[p] == '\t') ++p;
+    const LiteralAt number = integer_literal_at(cx, p);
+    if (number.kind != LiteralAt::kPlain) return false;
+    for (p += number.len; text[p] == ' ' || text[p] == '\t';) ++p;
+    if (text[p] == ',') {
+      ++p;
+      continue;
+    }
+    if (text[p] == ';' || text[p] == '\r') break;
+    return false;
+  }
+  // The parse starts in its first state, which the scanner asks whether it
+  // takes a keyword.
+  parser_state(cx).state = 0;
+  scan_token_viewing(cx);
+  if (cx.token != T_D_DB) {
+    reset_scanner(cx);
+    return false;
+  }
+  const int size = element_size(DATA_BYTE) * mau_width(cx);
+  constexpr int kMost = 16;
+  ExprRef values[kMost];
+  int count = 0;
+  for (;;) {
+    scan_token_viewing(cx);
+    const AsmExpr* e = cx.token_value.expr.get();
+    bool fits = count < kMost && cx.token == T_INTEGER && is_const(e);
+    if (fits && size < 32) {
+      const int32_t rest = e->value >> size;
+      fits = rest == 0 || rest == -1;
+    }
+    if (!fits) {
+      reset_scanner(cx);
+      return false;
+    }
+    values[count++] = cx.token_value.expr;
+    scan_token_viewing(cx);
+    if (cx.token == T_END_OF_STATEMENT) break;
+    if (cx.token != T_COMMA) {
+      reset_scanner(cx);
+      return false;
+    }
+  }
+  for (int k = 0; k < count; ++k) add_initialiser(cx, values[k], nullptr);
+  data_statement(cx, DATA_BYTE, nullptr);
+  scan_token_viewing(cx);  // the end of the line, as the parse reads it before it accepts
+  keep_token_text(cx);
+  return true;
+}
+
 }  // namespace
 
 void parse_statement_line(AsmContext& cx) {
@@ -989,7 +1073,7 @@ void parse_statement_line(AsmContext& cx) {
     parse_line(cx);
     return;
   }
-  if (label_line(cx)) return;
+  if (label_line(cx) || byte_data_line(cx)) return;
   LineMemo& memo = line_memo(cx);
   if (!line_shape<false>(cx, memo)) {
     parse_line(cx);

@@ -211,8 +211,9 @@ TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
 // rest: a program of the lines the assembler sees most, in random order
 // with names in every state (labels behind and ahead, equates, externals, a
 // settled absolute segment, names like registers, label lines with
-// comments, lines with errors, numbers negated, shifted and masked), gives
-// the same object, listing and messages either way.
+// comments, lines with errors, numbers negated, shifted and masked, byte
+// data lines of one number or a list, out of range, overflowing and cut
+// short), gives the same object, listing and messages either way.
 TEST_F(LineMemoTest, LinesAssembleAsWhenEachIsParsed) {
   static const char* const kForms[] = {
       " LD A,(IX+@d)",  " LD (IY+@d),B", " ADD A,B",       " ADC A,@n",    " SUB (HL)",       " AND @n",
@@ -222,7 +223,8 @@ TEST_F(LineMemoTest, LinesAssembleAsWhenEachIsParsed) {
       " LD A,(@l)",     " LD HL,@l-@m",  " JP @x",         " LD A,@x",     " CALL ext",       " LD HL,IXTAB",
       " LD A,(IX+eq1)", " JP atabs",     " LD HL,atabs+1", " DB @n",       " DW @l",          " LD A,300",
       " JR $+2",        " ADD A,@l",     " LD HL,-@w",     " LD DE,@w>>4", " LD BC,@w&0F0FH", " LD A,@w>>8",
-      " LD A,-@n",
+      " LD A,-@n",      " DB @n, @n",    "\tDB\t@n",       " DEFB @n ; b", " db @n,@n,@n",    " .byte -@n",
+      " FCB @w",        " BYTE 0@nH",    " DB @n,",        " DB @l",       " DB 99999999999", " DB -129",
   };
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
