@@ -29,6 +29,7 @@ void Diagnostics::report(SrcLoc loc, Msg msg, ...) {
 }
 
 void Diagnostics::vreport(SrcLoc loc, Msg msg, va_list args) {
+  ++attempts_;
   const MessageRow* row = findMessage(int(msg));
   if (!row) return;
   Severity sev = row->severity;

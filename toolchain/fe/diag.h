@@ -58,6 +58,9 @@ class Diagnostics {
   void vreport(SrcLoc loc, Msg msg, va_list args);
 
   int errors() const { return errors_; }
+  // Every message asked for, shown or not: work that asked for none gives
+  // no message when it is done again on the same input.
+  uint64_t attempts() const { return attempts_; }
   int warnings() const { return warnings_; }
 
   // Command-line controls: all warnings off (NOWARN), the error limit
@@ -81,6 +84,7 @@ class Diagnostics {
   const SourceManager& sources_;
   int errors_ = 0;
   int warnings_ = 0;
+  uint64_t attempts_ = 0;
   int maxErrors_ = 0;
   bool warningsOn_ = true;
   std::string* sink_ = nullptr;

@@ -79,34 +79,75 @@ Init* Parser::parseInitializer(const Type* t, bool staticStorage, Symbol* object
   return in;
 }
 
+// The slot of the number cache for a spelling and an element type.
+Init** Parser::knownNumber(const Type* t, std::string_view spelling) {
+  if (lastNumberType_ >= numberInits_.size() || numberInits_[lastNumberType_].type != t) {
+    size_t i = 0;
+    while (i < numberInits_.size() && numberInits_[i].type != t) ++i;
+    if (i == numberInits_.size()) numberInits_.emplace_back().type = t;
+    lastNumberType_ = i;
+  }
+  NumberInits& known = numberInits_[lastNumberType_];
+  // A plain decimal number (no leading zero, which would make it octal).
+  uint32_t v = 0;
+  bool small = !spelling.empty() && spelling.size() <= 4 && (spelling[0] != '0' || spelling.size() == 1);
+  for (size_t i = 0; small && i < spelling.size(); ++i) {
+    unsigned d = unsigned(spelling[i] - '0');
+    small = d < 10;
+    v = v * 10 + d;
+  }
+  if (small) {
+    if (known.byValue.empty()) known.byValue.resize(kSmallNumbers);
+    return &known.byValue[v];
+  }
+  return &known.bySpelling[std::string(spelling)];
+}
+
 Init* Parser::scalarElement(const Type* t, bool staticStorage, Symbol* object) {
+  Init** known = nullptr;
+  if (staticStorage && is(Tok::Number)) {
+    known = knownNumber(t, cur_.text);
+    if (*known) {
+      // Only the number alone: "1 + 2" is parsed as written.
+      Tok after = peek(1).kind;
+      if (after == Tok::Comma || after == Tok::RBrace) {
+        advance();
+        return *known;
+      }
+      known = nullptr;
+    }
+  }
   size_t mark = tu_.arena.exprCount();
+  uint64_t taken = taken_;
+  uint64_t reports = cx_.diag.attempts();
   Init* in = initScalar(t, parseAssign(), staticStorage, object);
-  if (staticStorage) foldElement(in, mark);
+  if (staticStorage && foldElement(in, mark) && known && taken_ == taken + 1 && cx_.diag.attempts() == reports) {
+    *known = in;
+  }
   return in;
 }
 
 // A long table of numbers would otherwise keep two or more nodes per number
 // for the whole compilation. Only trees of plain arithmetic go: nothing else
 // names their nodes.
-void Parser::foldElement(Init* in, size_t mark) {
-  if (!in || !in->expr) return;
+bool Parser::foldElement(Init* in, size_t mark) {
+  if (!in || !in->expr) return false;
   const Expr* root = in->expr;
   if (root->kind != EK::IntConst || root->a || root->b || root->c || root->args || root->sym || root->str ||
       root->field)
-    return;
+    return false;
   size_t end = tu_.arena.exprCount();
-  if (end <= mark || end - mark > 8) return;
+  if (end <= mark || end - mark > 8) return false;
   bool rootMade = false;
   for (size_t i = mark; i < end; ++i) {
     const Expr& x = tu_.arena.exprAt(i);
-    if (x.kind != EK::IntConst && x.kind != EK::Convert && x.kind != EK::Unary && x.kind != EK::Binary) return;
-    if (x.sym || x.str || x.args) return;
+    if (x.kind != EK::IntConst && x.kind != EK::Convert && x.kind != EK::Unary && x.kind != EK::Binary) return false;
+    if (x.sym || x.str || x.args) return false;
     rootMade |= &x == root;
   }
-  if (!rootMade) return;
+  if (!rootMade) return false;
   Expr value = *root;
-  auto key = std::make_tuple(value.type, value.ival, value.implicit);
+  FoldKey key{value.type, value.ival, value.implicit};
   tu_.arena.dropExprsFrom(mark);
   Expr*& shared = foldedConstants_[key];
   if (!shared) {
@@ -114,6 +155,7 @@ void Parser::foldElement(Init* in, size_t mark) {
     *shared = value;
   }
   in->expr = shared;
+  return true;
 }
 
 Init* Parser::parseBraced(const Type* t, bool staticStorage, Symbol* object) {

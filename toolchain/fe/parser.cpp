@@ -23,8 +23,7 @@ Parser::Parser(FeContext& cx, Preprocessor& pp, TranslationUnit& tu, TypeTable& 
 // ---------------------------------------------------------------------------
 // Tokens
 
-void Parser::fill() {
-  Token t;
+void Parser::fetch(Token& t) {
   pp_.next(t);
   while (t.kind == Tok::Other) {
     // A character that starts no token of C: reported and passed over.
@@ -32,6 +31,11 @@ void Parser::fill() {
     pp_.next(t);
   }
   if (t.kind == Tok::Identifier && t.ident->keyword != Tok::Identifier) t.kind = t.ident->keyword;
+}
+
+void Parser::fill() {
+  Token t;
+  fetch(t);
   ahead_.push_back(t);
 }
 
@@ -42,9 +46,12 @@ const Token& Parser::peek(size_t n) {
 
 void Parser::advance() {
   ++taken_;
-  if (ahead_.empty()) fill();
-  cur_ = ahead_.front();
-  ahead_.pop_front();
+  if (ahead_.empty()) {
+    fetch(cur_);
+  } else {
+    cur_ = ahead_.front();
+    ahead_.pop_front();
+  }
   gatherPragmas();
 }
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,7 @@ class Parser {
   friend class ConstEval;
 
   // ----- tokens
+  void fetch(Token& t);  // the next token from the preprocessor
   void fill();
   const Token& peek(size_t n);
   void advance();
@@ -126,8 +128,34 @@ class Parser {
   // and checked, and an integer constant's tree replaced by one shared node
   // of its value (made since mark).
   Init* scalarElement(const Type* t, bool staticStorage, Symbol* object);
-  void foldElement(Init* in, size_t mark);
-  std::map<std::tuple<const Type*, uint32_t, bool>, Expr*> foldedConstants_;
+  // Whether the element's tree went for the shared node of its value.
+  bool foldElement(Init* in, size_t mark);
+  struct FoldKey {
+    const Type* type;
+    uint32_t value;
+    bool implicit;
+    bool operator==(const FoldKey&) const = default;
+  };
+  struct FoldKeyHash {
+    size_t operator()(const FoldKey& k) const {
+      return std::hash<const void*>()(k.type) ^ (size_t(k.value) * 0x9E3779B97F4A7C15ull) ^ size_t(k.implicit);
+    }
+  };
+  std::unordered_map<FoldKey, Expr*, FoldKeyHash> foldedConstants_;
+  // An element that is one number token is the initialiser its spelling
+  // gave before for the same element type, when making that one gave no
+  // message: a table repeats a few hundred spellings a million times. Such
+  // an initialiser is shared by its elements (nothing reads the place of a
+  // scalar element of static storage, and nothing changes it once made).
+  struct NumberInits {
+    const Type* type = nullptr;
+    std::vector<Init*> byValue;  // decimal spellings below kSmallNumbers
+    std::unordered_map<std::string, Init*> bySpelling;
+  };
+  static constexpr uint32_t kSmallNumbers = 10000;
+  std::deque<NumberInits> numberInits_;  // a deque: the slots handed out stay put
+  size_t lastNumberType_ = 0;
+  Init** knownNumber(const Type* t, std::string_view spelling);
   const Type* completeArrayFromInit(const Type* t, Init* init);
   void checkStaticInit(Init* in, const Type* t, Symbol* object);
 

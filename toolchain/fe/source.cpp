@@ -2,6 +2,8 @@
 // the offset-to-place map. See source.h.
 #include "source.h"
 
+#include <array>
+
 #include "files.h"
 
 namespace velmora::fe {
@@ -66,9 +68,24 @@ std::unique_ptr<SourceFile> SourceManager::make(const std::string& name, std::st
     segs.push_back({uint32_t(out.size()), line, col});
     return true;
   };
-  // Each step takes one physical character (or a trigraph, a CR LF, a
-  // splice) and writes at most one logical character.
+  // Each step takes a run of characters that need nothing, or one physical
+  // character (or a trigraph, a CR LF, a splice) and writes at most one
+  // logical character.
+  static const auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    plain.fill(true);
+    for (unsigned char c : {'?', '\\', '\r', '\n'}) plain[c] = false;
+    return plain;
+  }();
   while (i < n) {
+    size_t run = i;
+    while (run < n && kPlain[static_cast<unsigned char>(in[run])]) ++run;
+    if (run > i) {
+      out.append(in, i, run - i);
+      col += uint32_t(run - i);
+      i = run;
+      continue;
+    }
     char c = in[i];
     if (c == '?' && i + 2 < n && in[i + 1] == '?' && trigraphOf(in[i + 2])) {
       c = trigraphOf(in[i + 2]);

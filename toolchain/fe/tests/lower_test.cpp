@@ -225,6 +225,72 @@ TEST(Lower, StaticInitialisersAreFoldedByC) {
   EXPECT_NE(d.find("DECL var z flags 2 : s24 level 0/0\n"), std::string::npos) << d;
 }
 
+// The numbers of a static object's initialiser as dumped ("DATUM n" lines
+// under its declaration), separated by spaces.
+std::string valuesOf(const std::string& dump, const std::string& object) {
+  size_t at = dump.find("DECL var " + object + " ");
+  if (at == std::string::npos) return "(no " + object + ")";
+  std::istringstream lines(dump.substr(dump.find('\n', at) + 1));
+  std::string line, values;
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+    size_t d = line.find("DATUM ");
+    if (d == std::string::npos) continue;
+    if (!values.empty()) values += ' ';
+    values += line.substr(d + 6);
+  }
+  return values;
+}
+
+// A table repeats a few spellings many times, and an element that is one
+// number takes what its spelling gave before for the same element type:
+// each element must still have the value it has where it stands (another
+// type, an operator after it, a designator), and a message is given every
+// time one is due, whatever the warning controls were the first time.
+TEST(Lower, RepeatedNumbersInTablesKeepTheirValuesAndMessages) {
+  std::string table = "const unsigned char big[] = {\n";
+  std::string bigValues;
+  for (int i = 0; i < 300; ++i) {
+    int v = (i * 37 + i / 7) & 255;
+    char spelling[16];
+    std::snprintf(spelling, sizeof spelling, i % 3 == 2 ? "0x%x" : "%d", v);
+    table += std::string(spelling) + (i % 16 == 15 ? ",\n" : ", ");
+    if (i) bigValues += ' ';
+    bigValues += std::to_string(v);
+  }
+  table += "};\n";
+  struct Case {
+    std::string source;
+    const char* object;
+    std::string values;
+    const char* message;  // the message number in parentheses, when some are due
+    int messages;
+  };
+  const Case cases[] = {
+      {"const unsigned char t[] = {300, 300, 1, 1 + 1, 1, 0x10, 0x10, 010, 010, 10, 10, 5, 5 * 2, 5};\n", "t",
+       "44 44 1 2 1 16 16 8 8 10 10 5 10 5", nullptr, 0},
+      {"unsigned char a[] = {300, 300};\nint b[] = {300, 300, -1, -1};\n", "b", "300 300 -1 -1", nullptr, 0},
+      {"unsigned char a[] = {200, 200};\nsigned char c[3] = {200, 200};\n", "c", "-56 -56 0", nullptr, 0},
+      {"struct P { char a; int b; } ps[] = {1, 1, 257, 257, {1, 1}};\n", "ps", "1 1 1 257 1 1", nullptr, 0},
+      {"int d[6] = {7, [3] = 7, 7, [0] = 7};\n", "d", "7 0 0 7 7 0", nullptr, 0},
+      {table, "big", bigValues, nullptr, 0},
+      {"int w[] = {1.5e10, 1.5e10, 2, 2};\n", "w", "", "(323)", 2},
+      // The first of them under a disabled warning: the later ones warn.
+      {"#pragma warning disable 323\nint x[] = {1.5e10, 1.5e10};\n#pragma warning enable 323\n"
+       "int y[] = {1.5e10, 1.5e10};\n",
+       "y", "", "(323)", 2},
+      {"char e[] = {08, 08, 1, 1};\n", "e", "(no e)", "(156)", 2},
+  };
+  for (const Case& k : cases) {
+    Compiled c = compileText(k.source);
+    size_t count = 0;
+    for (size_t at = 0; k.message && (at = c.messages.find(k.message, at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, size_t(k.messages)) << k.source << c.messages;
+    if (k.values.empty()) continue;
+    std::string dump = c.module ? dumpModule(*c.module) : "";
+    EXPECT_EQ(valuesOf(dump, k.object), k.values) << k.source << dump << c.messages;
+  }
+}
+
 TEST(Lower, FunctionsDefinedLaterAndImports) {
   Compiled c = compileText(
       "extern int ext;\nstatic int later(void);\nint f(void) { return later() + ext + printf(\"x\"); }\n"
