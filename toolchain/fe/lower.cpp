@@ -87,6 +87,11 @@ class Lowering {
   void collectGlobals(Stmt* s, std::vector<Symbol*>& out);
   void collectGlobals(Expr* e, std::vector<Symbol*>& out);
   void collectGlobals(Init* in, std::vector<Symbol*>& out);
+  // The file-scope variables of each name, in the order they were made
+  // (inline assembly names them), indexed when first asked for.
+  const std::unordered_map<const Ident*, std::vector<Symbol*>>& fileVariables();
+  std::unordered_map<const Ident*, std::vector<Symbol*>> fileVariables_;
+  bool fileVariablesIndexed_ = false;
   void findReachable();
 
   // --- initialisers of static objects
@@ -305,6 +310,16 @@ void Lowering::collectGlobals(Expr* e, std::vector<Symbol*>& out) {
   for (uint32_t i = 0; i < e->argCount; ++i) collectGlobals(e->args[i], out);
 }
 
+const std::unordered_map<const Ident*, std::vector<Symbol*>>& Lowering::fileVariables() {
+  if (!fileVariablesIndexed_) {
+    for (Symbol* g : tu_.symbols) {
+      if (g->kind == SymKind::Var && g->scope == 0) fileVariables_[g->name].push_back(g);
+    }
+    fileVariablesIndexed_ = true;
+  }
+  return fileVariables_;
+}
+
 void Lowering::collectGlobals(Init* in, std::vector<Symbol*>& out) {
   if (!in) return;
   collectGlobals(in->expr, out);
@@ -327,9 +342,8 @@ void Lowering::collectGlobals(Stmt* s, std::vector<Symbol*>& out) {
       size_t j = i + 1;
       while (j < t.size() && (isalnum(static_cast<unsigned char>(t[j])) || t[j] == '_')) ++j;
       Ident* id = cx_.idents.get(t.substr(i + 1, j - i - 1));
-      for (Symbol* g : tu_.symbols) {
-        if (g->name == id && g->kind == SymKind::Var && g->scope == 0) out.push_back(g);
-      }
+      auto named = fileVariables().find(id);
+      if (named != fileVariables().end()) out.insert(out.end(), named->second.begin(), named->second.end());
     }
   }
 }

@@ -335,6 +335,21 @@ TEST(Lower, ExtensionsReachTheFile) {
 }
 
 // Constructs of every kind, each checked against the grammar's shapes.
+// A file-scope variable that only inline assembly names, defined after the
+// function, is declared before the procedure all the same, with its value.
+TEST(Lower, VariablesNamedInInlineAssemblyAreDeclaredBeforeTheProcedure) {
+  Compiled c = compileText(
+      "extern int later;\nint before;\nvoid g(void) { asm(\"ld hl,\\\\later\"); }\n"
+      "void h(void) { asm(\"ld a,\\\\before\"); }\nint later = 5;\n");
+  ASSERT_TRUE(c.module) << c.messages;
+  std::string d = dumpModule(*c.module);
+  size_t later = d.find("DECL var later flags 402 : s24 level 0/0\n  DATUM 5\n");
+  size_t g = d.find("DECL proc g ");
+  ASSERT_NE(later, std::string::npos) << d;
+  ASSERT_NE(g, std::string::npos) << d;
+  EXPECT_LT(later, g) << d;
+}
+
 TEST(Lower, EveryConstructHasAGrammarShape) {
   const char* sources[] = {
       // Arithmetic at every width, signed and unsigned.
