@@ -285,6 +285,8 @@ struct LineMemo : AsmExtension {
   // and they; while it is parsed as its shape, close_item is left out.
   bool listening = false;
   bool as_shape = false;
+  // The line before was a byte data line made without its parse.
+  bool data_run = false;
   int captures = 0;
   std::vector<ItemField> fields;
   int32_t instruction = -1;
@@ -1002,7 +1004,7 @@ bool byte_data_word(const char* text, size_t i, size_t end) {
 // data_item_add, then data_list_statement), without the parse. False, the
 // scanner reset, for a line whose tokens are other, or whose numbers the
 // statement would report.
-bool byte_data_line(AsmContext& cx) {
+[[gnu::noinline]] bool byte_data_line(AsmContext& cx) {
   const char* text = cx.line.c_str();
   if (text[0] != ' ' && text[0] != '\t') return false;
   size_t i = 1;
@@ -1073,8 +1075,13 @@ void parse_statement_line(AsmContext& cx) {
     parse_line(cx);
     return;
   }
-  if (label_line(cx) || byte_data_line(cx)) return;
+  if (label_line(cx)) return;
   LineMemo& memo = line_memo(cx);
+  // Within a run of data lines each is looked at as one first.
+  if (memo.data_run) {
+    if (byte_data_line(cx)) return;
+    memo.data_run = false;
+  }
   if (!line_shape<false>(cx, memo)) {
     parse_line(cx);
     return;
@@ -1094,12 +1101,19 @@ void parse_statement_line(AsmContext& cx) {
   LineMemo::Slot* const slot = found.slot;
   if (found.shape >= 0) {
     const LineMemo::Shape& known = memo.shapes[size_t(found.shape)];
-    if (!known.never && memo.names == 0 && close_numbers_of_shape(cx, memo, known)) {
+    // A shape whose lines are parsed may be a table's data line, which has
+    // a path of its own; the lines of other shapes never look for it, and
+    // the lines after one look for it before anything else.
+    if (known.never) [[unlikely]] {
+      if (byte_data_line(cx)) memo.data_run = true;
+      else parse_line(cx);
+      return;
+    }
+    if (memo.names == 0 && close_numbers_of_shape(cx, memo, known)) {
       cx.operand_number = 1;
       return;
     }
-    if (!known.never && (memo.names == 0 || names_read_as_stand_ins(cx, memo, true)) &&
-        fields_of_shape(cx, memo, known)) {
+    if ((memo.names == 0 || names_read_as_stand_ins(cx, memo, true)) && fields_of_shape(cx, memo, known)) {
       cx.current_instruction = known.instruction;
       if (!close_tree_item(cx, known.tree_plan)) close_item(cx);
       cx.operand_number = 1;
