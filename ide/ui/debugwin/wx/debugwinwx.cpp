@@ -1,6 +1,8 @@
 // The debug windows as panes of the main frame.
 #include "debugwinwx.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -102,8 +104,26 @@ public:
         m_edit.setVisibleSize(client.x / w, client.y / h);
     }
     std::function<void()> resized;
+    // The least height the toolkit lays the control out in: its frame and
+    // its two scroll bars, each no shorter than its own parts. Given less,
+    // the scroll bars would be laid out in a negative length. Taken once
+    // while the control shows (a hidden one measures 0), it keeps for the
+    // control's life: font and theme decide it, not the text. 0 when the
+    // toolkit cannot say. GTK is in the process already (the window library
+    // runs on it): its function is looked up there rather than linked.
+    int leastHeight() {
+        if (m_leastHeight > 0 || !IsShown()) return m_leastHeight;
+        using PreferredHeight = void (*)(void* widget, int* minimum, int* natural);
+        static const auto preferred =
+            reinterpret_cast<PreferredHeight>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+        int minimum = 0, natural = 0;
+        if (preferred && GetHandle()) preferred(GetHandle(), &minimum, &natural);
+        m_leastHeight = std::max(0, minimum);
+        return m_leastHeight;
+    }
 
 private:
+    int m_leastHeight = 0;
     void scheduleRender() {
         if (m_pending) return;
         m_pending = true;
@@ -314,8 +334,32 @@ void fillMaskedBar(BarPanel* panel, MaskedEdit& edit, BaseDebugBar& bar) {
     panel->render = [view] { view->render(); };
 }
 
+// The Memory window's header above its rows. Squeezed in the dock (several
+// windows in one row, the header on three lines), the rows may get less
+// height than their control needs for its scroll bars, which the toolkit
+// would then lay out in a negative length. The control keeps that least
+// height and runs on below the window's edge, which cuts it off; the
+// window's own sizes, which the docking lays the other windows out by,
+// stay what they are.
+class HeaderAboveRows : public wxBoxSizer {
+public:
+    HeaderAboveRows() : wxBoxSizer(wxVERTICAL) {}
+    void setRows(MaskedEditView* rows) { m_rows = rows; }
+    void RepositionChildren(const wxSize& minSize) override {
+        wxBoxSizer::RepositionChildren(minSize);
+        auto* rows = static_cast<MaskedEditView*>(m_rows.get());
+        if (!rows) return;
+        const int least = rows->leastHeight();
+        const wxRect place = rows->GetRect();
+        if (place.height < least) rows->SetSize(place.x, place.y, place.width, least);
+    }
+
+private:
+    wxWeakRef<wxTextCtrl> m_rows;
+};
+
 void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* sizer = new HeaderAboveRows;
     // The header's groups (a label with its control) wrap onto more lines
     // when the window is narrow, each keeping the width its texts need.
     auto* header = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
@@ -339,6 +383,7 @@ void fillMemoryBar(BarPanel* panel, MemoryBar& bar) {
     std::vector<wxSizer*> groups = {group(" Space:", space), group("Address:", address), group(nullptr, status),
                                     group("Size:", size)};
     auto* view = new MaskedEditView(panel, bar.edit(), bar.title());
+    sizer->setRows(view);
     sizer->Add(header, 0, wxEXPAND | wxALL, 2);
     sizer->Add(view, 1, wxEXPAND);
     panel->SetSizer(sizer);

@@ -339,9 +339,11 @@ TEST_F(WindowManagerProgramTest, AHelloSessionWritesNoWindowLibraryComplaint) {
         ASSERT_TRUE(stop) << step << ide.output();
     }
     // Each debug window shown by its key and hidden again (the Disassembly
-    // window, shown by the session, hidden and shown). The Memory window's
-    // header is left to its own tests.
-    for (const char* key : {"alt+0", "alt+4", "alt+5", "alt+6", "alt+7", "alt+8"}) {
+    // window, shown by the session, hidden and shown). Alt+3 opens one more
+    // Memory window each time, so two stay open, squeezed in the row by the
+    // windows that follow: below their headers, on three lines, their rows
+    // get less height than their scroll bars need.
+    for (const char* key : {"alt+0", "alt+3", "alt+4", "alt+5", "alt+6", "alt+7", "alt+8"}) {
         idepictures::keyChangesScreen(window, key, std::string("windowmanager-23-shown-") + key);
         idepictures::keyChangesScreen(window, key, "windowmanager-24-hidden");
     }
