@@ -9,7 +9,7 @@
 //   (T)(a op b), op one of + - * & | ^, and (T)~a, (T)-a, (T)(a << k) for a
 //   constant k below T's width: the low bits of the result depend only on
 //   the low bits of the operands, so (T)a op (T)b (a byte's + - only
-//   where its operands are bytes already);
+//   where its operands are bytes already or one is a constant);
 //   (T)(a >> k), k a constant below T's width, when a's bits above T's
 //   width are zeros or copies of its sign bit (a widened char or short):
 //   the shift at T's width, logical or arithmetic as those bits are; and
@@ -264,12 +264,15 @@ class Narrowing {
     }
     if (low_bits_only(c) && n->operandCount == 2) {
       // A byte's addition goes through A: worth it where the operands
-      // are bytes already, not where each must be cut out of a wider
-      // register (24-bit addition is one instruction). Bitwise operations
-      // on bytes always beat the run-time call a wider one takes, and so
-      // does a byte's product (one MLT) the wider one's call.
+      // are bytes already, or where one is a constant (the other's low
+      // byte is a register, and the constant an immediate), not where
+      // each must be cut out of a wider register (24-bit addition is one
+      // instruction). Bitwise operations on bytes always beat the run-time
+      // call a wider one takes, and so does a byte's product (one MLT) the
+      // wider one's call.
       const bool arithmetic = c == nk::ADD || c == nk::SUB;
-      if (width == 8 && arithmetic && !(is_byte(n->child[0]) && is_byte(n->child[1]))) {
+      if (width == 8 && arithmetic && !is_int_constant(n->child[0]) && !is_int_constant(n->child[1]) &&
+          !(is_byte(n->child[0]) && is_byte(n->child[1]))) {
         // Operands of 16 bits at most still add at 16 bits, where the
         // wider sum would widen them first.
         if (s.width <= 16 || !fits(n->child[0], 16) || !fits(n->child[1], 16)) return as_int(n, width, isSigned);
@@ -422,6 +425,11 @@ class Narrowing {
     return is_int(s) && s.width <= bits;
   }
   bool is_byte(const IrNode* n) { return fits(n, 8); }
+
+  static bool is_int_constant(const IrNode* n) {
+    auto c = constant_of(n);
+    return c && c->kind == Const::Int;
+  }
 
   // CONVERT(T, e) with e an operation wider than T.
   IrNode* narrow_conversion(IrNode* n) {
