@@ -76,6 +76,13 @@ int optMain(int argc, char** argv, std::FILE* console) {
     input = ir::temp_folder_path(options.tempFolder, input);
     output = ir::temp_folder_path(options.tempFolder, output);
 
+    // A module is held whole only where the passes over all of it need it
+    // (or where reading it a piece at a time failed: the whole reading
+    // then says why).
+    if (optimise_file_in_pieces(input, output, options, console)) {
+      int status = carried + messages.warnings();
+      return status > 254 ? 254 : status;
+    }
     std::string error;
     std::unique_ptr<ir::IrModule> module = ir::read_ir_module(input, &error, options.pageSize);
     if (!module) {

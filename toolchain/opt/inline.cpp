@@ -442,6 +442,8 @@ std::unordered_set<const IrSymbol*> inline_single_calls(IrModule& m, ModuleCode&
   return callers;
 }
 
+bool module_wide_candidate(const IrSymbol* proc) { return proc && !(proc->flags & kSpecialProcedure); }
+
 void mark_local_calls(ModuleCode& mc) {
   for (const Stmt& s : mc.stmts)
     // Switches that change from one function to the next, and assembly

@@ -74,6 +74,18 @@ struct BadOption {
 // Answers the number of changes made.
 int optimise_module(ir::IrModule& m, const OptOptions& options, std::FILE* trace);
 
+// The same from one file to another, a group of blocks at a time: each
+// function is read, optimised, written and let go before the next is read,
+// so that memory follows the largest function rather than the module.
+// Only where the passes over the whole module have nothing to do (every
+// function exported, imported or otherwise special, no OPTION node, no
+// TRACE2, no GENPRINTF) and the blocks are numbered in file order; false,
+// with nothing written, where that does not hold or the input cannot be
+// read or the output cannot be made, and optimise_module then does the
+// work (and says what failed).
+bool optimise_file_in_pieces(const std::string& input, const std::string& output, const OptOptions& options,
+                             std::FILE* trace);
+
 // The program entry; messages and TRACE2 lines go to console.
 int optMain(int argc, char** argv, std::FILE* console = stdout);
 

@@ -1,10 +1,13 @@
 // The optimiser's run over a module: the switches as the module's OPTION
 // nodes change them, and per function the passes in rounds until nothing
 // changes. See opt.h.
+#include <stdexcept>
+
 #include "cfg.h"
 #include "genprintf.h"
 #include "passargs.h"
 #include "passes.h"
+#include "reader.h"
 
 namespace velmora::opt {
 
@@ -136,6 +139,75 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
   ModuleCode final(m);
   mark_local_calls(final);
   return changes;
+}
+
+bool optimise_file_in_pieces(const std::string& input, const std::string& output, const OptOptions& start,
+                             std::FILE* trace) {
+  if (start.trace || start.printf_parts()) return false;
+  IrModule m("");
+  int tempCounter = 0, changes = 0;
+  try {
+    IrFileReader reader(m.pools());
+    reader.set_mark_procedures(false);
+    if (!reader.open(input, start.pageSize)) return false;
+    m.set_source_name(reader.source_name());
+    // The printf expansion alone looks names up; it is off here.
+    ModuleImports imports(m, {});
+    // What the passes build for a function goes with the blocks it was
+    // read with; symbols and types stay (the writer knows symbols by their
+    // address, which must not serve another one later).
+    m.set_code_pool(IrPool::Reader);
+    IrStreamWriter out(m.source_name());
+    if (!out.open(output)) return false;
+    std::vector<IrBlock*> group;
+    int32_t readIndex = 0, numbered = 0;
+    // Whether a procedure's declaration waits for its END: the blocks read
+    // since are one function's, and stay together.
+    bool open = false;
+    auto write_group = [&] {
+      if (group.empty()) return;
+      m.blocks = std::move(group);
+      group.clear();
+      ModuleCode mc(m);
+      rewrite_functions(
+          mc,
+          [&](std::vector<Stmt>& code) {
+            if (!start.any()) return;
+            OptFunction fn(m, std::move(code), tempCounter);
+            optimise_function(fn, start, imports, trace, changes);
+            code = std::move(fn.code);
+          },
+          [](const Stmt&) {});
+      // Numbered as the whole module's blocks are, the ones that end
+      // without statements (and so are not written) counted.
+      for (IrBlock* k : m.blocks) k->blockNumber = numbered++;
+      mc.relink(m);
+      out.write_blocks(m.blocks);
+      m.blocks.clear();
+      // Nothing names a written statement or node again.
+      m.pools().pool_release();
+    };
+    while (IrBlock* b = reader.read_ir_block()) {
+      if (b->blockNumber != readIndex++) return false;
+      for (const IrNode* n = b->firstNode; n; n = n->next) {
+        if (n->nodeClass == nk::OPTION) return false;
+        if (n->nodeClass == nk::DECLARATION && n->symbol && n->symbol->symbolKind == sk::PROCEDURE) {
+          if (module_wide_candidate(n->symbol)) return false;
+          open = true;
+        } else if (n->nodeClass == nk::END) {
+          open = false;
+        }
+      }
+      group.push_back(b);
+      if (!open) write_group();
+    }
+    write_group();
+    return out.finish();
+  } catch (const IrReadError&) {
+  } catch (const IrOutOfMemory&) {
+  } catch (const std::invalid_argument&) {
+  }
+  return false;
 }
 
 }  // namespace velmora::opt

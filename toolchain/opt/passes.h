@@ -97,6 +97,10 @@ std::unordered_set<const IrSymbol*> inline_single_calls(IrModule& m, ModuleCode&
 // gets the mark only where it loops and takes at most two arguments (it
 // then keeps them in its frame from its entry on).
 void mark_local_calls(ModuleCode& mc);
+// Whether the two module-wide passes above may change anything of the
+// procedure or of its calls (false for one exported, imported, or special
+// in another way).
+bool module_wide_candidate(const IrSymbol* proc);
 
 // After the passes: the next-use bits of every node, and (when the code
 // changed) the use counts of the function's own variables.

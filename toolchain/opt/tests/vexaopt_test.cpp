@@ -133,5 +133,38 @@ TEST(Vexaopt, IsTheDriversSecondPass) {
   EXPECT_NE(out.find("GENPRINTF f(2): printf \"%d\\n\" as 2 calls"), std::string::npos) << out;
 }
 
+// A module whose functions are all exported is read, optimised and written
+// a function at a time; TRACE2 holds the module whole. Both give the same
+// file, whatever stands between the functions (data, a prototype), with
+// code the passes change (a tail call, a loop) and with a static function
+// (then both hold the module whole), at each set of switches the driver
+// passes.
+TEST(Vexaopt, AModuleReadAFunctionAtATimeComesOutAsWhenHeldWhole) {
+  const char* sources[] = {
+      "extern int ext(int);\nint total;\n"
+      "int fact(int n, int acc) { if (n <= 1) return acc; return fact(n - 1, acc * n); }\n"
+      "const unsigned char tab[] = { 1, 2, 3, 250, 7 };\n"
+      "int sum(const unsigned char *p, int n) { int s = 0; while (n--) s += *p++; return s + ext(s); }\n"
+      "long big;\nvoid add(long k) { big = big * k + 5 % 3; total += sum(tab, 5) + fact(4, 1); }\n",
+      "static int twice(int a) { return a + a; }\nint g = 3;\nint use(int b) { int x = 6; return twice(b) * x + g; }\n",
+      "int proto(int);\nint c, d;\nint f(int a) { int b = a * c + d; if (b > 100) b -= 7; return b ^ proto(b); }\n",
+  };
+  const char* switches[] = {"", "48,", "116,", "12,", "40,116,", "117,141,143,145,119,131,133,135,137,218,"};
+  for (size_t i = 0; i < std::size(sources); ++i) {
+    TestFolder d("pieces");
+    std::string name = "m";
+    name += std::to_string(i);
+    compile_c(d, sources[i], name);
+    for (const char* sw : switches) {
+      SCOPED_TRACE(std::string(sources[i]) + " with " + sw);
+      std::string out;
+      ASSERT_EQ(run_program(d.path, "vexaopt", {name + ".ir1", "pieces.ir2", "0", sw}, &out), 0) << out;
+      ASSERT_EQ(run_program(d.path, "vexaopt", {name + ".ir1", "whole.ir2", "0", std::string(sw) + "24,"}, &out), 0)
+          << out;
+      EXPECT_EQ(read_file(d / "pieces.ir2"), read_file(d / "whole.ir2"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora::opt::test
