@@ -79,8 +79,9 @@ Init* Parser::parseInitializer(const Type* t, bool staticStorage, Symbol* object
   return in;
 }
 
-// The slot of the number cache for a spelling and an element type.
-Init** Parser::knownNumber(const Type* t, std::string_view spelling) {
+// The slot of the cache for a constant token (negated by a "-" before it)
+// as an element of type t.
+Init** Parser::knownConstant(const Type* t, const Token& constant, bool negated) {
   if (lastNumberType_ >= numberInits_.size() || numberInits_[lastNumberType_].type != t) {
     size_t i = 0;
     while (i < numberInits_.size() && numberInits_[i].type != t) ++i;
@@ -88,40 +89,53 @@ Init** Parser::knownNumber(const Type* t, std::string_view spelling) {
     lastNumberType_ = i;
   }
   NumberInits& known = numberInits_[lastNumberType_];
+  std::string_view spelling = constant.text;
   // A plain decimal number (no leading zero, which would make it octal).
   uint32_t v = 0;
-  bool small = !spelling.empty() && spelling.size() <= 4 && (spelling[0] != '0' || spelling.size() == 1);
+  bool small = constant.kind == Tok::Number && !spelling.empty() && spelling.size() <= 4 &&
+               (spelling[0] != '0' || spelling.size() == 1);
   for (size_t i = 0; small && i < spelling.size(); ++i) {
     unsigned d = unsigned(spelling[i] - '0');
     small = d < 10;
     v = v * 10 + d;
   }
   if (small) {
-    if (known.byValue.empty()) known.byValue.resize(kSmallNumbers);
-    return &known.byValue[v];
+    if (known.byValue.empty()) known.byValue.resize(2 * kSmallNumbers);
+    return &known.byValue[negated ? kSmallNumbers + v : v];
   }
-  return &known.bySpelling[std::string(spelling)];
+  numberKey_.assign(1, char(constant.flags & kWide));
+  numberKey_ += negated ? '-' : '+';
+  numberKey_.append(spelling);
+  return &known.bySpelling[numberKey_];
 }
 
 Init* Parser::scalarElement(const Type* t, bool staticStorage, Symbol* object) {
   Init** known = nullptr;
-  if (staticStorage && is(Tok::Number)) {
-    known = knownNumber(t, cur_.text);
-    if (*known) {
-      // Only the number alone: "1 + 2" is parsed as written.
-      Tok after = peek(1).kind;
-      if (after == Tok::Comma || after == Tok::RBrace) {
-        advance();
-        return *known;
+  size_t length = 0;  // the element's tokens, when it is a constant alone
+  if (staticStorage) {
+    // After a "-" the parser reads the next token before anything else, so
+    // looking at it here changes no order of messages.
+    bool negated = is(Tok::Minus);
+    const Token& constant = negated ? peek(1) : cur_;
+    if (constant.kind == Tok::Number || constant.kind == Tok::CharConst) {
+      length = negated ? 2 : 1;
+      known = knownConstant(t, constant, negated);
+      if (*known) {
+        // Only the constant alone: "1 + 2" is parsed as written.
+        Tok after = peek(length).kind;
+        if (after == Tok::Comma || after == Tok::RBrace) {
+          for (size_t i = 0; i < length; ++i) advance();
+          return *known;
+        }
+        known = nullptr;
       }
-      known = nullptr;
     }
   }
   size_t mark = tu_.arena.exprCount();
   uint64_t taken = taken_;
   uint64_t reports = cx_.diag.attempts();
   Init* in = initScalar(t, parseAssign(), staticStorage, object);
-  if (staticStorage && foldElement(in, mark) && known && taken_ == taken + 1 && cx_.diag.attempts() == reports) {
+  if (staticStorage && foldElement(in, mark) && known && taken_ == taken + length && cx_.diag.attempts() == reports) {
     *known = in;
   }
   return in;

@@ -142,20 +142,22 @@ class Parser {
     }
   };
   std::unordered_map<FoldKey, Expr*, FoldKeyHash> foldedConstants_;
-  // An element that is one number token is the initialiser its spelling
-  // gave before for the same element type, when making that one gave no
-  // message: a table repeats a few hundred spellings a million times. Such
-  // an initialiser is shared by its elements (nothing reads the place of a
-  // scalar element of static storage, and nothing changes it once made).
+  // An element that is one number or character constant (or "-" and one)
+  // is the initialiser its spelling gave before for the same element type,
+  // when making that one asked for no message: a table repeats a few
+  // hundred spellings a million times. Such an initialiser is shared by its
+  // elements (nothing reads the place of a scalar element of static
+  // storage, and nothing changes it once made).
   struct NumberInits {
     const Type* type = nullptr;
-    std::vector<Init*> byValue;  // decimal spellings below kSmallNumbers
-    std::unordered_map<std::string, Init*> bySpelling;
+    std::vector<Init*> byValue;                         // decimal spellings below kSmallNumbers, then the same negated
+    std::unordered_map<std::string, Init*> bySpelling;  // the others: wide flag, sign, spelling
   };
   static constexpr uint32_t kSmallNumbers = 10000;
   std::deque<NumberInits> numberInits_;  // a deque: the slots handed out stay put
   size_t lastNumberType_ = 0;
-  Init** knownNumber(const Type* t, std::string_view spelling);
+  std::string numberKey_;
+  Init** knownConstant(const Type* t, const Token& constant, bool negated);
   const Type* completeArrayFromInit(const Type* t, Init* init);
   void checkStaticInit(Init* in, const Type* t, Symbol* object);
 

@@ -272,6 +272,10 @@ TEST(Lower, RepeatedNumbersInTablesKeepTheirValuesAndMessages) {
       {"unsigned char a[] = {200, 200};\nsigned char c[3] = {200, 200};\n", "c", "-56 -56 0", nullptr, 0},
       {"struct P { char a; int b; } ps[] = {1, 1, 257, 257, {1, 1}};\n", "ps", "1 1 1 257 1 1", nullptr, 0},
       {"int d[6] = {7, [3] = 7, 7, [0] = 7};\n", "d", "7 0 0 7 7 0", nullptr, 0},
+      {"signed char n[] = {-1, -1, -128, -128, 1, -1 - 1, -1, -5, -5 * 2, -5, 'a', 'a', -'a', '\\377', '\\377'};\n",
+       "n", "-1 -1 -128 -128 1 -2 -1 -5 -10 -5 97 97 -97 -1 -1", nullptr, 0},
+      {"signed char n[] = {-1, 'a'};\nunsigned char m[] = {-1, -1, 1, 'a', -'a'};\n", "m", "255 255 1 97 159", nullptr,
+       0},
       {table, "big", bigValues, nullptr, 0},
       {"int w[] = {1.5e10, 1.5e10, 2, 2};\n", "w", "", "(323)", 2},
       // The first of them under a disabled warning: the later ones warn.
