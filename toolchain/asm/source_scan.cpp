@@ -7,6 +7,7 @@
 #include "source_scan.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -549,8 +550,12 @@ struct StructureScan {
     // worth of memory for it.
     size_t want = std::max<size_t>(block_size, 1);
     struct stat st;
-    if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < want)
-      want = size_t(st.st_size) + 1;
+    const bool regular = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && facts && st.st_size > 0 && uint64_t(st.st_size) <= want && mapped(fileno(f), size_t(st.st_size))) {
+      std::fclose(f);
+      return follow_includes(path, first_include, depth);
+    }
+    if (regular && uint64_t(st.st_size) < want) want = size_t(st.st_size) + 1;
     std::vector<char> block(want);
     size_t held = 0;
     for (bool more = true; more && !found && !unfollowable;) {
@@ -575,12 +580,45 @@ struct StructureScan {
       held -= whole;
     }
     std::fclose(f);
+    return follow_includes(path, first_include, depth);
+  }
+
+  // The files named by the includes found from `first_include` on in the
+  // file at `path`, once it has been looked at.
+  bool follow_includes(const std::string& path, size_t first_include, int depth) {
     if (found || unfollowable) return true;
     std::vector<std::string> mine(includes.begin() + long(first_include), includes.end());
     includes.resize(first_include);
     for (const std::string& inc : mine)
       if (file(inc, path, depth + 1)) return true;
     return false;
+  }
+
+  // A file the facts' look takes whole (`size` bytes, more than none) is
+  // looked at where the system maps it, without reading it into a block
+  // (the copy and the clearing of the block were most of the time the
+  // threads waited for before they started); its last line, when no
+  // newline ends it, is looked at apart with one added. False when it
+  // cannot be mapped (it is then read).
+  bool mapped(int fd, size_t size) {
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at == MAP_FAILED) return false;
+    const char* text = static_cast<const char*>(at);
+    const void* last_newline = ::memrchr(text, '\n', size);
+    const size_t whole = last_newline ? size_t(static_cast<const char*>(last_newline) - text) + 1 : 0;
+    try {
+      if (whole > 0) lines(text, whole);
+      if (whole < size && !found && !unfollowable) {
+        std::vector<char> last(text + whole, text + size);
+        last.push_back('\n');
+        lines(last.data(), size - whole);
+      }
+    } catch (...) {
+      ::munmap(at, size);
+      throw;
+    }
+    ::munmap(at, size);
+    return true;
   }
 };
 
