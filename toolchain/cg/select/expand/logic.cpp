@@ -370,12 +370,12 @@ bool logic_wide_imm(CgContext& cx, int width, int instruction, Op d, Op a, Op b)
 }
 
 // HL op BC of 24 bits (and, for 32 bits, E op A first): L with C and H
-// with B through A; then PUSH BC, INC SP, POP BC gives B the upper byte of
-// BC (the steps of SP keep the stack where it was), which goes into A and
-// is combined with the upper byte of HL where PUSH HL leaves it, at SP+2,
-// and POP HL brings it back: 28 cycles and 14 bytes for the upper bytes,
-// where taking HL's upper byte down into H and back up again through the
-// stack as well took 35 and 17.
+// with B through A; then PUSH BC, INC SP, POP AF gives A the upper byte of
+// BC (POP AF takes the byte above B as A; the steps of SP keep the stack
+// where it was), which is combined with the upper byte of HL where PUSH HL
+// leaves it, at SP+2, and POP HL brings it back: 27 cycles and 13 bytes for
+// the upper bytes, where taking HL's upper byte down into H and back up
+// again through the stack as well took 35 and 17.
 bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
   const InlineRow* row = nullptr;
   for (const InlineRow& r : kInlineWide)
@@ -420,11 +420,11 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
   emit(cx, ins::LD, {&areg, &h});
   emit(cx, row->instruction, {&areg, &hi});
   emit(cx, ins::LD, {&h, &areg});
+  Op af = fixed(cx, reg::AF);
   emit(cx, ins::PUSH, {&bc});
   emit(cx, ins::INC, {&sp});
-  emit(cx, ins::POP, {&bc});
+  emit(cx, ins::POP, {&af});
   emit(cx, ins::DEC, {&sp});
-  emit(cx, ins::LD, {&areg, &hi});
   Op at = fixed(cx, reg::HL, am::REGIND), two = imm(cx, 2);
   emit(cx, ins::PUSH, {&hl});
   emit(cx, ins::LD, {&hl, &two});

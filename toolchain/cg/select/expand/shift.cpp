@@ -456,6 +456,34 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     return;
   }
   const bool by8 = b.value == 8;
+  if (r.kind == SHL && !by24) {
+    // In E:HL, with no register but A besides: by 8, the upper byte of HL
+    // comes down into A (POP AF takes the byte above H as A) and goes to E,
+    // and HL is popped a byte higher, L then cleared; by 16, H goes to E, L
+    // to H and 0 to L, which the same pop takes a byte higher. Eleven and
+    // ten bytes, with four and two pushes and pops where two copies of the
+    // low part over zeros took five and a register of the allocator's.
+    Op e = fixed(cx, reg::E), h = fixed(cx, reg::H), af = fixed(cx, reg::AF);
+    move32(cx, e, a);
+    if (by8) {
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::INC, {&sp});
+      emit(cx, ins::POP, {&af});
+      emit(cx, ins::DEC, {&sp});
+      emit(cx, ins::LD, {&e, &areg});
+    } else {
+      emit(cx, ins::LD, {&e, &h});
+      emit(cx, ins::LD, {&h, &l});
+      emit(cx, ins::LD, {&l, &zero});
+    }
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::LD, {&l, &zero});
+    move32(cx, d, e);
+    return;
+  }
   Op t = temp(cx, PC_TEMP32), lo{}, hi{};
   if (r.kind == SHRS && !by24) {
     // The high byte and its sign fill above the low part, popped one or two
@@ -495,25 +523,6 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
       move8(cx, hi, a);
     }
     emit(cx, ins::LD, {&lo, &zero});
-    move32(cx, d, t);
-    return;
-  }
-  if (r.kind == SHL) {
-    // Two copies of the low part over zeros: the low part comes back one or
-    // two bytes higher, the high byte from the copy above it.
-    move32(cx, t, a);
-    emit(cx, ins::PUSH, {&lo});
-    emit(cx, ins::PUSH, {&lo});
-    emit(cx, ins::UEXT, {&hl});
-    emit(cx, ins::PUSH, {&hl});
-    emit(cx, ins::INC, {&sp});
-    if (by8) emit(cx, ins::INC, {&sp});
-    emit(cx, ins::POP, {&lo});
-    Op u = temp(cx, PC_TEMP24);
-    emit(cx, ins::POP, {&u});
-    move8(cx, hi, lowest_byte(cx, u));
-    if (!by8) emit(cx, ins::INC, {&sp});
-    emit(cx, ins::INC, {&sp});
     move32(cx, d, t);
     return;
   }
@@ -570,6 +579,19 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
       if (copy.mode == am::REGIND) {
         copy.mode = am::INDEXED;
         copy.value = 0;
+      }
+      if (!by8 && copy.mode == am::INDEXED && framed32(copy)) {
+        // Bits 16 to 31 are the two bytes from (IX+d+2) or (IY+d+2): loaded
+        // into a cleared BC a byte at a time, without the trip through the
+        // stack that steps over the third byte.
+        Op bc = fixed(cx, reg::BC), breg = fixed(cx, reg::B), c = fixed(cx, reg::C), b2 = plus(copy, 2),
+           b3 = plus(copy, 3);
+        emit(cx, ins::LD, {&bc, &zero});
+        emit(cx, ins::LD, {&c, &b2});
+        emit(cx, ins::LD, {&breg, &b3});
+        emit(cx, ins::XOR, {&areg, &areg});
+        move32(cx, d, areg);
+        return;
       }
       // Bits 8 to 31 of the value are the three bytes from address + 1.
       copy.value += 1;

@@ -244,14 +244,14 @@ TEST_F(Arith, Logic) {
       {"scalarAND32", r("E", 32), r("C", 32), imm(0xFFFFFF),
        "LD PC_TEMP24_1,DE; LD BC,PC_TEMP24_1; LD A,%0; LD E,A; LD HL,BC"},
       // With speed 24 and 32 bits too: the upper byte of BC through the
-      // stack into A, combined with HL's where PUSH HL leaves it.
+      // stack into A (POP AF), combined with HL's where PUSH HL leaves it.
       {"scalarOR24", r("DE"), r("BC"), r("DE"),
        "LD PC_TEMP24_2,BC; LD PC_TEMP24_3,DE; LD HL,PC_TEMP24_2; LD BC,PC_TEMP24_3; LD A,L; OR A,C; LD L,A; "
-       "LD A,H; OR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; LD A,B; PUSH HL; LD HL,2; ADD HL,SP; "
+       "LD A,H; OR A,B; LD H,A; PUSH BC; INC SP; POP AF; DEC SP; PUSH HL; LD HL,2; ADD HL,SP; "
        "OR A,(HL); LD (HL),A; POP HL; LD DE,HL"},
       {"scalarXOR32", r("E", 32), r("E", 32), r("A", 32),
-       "XOR A,E; LD E,A; LD A,L; XOR A,C; LD L,A; LD A,H; XOR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; "
-       "LD A,B; PUSH HL; LD HL,2; ADD HL,SP; XOR A,(HL); LD (HL),A; POP HL"},
+       "XOR A,E; LD E,A; LD A,L; XOR A,C; LD L,A; LD A,H; XOR A,B; LD H,A; PUSH BC; INC SP; POP AF; DEC SP; "
+       "PUSH HL; LD HL,2; ADD HL,SP; XOR A,(HL); LD (HL),A; POP HL"},
       // A constant goes in byte by byte as immediates: a byte of 0 leaves
       // its byte alone (the upper byte of HL, so no trip through the
       // stack), one of FFh complements it.
@@ -555,5 +555,26 @@ TEST_F(Arith, SizeMultipliesAShortByAByteWithTheByteRoutineOnlyWhereItIsLinkedAn
   EXPECT_NE(expand("scalarMULU16", {r("DE"), r("BC"), imm(0x5555)}).find("CALL __smulu"), std::string::npos);
 }
 
+// 32-bit shifts by whole bytes that need no register of the allocator's:
+// left by 8 and 16 in E:HL (the upper byte of HL down into A through POP AF,
+// HL popped a byte higher), logically right by 16 of a frame variable (its
+// upper two bytes into a cleared BC).
+TEST_F(Arith, ShiftsOfALongByWholeBytesTakeNoTemporary) {
+  cx.sw.optSize = 0;
+  cx.sw.optSpeed = 1;
+  const struct {
+    const char* op;
+    CgOperand a;
+    int32_t count;
+    const char* expected;
+  } cases[] = {
+      {"scalarSHL32", r("E", 32), 8,
+       "PUSH HL; INC SP; POP AF; DEC SP; LD E,A; PUSH HL; DEC SP; POP HL; INC SP; LD L,%0"},
+      {"scalarSHL32", r("E", 32), 16, "LD E,H; LD H,L; LD L,%0; PUSH HL; DEC SP; POP HL; INC SP; LD L,%0"},
+      {"scalarSHRU32", idx("IX", 3), 16, "LD BC,0; LD C,(IX+%5); LD B,(IX+%6); XOR A,A; LD E,A; LD HL,BC"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(expand(c.op, {r("E", 32), c.a, imm(c.count)}), c.expected) << c.op << " " << c.count;
+}
 }  // namespace
 }  // namespace velmora::cg

@@ -141,7 +141,7 @@ TEST_F(Convert, BitFieldStores) {
   EXPECT_NE(fromRegister.find("LD HL,(IX+%3); LD A,H; AND A,%F; LD H,A"), std::string::npos) << fromRegister;
   EXPECT_NE(fromRegister.find("LD A,%C; CALL __ishl_b"), std::string::npos) << fromRegister;
   EXPECT_NE(fromRegister.find("LD A,H; AND A,%F0; LD H,A"), std::string::npos) << fromRegister;
-  EXPECT_NE(fromRegister.find("OR A,B; LD H,A; PUSH BC; INC SP; POP BC; DEC SP; LD A,B; PUSH HL"), std::string::npos)
+  EXPECT_NE(fromRegister.find("OR A,B; LD H,A; PUSH BC; INC SP; POP AF; DEC SP; PUSH HL"), std::string::npos)
       << fromRegister;
   EXPECT_EQ(fromRegister.substr(fromRegister.rfind(';') + 2), "LD (IX+%3),PC_TEMP24_1");
 }
