@@ -4,19 +4,11 @@
 ; flags change.
         .ASSUME ADL=1
         XDEF    __sshl, __sshl_b
+        XREF    __scount16
         SEGMENT CODE
 
-; A := the count in B:C, 255 for any count above 255.
-count16:
-        LD      A,B
-        OR      A,A
-        LD      A,C
-        RET     Z
-        LD      A,255
-        RET
-
 __sshl: PUSH    AF
-        CALL    count16
+        CALL    __scount16
         CALL    __sshl_b
         POP     AF
         RET

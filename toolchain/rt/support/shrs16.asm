@@ -4,20 +4,12 @@
 ; in every bit. Only HL and the flags change.
         .ASSUME ADL=1
         XDEF    __sshrs, __sshrs_b
+        XREF    __scount16
         SEGMENT CODE
-
-; A := the count in B:C, 255 for any count above 255.
-count16:
-        LD      A,B
-        OR      A,A
-        LD      A,C
-        RET     Z
-        LD      A,255
-        RET
 
 __sshrs:
         PUSH    AF
-        CALL    count16
+        CALL    __scount16
         CALL    __sshrs_b
         POP     AF
         RET
