@@ -592,6 +592,16 @@ inline int jump_width(const StatementRecord& r) {
 #endif
 }
 
+// Measures the jump r of the window, standing where the growth so far
+// (`carried`) puts it, into j: whether it reaches as things stand.
+[[gnu::noinline]] bool measure_reach(AsmContext& cx, StatementRecord* r, uint32_t carried, OutputStream::Jump& j) {
+  r->location += carried;
+  j.measured = true;
+  j.displacement = displacement_now(cx, r, last_field_without_pad(*r)->value.get());
+  r->location -= carried;
+  return reaches(j.displacement, j.width);
+}
+
 // Marks the records of the window whose locations are final. In each
 // segment that is the records before the first that may still move: a jump
 // whose target is unknown, outside the segment or beyond the window; a
@@ -698,7 +708,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         for (size_t k = 0; k < recs.size(); ++k)
           if (recs[k]->kind == STMT_LABEL) label_at.set(recs[k], long(k));
       }
-      OutputStream::Jump j{i, long(i), long(i), width};
+      OutputStream::Jump j{i, long(i), long(i), width, false, 0};
       bool known = true;
       for (SymbolEntry* s : os.labels) {
         long at = -1;
@@ -717,6 +727,19 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
         cut = i;
         break;
       }
+      // A jump whose labels all lie before the window (their places final)
+      // that does not reach as things stand grows here, as the look after
+      // the walk would grow it: growth only takes it further from them.
+      // Otherwise its displacement is the one that look starts from.
+      if (j.low < 0 && j.high == long(i) && !measure_reach(cx, r, carried, j) && grow_early() && names_target(*r) &&
+          !mode_may_change(source_facts(cx, os), cx.adl)) {
+        r->location += carried;
+        const uint32_t g = relax_now(cx, r, segment);
+        r->location -= carried;
+        if (g != 0) grown.emplace_back(i, g);
+        carried += g;
+        continue;
+      }
       jumps.push_back(j);
     }
     if (!grown.empty()) {
@@ -729,13 +752,15 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
     }
     // A jump reaching past the cut may grow with what lies there; a jump
     // that does not reach as things stand grows at the end.
-    for (bool changed = true; changed;) {
+    // Until the first change the displacements measured in the walk hold.
+    for (bool changed = true, first = true; changed; first = false) {
       changed = false;
       for (const OutputStream::Jump& j : jumps) {
         if (j.at >= cut) break;
         StatementRecord* r = recs[j.at];
         if (r->stream_marks & STREAM_GROWN) continue;
-        int64_t d = displacement_now(cx, r, last_field_without_pad(*r)->value.get());
+        const int64_t d =
+            first && j.measured ? j.displacement : displacement_now(cx, r, last_field_without_pad(*r)->value.get());
         if (!reaches(d, j.width) && grow_early() && names_target(*r) &&
             !mode_may_change(source_facts(cx, os), cx.adl)) {
           grow_jump(cx, recs, j.at, segment);

@@ -259,6 +259,8 @@ struct OutputStream : RecordListener, AsmExtension {
     size_t at;
     long low, high;
     int width;
+    bool measured;  // its displacement is known (below), as things stood after the walk
+    int64_t displacement;
   };
   std::vector<Jump> jumps;
   LabelPlaces label_at;

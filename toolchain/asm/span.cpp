@@ -213,6 +213,10 @@ uint8_t item_byte(AsmContext& cx, const StatementRecord& item, int index) {
   for (const ItemField& f : item.fields) {
     if (f.first >= high || f.first + f.width <= low) continue;
     const uint32_t v = uint32_t(value_of(cx, f.value.get()));
+    if (f.first == low && f.width == 8) {
+      out = uint8_t(v);  // the field is the byte (its value's bit i is the byte's bit i)
+      continue;
+    }
     for (int i = 0; i < f.width; ++i) {
       const int bit = f.first + f.width - 1 - i;  // value bit i lands here
       if (bit < low || bit >= high) continue;
