@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -74,6 +75,36 @@ public:
         m_helpWindow = nullptr;
         m_helpDialog = nullptr;
         m_helpFrame = nullptr;
+    }
+
+protected:
+    // The dialog laid out before the toolkit first places it. The pages of
+    // its notebook (contents, index, search) are sized by the toolkit, and
+    // the lists in them only once a page has its size: at the first show
+    // the toolkit would place the lists at the few pixels they were made
+    // with, less than their scroll bars need, and GTK would report each as
+    // a critical. Each page is given the notebook's size and laid out
+    // first; the toolkit's own sizes follow at once.
+    wxHtmlHelpDialog* CreateHelpDialog(wxHtmlHelpData* data) override {
+        wxHtmlHelpDialog* dialog = wxHtmlHelpController::CreateHelpDialog(data);
+        if (dialog) {
+            dialog->Layout();
+            layOutPages(dialog);
+        }
+        return dialog;
+    }
+
+private:
+    static void layOutPages(wxWindow* window) {
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(window)) {
+            for (size_t n = 0; n < book->GetPageCount(); ++n) {
+                wxWindow* page = book->GetPage(n);
+                page->SetSize(book->GetClientSize());
+                page->Layout();
+            }
+        }
+        for (wxWindow* child : window->GetChildren())
+            if (!child->IsTopLevel()) layOutPages(child);
     }
 };
 

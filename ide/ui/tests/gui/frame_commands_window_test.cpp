@@ -187,6 +187,12 @@ TEST_F(FrameCommandsWindowTest, F1InTheMainWindowOpensItsHelpAt1360x860) {
     guitest::settle(800);
     guitest::saveScreenshot("frame-14-f1-help-main-window");
     guitest::sendKeys(help, {"Escape"});
+    ASSERT_TRUE(guitest::windowGone("^Help: ", 20000));
+    // The help's first show laid out nothing in too little room: the window
+    // library wrote no complaint.
+    const std::string output = ide.output();
+    for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-GObject-WARNING", "GLib-GObject-CRITICAL"})
+        EXPECT_EQ(output.find(complaint), std::string::npos) << output;
     ide.kill();
 }
 
