@@ -777,8 +777,8 @@ Symbol* Parser::implicitFunction(Ident* name, SrcLoc loc) {
     cx_.diag.report(loc, Msg::ImplicitFunction, name->name.c_str());
   }
   // extern int name(); declared at file scope.
-  for (Symbol* s : tu_.symbols) {
-    if (s->name == name && s->scope == 0 && s->kind == SymKind::Func) return s;
+  for (Symbol* s : symbolsNamed(name)) {
+    if (s->scope == 0 && s->kind == SymKind::Func) return s;
   }
   Symbol* s = newSymbol(SymKind::Func, name, tt_.function(tt_.intType(), {}, false, false, false), loc);
   s->scope = 0;

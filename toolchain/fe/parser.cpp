@@ -134,6 +134,14 @@ void Parser::bind(Ident* id, Symbol* s) {
   id->binding = s;
 }
 
+const std::vector<Symbol*>& Parser::symbolsNamed(const Ident* name) {
+  for (; symbolsIndexed_ < tu_.symbols.size(); ++symbolsIndexed_) {
+    Symbol* s = tu_.symbols[symbolsIndexed_];
+    if (s->name) symbolsByName_[s->name].push_back(s);
+  }
+  return symbolsByName_[name];
+}
+
 Symbol* Parser::newSymbol(SymKind k, Ident* name, const Type* t, SrcLoc loc) {
   Symbol* s = tu_.arena.make<Symbol>();
   s->kind = k;
@@ -913,8 +921,8 @@ Symbol* Parser::declare(const DeclSpec& ds, Ident* name, const Type* type, SrcLo
     }
     if (!old && !fileScope) {
       // An extern declaration in a block meets the file's entity of that name.
-      for (Symbol* s : tu_.symbols) {
-        if (s->name == name && s->scope == 0 && s->linkage != Linkage::None && !s->decl) {
+      for (Symbol* s : symbolsNamed(name)) {
+        if (s->scope == 0 && s->linkage != Linkage::None && !s->decl) {
           old = s;
           break;
         }

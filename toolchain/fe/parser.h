@@ -54,6 +54,12 @@ class Parser {
   Symbol* lookupInScope(Ident* id) const;
   void bind(Ident* id, Symbol* s);
   Symbol* newSymbol(SymKind k, Ident* name, const Type* t, SrcLoc loc);
+  // Every symbol of a name made so far, in order, for the searches beyond
+  // the visible bindings (the file's entity of a block's extern, an
+  // implicit function's earlier declaration); indexed when first asked for.
+  const std::vector<Symbol*>& symbolsNamed(const Ident* name);
+  std::unordered_map<const Ident*, std::vector<Symbol*>> symbolsByName_;
+  size_t symbolsIndexed_ = 0;
   bool isTypedefName(const Token& t) const;
   bool startsDeclaration(const Token& t) const;
   bool startsTypeName(const Token& t) const;

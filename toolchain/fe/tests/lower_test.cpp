@@ -354,6 +354,25 @@ TEST(Lower, VariablesNamedInInlineAssemblyAreDeclaredBeforeTheProcedure) {
   EXPECT_LT(later, g) << d;
 }
 
+// An extern declaration in a block whose name a local hides meets the
+// file's object of that name, declared once; an implicitly declared
+// function is imported once however many functions call it.
+TEST(Lower, BlockExternsAndImplicitFunctionsMeetTheFileEntity) {
+  Compiled c = compileText(
+      "static int g = 5;\nvoid f(void) { int g = 1; { extern int g; g = 2; } }\n"
+      "void a(void) { h(1); }\nvoid b(void) { int h = 0; { extern int h(int); h(2); } }\nvoid c(void) { h(3); }\n");
+  ASSERT_TRUE(c.module) << c.messages;
+  std::string d = dumpModule(*c.module);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = d.find(what, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("DECL var g flags"), 2u) << d;  // the file's and f's own
+  EXPECT_EQ(count("DECL var g flags 400 : s24 level 0/0\n  DATUM 5\n"), 1u) << d;
+  EXPECT_EQ(count("DECL var h flags 1 : fn"), 1u) << d;
+}
+
 TEST(Lower, EveryConstructHasAGrammarShape) {
   const char* sources[] = {
       // Arithmetic at every width, signed and unsigned.
