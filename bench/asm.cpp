@@ -267,6 +267,25 @@ BENCHMARK(BM_AssembleStream)
     ->ArgsProduct({{100000, 200000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// A constant table as the compiler writes it: one byte to a line
+// ("\tDB\t37"), the numbers (i * 37 + i / 7) & 255, under a label. A whole
+// `vexaasm -nolist` run; 1,300,000 lines are a 1.3 MB table.
+std::string make_table(int lines) {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("bench_table_" + std::to_string(getpid()) + ".asm")).string();
+    std::ofstream out(path);
+    out << "\t.assume ADL=1\n\tSEGMENT TEXT\n_tab:\n";
+    for (int i = 0; i < lines; ++i) out << "\tDB\t" << ((i * 37 + i / 7) & 255) << '\n';
+    out << "\tXDEF _tab\n\tEND\n";
+    return path;
+}
+
+void BM_AssembleTable(benchmark::State& state) {
+    int lines = int(state.range(0));
+    run_vexaasm(state, make_table(lines), "-nolist", lines);
+}
+BENCHMARK(BM_AssembleTable)->Arg(650000)->Arg(1300000)->Unit(benchmark::kMillisecond);
+
 void BM_ReadAndScanLines(benchmark::State& state) { run_lines(state, false); }
 BENCHMARK(BM_AssembleLines)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndScanLines)->Arg(200000)->Unit(benchmark::kMillisecond);
