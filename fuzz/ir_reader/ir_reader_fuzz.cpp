@@ -18,14 +18,18 @@ namespace {
 
 using namespace velmora::ir;
 
-// Reads every block of the bytes into the module; false when refused.
-bool read_into(IrModule& m, const uint8_t* data, size_t size, int pageSize) {
+// Reads every block of the bytes into the module; false when refused,
+// with the reason in *refusal when asked.
+bool read_into(IrModule& m, const uint8_t* data, size_t size, int pageSize, bool packRuns = false,
+               std::string* refusal = nullptr) {
     IrFileReader reader(m.pools());
     reader.set_mark_procedures(false);
+    reader.set_pack_integer_runs(packRuns);
     try {
         if (!reader.open_memory(data, size, pageSize)) return false;
         while (IrBlock* b = reader.read_ir_block()) m.blocks.push_back(b);
-    } catch (const IrReadError&) {
+    } catch (const IrReadError& e) {
+        if (refusal) *refusal = e.what();
         return false;
     }
     m.set_source_name(reader.source_name());
@@ -35,8 +39,14 @@ bool read_into(IrModule& m, const uint8_t* data, size_t size, int pageSize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    IrModule first("");
-    if (!read_into(first, data, size, size % 2 ? 16 : 4096)) return 0;
+    // vexacg's reader keeps runs of integers packed: it takes or refuses
+    // the bytes as the plain reader does, for the same reason.
+    std::string refusal, packedRefusal;
+    IrModule first(""), packed("");
+    const bool taken = read_into(first, data, size, size % 2 ? 16 : 4096, false, &refusal);
+    if (read_into(packed, data, size, size % 2 ? 16 : 4096, true, &packedRefusal) != taken) std::abort();
+    if (packedRefusal != refusal) std::abort();
+    if (!taken) return 0;
 
     static std::FILE* sink = std::fopen("/dev/null", "w");
     velmora::tools::IrViewContext view;

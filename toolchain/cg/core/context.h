@@ -307,6 +307,13 @@ struct CgContext {
   // --- sections, directives, imports and exports
   SpaceEntry spaces[kSpaces];
   Section sections[kSpaces];
+  // The line that opens each section, made again after every function and
+  // every object at file scope, when the one before has been written or
+  // dropped: one record per section serves them all, where a new one each
+  // time would stay in the pool below the next function's mark for the
+  // rest of the module.
+  CgInstr sectionStarts[kSpaces]{};
+  std::string sectionStartTexts[kSpaces];
   int current = 0;
   int lastWritten = -1;
   std::list<ImportEntry> imports;  // the front is the newest
@@ -333,6 +340,13 @@ struct CgContext {
     int32_t unitWidth = 0;
     uint32_t accumulator = 0;
     CgOperand result{};
+    // The run of packed integers the cursor stands at (ir::IrIntegerRun):
+    // the index of its next element, and a node and datum that stand for
+    // that element.
+    const IrNode* runNode = nullptr;
+    uint32_t runIndex = 0;
+    IrNode runElement{};
+    ir::IrDatum runDatum{};
   } init;
 
   // --- debug records
@@ -500,10 +514,40 @@ IrSymbol* find_asm_variable(CgContext& cx, const std::string& name);
 // ---------------------------------------------------------------- directives
 const DirectiveEntry* find_directive(CgContext& cx, std::string_view name);
 void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> args = {});
+// EMIT of a one-line directive (no string, import or export) into a record
+// the caller keeps, its text in `text`: both must outlive the line, which
+// is appended to the current section like any other.
+void emit_kept_line(CgContext& cx, CgInstr& line, std::string& text, std::string_view name,
+                    std::initializer_list<EmitArg> args = {});
 // Formats one directive (not the string kinds) into text; the units it counts.
 int format_directive(CgContext& cx, std::string& text, const DirectiveEntry* entry, const std::vector<EmitArg>& args,
                      size_t& cursor);
 void emit_module_end(CgContext& cx);
+// Lines of one number each (directives of kind 8, as ".DEFINE_BYTE"),
+// written as EMIT writes them one by one but kept a few hundred to a
+// record: a table of a million numbers then takes the bytes of its text,
+// not a record and a copy of its text per number. The lines go to the
+// current section when another section is asked for and at flush().
+class NumberLines {
+ public:
+  explicit NumberLines(CgContext& cx) : cx_(cx) {}
+  ~NumberLines() = default;
+  NumberLines(const NumberLines&) = delete;
+  NumberLines& operator=(const NumberLines&) = delete;
+  // EMIT(cx, directive, {value}), the name spelled as the table spells it.
+  void add(std::string_view directive, int64_t value);
+  void flush();
+
+ private:
+  CgContext& cx_;
+  std::string text_;
+  int section_ = -1;
+  int32_t location_ = 0;
+  const DirectiveEntry* first_ = nullptr;
+  std::string_view lastName_;
+  const DirectiveEntry* lastEntry_ = nullptr;
+  size_t prefix_ = std::string::npos;  // the last entry's template is its first prefix_ characters and one number
+};
 // The index of the current source file in the file table, which EMIT and the
 // machine instructions share; a file it has not seen is added. -1 when the
 // table is full and the file is new.

@@ -208,6 +208,54 @@ void record_value(CgContext& cx, IrType* record, const IrNode*& cursor, int32_t&
   total += own;
 }
 
+// The lines of an integer of the width just evaluated (cx.init.result): a
+// number's through `lines` when given, an address's at once.
+void integer_value(CgContext& cx, int32_t bits, NumberLines* lines) {
+  const CgOperand& r = cx.init.result;
+  const bool address = (r.mode & am::SYMADDR) == am::SYMADDR;
+  const int32_t v = r.value;
+  auto text = [&] { return address ? text_of(r) : std::to_string(v); };
+  auto number = [&](std::string_view directive, int64_t n) {
+    if (lines) lines->add(directive, n);
+    else EMIT(cx, directive, {n});
+  };
+  auto address_line = [&](std::string_view directive) {
+    if (lines) lines->flush();
+    EMIT(cx, directive, {text()});
+  };
+  switch (bits) {
+    case 8:
+      if (address) {
+        address_line(".DEFINE_BYTE_ADDR");
+      } else {
+        if (v >= 256) diagnostic(cx, 4, 1, text().c_str());
+        number(".DEFINE_BYTE", v & 0xFF);
+      }
+      break;
+    case 16:
+      if (address) {
+        address_line(".DEFINE_WORD_ADDR");
+      } else {
+        if (v >= 65536) diagnostic(cx, 4, 1, text().c_str());
+        number(".DEFINE_WORD", v & 0xFFFF);
+      }
+      break;
+    case 24:
+      if (address) {
+        address_line(".DEFINE_WORD24_ADDR");
+      } else {
+        number(".DEFINE_WORD", v & 0xFFFF);
+        number(".DEFINE_BYTE", (uint32_t(v) >> 16) & 0xFF);
+      }
+      break;
+    case 32:
+      if (address) address_line(".DEFINE_LONG_ADDR");
+      else number(".DEFINE_LONG", v);
+      break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 int find_space(const CgContext& cx, int kind) {
@@ -262,6 +310,7 @@ void emit_data_object(CgContext& cx, IrSymbol* s, const IrNode* initialiser) {
     define_label(cx, s);
     if (initialiser) {
       cx.init.depth = 0;
+      cx.init.runNode = nullptr;
       int32_t total = 0;
       const IrNode* cursor = initialiser;
       emit_initializer_value(cx, valueType, cursor, total);
@@ -296,7 +345,32 @@ int next_initializer(CgContext& cx, const IrNode*& cursor, CgOperand& result, in
     cursor = cursor->child[0];
   }
   const IrNode* element = cursor;
-  cursor = element->next;
+  const IrIntegerRun* run = element->datum ? element->datum->run : nullptr;
+  if (run && run->count > 1) {
+    // A packed run gives its values one by one, the first by its own node.
+    const uint32_t i = st.runNode == element ? st.runIndex : 0;
+    if (i == 1) {
+      st.runElement = *element;
+      st.runDatum = *element->datum;
+      st.runDatum.run = nullptr;
+      st.runElement.datum = &st.runDatum;
+    }
+    if (i > 0) {
+      st.runDatum.intValue = run->values[i];
+      store32(st.runDatum.raw + 4, uint32_t(run->values[i]));
+      element = &st.runElement;
+    }
+    if (i + 1 < run->count) {
+      st.runNode = cursor;
+      st.runIndex = i + 1;
+    } else {
+      cursor = cursor->next;
+      st.runNode = nullptr;
+      st.runIndex = 0;
+    }
+  } else {
+    cursor = element->next;
+  }
   result = CgOperand{};
   return EVALEXP(cx, element, mode, result);
 }
@@ -327,6 +401,21 @@ void emit_initializer_value(CgContext& cx, IrType* t, const IrNode*& cursor, int
       if (high == -1) high = 0;
       // An element of no size writes nothing and takes no initialiser.
       if (cx.layout.type_bits(t->array_element()) == 0) return;
+      // Integer elements (the common table) keep their lines together.
+      IrType* scalar = t->array_element();
+      for (int g = 0; g < kGuard && (is_kind(scalar, tk::AUX_TYPE) || is_kind(scalar, tk::FORWARD_REF)); ++g)
+        scalar = scalar->typeKind == tk::AUX_TYPE ? scalar->aux_qualified() : resolve_forward(scalar);
+      if (is_kind(scalar, tk::INTEGER)) {
+        const int32_t bits = cx.layout.type_bits(scalar);
+        NumberLines lines(cx);
+        for (int64_t i = low; i <= high; ++i) {
+          next_initializer(cx, cursor, st.result, kEvalInteger);
+          integer_value(cx, bits, &lines);
+          total += bits / unit;
+        }
+        lines.flush();
+        return;
+      }
       for (int64_t i = low; i <= high; ++i) emit_initializer_value(cx, t->array_element(), cursor, total);
       return;
     }
@@ -365,40 +454,7 @@ void emit_initializer_value(CgContext& cx, IrType* t, const IrNode*& cursor, int
     case tk::INTEGER: {
       next_initializer(cx, cursor, st.result, kEvalInteger);
       int32_t bits = cx.layout.type_bits(t);
-      bool address = (st.result.mode & am::SYMADDR) == am::SYMADDR;
-      int32_t v = st.result.value;
-      std::string text = address ? text_of(st.result) : std::to_string(v);
-      switch (bits) {
-        case 8:
-          if (address) {
-            EMIT(cx, ".DEFINE_BYTE_ADDR", {text});
-          } else {
-            if (v >= 256) diagnostic(cx, 4, 1, text.c_str());
-            EMIT(cx, ".DEFINE_BYTE", {int64_t(v & 0xFF)});
-          }
-          break;
-        case 16:
-          if (address) {
-            EMIT(cx, ".DEFINE_WORD_ADDR", {text});
-          } else {
-            if (v >= 65536) diagnostic(cx, 4, 1, text.c_str());
-            EMIT(cx, ".DEFINE_WORD", {int64_t(v & 0xFFFF)});
-          }
-          break;
-        case 24:
-          if (address) {
-            EMIT(cx, ".DEFINE_WORD24_ADDR", {text});
-          } else {
-            EMIT(cx, ".DEFINE_WORD", {int64_t(v & 0xFFFF)});
-            EMIT(cx, ".DEFINE_BYTE", {int64_t((uint32_t(v) >> 16) & 0xFF)});
-          }
-          break;
-        case 32:
-          if (address) EMIT(cx, ".DEFINE_LONG_ADDR", {text});
-          else EMIT(cx, ".DEFINE_LONG", {int64_t(v)});
-          break;
-        default: break;
-      }
+      integer_value(cx, bits, nullptr);
       total += bits / unit;
       return;
     }

@@ -6,6 +6,7 @@
 // module end.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cstring>
 #include <unordered_map>
@@ -340,6 +341,73 @@ void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> l
     if (const CgOperand* const* op = std::get_if<const CgOperand*>(&args[1].v)) line->extra.label = (*op)->symbol;
   line->fileIndex = uint8_t(file_index(cx));
   append_line(cx, line);
+}
+
+void emit_kept_line(CgContext& cx, CgInstr& line, std::string& text, std::string_view name,
+                    std::initializer_list<EmitArg> list) {
+  std::vector<EmitArg> args(list);
+  const DirectiveEntry* entry = find_directive(cx, name);
+  if (entry->kind == 5 || entry->kind == 13 || name == ".IMPORT" || name == ".EXPORT") internal_error(cx, 12, 6);
+  Section& s = cx.sections[cx.current];
+  line = CgInstr{};
+  line.kind = CgInstr::Directive;
+  line.directive = entry;
+  line.location = s.location;
+  size_t cursor = 0;
+  s.location += format_directive(cx, text, entry, args, cursor);
+  line.text = text.c_str();
+  line.fileIndex = uint8_t(file_index(cx));
+  append_line(cx, &line);
+}
+
+void NumberLines::add(std::string_view directive, int64_t value) {
+  if (section_ >= 0 && (section_ != cx_.current || text_.size() + 40 > ir::IrPools::kBlockSpace)) flush();
+  if (directive.data() != lastName_.data() || directive.size() != lastName_.size()) {
+    lastName_ = directive;
+    lastEntry_ = find_directive(cx_, directive);
+    if (lastEntry_->kind != 8) internal_error(cx_, 12, 5);
+    // The template of a plain number at its end ("\tDB\t%ld") is written
+    // here; any other goes through the template writer.
+    const std::string_view format = lastEntry_->format;
+    const size_t percent = format.find('%');
+    const std::string_view conversion = percent == std::string_view::npos ? "" : format.substr(percent);
+    prefix_ = conversion == "%ld" || conversion == "%d" ? percent : std::string::npos;
+  }
+  Section& s = cx_.sections[cx_.current];
+  if (section_ < 0) {
+    section_ = cx_.current;
+    location_ = s.location;
+    first_ = lastEntry_;
+  } else {
+    text_.push_back('\n');
+  }
+  if (prefix_ != std::string::npos) {
+    text_.append(lastEntry_->format, prefix_);
+    // As the template writer takes a number: 32 bits wide.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, int32_t(value)).ptr;
+    text_.append(digits, end);
+    s.location += lastEntry_->unit;
+  } else {
+    std::string line;
+    std::vector<EmitArg> args{EmitArg(value)};
+    size_t cursor = 0;
+    s.location += format_directive(cx_, line, lastEntry_, args, cursor);
+    text_ += line;
+  }
+}
+
+void NumberLines::flush() {
+  if (section_ < 0) return;
+  const int saved = cx_.current;
+  cx_.current = section_;
+  CgInstr* line = new_line(cx_, first_, location_);
+  line->text = cx_.pools.pool_strdup(text_.c_str());
+  line->fileIndex = uint8_t(file_index(cx_));
+  append_line(cx_, line);
+  cx_.current = saved;
+  text_.clear();
+  section_ = -1;
 }
 
 void emit_module_end(CgContext& cx) {

@@ -194,6 +194,8 @@ bool cg_startup(CgContext& cx) {
   }
   cx.irPath = path;
   cx.reader = std::make_unique<IrFileReader>(cx.pools);
+  // Static data is written from runs of numbers (next_initializer).
+  cx.reader->set_pack_integer_runs(true);
   if (!cx.reader->open(path, cx.sw.pageSize)) {
     std::fprintf(cx.console, ">>>>> Cannot open ir file \"%s\" <<<<<\n", path.c_str());
     cg_exit(cx, -1);
@@ -325,7 +327,7 @@ void enter_all_sections(CgContext& cx) {
     int k = cx.spaces[i].kind;
     if (k >= sec::PARM_INIT_SECT && k <= sec::PLACEMENT_SECT) continue;
     cx.current = i;
-    EMIT(cx, ".ENTER_SEGMENT", {cx.spaces[i].name});
+    emit_kept_line(cx, cx.sectionStarts[i], cx.sectionStartTexts[i], ".ENTER_SEGMENT", {cx.spaces[i].name});
   }
   cx.current = saved;
 }

@@ -256,6 +256,16 @@ struct IrBlock {
   int32_t blockNumber;
 };
 
+// Consecutive INTEGER elements of an initialiser's LIST whose records differ
+// in their value alone, as a reader that packs them keeps them
+// (IrFileReader::set_pack_integer_runs): the first element's node stands
+// for them all, and its datum's run holds every value, the first's too.
+struct IrIntegerRun {
+  uint32_t count;
+  uint32_t capacity;
+  int32_t* values;
+};
+
 // The 12-byte record after a DATUM node.
 struct IrDatum {
   static constexpr int kSize = 12;
@@ -268,6 +278,7 @@ struct IrDatum {
   const char* chars;     // strings: the characters in the string table
   uint16_t length;       // strings: characters (16-bit ones for the wide kinds)
   uint32_t stringRef;    // strings: the reference as stored
+  IrIntegerRun* run;     // INTEGER: the packed elements from this one, if any
 };
 
 // A statement node (40 bytes in the file) or an expression node (its first

@@ -244,7 +244,14 @@ IrBlock* IrFileReader::read_ir_block() {
     if (n->nodeClass == nk::DECLARATION) {
       IrSymbol* s = read_ir_symbol();
       n->symbol = s;
-      if (s->symbolKind == sk::VARIABLE && (s->flags & vf::INITIALISED)) n->child[0] = read_ir_node(IrPool::Reader);
+      if (s->symbolKind == sk::VARIABLE && (s->flags & vf::INITIALISED)) {
+        struct Packing {
+          bool& flag;
+          ~Packing() { flag = false; }
+        } packing{packing_};
+        packing_ = packRuns_;
+        n->child[0] = read_ir_node(IrPool::Reader);
+      }
       if (s->symbolKind == sk::LABEL) s->uses = 0;
       if (s->symbolKind == sk::PROCEDURE && markProcedures_) pools_.pool_mark();
     } else if (n->nodeClass == nk::LABEL_DEF) {
@@ -357,21 +364,78 @@ void IrFileReader::read_list(IrNode* list, IrPool pool) {
     if (p->nodeClass == nk::LIST) {
       IrNode** slot = &p->child[0];
       uint32_t present = load32(p->raw + 8);
+      IrNode* head = nullptr;  // the integer element the next ones may join
       while (present) {
+        if (head && pack_element(head, pool, &present)) continue;
         IrNode* e = read_ir_node(pool);
         *slot = e;
         if (e->nodeClass == nk::LIST) break;
         slot = &e->next;
         present = load32(e->raw + 20);
+        head = packable(e) ? e : nullptr;
       }
     }
-    if (load32(p->raw + 20)) {
+    // The siblings after a nested LIST pack as its elements do.
+    uint32_t more = load32(p->raw + 20);
+    if (packable(p))
+      while (more && pack_element(p, pool, &more)) {
+      }
+    if (more) {
       DepthGuard guard(*this, file_->ir_tell());
       IrNode* sibling = read_node_record(pool);
       if (sibling->nodeClass != nk::LIST) read_node_dependents(sibling, pool);
       p->next = sibling;
     }
   }
+}
+
+bool IrFileReader::packable(const IrNode* e) const {
+  return packing_ && e->nodeClass == nk::DATUM && e->datum && e->datum->datumKind == dk::INTEGER &&
+         e->length <= IrNode::kStatementSize;
+}
+
+// The element at the file position joins the head's run when its node and
+// datum records are the head's but for the link to the next element (bytes
+// 20 to 23) and the value; the position then follows it and *present is
+// its link. Otherwise the position stays, for the element to be read as
+// usual (and any damage reported as usual). A full run lets the element
+// start the next one, so that a run's values fit one pool block.
+bool IrFileReader::pack_element(IrNode* head, IrPool pool, uint32_t* present) {
+  constexpr uint32_t kMostValues = uint32_t(IrPools::kBlockSpace / sizeof(int32_t));
+  IrIntegerRun* run = head->datum->run;
+  if (run && run->count == kMostValues) return false;
+  const size_t length = head->length;
+  uint8_t record[IrNode::kStatementSize + IrDatum::kSize];
+  const uint64_t at = file_->ir_tell();
+  if (!file_->ir_read(record, length + IrDatum::kSize)) {
+    file_->ir_seek(at);
+    return false;
+  }
+  const uint8_t* datum = record + length;
+  const uint8_t* own = head->datum->raw;
+  if (std::memcmp(record, head->raw, 20) != 0 || std::memcmp(record + 24, head->raw + 24, length - 24) != 0 ||
+      std::memcmp(datum, own, 4) != 0 || std::memcmp(datum + 8, own + 8, 4) != 0) {
+    file_->ir_seek(at);
+    return false;
+  }
+  if (!run) {
+    run = pools_.make<IrIntegerRun>(pool);
+    run->capacity = 8;
+    run->values = static_cast<int32_t*>(pools_.alloc(pool, run->capacity * sizeof(int32_t)));
+    run->values[0] = head->datum->intValue;
+    run->count = 1;
+    head->datum->run = run;
+  }
+  if (run->count == run->capacity) {
+    const uint32_t capacity = std::min(run->capacity * 2, kMostValues);
+    auto* values = static_cast<int32_t*>(pools_.alloc(pool, capacity * sizeof(int32_t)));
+    std::memcpy(values, run->values, run->count * sizeof(int32_t));
+    run->values = values;
+    run->capacity = capacity;
+  }
+  run->values[run->count++] = int32_t(load32(datum + 4));
+  *present = load32(record + 20);
+  return true;
 }
 
 // --- symbols

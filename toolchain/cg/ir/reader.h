@@ -116,6 +116,13 @@ class IrFileReader : public IrMarkListener {
   // after its symbol and type, for the code generator to release when the
   // procedure is done. Readers that keep the whole module turn it off.
   void set_mark_procedures(bool on) { markProcedures_ = on; }
+  // Variables' initialisers read from now on keep each run of integer
+  // elements whose records differ in their value alone as one node, its
+  // datum's run holding the values (IrIntegerRun): a table of a million
+  // numbers then takes a few megabytes instead of a node and a datum per
+  // number. For a reader whose walk of initialisers follows runs; off by
+  // default. Such a module is not written out again.
+  void set_pack_integer_runs(bool on) { packRuns_ = on; }
 
   // The next block with everything hanging from it; null after the last.
   IrBlock* read_ir_block();
@@ -149,6 +156,8 @@ class IrFileReader : public IrMarkListener {
   void read_node_dependents(IrNode* node, IrPool pool);
   void read_children_by_count(IrNode* node, IrPool pool, uint64_t at);
   void read_list(IrNode* list, IrPool pool);
+  bool packable(const IrNode* element) const;
+  bool pack_element(IrNode* head, IrPool pool, uint32_t* present);
   IrType* read_type_record();
   void read_type_dependents(IrType* type);
   void decode_symbol(IrSymbol* symbol, uint64_t at);
@@ -167,6 +176,8 @@ class IrFileReader : public IrMarkListener {
   std::unordered_set<uint32_t> blocksSeen_;
   int depth_ = 0;
   bool markProcedures_ = true;
+  bool packRuns_ = false;
+  bool packing_ = false;  // an initialiser is being read with packRuns_ set
 };
 
 }  // namespace velmora::ir

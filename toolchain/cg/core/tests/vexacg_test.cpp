@@ -127,6 +127,79 @@ TEST_F(Vexacg, AModuleOfDataAssemblesAndLinks) {
   EXPECT_EQ(memory[address + 2], 0x12);
 }
 
+// Long tables of each integer width, whose numbers the reader keeps in
+// runs and the data writer a few hundred lines to a record, one of them
+// with an address among its numbers and one of rows: every number comes
+// out in its place, and the module assembles.
+TEST_F(Vexacg, LongTablesKeepEveryNumberInItsPlace) {
+  IrModule m("t.c");
+  IrBlock* b = m.add_block();
+  IrSymbol* x = m.variable("x", m.integer_type(-8388608, 8388607), vf::EXPORT);
+  m.declare(b, x, "t.c", 1);
+  auto number = [](int i, int bits) {
+    return bits == 8 ? (i * 37 + i / 7) & 255 : int32_t(uint32_t(i) * 2654435761u) >> (32 - bits);
+  };
+  auto lines = [](int32_t v, int bits) {
+    switch (bits) {
+      case 8: return "\tDB\t" + std::to_string(v) + "\n";
+      case 16: return "\tDW\t" + std::to_string(v & 0xFFFF) + "\n";
+      case 24:
+        return "\tDW\t" + std::to_string(v & 0xFFFF) + "\n\tDB\t" + std::to_string((uint32_t(v) >> 16) & 255) + "\n";
+      default: return "\tDL\t" + std::to_string(v) + "\n";
+    }
+  };
+  struct Table {
+    const char* name;
+    int32_t low, high;
+    int bits;
+  };
+  std::vector<std::string> expected;
+  int line = 2;
+  for (const Table& t : {Table{"u8", 0, 255, 8}, Table{"i16", -32768, 32767, 16}, Table{"i24", -8388608, 8388607, 24},
+                         Table{"i32", INT32_MIN, INT32_MAX, 32}}) {
+    std::vector<IrNode*> elements;
+    std::string text = std::string("_") + t.name + ":\n";
+    for (int i = 0; i < 1300; ++i) {
+      if (t.bits == 24 && i == 700) {
+        elements.push_back(m.node(nk::ADDRESS, {m.ident(x)}));
+        text += "\tDW24\t_x\n";
+        continue;
+      }
+      elements.push_back(m.int_datum(number(i, t.bits)));
+      text += lines(number(i, t.bits), t.bits);
+    }
+    m.declare(b, m.variable(t.name, m.array_of(m.integer_type(t.low, t.high), 0, 1299), vf::EXPORT), "t.c", line++,
+              m.list(elements));
+    expected.push_back(text);
+  }
+  IrType* u8 = m.integer_type(0, 255);
+  std::vector<IrNode*> rows;
+  std::string grid = "_grid:\n";
+  for (int r = 0; r < 40; ++r) {
+    std::vector<IrNode*> row;
+    for (int c = 0; c < 40; ++c) {
+      row.push_back(m.int_datum(number(r * 40 + c, 8)));
+      grid += lines(number(r * 40 + c, 8), 8);
+    }
+    rows.push_back(m.list(row));
+  }
+  m.declare(b, m.variable("grid", m.array_of(m.array_of(u8, 0, 39), 0, 39), vf::EXPORT), "t.c", line++, m.list(rows));
+  expected.push_back(grid);
+  ASSERT_TRUE(write_ir_file(m, (dir / "t.ir2").string()));
+  platform::RunResult r = run("vexacg", {"t.ir2", "t.src", "0"});
+  ASSERT_EQ(r.status.code, 0) << r.output;
+  const std::string src = read_file(dir / "t.src");
+  size_t at = 0;
+  for (const std::string& part : expected) {
+    const size_t found = src.find(part, at);
+    ASSERT_NE(found, std::string::npos) << part.substr(0, 20);
+    at = found + part.size();
+  }
+  platform::RunResult a = run("vexaasm", {"-CPU=VEXAP53", "-QUIET-NOIGCASE-NOLIST", "-SDIOPT", "t.src"});
+  EXPECT_EQ(a.status.code, 0) << a.output;
+  EXPECT_EQ(a.output.find("ERROR"), std::string::npos) << a.output;
+}
+
 TEST_F(Vexacg, ArgumentsComeFromOstraArgWhenItIsSet) {
   IrModule m("a b.c");
   m.declare(m.add_block(), m.variable("y", m.integer_type(0, 255)), "a b.c", 1);

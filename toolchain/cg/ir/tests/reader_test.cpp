@@ -188,6 +188,111 @@ TEST(Reader, ListsNestAndCarryTheirSiblings) {
   EXPECT_EQ(decl->next->child[0]->child[0], nullptr);  // a LIST without elements
 }
 
+// An initialiser's elements as a walk that follows packed runs sees them:
+// "i<value>" for an integer, "#<class>" for anything else, "(" and ")"
+// around a nested LIST (whose `next` goes on with the outer list).
+void walk_elements(const IrNode* list, std::string& out, size_t* nodes) {
+  for (const IrNode* e = list->child[0]; e; e = e->next) {
+    ++*nodes;
+    if (e->nodeClass == nk::LIST) {
+      out += "(";
+      walk_elements(e, out, nodes);
+      out += ")";
+      continue;
+    }
+    const IrIntegerRun* run = e->datum ? e->datum->run : nullptr;
+    if (run) {
+      EXPECT_EQ(run->values[0], e->datum->intValue);
+      EXPECT_LE(run->count, IrPools::kBlockSpace / sizeof(int32_t));
+      EXPECT_LE(run->count, run->capacity);
+      for (uint32_t i = 0; i < run->count; ++i) out.append("i").append(std::to_string(run->values[i])).append(" ");
+    } else if (e->nodeClass == nk::DATUM && e->datum->datumKind == dk::INTEGER) {
+      out.append("i").append(std::to_string(e->datum->intValue)).append(" ");
+    } else {
+      out.append("#").append(std::to_string(e->nodeClass)).append(" ");
+    }
+  }
+}
+
+TEST(Reader, PackedIntegerRunsKeepEveryElementInOrder) {
+  IrModule m("t.c");
+  IrType* i24 = m.integer_type(-8388608, 8388607);
+  IrSymbol* x = m.variable("x", i24);
+  std::vector<IrNode*> elements;
+  // Longer than three runs, then a break by an address, a conversion and
+  // a nested list, then alike numbers again.
+  for (int i = 0; i < 1600; ++i) elements.push_back(m.int_datum(i * 7919 - 4000000));
+  elements.push_back(m.node(nk::ADDRESS, {m.ident(x)}));
+  elements.push_back(m.int_datum(5));
+  elements.push_back(m.convert(i24, m.int_datum(6)));
+  elements.push_back(m.int_datum(7));
+  elements.push_back(m.int_datum(8));
+  std::vector<IrNode*> inner;
+  for (int i = 0; i < 40; ++i) inner.push_back(m.int_datum(-i));
+  elements.push_back(m.list(inner));
+  for (int i = 0; i < 30; ++i) elements.push_back(m.int_datum(i));
+  IrBlock* b = m.add_block();
+  m.declare(b, x, "t.c", 1);
+  m.declare(b, m.variable("tab", m.array_of(i24, 0, 1700)), "t.c", 2, m.list(elements));
+  m.declare(b, m.variable("one", m.array_of(i24, 0, 0)), "t.c", 3, m.list({m.int_datum(9)}));
+  const std::string bytes = write_ir(m);
+  for (int pageSize : {16, 4096}) {
+    std::string plain, packed;
+    size_t plainNodes = 0, packedNodes = 0;
+    for (bool pack : {false, true}) {
+      IrPools pools;
+      IrFileReader r(pools);
+      r.set_pack_integer_runs(pack);
+      ASSERT_TRUE(r.open_memory(data_of(bytes), bytes.size(), pageSize));
+      const IrNode* decl = r.read_ir_block()->firstNode->next;
+      for (const IrNode* d = decl; d; d = d->next)
+        walk_elements(d->child[0], pack ? packed : plain, pack ? &packedNodes : &plainNodes);
+      EXPECT_EQ(r.read_ir_block(), nullptr);
+    }
+    EXPECT_EQ(packed, plain) << pageSize;
+    EXPECT_NE(plain.find("#39 i5 #40 i7 i8 (i0 i-1 "), std::string::npos) << plain;
+    EXPECT_EQ(plainNodes, 1600u + 5 + 1 + 40 + 30 + 1);
+    // 1600 in four runs; the address, 5, the conversion, 7 and 8 in one
+    // run, the nested list, its 40 in one run, the last 30 in one, and 9.
+    EXPECT_EQ(packedNodes, 4u + 3 + 1 + 1 + 1 + 1 + 1) << pageSize;
+  }
+}
+
+// Whatever byte of a file with a table is damaged, a reader that packs
+// runs says what one that does not says, and reads the same elements.
+TEST(Reader, DamageToATableIsReportedAsWithoutPacking) {
+  IrModule m("t.c");
+  std::vector<IrNode*> elements;
+  for (int i = 0; i < 30; ++i) elements.push_back(m.int_datum(i));
+  IrBlock* b = m.add_block();
+  m.declare(b, m.variable("tab", m.array_of(m.integer_type(0, 255), 0, 29)), "t.c", 1, m.list(elements));
+  const std::string good = write_ir(m);
+  const uint32_t strings = word_at(good, 4);
+  for (uint32_t at = 12; at < strings; ++at) {
+    for (char value : {'\x00', '\x0a', '\xff'}) {
+      std::string bytes = good;
+      bytes[at] = value;
+      std::string seen[2];
+      for (bool pack : {false, true}) {
+        IrPools pools;
+        IrFileReader r(pools);
+        r.set_pack_integer_runs(pack);
+        try {
+          if (!r.open_memory(data_of(bytes), bytes.size(), 16)) continue;
+          while (IrBlock* block = r.read_ir_block()) {
+            size_t nodes = 0;
+            for (const IrNode* n = block->firstNode; n; n = n->next)
+              if (n->child[0] && n->child[0]->nodeClass == nk::LIST) walk_elements(n->child[0], seen[pack], &nodes);
+          }
+        } catch (const IrReadError& e) {
+          seen[pack] += e.what();
+        }
+      }
+      ASSERT_EQ(seen[1], seen[0]) << "byte " << at << " set to " << int(value);
+    }
+  }
+}
+
 TEST(Reader, LabelsRecordTheirBlockAndStartUnused) {
   IrModule m("lab.c");
   IrSymbol* l = m.label("L1", lf::DEBUG);
