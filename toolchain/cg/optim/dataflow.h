@@ -272,7 +272,21 @@ struct FlowState {
   int32_t changedFrom = INT32_MIN;          // the highest instruction number a change reached
   int32_t lookedAbove = INT32_MAX;          // the lowest number a rule read above its instruction
   bool liveOutChanged = false;
-  uint64_t walkGeneration = 0;  // the register model's generation when the walk began
+  // The register model's generation the walk's state was found under: when
+  // the walk began, moved on by the relations its renames add (relate), so
+  // that a change the walk did not make itself sends it back to the end.
+  uint64_t walkGeneration = 0;
+  // The registers whose relations the renames changed since then. An
+  // instruction's register sets and the rules' answers at it follow only
+  // the relations of the registers its operands name, and of those their
+  // relations lead to, so a checkpoint stays good below every instruction
+  // of the section whose registers lead to one of these.
+  std::vector<const CgRegister*> relationsChanged;
+  void relate(int kind, const CgOperand& a, const CgOperand* b);
+  // The number of the last instruction of the section below `above` whose
+  // operands' registers lead through relations to one whose relations
+  // changed; INT32_MIN for none.
+  int32_t last_reaching_changed_relations(int32_t above);
   int sinceCheckpoint = 0;
   // An instruction of the block changed (rewritten or deleted).
   void note_change(const CgInstr* e) {

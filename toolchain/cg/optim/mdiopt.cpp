@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <unordered_set>
 
 #include "dataflow.h"
 
@@ -299,7 +300,52 @@ void FlowState::begin_walk() {
   lookedAbove = INT32_MAX;
   liveOutChanged = false;
   walkGeneration = register_model_generation();
+  relationsChanged.clear();
   sinceCheckpoint = 0;
+}
+
+void FlowState::relate(int kind, const CgOperand& a, const CgOperand* b) {
+  const bool known = register_model_generation() == walkGeneration;
+  // A relation goes on a register as the new head of its list; a fixed
+  // register takes none.
+  const CgRelation* aWas = a.reg ? a.reg->relations : nullptr;
+  const CgRelation* bWas = b && b->reg ? b->reg->relations : nullptr;
+  CONSTRAN(cx, kind, a, b);
+  if (!known) return;
+  if (a.reg && a.reg->relations != aWas) relationsChanged.push_back(a.reg);
+  if (b && b->reg && b->reg->relations != bWas) relationsChanged.push_back(b->reg);
+  walkGeneration = register_model_generation();
+}
+
+int32_t FlowState::last_reaching_changed_relations(int32_t above) {
+  // Relations are recorded on pseudo registers and their working copies
+  // alone, each with its inverse on the partner when that is one of them
+  // too; the fixed registers keep the relations of the register table,
+  // among themselves. A register that leads to one whose relations changed
+  // is then one of those, or the first register of the way, and every
+  // relation of the way into one of them has its inverse: going from the
+  // changed registers along the relations of pseudo registers and copies
+  // meets every register that leads to them.
+  auto takesRelations = [](const CgRegister* r) { return r->kind == 3 || r->kind == 4 || r->kind == 5; };
+  std::vector<const CgRegister*> leading;
+  std::unordered_set<const CgRegister*> met;
+  for (const CgRegister* r : relationsChanged)
+    if (r && met.insert(r).second) leading.push_back(r);
+  for (size_t k = 0; k < leading.size(); ++k)
+    for (const CgRelation* rel = leading[k]->relations; rel; rel = rel->next)
+      if (rel->target && takesRelations(rel->target) && met.insert(rel->target).second) leading.push_back(rel->target);
+  auto leads = [&](const CgRegister* r) { return r && met.count(r) != 0; };
+  // The entries are numbered in their order before each run, and the walks
+  // insert none: the first found from the end is the last.
+  for (CgInstr* e = cx.sections[section].last; e && e->number > above; e = e->prev) {
+    if (!is_machine_instruction(e)) continue;
+    CgInstr* i = instruction_of(e);
+    for (int k = 0; k < i->operandCount && k < 3; ++k) {
+      const CgOperandImage* o = i->operands[k];
+      if (o && (leads(o->reg) || leads(o->indexReg))) return e->number;
+    }
+  }
+  return INT32_MIN;
 }
 
 void FlowState::reach(CgInstr* e) {
@@ -327,6 +373,10 @@ void FlowState::reach(CgInstr* e) {
 
 CgInstr* FlowState::go_back() {
   if (!logging || liveOutChanged || register_model_generation() != walkGeneration || !block->first) return nullptr;
+  if (!relationsChanged.empty()) {
+    changedFrom = std::max(changedFrom, last_reaching_changed_relations(changedFrom));
+    relationsChanged.clear();
+  }
   // The nearest checkpoint below every change and every instruction the
   // rules below it read.
   while (!checkpoints.empty() &&
@@ -777,25 +827,25 @@ bool copied_kind(int kind) {
 
 // The register that takes d's place: s itself, or for a fixed s a working
 // copy that carries d's relations.
-CgRegister* renamed_register(CgContext& cx, CgRegister* d, CgRegister* s) {
+CgRegister* renamed_register(FlowState& st, CgRegister* d, CgRegister* s) {
   if (!d->relations) return s;
   if (s->kind == 3) {
     CgOperand so = operand_of(s);
     for (CgRelation* rel = d->relations; rel; rel = rel->next)
       if (copied_kind(rel->kind) && rel->target) {
         CgOperand t = operand_of(rel->target);
-        CONSTRAN(cx, rel->kind, so, &t);
+        st.relate(rel->kind, so, &t);
       }
     return s;
   }
-  auto* copy = static_cast<CgRegister*>(cx.pools.pool_alloc(sizeof(CgRegister)));
+  auto* copy = static_cast<CgRegister*>(st.cx.pools.pool_alloc(sizeof(CgRegister)));
   *copy = *s;
   copy->kind = 4;
   copy->relations = nullptr;
   CgOperand co = operand_of(copy);
   auto add = [&](int kind, CgRegister* target) {
     CgOperand t = operand_of(target);
-    CONSTRAN(cx, kind, co, &t);
+    st.relate(kind, co, &t);
   };
   for (CgRelation* rel = d->relations; rel; rel = rel->next)
     if (copied_kind(rel->kind) && rel->target) add(rel->kind, rel->target);
@@ -930,7 +980,7 @@ bool can_rename(FlowState& st, int d, const CgOperandImage* so, int mode) {
     if (!relations_hold(dr, sr, Both, 0)) return false;
   }
   // 8. Rewrite.
-  rename_uses(st, d, renamed_register(st.cx, dr, sr), Both, 0);
+  rename_uses(st, d, renamed_register(st, dr, sr), Both, 0);
   return true;
 }
 

@@ -2,7 +2,8 @@
 // work:
 // - mdiopt's walk of a long block goes back to a checkpoint after a rule
 //   deleted an instruction it had passed; the code it leaves is what walks
-//   from the block's end leave, for long random blocks of rule patterns;
+//   from the block's end leave, for long random blocks of rule patterns,
+//   also where the walk's renames give registers new relations;
 // - record_register_use places a range beside the last one or at either
 //   end of the list without searching it; the lists are those the search
 //   of the whole list builds (a model of it here), for random sequences of
@@ -62,6 +63,35 @@ std::string compiled(const std::string& code, bool checkpoints, size_t* wentBack
   return f.listing();
 }
 
+// The same with moves between byte temporaries whose destination carries a
+// relation to a third one, read at the block's end: coalescing such a move
+// gives the source the relation, and the third the inverse, in the middle
+// of a walk, which goes back to a checkpoint only below every instruction
+// naming one of them.
+std::string compiled_with_relations(uint32_t seed, int snippets, bool checkpoints, size_t* wentBack) {
+  Fixture f;
+  f.m.flow_tables().checkpoints = checkpoints;
+  std::mt19937 rng(seed);
+  std::string code, tail;
+  for (int k = 0; k < snippets; ++k) {
+    if (k % 5 == 2) {
+      const std::string n = std::to_string(k), s = "s" + n, d = "d" + n, x = "x" + n;
+      f.pseudo(s, 16);
+      f.pseudo(x, 16);
+      CONSTRAN(f.cx, NOT_SAME, f.pseudo(d, 16), &f.pseudos.at(x));
+      code += "LD %" + s + ", (IX+3)\nLD %" + d + ", %" + s + "\nLD A, %" + d + "\nADD A, %" + d + "\nLD (IX+4), A\n";
+      code += "LD %" + x + ", (IX+5)\n";
+      tail += "LD A, %" + x + "\nADD A, %" + x + "\nLD (IX+6), A\n";
+      continue;
+    }
+    code += std::string(kSnippets[std::uniform_int_distribution<size_t>(0, std::size(kSnippets) - 1)(rng)]) + "\n";
+  }
+  f.emit(code + tail + "RET\n");
+  f.all_phases();
+  *wentBack = f.m.flow_tables().wentBack;
+  return f.listing();
+}
+
 TEST(LongBlocks, GoingBackToACheckpointLeavesWhatWalksFromTheEndLeave) {
   size_t total = 0;
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
@@ -74,6 +104,19 @@ TEST(LongBlocks, GoingBackToACheckpointLeavesWhatWalksFromTheEndLeave) {
     ASSERT_EQ(fromCheckpoints, fromTheEnd) << "seed " << seed;
   }
   // The blocks made the walks go back often enough to mean something.
+  EXPECT_GT(total, 100u);
+}
+
+TEST(LongBlocks, RenamesThatAddRelationsLeaveWhatWalksFromTheEndLeave) {
+  size_t total = 0;
+  for (uint32_t seed : {5u, 6u, 7u}) {
+    size_t back = 0, none = 0;
+    const std::string fromCheckpoints = compiled_with_relations(seed, 300, true, &back);
+    const std::string fromTheEnd = compiled_with_relations(seed, 300, false, &none);
+    EXPECT_EQ(none, 0u);
+    total += back;
+    ASSERT_EQ(fromCheckpoints, fromTheEnd) << "seed " << seed;
+  }
   EXPECT_GT(total, 100u);
 }
 
