@@ -101,6 +101,7 @@ void expand_operations(CgContext& cx) {
   CgMachine& m = machine(cx);
   note_registers_written_once(m);
   m.byteValues.clear();
+  m.narrowValues.clear();
   while (CgOperation* o = m.head) {
     dispatch_operation(cx, o);
     // The operation leaves the list only once it is done, so that a run that

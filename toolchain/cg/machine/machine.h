@@ -570,6 +570,10 @@ class CgMachine : public CgServices {
   // temporary that holds that byte (the rest of the value is zero).
   std::vector<const CgRegister*> writtenOnce;
   std::vector<std::pair<const CgRegister*, CgOperand>> byteValues;
+  // And those of them whose value is zero above its lowest bytes (a zero
+  // extension, a logical right shift by whole bytes), with the count of
+  // the bytes that may not be.
+  std::vector<std::pair<const CgRegister*, int>> narrowValues;
   std::array<CgOperationDescriptor, op::kCount> operations{};
   std::array<CgIntrinsicBody, 16> intrinsics{};
 

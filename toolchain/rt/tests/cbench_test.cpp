@@ -62,14 +62,14 @@ const CodeQualityProgram kPrograms[] = {
     {"recurse", 37477, 768, 231251, 185000, true, 721, 184173, 716, 186287},
     {"sort", 45563, 833, 453165, 453165, true, 636, 370476, 603, 375466},
     {"list", 44009, 1396, 163838, 163838, true, 925, 125374, 921, 125402},
-    {"bits", 31266, 2256, 716166, 716166, true, 2146, 680960, 1927, 1160968},
+    {"bits", 31266, 2256, 716166, 716166, true, 2091, 676304, 1927, 1160968},
     {"fsm", 61331, 1293, 262469, 262469, true, 1249, 249736, 1246, 261687},
     {"fir", 26004, 1044, 580761, 580761, true, 1038, 436625, 1040, 481547},
     {"bubble", 44832, 0, 0, 0, false, 279, 236885, 279, 236885},
     // Measured on the programs themselves: the reference's size-optimised
     // build without its start-up, and its default build to the HALT.
     {"pool", 5892, 1631, 501492, 501492, true, 1567, 385067, 1550, 383854},
-    {"bitops", 24993, 2674, 420353, 420353, false, 3101, 391162, 2652, 576919},
+    {"bitops", 24993, 2674, 420353, 420353, false, 3062, 388242, 2652, 576919},
 };
 
 void PrintTo(const CodeQualityProgram& p, std::ostream* os) { *os << p.name; }

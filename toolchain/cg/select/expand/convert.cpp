@@ -106,6 +106,7 @@ void scalarU8TOscalar32(CgContext& cx, Op d, Op s) {
   emit(cx, ins::LD, {&t8, &h});
   emit(cx, ins::LD, {&t24, &hl});
   move32(cx, d, t8);
+  note_narrow_value(cx, d, 1);
 }
 
 void scalarS8TOscalar32(CgContext& cx, Op d, Op source) {
@@ -153,6 +154,7 @@ void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
   move8(cx, t8, imm(cx, 0));
   relate(cx, ATTACH, t8, t24);
   move32(cx, d, t8);
+  note_narrow_value(cx, d, 2);
 }
 
 void scalarS16TOscalar32(CgContext& cx, Op d, Op s) {

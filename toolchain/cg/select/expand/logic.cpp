@@ -225,6 +225,48 @@ bool logic16_inline(CgContext& cx, const char* routine, Op d, Op a, Op b) {
   return true;
 }
 
+// An OR or XOR of 32 bits with a value that is zero above its lowest one
+// or two bytes: the other operand in E:HL, L (and H) combined with the low
+// bytes of that value in BC, E and the upper byte of HL as they are; when
+// both are, the operation of 16 bits, widened. Six bytes at most where
+// every byte took 21 and a trip through the stack.
+bool logic_with_word(CgContext& cx, int instruction, Op d, Op a, Op b) {
+  if (instruction == ins::AND) return false;
+  int bytes = narrow_bytes(cx, b, 32);
+  if (bytes > 2) {
+    bytes = narrow_bytes(cx, a, 32);
+    std::swap(a, b);
+  }
+  if (bytes > 2 || a.mode == am::IMMSCALAR) return false;
+  // For size, a byte or two more than the call, while the routine is not
+  // worth linking in.
+  if (!inline_form(cx, instruction == ins::OR ? "__lor" : "__lxor", 2)) return false;
+  IOCHECK32(cx, a);
+  IOCHECK32(cx, b);
+  Op w = temp(cx, PC_TEMP16);
+  scalar32TOscalar16(cx, w, b);
+  if (narrow_bytes(cx, a, 32) <= 2) {
+    // Both zero above their low 16 bits: the operation of 16 bits, widened.
+    Op v = temp(cx, PC_TEMP16), r = temp(cx, PC_TEMP16);
+    scalar32TOscalar16(cx, v, a);
+    logic16_inline(cx, instruction == ins::OR ? "__sor" : "__sxor", r, v, w);
+    scalarU16TOscalar32(cx, d, r);
+    return true;
+  }
+  Op e = fixed(cx, reg::E), bc = fixed(cx, reg::BC), areg = fixed(cx, reg::A);
+  move32(cx, e, a);
+  move16(cx, bc, w);
+  const int pairs[2][2] = {{reg::L, reg::C}, {reg::H, reg::B}};
+  for (int i = 0; i < bytes; ++i) {
+    Op mine = fixed(cx, pairs[i][0]), other = fixed(cx, pairs[i][1]);
+    emit(cx, ins::LD, {&areg, &mine});
+    emit(cx, instruction, {&areg, &other});
+    emit(cx, ins::LD, {&mine, &areg});
+  }
+  move32(cx, d, e);
+  return true;
+}
+
 // One byte of a register through A with a constant: nothing where the
 // constant leaves the byte as it is, a load where it decides it, CPL for an
 // XOR with FFh. `read` keeps a deciding byte going through A, so that the
@@ -440,8 +482,9 @@ bool logic_wide_inline(CgContext& cx, int width, const char* routine, Op d, Op a
 }  // namespace
 
 void logic_call(CgContext& cx, int width, const char* routine, Op d, Op a, Op b) {
-  if (logic_with_byte(cx, width, routine[3] == 'o' ? ins::OR : routine[3] == 'x' ? ins::XOR : ins::AND, d, a, b))
-    return;
+  const int instruction = routine[3] == 'o' ? ins::OR : routine[3] == 'x' ? ins::XOR : ins::AND;
+  if (logic_with_byte(cx, width, instruction, d, a, b)) return;
+  if (width == 32 && logic_with_word(cx, instruction, d, a, b)) return;
   if (width == 16 && logic16_inline(cx, routine, d, a, b)) return;
   if (width != 16 && logic_wide_inline(cx, width, routine, d, a, b)) return;
   if (width == 32) {

@@ -376,6 +376,9 @@ void byte_step_right32(CgContext& cx, const ShiftRow& r, const Op& d, const Op& 
 void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   IOCHECK32(cx, a);
   IOCHECK32(cx, b);
+  // A logical right shift by k leaves 32 - k bits.
+  if (r.kind == SHRU && b.mode == am::IMMSCALAR && b.value >= 1 && b.value < 32)
+    note_narrow_value(cx, d, (32 - b.value + 7) / 8);
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);
   if (r.kind != SHL && b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= in_place_chain32(cx) && framed32(d) &&

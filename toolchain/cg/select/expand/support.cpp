@@ -261,6 +261,22 @@ void note_call_in_rehearsal(CgContext& cx, const char* routine) {
   if (const RoutineBytes* r = routine_bytes(routine)) tally_of(cx.inlineTallies, r->module).called = true;
 }
 
+void note_narrow_value(CgContext& cx, const CgOperand& d, int bytes) {
+  CgMachine& m = machine(cx);
+  if (d.mode != am::REGDIR || !d.reg || d.reg->variables || !m.head || !m.head->operands[0] ||
+      m.head->operands[0]->mode != am::REGDIR || m.head->operands[0]->reg != d.reg ||
+      !std::binary_search(m.writtenOnce.begin(), m.writtenOnce.end(), d.reg))
+    return;
+  m.narrowValues.emplace_back(d.reg, bytes);
+}
+
+int narrow_bytes(CgContext& cx, const CgOperand& v, int width) {
+  if (v.mode == am::REGDIR && v.reg)
+    for (const auto& [reg, bytes] : machine(cx).narrowValues)
+      if (reg == v.reg) return bytes;
+  return width / 8;
+}
+
 bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra) {
   if (optimise_for_speed(cx)) return true;
   const RoutineBytes* r = routine_bytes(routine);

@@ -107,6 +107,13 @@ std::span<const RoutineBytes> routine_byte_table();
 const RoutineBytes* routine_bytes(const char* routine);  // nullptr when not listed
 bool inline_form(CgContext& cx, const char* routine, int32_t extra);
 bool inline_form_affordable(CgContext& cx, const char* routine, int32_t extra);
+// The values that are zero above their lowest bytes: d, written by the
+// operation being expanded, holds no set bit above its lowest `bytes`
+// bytes (noted only where no other operation writes d); and how many of
+// a value's lowest bytes may hold set bits (its own width when nothing is
+// known).
+void note_narrow_value(CgContext& cx, const CgOperand& d, int bytes);
+int narrow_bytes(CgContext& cx, const CgOperand& v, int width);
 // Whether the module links the routine's library module in anyway: some
 // sequence has called it, or, optimising for size, the rehearsal saw one
 // call it.
