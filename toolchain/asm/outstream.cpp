@@ -1579,7 +1579,7 @@ namespace {
 
 void stream_first_look(AsmContext& cx, OutputStream& os) {
   os.scanned = true;
-  if (sources_name_structures(cx, cx.source_name)) os.stopped = true;
+  if (sources_name_structures(cx, cx.source_name, size_t(1) << 16, nullptr, &os.includes_named)) os.stopped = true;
   os.early_sizing = cx.settings.sdiopt;
 }
 
@@ -1593,7 +1593,12 @@ const SourceFacts& source_facts(AsmContext& cx, OutputStream& os) {
     // A file of up to 16 megabytes is read whole, larger ones in blocks of
     // that size, each looked at on a few threads, a part on each: one
     // round of threads for the file, not one for each megabyte.
-    if (sources_name_structures(cx, cx.source_name, size_t(1) << 24, &os.facts)) os.facts.mode_changes = true;
+    // A source the first look found to include nothing is looked at for
+    // the facts alone.
+    const size_t whole = size_t(1) << 24;
+    if (os.includes_named ? sources_name_structures(cx, cx.source_name, whole, &os.facts)
+                          : facts_of_plain_source(cx, cx.source_name, whole, &os.facts))
+      os.facts.mode_changes = true;
   }
   return os.facts;
 }

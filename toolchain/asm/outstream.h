@@ -207,7 +207,8 @@ struct OutputStream : RecordListener, AsmExtension {
   std::unordered_map<const SymbolEntry*, SegmentStream> segments;
   SourceFacts facts;
   bool facts_read = false;
-  bool early_sizing = false;  // jumps out of reach grow as soon as that is certain
+  bool includes_named = true;  // the first look found an include (or did not look)
+  bool early_sizing = false;   // jumps out of reach grow as soon as that is certain
   DebugWalkPrefix debug;
   StreamWriters writers;
   std::unique_ptr<ObjectSink> object;   // the object writer's spill

@@ -70,6 +70,8 @@ struct StructureScan {
   std::vector<std::string> includes;
   bool found = false, unfollowable = false;
   SourceFacts* facts = nullptr;
+  bool facts_only = false;  // the sources are known to name no structure and no include
+  bool includes_named = false;
 
   // The words the facts look at, and what each says.
   enum WordRole : uint8_t {
@@ -399,6 +401,7 @@ struct StructureScan {
                                                                : 0;
       if (word) {
         std::string operand = include_operand(text, i + word);
+        includes_named = true;
         if (operand.empty()) unfollowable = true;
         else includes.push_back(std::move(operand));
         return;
@@ -492,7 +495,8 @@ struct StructureScan {
   void lines(const char* text, size_t end) {
     // The look for structures and includes is made while the facts' threads
     // look at their parts.
-    if (facts) note_facts_in_parts(text, end, [&] { structures_and_includes(text, end); });
+    if (facts_only) note_facts_in_parts(text, end, [] {});
+    else if (facts) note_facts_in_parts(text, end, [&] { structures_and_includes(text, end); });
     else structures_and_includes(text, end);
   }
 
@@ -628,8 +632,18 @@ struct StructureScan {
 // statement and all after it, so a run whose sources hold structures keeps
 // its records. The main source and every file it includes are looked at
 // before the first record is made.
-bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block, SourceFacts* facts) {
+bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block, SourceFacts* facts,
+                             bool* includes) {
   StructureScan scan{cx, block, {}, {}};
   scan.facts = facts;
+  const bool names = scan.file(path, std::string(), 0);
+  if (includes) *includes = scan.includes_named;
+  return names;
+}
+
+bool facts_of_plain_source(const AsmContext& cx, const std::string& path, size_t block, SourceFacts* facts) {
+  StructureScan scan{cx, block, {}, {}};
+  scan.facts = facts;
+  scan.facts_only = true;
   return scan.file(path, std::string(), 0);
 }

@@ -38,5 +38,11 @@ inline bool mode_may_change(const SourceFacts& facts, bool adl_now) {
 // Whether the source at `path` or a file it includes names a structure or
 // union, or has an include that cannot be followed before assembly (the run
 // then keeps its records). Files are read `block` bytes at a time.
+// `includes` (when given) is set when a source names a file to include.
 bool sources_name_structures(const AsmContext& cx, const std::string& path, size_t block = size_t(1) << 16,
-                             SourceFacts* facts = nullptr);
+                             SourceFacts* facts = nullptr, bool* includes = nullptr);
+// The facts of a source that was looked at already and names neither a
+// structure nor a file to include: its lines are looked at for the facts
+// alone. Answers true when it can no longer be read whole (nothing is then
+// known of it).
+bool facts_of_plain_source(const AsmContext& cx, const std::string& path, size_t block, SourceFacts* facts);

@@ -663,6 +663,15 @@ TEST_F(StreamTest, SourceFactsReadLineByLine) {
         EXPECT_EQ(facts.moves, c.moves) << where;
         EXPECT_EQ(facts.names_unknown, c.names_unknown) << where;
         EXPECT_EQ(names, c.other_names) << where;
+        // A source known to include nothing is looked at for the facts
+        // alone, with the same facts.
+        SourceFacts alone;
+        EXPECT_FALSE(facts_of_plain_source(cx, (dir / "t.asm").string(), block, &alone)) << where;
+        EXPECT_EQ(alone.mode_changes, facts.mode_changes) << where;
+        EXPECT_EQ(alone.modes_assumed, facts.modes_assumed) << where;
+        EXPECT_EQ(alone.moves, facts.moves) << where;
+        EXPECT_EQ(alone.names_unknown, facts.names_unknown) << where;
+        EXPECT_EQ(alone.other_names, facts.other_names) << where;
       }
     }
   }
@@ -713,7 +722,11 @@ TEST_F(StreamTest, SourceFactsOfALargeSourceAreThoseOfEveryPart) {
     SourceFacts facts;
     EXPECT_TRUE(sources_name_structures(cx, (dir / "s.asm").string(), block, &facts)) << block;
     SourceFacts with_include;
-    EXPECT_FALSE(sources_name_structures(cx, (dir / "i.asm").string(), block, &with_include)) << block;
+    bool includes = false;
+    EXPECT_FALSE(sources_name_structures(cx, (dir / "i.asm").string(), block, &with_include, &includes)) << block;
+    EXPECT_TRUE(includes) << block;
+    EXPECT_FALSE(sources_name_structures(cx, (dir / "t.asm").string(), block, nullptr, &includes)) << block;
+    EXPECT_FALSE(includes) << block;
     EXPECT_EQ(with_include.other_names.size(), names.size() + 1) << block;
     EXPECT_TRUE(with_include.other_names.count("m9")) << block;
   }
