@@ -1,6 +1,7 @@
 // The optimiser's run over a module: the switches as the module's OPTION
 // nodes change them, and per function the passes in rounds until nothing
 // changes. See opt.h.
+#include <memory>
 #include <stdexcept>
 
 #include "cfg.h"
@@ -141,6 +142,67 @@ int optimise_module(IrModule& m, const OptOptions& start, std::FILE* trace) {
   return changes;
 }
 
+namespace {
+
+// The packed elements of an initialiser: a run's head counts as its values.
+size_t list_elements(const IrNode* list, bool* packed) {
+  size_t count = 0;
+  for (const IrNode* e = list->child[0]; e; e = e->next) {
+    const IrIntegerRun* run = e->nodeClass == nk::DATUM && e->datum ? e->datum->run : nullptr;
+    count += run ? run->count : 1;
+    if (run) *packed = true;
+  }
+  return count;
+}
+
+// Whether some LIST of the initialiser holds packed elements.
+bool has_packed_elements(const IrNode* n) {
+  if (!n || n->nodeClass != nk::LIST) return false;
+  bool packed = false;
+  list_elements(n, &packed);
+  for (const IrNode* e = n->child[0]; e && !packed; e = e->next) packed = has_packed_elements(e);
+  return packed;
+}
+
+// Each LIST of the initialiser that holds packed elements is written with
+// its elements made one at a time, every value of a run in one node.
+void stream_packed_lists(IrStreamWriter& out, const IrNode* n) {
+  if (!n || n->nodeClass != nk::LIST) return;
+  for (const IrNode* e = n->child[0]; e; e = e->next) stream_packed_lists(out, e);
+  bool packed = false;
+  const size_t count = list_elements(n, &packed);
+  if (!packed) return;
+  struct Cursor {
+    const IrNode* at;
+    uint32_t index = 0;
+    IrNode node;
+    IrDatum datum;
+  };
+  auto cursor = std::make_shared<Cursor>();
+  cursor->at = n->child[0];
+  out.stream_list(n, count, [cursor](size_t) -> const IrNode* {
+    Cursor& c = *cursor;
+    const IrNode* e = c.at;
+    const IrIntegerRun* run = e->nodeClass == nk::DATUM && e->datum ? e->datum->run : nullptr;
+    if (!run) {
+      c.at = e->next;
+      return e;
+    }
+    c.node = *e;
+    c.datum = *e->datum;
+    c.datum.run = nullptr;
+    c.datum.intValue = run->values[c.index];
+    c.node.datum = &c.datum;
+    if (++c.index == run->count) {
+      c.index = 0;
+      c.at = e->next;
+    }
+    return &c.node;
+  });
+}
+
+}  // namespace
+
 bool optimise_file_in_pieces(const std::string& input, const std::string& output, const OptOptions& start,
                              std::FILE* trace) {
   if (start.trace || start.printf_parts()) return false;
@@ -149,6 +211,8 @@ bool optimise_file_in_pieces(const std::string& input, const std::string& output
   try {
     IrFileReader reader(m.pools());
     reader.set_mark_procedures(false);
+    // A table's numbers are held as runs of values, not as a node each.
+    reader.set_pack_integer_runs(true);
     if (!reader.open(input, start.pageSize)) return false;
     m.set_source_name(reader.source_name());
     // The printf expansion alone looks names up; it is off here.
@@ -165,10 +229,16 @@ bool optimise_file_in_pieces(const std::string& input, const std::string& output
     // since are one function's, and stay together.
     bool open = false;
     auto write_group = [&] {
-      if (group.empty()) return;
+      if (group.empty()) return true;
       m.blocks = std::move(group);
       group.clear();
       ModuleCode mc(m);
+      // The passes see a function's initialisers as the front end wrote
+      // them.
+      for (const ModuleCode::Range& r : mc.functions)
+        for (size_t i = r.begin; i < r.end; ++i)
+          if (mc.stmts[i].node->nodeClass == nk::DECLARATION && has_packed_elements(mc.stmts[i].node->child[0]))
+            return false;
       rewrite_functions(
           mc,
           [&](std::vector<Stmt>& code) {
@@ -182,10 +252,13 @@ bool optimise_file_in_pieces(const std::string& input, const std::string& output
       // without statements (and so are not written) counted.
       for (IrBlock* k : m.blocks) k->blockNumber = numbered++;
       mc.relink(m);
+      for (const Stmt& st : mc.stmts)
+        if (st.node->nodeClass == nk::DECLARATION) stream_packed_lists(out, st.node->child[0]);
       out.write_blocks(m.blocks);
       m.blocks.clear();
       // Nothing names a written statement or node again.
       m.pools().pool_release();
+      return true;
     };
     while (IrBlock* b = reader.read_ir_block()) {
       if (b->blockNumber != readIndex++) return false;
@@ -199,9 +272,9 @@ bool optimise_file_in_pieces(const std::string& input, const std::string& output
         }
       }
       group.push_back(b);
-      if (!open) write_group();
+      if (!open && !write_group()) return false;
     }
-    write_group();
+    if (!write_group()) return false;
     return out.finish();
   } catch (const IrReadError&) {
   } catch (const IrOutOfMemory&) {

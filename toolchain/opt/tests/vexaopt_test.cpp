@@ -140,7 +140,19 @@ TEST(Vexaopt, IsTheDriversSecondPass) {
 // (then both hold the module whole), at each set of switches the driver
 // passes.
 TEST(Vexaopt, AModuleReadAFunctionAtATimeComesOutAsWhenHeldWhole) {
-  const char* sources[] = {
+  // Tables of numbers, whose runs the reading a function at a time holds
+  // as values: one long, one of rows, one with a pointer among its
+  // numbers, and a function's own (then the module is held whole).
+  std::string table = "const unsigned char tab[] = {";
+  for (int i = 0; i < 3000; ++i) table += std::to_string((i * 37 + i / 7) & 255) + (i % 16 == 15 ? ",\n" : ", ");
+  table +=
+      "};\nint rows[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};\nint x;\n"
+      "int *mixed[] = {0, 0, &x, 0, 0};\nlong wide[] = {1, 2, 3, 70000, 70001, -5};\n"
+      "int pick(int i) { return tab[i] + rows[i & 1][i & 3]; }\n";
+  std::string local = "int f(int i) { static const int t[] = {4, 5, 6, 7, 8, 9}; return t[i]; }\n";
+  const std::string sources[] = {
+      table,
+      local,
       "extern int ext(int);\nint total;\n"
       "int fact(int n, int acc) { if (n <= 1) return acc; return fact(n - 1, acc * n); }\n"
       "const unsigned char tab[] = { 1, 2, 3, 250, 7 };\n"
@@ -156,7 +168,7 @@ TEST(Vexaopt, AModuleReadAFunctionAtATimeComesOutAsWhenHeldWhole) {
     name += std::to_string(i);
     compile_c(d, sources[i], name);
     for (const char* sw : switches) {
-      SCOPED_TRACE(std::string(sources[i]) + " with " + sw);
+      SCOPED_TRACE(sources[i].substr(0, 200) + " with " + sw);
       std::string out;
       ASSERT_EQ(run_program(d.path, "vexaopt", {name + ".ir1", "pieces.ir2", "0", sw}, &out), 0) << out;
       ASSERT_EQ(run_program(d.path, "vexaopt", {name + ".ir1", "whole.ir2", "0", std::string(sw) + "24,"}, &out), 0)
