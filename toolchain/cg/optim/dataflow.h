@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "phases.h"
@@ -81,6 +82,8 @@ struct FixedPoint {
   CgRegisterUse* uses = nullptr;       // the sweep's records, left in the machine
 };
 
+struct FlowState;
+
 // The block pass's tables by register number. Only the registers listed in
 // `touched` hold anything; the rest are clean. The optimiser keeps them
 // from one run to the next, since a file's register numbers keep growing
@@ -104,6 +107,9 @@ struct FlowTables {
   // again from the block's end, with the same outcome), and how often it
   // has: a test compares the two.
   bool checkpoints = true;
+  // The run's block pass, while there is one: the operands written in the
+  // meantime are told to it (set_operand).
+  FlowState* walking = nullptr;
   size_t wentBack = 0;
 };
 
@@ -142,6 +148,9 @@ struct WalkCheckpoint {
 
 struct FlowState {
   FlowState(CgContext& cx, int section);
+  ~FlowState();
+  FlowState(const FlowState&) = delete;
+  FlowState& operator=(const FlowState&) = delete;
 
   CgContext& cx;
   CgMachine& m;
@@ -282,6 +291,11 @@ struct FlowState {
   // relations lead to, so a checkpoint stays good below every instruction
   // of the section whose registers lead to one of these.
   std::vector<const CgRegister*> relationsChanged;
+  // The working copies the renames made since the walk began, each with the
+  // highest number of an instruction given an operand naming it: no other
+  // instruction names one.
+  std::unordered_map<const CgRegister*, int32_t> newCopies;
+  void operand_written(const CgInstr* e, const CgOperandImage* o);
   void relate(int kind, const CgOperand& a, const CgOperand* b);
   // The number of the last instruction of the section below `above` whose
   // operands' registers lead through relations to one whose relations

@@ -50,6 +50,7 @@ void set_operand(CgContext& cx, CgInstr* instr, int position, const CgOperandIma
   *copy = replacement;
   copy->opFlags = (copy->opFlags & ~0xFFu) | kImageCopy;
   instr->operands[position] = copy;
+  if (FlowState* st = optimizer(cx).flow_tables().walking) st->operand_written(instr, copy);
 }
 
 void reshape_instruction(CgContext& cx, CgInstr* instr, int number, std::initializer_list<const CgOperandImage*> ops) {
@@ -146,6 +147,19 @@ FlowState::FlowState(CgContext& c, int s)
   uses.resize(m.setBytes);
   defs.resize(m.setBytes);
   for (RegisterSet& s2 : scratch) s2.resize(m.setBytes);
+  tables.walking = this;
+}
+
+FlowState::~FlowState() {
+  if (tables.walking == this) tables.walking = nullptr;
+}
+
+void FlowState::operand_written(const CgInstr* e, const CgOperandImage* o) {
+  if (newCopies.empty() || !e || !o) return;
+  for (const CgRegister* r : {o->reg, o->indexReg}) {
+    auto at = r ? newCopies.find(r) : newCopies.end();
+    if (at != newCopies.end()) at->second = std::max(at->second, e->number);
+  }
 }
 
 namespace {
@@ -301,6 +315,7 @@ void FlowState::begin_walk() {
   liveOutChanged = false;
   walkGeneration = register_model_generation();
   relationsChanged.clear();
+  newCopies.clear();
   sinceCheckpoint = 0;
 }
 
@@ -334,6 +349,19 @@ int32_t FlowState::last_reaching_changed_relations(int32_t above) {
   for (size_t k = 0; k < leading.size(); ++k)
     for (const CgRelation* rel = leading[k]->relations; rel; rel = rel->next)
       if (rel->target && takesRelations(rel->target) && met.insert(rel->target).second) leading.push_back(rel->target);
+  // Where they are all copies made since the walk began, the instructions
+  // given them are known.
+  int32_t lastNaming = INT32_MIN;
+  bool copiesOnly = true;
+  for (const CgRegister* r : leading) {
+    auto at = newCopies.find(r);
+    if (at == newCopies.end()) {
+      copiesOnly = false;
+      break;
+    }
+    lastNaming = std::max(lastNaming, at->second);
+  }
+  if (copiesOnly) return lastNaming > above ? lastNaming : INT32_MIN;
   auto leads = [&](const CgRegister* r) { return r && met.count(r) != 0; };
   // The entries are numbered in their order before each run, and the walks
   // insert none: the first found from the end is the last.
@@ -842,6 +870,7 @@ CgRegister* renamed_register(FlowState& st, CgRegister* d, CgRegister* s) {
   *copy = *s;
   copy->kind = 4;
   copy->relations = nullptr;
+  st.newCopies.emplace(copy, INT32_MIN);
   CgOperand co = operand_of(copy);
   auto add = [&](int kind, CgRegister* target) {
     CgOperand t = operand_of(target);
@@ -886,6 +915,7 @@ void rename_uses(FlowState& st, int d, CgRegister* to, Direction dir, int depth)
       *copy = *i->operands[u.operand];
       replace_register(copy, d, to);
       i->operands[u.operand] = copy;
+      st.operand_written(i, copy);
       rebuild_instruction(st.cx, i, 0);
       st.note_change(u.instr);
       if (!defined && writes_through(st.cx, i, u.operand)) {
