@@ -299,14 +299,28 @@ void combine_upper_on_stack(CgContext& cx, int instruction, uint32_t upper) {
   emit(cx, ins::PUSH, {&hl});
   emit(cx, ins::LD, {&hl, &two});
   emit(cx, ins::ADD, {&hl, &sp});
-  emit(cx, ins::LD, {&areg, &at});
-  if (instruction == ins::XOR && upper == 0xFF) {
-    emit(cx, ins::CPL, {nullptr});
-  } else {
+  // A byte the constant decides is stored, one bit cleared or set is RES or
+  // SET where it lies: two bytes where A took four.
+  const uint32_t cleared = ~upper & 0xFF;
+  if (decides_byte(instruction, upper)) {
     Op byte = imm(cx, int32_t(upper));
-    emit(cx, instruction, {&areg, &byte});
+    emit(cx, ins::LD, {&at, &byte});
+  } else if (instruction == ins::AND && is_power_of_two_immediate(imm(cx, int32_t(cleared)), 0, 7)) {
+    Op bit = imm(cx, bit_number(cleared));
+    emit(cx, ins::RES, {&bit, &at});
+  } else if (instruction == ins::OR && is_power_of_two_immediate(imm(cx, int32_t(upper)), 0, 7)) {
+    Op bit = imm(cx, bit_number(upper));
+    emit(cx, ins::SET, {&bit, &at});
+  } else {
+    emit(cx, ins::LD, {&areg, &at});
+    if (instruction == ins::XOR && upper == 0xFF) {
+      emit(cx, ins::CPL, {nullptr});
+    } else {
+      Op byte = imm(cx, int32_t(upper));
+      emit(cx, instruction, {&areg, &byte});
+    }
+    emit(cx, ins::LD, {&at, &areg});
   }
-  emit(cx, ins::LD, {&at, &areg});
   emit(cx, ins::POP, {&hl});
 }
 

@@ -261,10 +261,18 @@ TEST_F(Arith, Logic) {
        "LD A,E; XOR A,%ED; LD E,A; LD A,L; XOR A,%20; LD L,A; LD A,H; XOR A,%83; LD H,A; PUSH HL; "
        "LD HL,2; ADD HL,SP; LD A,(HL); XOR A,%B8; LD (HL),A; POP HL"},
       // A constant deciding L and H: PUSH HL reads the value, the upper
-      // byte is combined on the stack, then L and H are loaded.
+      // byte is combined on the stack (one bit cleared by RES), then L and H
+      // are loaded.
       {"scalarAND24", r("DE"), r("DE"), imm(0x7F0000),
-       "LD HL,DE; PUSH HL; LD HL,2; ADD HL,SP; LD A,(HL); AND A,%7F; LD (HL),A; POP HL; LD L,%0; LD H,%0; "
+       "LD HL,DE; PUSH HL; LD HL,2; ADD HL,SP; RES %7,(HL); POP HL; LD L,%0; LD H,%0; LD DE,HL"},
+      {"scalarAND24", r("DE"), r("DE"), imm(0x3F0000),
+       "LD HL,DE; PUSH HL; LD HL,2; ADD HL,SP; LD A,(HL); AND A,%3F; LD (HL),A; POP HL; LD L,%0; LD H,%0; "
        "LD DE,HL"},
+      // An upper byte the constant decides is stored, one bit set is SET.
+      {"scalarAND32", r("E", 32), r("E", 32), imm(0x0000FF00),
+       "LD E,%0; LD L,%0; PUSH HL; LD HL,2; ADD HL,SP; LD (HL),%0; POP HL"},
+      {"scalarOR32", r("E", 32), r("E", 32), imm(0x00400001),
+       "LD A,L; OR A,%1; LD L,A; PUSH HL; LD HL,2; ADD HL,SP; SET %6,(HL); POP HL"},
       // ... and one deciding all of HL is a whole load.
       {"scalarAND32", r("E", 32), r("E", 32), imm(int32_t(0xFF000000)), "LD HL,0"},
       {"scalarOR32", r("E", 32), r("E", 32), imm(0x00FFFFFF), "LD HL,16777215"},
