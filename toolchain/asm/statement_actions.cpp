@@ -285,8 +285,10 @@ struct LineMemo : AsmExtension {
   // and they; while it is parsed as its shape, close_item is left out.
   bool listening = false;
   bool as_shape = false;
-  // The line before was a byte data line made without its parse.
+  // The line before was a byte data line made without its parse; the
+  // numbers of the one being made.
   bool data_run = false;
+  std::vector<ExprRef> data_values;
   int captures = 0;
   std::vector<ItemField> fields;
   int32_t instruction = -1;
@@ -1004,7 +1006,7 @@ bool byte_data_word(const char* text, size_t i, size_t end) {
 // data_item_add, then data_list_statement), without the parse. False, the
 // scanner reset, for a line whose tokens are other, or whose numbers the
 // statement would report.
-[[gnu::noinline]] bool byte_data_line(AsmContext& cx) {
+[[gnu::noinline]] bool byte_data_line(AsmContext& cx, LineMemo& memo) {
   const char* text = cx.line.c_str();
   if (text[0] != ' ' && text[0] != '\t') return false;
   size_t i = 1;
@@ -1036,30 +1038,32 @@ bool byte_data_word(const char* text, size_t i, size_t end) {
     return false;
   }
   const int size = element_size(DATA_BYTE) * mau_width(cx);
-  constexpr int kMost = 16;
-  ExprRef values[kMost];
-  int count = 0;
+  std::vector<ExprRef>& values = memo.data_values;
+  values.clear();
   for (;;) {
     scan_token_viewing(cx);
     const AsmExpr* e = cx.token_value.expr.get();
-    bool fits = count < kMost && cx.token == T_INTEGER && is_const(e);
+    bool fits = cx.token == T_INTEGER && is_const(e);
     if (fits && size < 32) {
       const int32_t rest = e->value >> size;
       fits = rest == 0 || rest == -1;
     }
     if (!fits) {
+      values.clear();
       reset_scanner(cx);
       return false;
     }
-    values[count++] = cx.token_value.expr;
+    values.push_back(cx.token_value.expr);
     scan_token_viewing(cx);
     if (cx.token == T_END_OF_STATEMENT) break;
     if (cx.token != T_COMMA) {
+      values.clear();
       reset_scanner(cx);
       return false;
     }
   }
-  for (int k = 0; k < count; ++k) add_initialiser(cx, values[k], nullptr);
+  for (ExprRef& value : values) add_initialiser(cx, value, nullptr);
+  values.clear();
   data_statement(cx, DATA_BYTE, nullptr);
   scan_token_viewing(cx);  // the end of the line, as the parse reads it before it accepts
   keep_token_text(cx);
@@ -1079,7 +1083,7 @@ void parse_statement_line(AsmContext& cx) {
   LineMemo& memo = line_memo(cx);
   // Within a run of data lines each is looked at as one first.
   if (memo.data_run) {
-    if (byte_data_line(cx)) return;
+    if (byte_data_line(cx, memo)) return;
     memo.data_run = false;
   }
   if (!line_shape<false>(cx, memo)) {
@@ -1105,7 +1109,7 @@ void parse_statement_line(AsmContext& cx) {
     // a path of its own; the lines of other shapes never look for it, and
     // the lines after one look for it before anything else.
     if (known.never) [[unlikely]] {
-      if (byte_data_line(cx)) memo.data_run = true;
+      if (byte_data_line(cx, memo)) memo.data_run = true;
       else parse_line(cx);
       return;
     }
