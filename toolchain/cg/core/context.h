@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -316,13 +317,13 @@ struct CgContext {
   std::string sectionStartTexts[kSpaces];
   int current = 0;
   int lastWritten = -1;
-  std::list<ImportEntry> imports;  // the front is the newest
-  std::list<std::string> exports;
+  std::list<ImportEntry> imports;   // the front is the newest
+  std::deque<std::string> exports;  // the back is the newest
   // The same names, found without a walk of the lists: a module of many
   // functions exports each and would otherwise compare every name with all
   // those before it.
   std::unordered_map<std::string, std::list<ImportEntry>::iterator> importIndex;
-  std::unordered_set<std::string> exportNames;
+  std::unordered_set<std::string_view> exportNames;  // the texts of `exports`
   ImportEntry* find_import_entry(const char* name) {
     auto it = importIndex.find(name);
     return it == importIndex.end() ? nullptr : &*it->second;

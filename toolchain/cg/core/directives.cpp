@@ -308,8 +308,8 @@ void EMIT(CgContext& cx, std::string_view name, std::initializer_list<EmitArg> l
       cx.imports.erase(it->second);
       cx.importIndex.erase(it);
     }
-    cx.exports.push_front(n);
-    cx.exportNames.insert(n);
+    cx.exports.push_back(n);
+    cx.exportNames.insert(cx.exports.back());
     return;
   }
   const DirectiveEntry* entry = find_directive(cx, name);
@@ -419,23 +419,41 @@ void emit_module_end(CgContext& cx) {
   const DirectiveEntry* exportEntry = find_directive(cx, ".EXPORT");
   int savedLine = cx.line;
   cx.line = 0;
+  // A module of many functions exports every one: the lines go out one at
+  // a time through one record, unless an include file's source lines are
+  // still being interleaved, which the lines after them place
+  // (flush_section).
+  const bool oneByOne = cx.curFileIndex <= 0;
+  CgInstr kept;
+  std::string keptText;
+  auto name_line = [&](const DirectiveEntry* entry, std::string text) {
+    CgInstr* line = &kept;
+    if (oneByOne) {
+      kept = CgInstr{};
+      kept.kind = CgInstr::Directive;
+      kept.directive = entry;
+      kept.location = cx.sections[code].location;
+      keptText = std::move(text);
+      kept.text = keptText.c_str();
+    } else {
+      line = new_line(cx, entry, cx.sections[code].location);
+      line->text = cx.pools.pool_strdup(text.c_str());
+    }
+    append_line(cx, line);
+    if (oneByOne) flush_section(cx, code);
+  };
   for (const ImportEntry& e : cx.imports) {
     if (!e.referenced || e.suppressed) continue;
-    CgInstr* line = new_line(cx, import, cx.sections[code].location);
     std::string space = e.section < kSpaces ? cx.spaces[e.section].space : "";
-    line->text = cx.pools.pool_strdup(("\tXREF " + e.name + ":" + space).c_str());
-    append_line(cx, line);
+    name_line(import, "\tXREF " + e.name + ":" + space);
   }
-  for (const std::string& name : cx.exports) {
-    CgInstr* line = new_line(cx, exportEntry, cx.sections[code].location);
-    line->text = cx.pools.pool_strdup(("\tXDEF " + name).c_str());
-    append_line(cx, line);
-  }
+  // Newest first.
+  for (auto it = cx.exports.rbegin(); it != cx.exports.rend(); ++it) name_line(exportEntry, "\tXDEF " + *it);
   cx.line = savedLine;
-  cx.imports.clear();
-  cx.exports.clear();
   cx.importIndex.clear();
+  cx.imports.clear();
   cx.exportNames.clear();
+  cx.exports.clear();
   EMIT(cx, ".FILE_END");
   flush_section(cx, code);
 }

@@ -41,8 +41,25 @@ void* IrPools::heap(size_t n) {
 
 void* IrPools::mem_alloc(size_t n) {
   if (n == 0) n = 1;
+  if (n > kHeapPiece) {
+    void* p = heap_or_drain(n);
+    stats_.totmem += long(n);
+    return p;
+  }
+  const size_t piece = round_grain(n);
+  if (piece > chunkLeft_) {
+    chunk_ = static_cast<unsigned char*>(heap_or_drain(kHeapChunk));
+    chunkLeft_ = kHeapChunk;
+  }
+  void* p = chunk_;
+  chunk_ += piece;
+  chunkLeft_ -= piece;
+  stats_.totmem += long(n);
+  return p;
+}
+
+void* IrPools::heap_or_drain(size_t n) {
   void* p = heap(n);
-  if (p) stats_.totmem += long(n);
   // The heap refused: give cached pool blocks back one by one and retry.
   while (!p && cacheFirst_) {
     Block* b = cacheFirst_;

@@ -57,7 +57,12 @@ class IrPools {
   IrPools(const IrPools&) = delete;
   IrPools& operator=(const IrPools&) = delete;
 
-  // n zeroed bytes from the heap, kept until the pools are destroyed.
+  // n zeroed bytes from the heap, kept until the pools are destroyed. A
+  // request of up to kHeapPiece bytes is cut from a chunk of kHeapChunk
+  // taken from the heap, so that the many small records a long run keeps
+  // (registers, relations, names) cost no allocation of their own each.
+  static constexpr size_t kHeapChunk = 32768;
+  static constexpr size_t kHeapPiece = 1024;
   void* mem_alloc(size_t n);
   // n zeroed bytes from the main pool / the reader pool.
   void* pool_alloc(size_t n);
@@ -127,7 +132,11 @@ class IrPools {
   Block* cacheFirst_ = nullptr;
   Block* cacheLast_ = nullptr;
   std::vector<Mark> marks_;
-  std::vector<void*> heapBlocks_;  // mem_alloc's, freed at destruction
+  void* heap_or_drain(size_t n);
+
+  std::vector<void*> heapBlocks_;   // mem_alloc's chunks and large requests, freed at destruction
+  unsigned char* chunk_ = nullptr;  // the rest of the newest chunk
+  size_t chunkLeft_ = 0;
   IrMarkListener* listener_ = nullptr;
   Stats stats_;
 };

@@ -208,8 +208,14 @@ IrBlock* IrFileReader::read_ir_block() {
   if (!file_ || nextBlock_ == 0) return nullptr;
   uint32_t at = nextBlock_;
   seek_to(at, "block", nextBlockField_);
-  if (!blocksSeen_.insert(at).second)
-    throw IrReadError("the chain of blocks comes back to offset " + std::to_string(at), nextBlockField_);
+  if (blocksSeen_.empty() || blocksSeen_.back() < at) {
+    blocksSeen_.push_back(at);
+  } else {
+    auto place = std::lower_bound(blocksSeen_.begin(), blocksSeen_.end(), at);
+    if (*place == at)
+      throw IrReadError("the chain of blocks comes back to offset " + std::to_string(at), nextBlockField_);
+    blocksSeen_.insert(place, at);
+  }
   IrBlock* b = pools_.make<IrBlock>(IrPool::Reader);
   read_exact(b->raw, IrBlock::kSize, "a block header", at);
   b->nextBlockOffset = load32(b->raw + 16);
@@ -349,9 +355,21 @@ void IrFileReader::read_node_dependents(IrNode* n, IrPool pool) {
       return;
     case nk::LIST: read_list(n, pool); return;
     case nk::LINK:
-      if (load32(n->raw + 8)) n->child[0] = read_ir_node(pool);
-      if (load32(n->raw + 12)) n->child[1] = read_ir_node(pool);
-      return;
+      // A chain of LINKs (a case list, an argument list) is as long as the
+      // source makes it: it is read in a loop, each LINK's element one
+      // level down and the next LINK at the chain's own level.
+      for (IrNode* cur = n;;) {
+        if (load32(cur->raw + 8)) cur->child[0] = read_ir_node(pool);
+        if (!load32(cur->raw + 12)) return;
+        DepthGuard guard(*this, file_->ir_tell());
+        IrNode* next = read_node_record(pool);
+        cur->child[1] = next;
+        if (next->nodeClass != nk::LINK) {
+          read_node_dependents(next, pool);
+          return;
+        }
+        cur = next;
+      }
     default: read_children_by_count(n, pool, at); return;
   }
 }

@@ -173,7 +173,9 @@ class IrFileReader : public IrMarkListener {
   // The newest entry of each offset: a module of many procedures makes
   // long chains, which a look-up would walk.
   std::unordered_map<uint32_t, IrSymbol*> newest_;
-  std::unordered_set<uint32_t> blocksSeen_;
+  // The offsets of the blocks read, in order of offset: a writer lays its
+  // blocks out one after another, so each is a push at the end.
+  std::vector<uint32_t> blocksSeen_;
   int depth_ = 0;
   bool markProcedures_ = true;
   bool packRuns_ = false;
