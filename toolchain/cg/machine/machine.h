@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "context.h"
@@ -572,8 +573,9 @@ class CgMachine : public CgServices {
   std::vector<std::pair<const CgRegister*, CgOperand>> byteValues;
   // And those of them whose value is zero above its lowest bytes (a zero
   // extension, a logical right shift by whole bytes), with the count of
-  // the bytes that may not be.
-  std::vector<std::pair<const CgRegister*, int>> narrowValues;
+  // the bytes that may not be (looked up by register, so that a long
+  // function's many do not make each lookup a walk).
+  std::unordered_map<const CgRegister*, int> narrowValues;
   std::array<CgOperationDescriptor, op::kCount> operations{};
   std::array<CgIntrinsicBody, 16> intrinsics{};
 

@@ -267,13 +267,12 @@ void note_narrow_value(CgContext& cx, const CgOperand& d, int bytes) {
       m.head->operands[0]->mode != am::REGDIR || m.head->operands[0]->reg != d.reg ||
       !std::binary_search(m.writtenOnce.begin(), m.writtenOnce.end(), d.reg))
     return;
-  m.narrowValues.emplace_back(d.reg, bytes);
+  m.narrowValues[d.reg] = bytes;
 }
 
 int narrow_bytes(CgContext& cx, const CgOperand& v, int width) {
   if (v.mode == am::REGDIR && v.reg)
-    for (const auto& [reg, bytes] : machine(cx).narrowValues)
-      if (reg == v.reg) return bytes;
+    if (auto at = machine(cx).narrowValues.find(v.reg); at != machine(cx).narrowValues.end()) return at->second;
   return width / 8;
 }
 
