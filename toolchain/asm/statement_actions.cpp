@@ -1087,7 +1087,10 @@ void parse_statement_line(AsmContext& cx) {
     memo.data_run = false;
   }
   if (!line_shape<false>(cx, memo)) {
-    parse_line(cx);
+    // Among the lines the memo keeps no shape of are data lines of many
+    // numbers (a table's, packed).
+    if (byte_data_line(cx, memo)) memo.data_run = true;
+    else parse_line(cx);
     return;
   }
   const uint32_t setting = line_setting(cx);

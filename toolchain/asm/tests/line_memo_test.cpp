@@ -212,8 +212,9 @@ TEST_F(LineMemoTest, LinesOfNamesAssembleAsLinesOfTheirOwn) {
 // with names in every state (labels behind and ahead, equates, externals, a
 // settled absolute segment, names like registers, label lines with
 // comments, lines with errors, numbers negated, shifted and masked, byte
-// data lines of one number or a list, out of range, overflowing and cut
-// short), gives the same object, listing and messages either way.
+// data lines of one number or a list, long or short, out of range,
+// overflowing and cut short), gives the same object, listing and messages
+// either way.
 TEST_F(LineMemoTest, LinesAssembleAsWhenEachIsParsed) {
   static const char* const kForms[] = {
       " LD A,(IX+@d)",  " LD (IY+@d),B", " ADD A,B",       " ADC A,@n",    " SUB (HL)",       " AND @n",
@@ -238,7 +239,8 @@ TEST_F(LineMemoTest, LinesAssembleAsWhenEachIsParsed) {
       text += "L" + std::to_string(i / 10) + (i % 30 == 0 ? ": ; a label line\n" : ":\n");
       if (i == 500) text += "eq1 EQU 7\nIXTAB: DB 1\n";
     }
-    std::string line = kForms[next(std::size(kForms))];
+    // Now and then a data line of more numbers than a kept shape holds.
+    std::string line = next(40) == 0 ? " DB @n,@n,@n,@n,@n,@n,@n,@n,@n,@n ; ten" : kForms[next(std::size(kForms))];
     auto put = [&](const char* mark, const std::string& value) {
       for (size_t at; (at = line.find(mark)) != std::string::npos;) line.replace(at, 2, value);
     };
