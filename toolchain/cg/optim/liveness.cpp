@@ -2,7 +2,16 @@
 // and out of every block, and the loop depth of every block (the number of
 // back edges whose natural loop holds it), by which the allocator weighs a
 // register's uses.
+//
+// A pseudo register is live only where some path from the function's entry
+// may have given it a value. Without that, a value read before anything
+// wrote it would be live from the entry on: the pair of a byte product,
+// whose bytes are written one at a time (each write keeps the rest of the
+// pair, and so reads it), held a register pair over every instruction
+// from the entry down to its product, and the values there were kept
+// apart by spill code.
 #include <algorithm>
+#include <vector>
 
 #include "phases.h"
 
@@ -48,6 +57,51 @@ void collect_loop_body(CgContext& cx, IdSet& body, const std::vector<IdSet>& pre
   }
 }
 
+// Takes out of every block's live sets the pseudo registers no path from
+// the entry has written yet: the registers that may hold a value on entry
+// to a block are those that may on leaving one of its predecessors, and a
+// block adds those it writes or reads (reading one counts, which only
+// keeps more). The fixed registers stay as they are: they bring values
+// into the function.
+void keep_pseudo_registers_where_written(CgBlock* first, int bytes) {
+  int count = 0;
+  for (CgBlock* b = first; b; b = b->next) count = std::max(count, b->id + 1);
+  std::vector<RegisterSet> written(static_cast<size_t>(count));
+  for (RegisterSet& w : written) {
+    w.resize(bytes);
+    w.zero();
+  }
+  RegisterSet in(bytes), out(bytes);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (CgBlock* b = first; b; b = b->next) {
+      out.zero();
+      for (CgBlock* p : b->predecessors) out.or_with(written[size_t(p->id)]);
+      out.or_with(b->def);
+      out.or_with(b->use);
+      RegisterSet& w = written[size_t(b->id)];
+      if (!out.equal(w)) {
+        w.copy(out);
+        changed = true;
+      }
+    }
+  }
+  RegisterSet fixed(bytes);
+  fixed.zero();
+  for (int n = 0; n < kFixedRegisters; ++n) fixed.set(n);
+  for (CgBlock* b = first; b; b = b->next) {
+    // On entry: what a predecessor may have written, and what the block
+    // reads before writing it, which stays live there whatever came before.
+    in.copy(fixed);
+    for (CgBlock* p : b->predecessors) in.or_with(written[size_t(p->id)]);
+    in.or_with(b->use);
+    b->liveIn.and_with(in);
+    out.copy(fixed);
+    out.or_with(written[size_t(b->id)]);
+    b->liveOut.and_with(out);
+  }
+}
+
 }  // namespace
 
 void solve_liveness(CgContext& cx, CgBlock* first) {
@@ -86,6 +140,7 @@ void solve_liveness(CgContext& cx, CgBlock* first) {
       for (CgBlock* b = last; b; b = b->prev) visit(b);
     }
   }
+  keep_pseudo_registers_where_written(first, bytes);
 }
 
 void mark_loop_depths(CgContext& cx, const std::vector<CgBlock*>& blocks, const std::vector<IdSet>& dom,

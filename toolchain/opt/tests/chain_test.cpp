@@ -289,6 +289,11 @@ std::vector<uint32_t> chain_random_seeds() {
   // of byte products through spill code in 20322, runs main called as
   // routines in 20173): those calls are now made in place.
   for (uint32_t s : {20173, 20322}) seeds.push_back(s);
+  // A long function with byte products and its arguments in registers,
+  // which the defaults made slower than -noopt: each product's register
+  // pair, its bytes written one at a time, was taken to hold a value from
+  // the function's entry on, and spill code kept it there.
+  seeds.push_back(20201);
   return seeds;
 }
 

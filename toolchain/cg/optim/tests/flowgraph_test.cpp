@@ -150,6 +150,36 @@ TEST_F(FlowGraph, LivenessFollowsReadsBeforeWrites) {
   EXPECT_EQ(set_names(b[2]->liveOut), "");
 }
 
+// A pseudo register that a block reads on a path where nothing wrote it
+// (as the rest of a pair whose bytes are written one at a time is) is live from
+// its first write on, not from the function's entry; a fixed register read
+// that way comes into the function and stays live from the entry.
+TEST_F(FlowGraph, APseudoRegisterIsLiveOnlyWhereSomePathWroteIt) {
+  pseudo("p", 16);
+  auto b = build(
+      "LD A, 1\n"  // block 0 writes neither
+      "JR Z, L2\n"
+      "LD %p, (IX+3)\n"  // block 1 writes p
+      "L2:\n"
+      "LD (IX+4), %p\n"  // block 2 reads p and B
+      "LD (IX+5), B\n"
+      "RET");
+  ASSERT_EQ(b.size(), 3u);
+  for (CgBlock* x : b) clear_block_sets(cx, x);
+  const int p = register_number(pseudos.at("p").reg);
+  b[0]->def.set(reg::A);
+  b[1]->def.set(p);
+  b[2]->use.set(p);
+  b[2]->use.set(reg::B);
+  solve_liveness(cx, graph);
+  EXPECT_FALSE(b[0]->liveIn.test(p));
+  EXPECT_FALSE(b[0]->liveOut.test(p));
+  EXPECT_TRUE(b[1]->liveOut.test(p));
+  EXPECT_TRUE(b[2]->liveIn.test(p));
+  EXPECT_EQ(set_names(b[0]->liveIn), "B");
+  EXPECT_EQ(set_names(b[1]->liveIn), "B");
+}
+
 TEST_F(FlowGraph, AComputedJumpReachesEveryBlockItIsAPredecessorOf) {
   auto b = build("JP (HL)\nL1:\nRET\nL2:\nRET\nL3:\nRET");
   ASSERT_EQ(b.size(), 4u);
