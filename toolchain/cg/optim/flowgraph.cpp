@@ -217,19 +217,22 @@ CgBlock* build_flow_graph(CgContext& cx, int section) {
 
   // --- blocks that only a case table reaches
   if (first && !o.resolveCaseTables(first)) {
+    // Such a block hangs from the nearest computed jump before it that is
+    // itself reached, else from the first block. The nearest is carried
+    // along rather than looked for from each block: a switch of thousands
+    // of cases has thousands of such blocks after one jump.
+    auto dispatches = [](const CgBlock* p) { return p->endsInComputedJump && !p->predecessors.empty(); };
+    CgBlock* nearest = dispatches(first) ? first : nullptr;
     for (CgBlock* b = first->next; b; b = b->next) {
-      if (!b->predecessors.empty()) continue;
-      CgBlock* from = first;
-      for (CgBlock* p = b->prev; p; p = p->prev)
-        if (p->endsInComputedJump && !p->predecessors.empty()) {
-          from = p;
-          break;
-        }
-      // A block whose two successors are taken keeps them: the new block
-      // is only given it as a predecessor.
-      if (!from->successor1) from->successor1 = b;
-      else if (!from->successor2) from->successor2 = b;
-      add_predecessor(b, from);
+      if (b->predecessors.empty()) {
+        CgBlock* from = nearest ? nearest : first;
+        // A block whose two successors are taken keeps them: the new block
+        // is only given it as a predecessor.
+        if (!from->successor1) from->successor1 = b;
+        else if (!from->successor2) from->successor2 = b;
+        add_predecessor(b, from);
+      }
+      if (dispatches(b)) nearest = b;
     }
   }
 

@@ -2403,7 +2403,10 @@ bool pair_dead_along(CgContext& cx, int section, CgInstr* j, const PairGroup& g,
 // every way: a call of a function reads no register of ours without fast
 // calls; a run-time routine's call may read it, and so may a return of a
 // function whose result is in A (or a conditional one, or a jump out).
-bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
+// A loop that asks this of many instructions passes `index`, made at its
+// first question, so that each jump's label is not looked for through the
+// whole section.
+bool a_dead_along(CgContext& cx, int section, CgInstr* j, std::optional<LabelIndex>* index = nullptr) {
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   const PairGroup a = pair_group(cx, reg::A);
   const bool returned = returns_value_in(cx, a);
@@ -2422,7 +2425,8 @@ bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
     return w.test(reg::A) ? Way::Dead : Way::On;
   };
   int budget = 96;
-  return every_way(cx, section, j, false, step, budget);
+  if (index && !*index) index->emplace(cx, section);
+  return every_way<bool>(cx, section, j, false, step, budget, nullptr, index ? &**index : nullptr);
 }
 
 // CALL __ladd adds A:BC to E:HL and keeps A and BC. Where A is read
@@ -2431,11 +2435,12 @@ bool a_dead_along(CgContext& cx, int section, CgInstr* j) {
 // three bytes for the call's four and a few cycles for some twenty-five.
 void add_longs_in_place(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.debug) return;
+  std::optional<LabelIndex> index;  // the rewrites below add and remove no label
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
     if (!is(e, ins::CALL) || is_inline_asm(e) || condition_of(e) >= 0) continue;
     const IrSymbol* callee = call_target(e);
     if (!callee || !callee->name || std::string_view(callee->name) != "__ladd") continue;
-    if (!a_dead_along(cx, section, e->next)) continue;
+    if (!a_dead_along(cx, section, e->next, &index)) continue;
     const CgOperandImage hl = fixed_register_operand(cx, reg::HL), bc = fixed_register_operand(cx, reg::BC),
                          a = fixed_register_operand(cx, reg::A), de = fixed_register_operand(cx, reg::E);
     instruction_of(e)->callRecord = nullptr;
