@@ -327,6 +327,12 @@ void Lowering::collectGlobals(Init* in, std::vector<Symbol*>& out) {
 }
 
 void Lowering::collectGlobals(Stmt* s, std::vector<Symbol*>& out) {
+  // An else-if chain goes along in a loop: its else comes last.
+  for (; s && s->kind == SK::If && s->items.empty() && s->decls.empty(); s = s->other) {
+    collectGlobals(s->expr, out);
+    collectGlobals(s->step, out);
+    collectGlobals(s->body, out);
+  }
   if (!s) return;
   collectGlobals(s->expr, out);
   collectGlobals(s->step, out);
@@ -652,19 +658,31 @@ void Lowering::statement(Stmt* s) {
       }
       break;
     case SK::If: {
-      IrSymbol* other = newLabel();
-      branchIf(s->expr, false, other);
-      statement(s->body);
-      if (s->other) {
+      // An else-if chain is lowered in a loop, its ends' labels defined
+      // innermost first after the last else, as nested ifs define them.
+      std::vector<IrSymbol*> ends;
+      for (Stmt* cur = s;;) {
+        IrSymbol* other = newLabel();
+        branchIf(cur->expr, false, other);
+        statement(cur->body);
+        if (!cur->other) {
+          b_.defineLabel(other);
+          break;
+        }
         IrSymbol* end = newLabel();
-        place(s->loc);
+        place(cur->loc);
         b_.branch(end);
         b_.defineLabel(other);
-        statement(s->other);
-        b_.defineLabel(end);
-      } else {
-        b_.defineLabel(other);
+        ends.push_back(end);
+        Stmt* next = cur->other;
+        if (next->kind != SK::If) {
+          statement(next);
+          break;
+        }
+        place(next->loc);
+        cur = next;
       }
+      for (auto end = ends.rbegin(); end != ends.rend(); ++end) b_.defineLabel(*end);
       break;
     }
     case SK::While:

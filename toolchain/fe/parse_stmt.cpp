@@ -110,12 +110,25 @@ Stmt* Parser::parseStatement() {
     case Tok::Semi: advance(); return newStmt(SK::Null, loc);
     case Tok::Kw_asm: return parseAsm();
     case Tok::Kw_if: {
-      advance();
-      Stmt* s = newStmt(SK::If, loc);
-      s->expr = parenCondition("if");
-      s->body = parseStatement();
-      if (accept(Tok::Kw_else)) s->other = parseStatement();
-      return s;
+      // An else-if chain is as long as the source makes it: each `if`
+      // after an `else` is read here in a loop, at the chain's own level.
+      Stmt* first = nullptr;
+      Stmt** slot = &first;
+      for (SrcLoc at = loc;;) {
+        advance();
+        Stmt* s = newStmt(SK::If, at);
+        *slot = s;
+        s->expr = parenCondition("if");
+        s->body = parseStatement();
+        if (!accept(Tok::Kw_else)) break;
+        if (cur_.kind != Tok::Kw_if) {
+          s->other = parseStatement();
+          break;
+        }
+        at = cur_.loc;
+        slot = &s->other;
+      }
+      return first;
     }
     case Tok::Kw_while: {
       advance();
