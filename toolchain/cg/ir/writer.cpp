@@ -244,6 +244,17 @@ class IrWriter {
   // nodes that follow.
   void write_node(const IrNode* n, bool inChain) {
     Depth depth(*this);
+    // A chain of LINKs goes out in a loop, as the reader reads it: each
+    // LINK's element one level down, the next LINK at the chain's level.
+    while (const IrNode* next = write_node_record(n, inChain)) {
+      n = next;
+      inChain = false;
+    }
+  }
+
+  // The node, its record and what hangs from it but for the LINK after a
+  // LINK, which it answers for the caller to write next.
+  const IrNode* write_node_record(const IrNode* n, bool inChain) {
     if (n->length < IrNode::kMinExpressionSize)
       fail("expression node of class " + std::to_string(n->nodeClass) + " shorter than " +
            std::to_string(IrNode::kMinExpressionSize) + " bytes");
@@ -310,11 +321,13 @@ class IrWriter {
         if (n->child[0]) write_node(n->child[0], false);
         if (n->child[1]) {
           put32(at + 12, uint32_t(pos()));
+          if (n->child[1]->nodeClass == nk::LINK) return n->child[1];
           write_node(n->child[1], false);
         }
         break;
       default: write_children_by_count(n); break;
     }
+    return nullptr;
   }
 
   void write_datum(const IrNode* n) {

@@ -457,6 +457,31 @@ TEST(Reader, LimitsNestingButNotLongFieldLists) {
   tag->type = m.record_type(members, false, tag);
   m.declare(m.add_block(), tag, "big.c", 1);
   EXPECT_EQ(read_all(write_ir(m)), "");
+  // Nor long LINK chains (a call's arguments ending in EOA, a case list
+  // ending in nothing): the chain is read in a loop and writes back as it
+  // was read, while a LINK's element still counts one level down.
+  for (bool ended : {true, false}) {
+    IrModule c("chain.c");
+    IrNode* chain = ended ? c.node(nk::EOA) : nullptr;
+    for (int i = 0; i < 3 * IrFileReader::kMaxNesting; ++i) chain = c.link(c.int_datum(i), chain);
+    IrNode* deep = c.int_datum(1);
+    for (int i = 0; i < IrFileReader::kMaxNesting - 3; ++i) deep = c.node(nk::NEGATE, {deep});
+    chain = c.link(deep, chain);
+    c.add_statement(c.add_block(), nk::RETURN, {chain}, "chain.c", 1);
+    const std::string bytes = write_ir(c);
+    IrModule back("");
+    IrFileReader reader(back.pools());
+    ASSERT_TRUE(reader.open_memory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 64));
+    while (IrBlock* b = reader.read_ir_block()) back.blocks.push_back(b);
+    back.set_source_name(reader.source_name());
+    EXPECT_EQ(write_ir(back), bytes);
+  }
+  IrModule deeper("chain.c");
+  IrNode* more = deeper.int_datum(1);
+  for (int i = 0; i < IrFileReader::kMaxNesting; ++i) more = deeper.node(nk::NEGATE, {more});
+  deeper.add_statement(deeper.add_block(), nk::RETURN, {deeper.link(deeper.int_datum(2), deeper.link(more, nullptr))},
+                       "chain.c", 1);
+  EXPECT_THROW(write_ir(deeper), std::invalid_argument);
 }
 
 }  // namespace
