@@ -81,31 +81,9 @@ struct Shape {
   const char* refusal;        // the message of a program refused, or null
 };
 
-// The linker's command file of vexacc -keeplnk with a ROM of a megabyte,
-// for a switch whose code is some hundreds of kilobytes.
-std::string link_file(const std::string& name) {
-  const std::string lib = ToolFolder::build_path("lib/std").string();
-  return "-format = OMF695\n\n\"" + name + "\" = \"" + lib + "/startup.obj\",\"" + name + ".obj\",\"" + lib +
-         "/crt.lib\",\"" + lib +
-         "/fpdumy.obj\"\nORDER DATA,TEXT\nRANGE ROM $000000:$0fffff\nRANGE RAM $ffa000:$ffbfff\nCOPY DATA ROM\n"
-         "LOCATE .startup at $000000\n"
-         "define __low_romdata = copy base of DATA\ndefine __low_data = base of DATA\ndefine __len_data = length of "
-         "DATA\n"
-         "define __low_bss = base of BSS\ndefine __len_bss = length of BSS\ndefine __heaptop = highaddr of RAM\n"
-         "define __stack = highaddr of RAM\ndefine __heapbot = top of RAM + 1\ndefine __vector_base = base of DATA\n"
-         "define __low_romcode = copy base of CODE\ndefine __low_code = base of CODE\n"
-         "define __len_code = length of CODE\ndefine __copy_code_to_ram = 0\n";
-}
-
-platform::RunResult run_long(const ToolFolder& folder, const std::string& tool, const std::vector<std::string>& args) {
-  platform::SpawnOptions o;
-  o.argv = {(ToolFolder::build_path("bin") / tool).string()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.workDir = folder.dir.string();
-  o.environment = {"OSTRAARG"};
-  o.mergeErrors = true;
-  return platform::runProcess(o, 1800000);
-}
+// The tools of the build tree with room for a long compilation under the
+// sanitizers.
+constexpr int kLongRun = 1800000;
 
 std::vector<Shape> shapes() {
   const std::vector<int> selectors = {0, 1, 2, kLong / 2 + 1, kLong - 1, kLong, -3, 3 * kLong + 5};
@@ -131,7 +109,7 @@ TEST(LongChains, CompileAndRunToTheHostsResults) {
     SCOPED_TRACE(shape.name);
     ToolFolder folder("longchains");
     folder.write("p.c", shape.source());
-    platform::RunResult cc = run_long(folder, "vexacc", {"-asm", "-nolink", "-cpu:VexaP53", "p.c"});
+    platform::RunResult cc = folder.run("vexacc", {"-asm", "-nolink", "-cpu:VexaP53", "p.c"}, kLongRun);
     ASSERT_FALSE(cc.timedOut);
     if (shape.refusal) {
       EXPECT_NE(cc.status.code, 0) << cc.output;
@@ -142,13 +120,13 @@ TEST(LongChains, CompileAndRunToTheHostsResults) {
     ASSERT_EQ(cc.status.code, 0) << cc.output;
     ASSERT_TRUE(fs::exists(folder.dir / "p.obj")) << cc.output;
     if (shape.out.empty()) continue;
-    folder.write("p.lnk", link_file("p"));
-    platform::RunResult link = run_long(folder, "vexalink", {"@p.lnk"});
+    folder.write("p.lnk", ToolFolder::megabyte_rom_link_file("p"));
+    platform::RunResult link = folder.run("vexalink", {"@p.lnk"}, kLongRun);
     ASSERT_EQ(link.status.code, 0) << link.output;
     std::smatch at;
     const std::string map = folder.read("p.map");
     ASSERT_TRUE(std::regex_search(map, at, std::regex("\n_out\\s+D:([0-9A-F]+)"))) << map.substr(0, 2000);
-    platform::RunResult run = run_long(folder, "simrun", {"-dump", at[1].str() + ",20", "p.lod"});
+    platform::RunResult run = folder.run("simrun", {"-dump", at[1].str() + ",20", "p.lod"}, kLongRun);
     ASSERT_EQ(run.status.code, 0) << run.output;
     const std::vector<uint8_t> got = ToolFolder::dumped_bytes(run.output);
     ASSERT_GE(got.size(), 4 * shape.out.size()) << run.output;
