@@ -18,11 +18,6 @@ namespace velmora::cg {
 
 namespace {
 
-using IdSet = std::vector<uint8_t>;
-
-bool id_test(const IdSet& s, int i) { return (s[size_t(i >> 3)] & (0x80 >> (i & 7))) != 0; }
-void id_set(IdSet& s, int i) { s[size_t(i >> 3)] |= uint8_t(0x80 >> (i & 7)); }
-
 CgBlock* new_block(CgContext& cx, CgBlock*& first, CgBlock*& last, int& count, CgInstr* item) {
   auto* b = new CgBlock();
   b->id = count++;
@@ -105,38 +100,108 @@ void free_flow_graph(CgBlock* first) {
   }
 }
 
-void compute_dominators(std::vector<IdSet>& dom, const std::vector<IdSet>& pred, int bytes, int count) {
+void compute_dominators(DominatorTree& tree, const std::vector<std::vector<int>>& pred, int count) {
+  tree.idom.assign(size_t(count), -2);
+  tree.enter.assign(size_t(count), -1);
+  tree.leave.assign(size_t(count), -1);
   if (count == 0) return;
-  std::fill(dom[0].begin(), dom[0].end(), uint8_t(0));
-  id_set(dom[0], 0);
-  for (int i = 1; i < count; ++i) std::fill(dom[size_t(i)].begin(), dom[size_t(i)].end(), uint8_t(0xFF));
-  IdSet work(size_t(bytes), 0);
+  // One more node before the starts (the entry and every other block
+  // without predecessors) makes a graph of one entry; a block it does not
+  // reach is reached by no start. The entry's own predecessors stay out.
+  const int root = count;
+  auto starts = [&](int i) { return i == 0 || pred[size_t(i)].empty(); };
+  std::vector<int> succStart(size_t(count) + 2, 0), succ;
+  for (int i = 1; i < count; ++i)
+    for (int p : pred[size_t(i)]) ++succStart[size_t(p) + 1];
+  for (int i = 0; i <= count; ++i) succStart[size_t(i) + 1] += succStart[size_t(i)];
+  succ.resize(size_t(succStart[size_t(count)]));
+  {
+    std::vector<int> at(succStart.begin(), succStart.end() - 1);
+    for (int i = 1; i < count; ++i)
+      for (int p : pred[size_t(i)]) succ[size_t(at[size_t(p)]++)] = i;
+  }
+  std::vector<int> rootSucc;
+  for (int i = 0; i < count; ++i)
+    if (starts(i)) rootSucc.push_back(i);
+  auto successors = [&](int v, size_t k) -> int {
+    if (v == root) return k < rootSucc.size() ? rootSucc[k] : -1;
+    size_t at = size_t(succStart[size_t(v)]) + k;
+    return at < size_t(succStart[size_t(v) + 1]) ? succ[at] : -1;
+  };
+
+  // Postorder numbers of what the extra node reaches, walked without
+  // recursion: a switch makes thousands of blocks in a row.
+  std::vector<int> post(size_t(count) + 1, -1), order;
+  std::vector<uint8_t> seen(size_t(count) + 1, 0);
+  std::vector<std::pair<int, size_t>> stack;
+  stack.emplace_back(root, 0);
+  seen[size_t(root)] = 1;
+  while (!stack.empty()) {
+    auto& [v, k] = stack.back();
+    int w = successors(v, k++);
+    if (w < 0) {
+      post[size_t(v)] = int(order.size());
+      order.push_back(v);
+      stack.pop_back();
+    } else if (!seen[size_t(w)]) {
+      seen[size_t(w)] = 1;
+      stack.emplace_back(w, 0);
+    }
+  }
+
+  // Immediate dominators, refined in reverse postorder until they hold.
+  std::vector<int> idom(size_t(count) + 1, -1);
+  idom[size_t(root)] = root;
+  auto meet = [&](int a, int b) {
+    while (a != b) {
+      while (post[size_t(a)] < post[size_t(b)]) a = idom[size_t(a)];
+      while (post[size_t(b)] < post[size_t(a)]) b = idom[size_t(b)];
+    }
+    return a;
+  };
   for (bool changed = true; changed;) {
     changed = false;
-    for (int i = 1; i < count; ++i) {
-      bool any = false;
-      // The predecessors in ascending order, a byte of the set at a time:
-      // most blocks have one or two, so most bytes are empty.
-      const IdSet& from = pred[size_t(i)];
-      for (int byte = 0; byte < bytes && byte * 8 < count; ++byte) {
-        if (!from[size_t(byte)]) continue;
-        for (int p = byte * 8; p < byte * 8 + 8 && p < count; ++p) {
-          if (!id_test(from, p)) continue;
-          if (!any) {
-            work = dom[size_t(p)];
-            any = true;
-          } else {
-            for (int k = 0; k < bytes; ++k) work[size_t(k)] &= dom[size_t(p)][size_t(k)];
-          }
-        }
-      }
-      if (!any) std::fill(work.begin(), work.end(), uint8_t(0));
-      id_set(work, i);
-      if (work != dom[size_t(i)]) {
-        dom[size_t(i)] = work;
+    for (size_t n = order.size() - 1; n-- > 0;) {
+      int v = order[n];
+      int d = starts(v) ? root : -1;
+      if (v != 0)
+        for (int p : pred[size_t(v)])
+          if (idom[size_t(p)] >= 0) d = d < 0 ? p : meet(p, d);
+      if (idom[size_t(v)] != d) {
+        idom[size_t(v)] = d;
         changed = true;
       }
     }
+  }
+
+  // The tree's depth-first numbers.
+  std::vector<int> childStart(size_t(count) + 2, 0), children;
+  for (int i = 0; i < count; ++i)
+    if (idom[size_t(i)] >= 0) ++childStart[size_t(idom[size_t(i)]) + 1];
+  for (int i = 0; i <= count; ++i) childStart[size_t(i) + 1] += childStart[size_t(i)];
+  children.resize(size_t(childStart[size_t(count) + 1]));
+  {
+    std::vector<int> at(childStart.begin(), childStart.end() - 1);
+    for (int i = 0; i < count; ++i)
+      if (idom[size_t(i)] >= 0) children[size_t(at[size_t(idom[size_t(i)])]++)] = i;
+  }
+  int number = 0;
+  std::vector<std::pair<int, int>> walk;
+  walk.emplace_back(root, childStart[size_t(root)]);
+  while (!walk.empty()) {
+    auto& [v, k] = walk.back();
+    if (k == childStart[size_t(v)] && v != root) tree.enter[size_t(v)] = number++;
+    if (k < childStart[size_t(v) + 1]) {
+      int c = children[size_t(k++)];
+      walk.emplace_back(c, childStart[size_t(c)]);
+    } else {
+      if (v != root) tree.leave[size_t(v)] = number++;
+      walk.pop_back();
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    int d = idom[size_t(i)];
+    tree.idom[size_t(i)] = d < 0 ? -2 : d == root ? -1 : d;
   }
 }
 
@@ -263,30 +328,37 @@ CgBlock* build_flow_graph(CgContext& cx, int section) {
 
   // --- dominators and loops
   if (count > 0) {
-    int bytes = (count + 7) / 8;
-    // mdiopt builds a graph on every run: the sets keep their room from one
-    // graph to the next instead of being allocated block by block each time.
-    thread_local std::vector<IdSet> dom, pred, succ;
+    // mdiopt builds a graph on every run: the lists keep their room from
+    // one graph to the next instead of being allocated each time.
+    thread_local std::vector<std::vector<int>> pred, succ;
     thread_local std::vector<CgBlock*> blocks;
-    for (std::vector<IdSet>* sets : {&dom, &pred, &succ}) {
-      if (sets->size() < size_t(count)) sets->resize(size_t(count));
-      for (int i = 0; i < count; ++i) (*sets)[size_t(i)].assign(size_t(bytes), 0);
+    thread_local DominatorTree dom;
+    for (std::vector<std::vector<int>>* lists : {&pred, &succ}) {
+      if (lists->size() < size_t(count)) lists->resize(size_t(count));
+      for (int i = 0; i < count; ++i) (*lists)[size_t(i)].clear();
     }
     blocks.clear();
     for (CgBlock* b = first; b; b = b->next) {
       blocks.push_back(b);
       for (CgBlock* s : {b->successor1, b->successor2})
         if (s) {
-          id_set(succ[size_t(b->id)], s->id);
-          id_set(pred[size_t(s->id)], b->id);
+          succ[size_t(b->id)].push_back(s->id);
+          pred[size_t(s->id)].push_back(b->id);
         }
       for (size_t k = 0; k < b->predecessors.size() && k < 2; ++k) {
-        id_set(pred[size_t(b->id)], b->predecessors[k]->id);
-        id_set(succ[size_t(b->predecessors[k]->id)], b->id);
+        pred[size_t(b->id)].push_back(b->predecessors[k]->id);
+        succ[size_t(b->predecessors[k]->id)].push_back(b->id);
       }
     }
-    compute_dominators(dom, pred, bytes, count);
-    mark_loop_depths(cx, blocks, dom, pred, succ, bytes);
+    // As sets: ascending, each once.
+    for (std::vector<std::vector<int>>* lists : {&pred, &succ})
+      for (int i = 0; i < count; ++i) {
+        std::vector<int>& l = (*lists)[size_t(i)];
+        std::sort(l.begin(), l.end());
+        l.erase(std::unique(l.begin(), l.end()), l.end());
+      }
+    compute_dominators(dom, pred, count);
+    mark_loop_depths(cx, blocks, dom, pred, succ);
   }
   guard.done = true;
   return first;

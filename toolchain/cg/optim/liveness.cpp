@@ -19,19 +19,6 @@ namespace velmora::cg {
 
 namespace {
 
-using IdSet = std::vector<uint8_t>;
-bool id_test(const IdSet& s, int i) { return (s[size_t(i >> 3)] & (0x80 >> (i & 7))) != 0; }
-void id_set(IdSet& s, int i) { s[size_t(i >> 3)] |= uint8_t(0x80 >> (i & 7)); }
-// Calls f(i) for every block id i below count in the set, ascending: a
-// block has few predecessors and successors, so most bytes are empty.
-template <class F>
-void for_each_id(const IdSet& s, int count, F&& f) {
-  for (int byte = 0; byte * 8 < count && size_t(byte) < s.size(); ++byte)
-    for_each_bit(byte, s[size_t(byte)], [&](int i) {
-      if (i < count) f(i);
-    });
-}
-
 // The blocks still to be walked back from while a loop body is collected.
 // A loop too large for it ends the compilation.
 struct LoopStack {
@@ -39,21 +26,37 @@ struct LoopStack {
   int count = 0;
 };
 
-void add_to_loop(CgContext& cx, IdSet& body, LoopStack& stack, int m) {
-  if (id_test(body, m)) return;
+// The blocks of one loop: a mark per block, and the blocks marked, so
+// that a loop costs its own size and not the function's.
+struct LoopBody {
+  std::vector<uint8_t> in;
+  std::vector<int> blocks;
+  void clear() {
+    for (int k : blocks) in[size_t(k)] = 0;
+    blocks.clear();
+  }
+  bool has(int k) const { return in[size_t(k)] != 0; }
+  void add(int k) {
+    in[size_t(k)] = 1;
+    blocks.push_back(k);
+  }
+};
+
+void add_to_loop(CgContext& cx, LoopBody& body, LoopStack& stack, int m) {
+  if (body.has(m)) return;
   if (stack.count >= kLoopStack) internal_error(cx, 20, 0);  // the loop is too large for the optimiser
-  id_set(body, m);
+  body.add(m);
   stack.ids[stack.count++] = m;
 }
 
-void collect_loop_body(CgContext& cx, IdSet& body, const std::vector<IdSet>& pred, int i, int j, int count) {
+void collect_loop_body(CgContext& cx, LoopBody& body, const std::vector<std::vector<int>>& pred, int i, int j) {
   LoopStack stack;
-  std::fill(body.begin(), body.end(), uint8_t(0));
-  id_set(body, j);  // the header: in the body, never pushed, so the walk stops there
+  body.clear();
+  body.add(j);  // the header: in the body, never pushed, so the walk stops there
   add_to_loop(cx, body, stack, i);
   while (stack.count > 0) {
     int k = stack.ids[--stack.count];
-    for_each_id(pred[size_t(k)], count, [&](int m) { add_to_loop(cx, body, stack, m); });
+    for (int m : pred[size_t(k)]) add_to_loop(cx, body, stack, m);
   }
 }
 
@@ -143,16 +146,17 @@ void solve_liveness(CgContext& cx, CgBlock* first) {
   keep_pseudo_registers_where_written(first, bytes);
 }
 
-void mark_loop_depths(CgContext& cx, const std::vector<CgBlock*>& blocks, const std::vector<IdSet>& dom,
-                      const std::vector<IdSet>& pred, const std::vector<IdSet>& succ, int bytes) {
+void mark_loop_depths(CgContext& cx, const std::vector<CgBlock*>& blocks, const DominatorTree& dom,
+                      const std::vector<std::vector<int>>& pred, const std::vector<std::vector<int>>& succ) {
   int count = int(blocks.size());
-  IdSet body(size_t(bytes), 0);
+  LoopBody body;
+  body.in.assign(size_t(count), 0);
   for (int i = 0; i < count; ++i)
-    for_each_id(succ[size_t(i)], count, [&](int j) {
-      if (!id_test(dom[size_t(i)], j)) return;
-      collect_loop_body(cx, body, pred, i, j, count);
-      for_each_id(body, count, [&](int k) { ++blocks[size_t(k)]->loopDepth; });
-    });
+    for (int j : succ[size_t(i)]) {
+      if (!dom.dominates(j, i)) continue;
+      collect_loop_body(cx, body, pred, i, j);
+      for (int k : body.blocks) ++blocks[size_t(k)]->loopDepth;
+    }
 }
 
 }  // namespace velmora::cg

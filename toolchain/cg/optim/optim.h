@@ -58,10 +58,30 @@ CgBlock* build_flow_graph(CgContext& cx, int section);
 void free_flow_graph(CgBlock* first);
 void clear_block_sets(CgContext& cx, CgBlock* block);
 void add_predecessor(CgBlock* block, CgBlock* predecessor);
-// The dominator sets of blocks 0..count-1 from their predecessor-id sets;
-// every set is `bytes` long, block i is bit i.
-void compute_dominators(std::vector<std::vector<uint8_t>>& dominators,
-                        const std::vector<std::vector<uint8_t>>& predecessors, int bytes, int count);
+// The dominators of blocks 0..count-1 as a tree: each block's immediate
+// dominator, and the tree numbered in depth-first order, so that a
+// dominance question is two comparisons and the room is linear in the
+// blocks (a set of dominators per block grew with their square).
+//
+// Block 0 is the entry: its own predecessors are not looked at. Another
+// block without predecessors is a start of its own, dominated by itself
+// and what dominates it alone. A block that no start reaches is
+// dominated by every block.
+struct DominatorTree {
+  std::vector<int> idom;   // the immediate dominator; -1 for a start, -2 for a block not reached
+  std::vector<int> enter;  // the tree's depth-first numbers: a block's subtree is enter..leave
+  std::vector<int> leave;
+  bool reached(int i) const { return idom[size_t(i)] != -2; }
+  // Whether block j is on every path from a start to block i.
+  bool dominates(int j, int i) const {
+    if (!reached(i)) return true;
+    if (!reached(j)) return false;
+    return enter[size_t(j)] <= enter[size_t(i)] && leave[size_t(i)] <= leave[size_t(j)];
+  }
+};
+// From the predecessors of blocks 0..count-1, each list ascending without
+// repeats.
+void compute_dominators(DominatorTree& tree, const std::vector<std::vector<int>>& predecessors, int count);
 // Deletes an entry inside a block of the graph; an emptied block gets its
 // sets reset.
 void delete_in_block(CgContext& cx, CgInstr* e, CgBlock* block);
@@ -70,11 +90,10 @@ void delete_in_block(CgContext& cx, CgInstr* e, CgBlock* block);
 
 void solve_liveness(CgContext& cx, CgBlock* first);
 // Raises the loop depth of every block of every natural loop, once per back
-// edge. The sets are over block ids (bit i, most significant first).
-void mark_loop_depths(CgContext& cx, const std::vector<CgBlock*>& blocks,
-                      const std::vector<std::vector<uint8_t>>& dominators,
-                      const std::vector<std::vector<uint8_t>>& predecessors,
-                      const std::vector<std::vector<uint8_t>>& successors, int bytes);
+// edge. The lists are of block ids, each ascending without repeats.
+void mark_loop_depths(CgContext& cx, const std::vector<CgBlock*>& blocks, const DominatorTree& dominators,
+                      const std::vector<std::vector<int>>& predecessors,
+                      const std::vector<std::vector<int>>& successors);
 inline constexpr int kLoopStack = 199;
 
 // ---------------------------------------------------------------- machine-dependent optimisation

@@ -98,15 +98,36 @@ TEST_F(FlowGraph, AHeaderWithTwoBackEdgesCountsTwice) {
   EXPECT_EQ(depths(), (std::vector<int>{0, 2, 1, 0}));
 }
 
-TEST_F(FlowGraph, DominatorsStartAtTheEntry) {
-  std::vector<std::vector<uint8_t>> dom(3, std::vector<uint8_t>(1)), pred(3, std::vector<uint8_t>(1));
-  // 0 -> 1, 0 -> 2, 1 -> 2
-  pred[1][0] = 0x80;
-  pred[2][0] = 0x80 | 0x40;
-  compute_dominators(dom, pred, 1, 3);
-  EXPECT_EQ(dom[0][0], 0x80);
-  EXPECT_EQ(dom[1][0], 0x80 | 0x40);
-  EXPECT_EQ(dom[2][0], 0x80 | 0x20);
+// Each case: the predecessors of blocks 0..n-1, then for every block the
+// blocks that dominate it.
+TEST_F(FlowGraph, DominatorsAreThoseOnEveryPathFromAStart) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> pred;
+    std::vector<std::vector<int>> dominatedBy;
+  } cases[] = {
+      // 0 -> 1, 0 -> 2, 1 -> 2
+      {"diamond half", {{}, {0}, {0, 1}}, {{0}, {0, 1}, {0, 2}}},
+      // 0 -> 1 -> 2 -> 1 (a loop), 2 -> 3; the entry's own predecessor 3 is not followed
+      {"loop", {{3}, {0, 2}, {1}, {2}}, {{0}, {0, 1}, {0, 1, 2}, {0, 1, 2, 3}}},
+      // 2 has no predecessors: a start of its own, dominating 3 alone
+      {"second start", {{}, {0}, {}, {2}, {1, 3}}, {{0}, {0, 1}, {2}, {2, 3}, {4}}},
+      // 2 and 3 only reach each other: every block dominates them
+      {"unreached cycle", {{}, {0, 3}, {3}, {2}}, {{0}, {0, 1}, {0, 1, 2, 3}, {0, 1, 2, 3}}},
+      // a longer way round does not count: 0 -> 1 -> 2 -> 3 and 0 -> 3
+      {"shortcut", {{}, {0}, {1}, {0, 2}}, {{0}, {0, 1}, {0, 1, 2}, {0, 3}}},
+  };
+  for (const Case& c : cases) {
+    int n = int(c.pred.size());
+    DominatorTree tree;
+    compute_dominators(tree, c.pred, n);
+    for (int i = 0; i < n; ++i) {
+      std::vector<int> by;
+      for (int j = 0; j < n; ++j)
+        if (tree.dominates(j, i)) by.push_back(j);
+      EXPECT_EQ(by, c.dominatedBy[size_t(i)]) << c.name << ", block " << i;
+    }
+  }
 }
 
 // A loop whose predecessor walk needs more than 199 block ids pending at
