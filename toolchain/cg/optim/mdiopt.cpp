@@ -1468,9 +1468,27 @@ void append(std::vector<unsigned char>& out, const T& value) {
   out.insert(out.end(), p, p + sizeof(T));
 }
 
+// A set as its size, then either its bytes or, when that is shorter, the
+// bytes holding bits each with its index. A block's sets are wide (a bit
+// per pseudo register of the file) and mostly empty: kept whole for every
+// block they made the copies a sweep is compared and restored by grow with
+// blocks times registers. Either way a set has one image, so two images
+// are equal exactly when the sets are.
 void append_set(std::vector<unsigned char>& out, const RegisterSet& s) {
   append(out, s.bytes());
-  out.insert(out.end(), s.data(), s.data() + s.bytes());
+  int held = 0;
+  s.for_each_byte([&](int) { ++held; });
+  const bool sparse = size_t(held) * (sizeof(int) + 1) < size_t(s.bytes());
+  out.push_back(sparse ? 1 : 0);
+  if (!sparse) {
+    out.insert(out.end(), s.data(), s.data() + s.bytes());
+    return;
+  }
+  append(out, held);
+  s.for_each_byte([&](int i) {
+    append(out, i);
+    out.push_back(s.data()[i]);
+  });
 }
 
 // An entry's fields as a sweep reads them, but its number.
@@ -1541,8 +1559,21 @@ void restore_block_sets(const std::vector<unsigned char>& in, CgBlock* graph) {
       std::memcpy(&bytes, in.data() + at, sizeof bytes);
       at += sizeof bytes;
       set->resize(bytes);
-      set->copy_bytes(in.data() + at, bytes);
-      at += size_t(bytes);
+      if (!in[at++]) {
+        set->copy_bytes(in.data() + at, bytes);
+        at += size_t(bytes);
+        continue;
+      }
+      int held = 0;
+      std::memcpy(&held, in.data() + at, sizeof held);
+      at += sizeof held;
+      set->zero();
+      for (int k = 0; k < held; ++k) {
+        int i = 0;
+        std::memcpy(&i, in.data() + at, sizeof i);
+        at += sizeof i;
+        for_each_bit(i, in[at++], [&](int n) { set->set(n); });
+      }
     }
 }
 
