@@ -116,6 +116,18 @@ void solve_liveness(CgContext& cx, CgBlock* first) {
     b->liveIn.zero();
     last = b;
   }
+  // A dispatch through a case table reaches every block that lists it
+  // among its predecessors, however many others lead there too: those
+  // blocks, found once for the whole solution rather than on every visit.
+  int count = 0;
+  for (CgBlock* b = first; b; b = b->next) count = std::max(count, b->id + 1);
+  std::vector<std::vector<CgBlock*>> dispatched(static_cast<size_t>(count));
+  for (CgBlock* p = first; p; p = p->next)
+    for (CgBlock* q : p->predecessors)
+      if (q->endsInComputedJump) {
+        std::vector<CgBlock*>& to = dispatched[size_t(q->id)];
+        if (to.empty() || to.back() != p) to.push_back(p);
+      }
   RegisterSet before(bytes);
   for (bool forward = true, changed = true; changed; forward = !forward) {
     changed = false;
@@ -124,12 +136,8 @@ void solve_liveness(CgContext& cx, CgBlock* first) {
       b->liveOut.zero();
       if (b->successor1) b->liveOut.or_with(b->successor1->liveIn);
       if (b->successor2) b->liveOut.or_with(b->successor2->liveIn);
-      // A dispatch through a case table reaches every block that lists it
-      // among its predecessors, however many others lead there too.
       if (b->endsInComputedJump)
-        for (CgBlock* p = first; p; p = p->next)
-          if (std::find(p->predecessors.begin(), p->predecessors.end(), b) != p->predecessors.end())
-            b->liveOut.or_with(p->liveIn);
+        for (CgBlock* p : dispatched[size_t(b->id)]) b->liveOut.or_with(p->liveIn);
       before.copy(b->liveIn);
       b->liveIn.copy(b->liveOut);
       b->liveIn.and_not(b->def);
