@@ -338,7 +338,6 @@ TEST(Lower, ExtensionsReachTheFile) {
   EXPECT_NE(d.find("OPTION\n  DATUM \"231:DISABLE 431,\"\n"), std::string::npos) << d;
 }
 
-// Constructs of every kind, each checked against the grammar's shapes.
 // A file-scope variable that only inline assembly names, defined after the
 // function, is declared before the procedure all the same, with its value.
 TEST(Lower, VariablesNamedInInlineAssemblyAreDeclaredBeforeTheProcedure) {
@@ -373,6 +372,7 @@ TEST(Lower, BlockExternsAndImplicitFunctionsMeetTheFileEntity) {
   EXPECT_EQ(count("DECL var h flags 1 : fn"), 1u) << d;
 }
 
+// Constructs of every kind, each checked against the grammar's shapes.
 TEST(Lower, EveryConstructHasAGrammarShape) {
   const char* sources[] = {
       // Arithmetic at every width, signed and unsigned.
