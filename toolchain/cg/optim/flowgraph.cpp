@@ -129,50 +129,78 @@ void compute_dominators(DominatorTree& tree, const std::vector<std::vector<int>>
     return at < size_t(succStart[size_t(v) + 1]) ? succ[at] : -1;
   };
 
-  // Postorder numbers of what the extra node reaches, walked without
-  // recursion: a switch makes thousands of blocks in a row.
-  std::vector<int> post(size_t(count) + 1, -1), order;
-  std::vector<uint8_t> seen(size_t(count) + 1, 0);
+  // Depth-first numbers of what the extra node reaches and each one's
+  // parent in that walk, walked without recursion: a switch makes
+  // thousands of blocks in a row.
+  const int nodes = count + 1;
+  std::vector<int> pre(size_t(nodes), -1), vertex, parent;
+  vertex.reserve(size_t(nodes));
+  parent.reserve(size_t(nodes));
   std::vector<std::pair<int, size_t>> stack;
   stack.emplace_back(root, 0);
-  seen[size_t(root)] = 1;
+  pre[size_t(root)] = 0;
+  vertex.push_back(root);
+  parent.push_back(0);
   while (!stack.empty()) {
     auto& [v, k] = stack.back();
     int w = successors(v, k++);
     if (w < 0) {
-      post[size_t(v)] = int(order.size());
-      order.push_back(v);
       stack.pop_back();
-    } else if (!seen[size_t(w)]) {
-      seen[size_t(w)] = 1;
+    } else if (pre[size_t(w)] < 0) {
+      pre[size_t(w)] = int(vertex.size());
+      vertex.push_back(w);
+      parent.push_back(pre[size_t(v)]);
       stack.emplace_back(w, 0);
     }
   }
 
-  // Immediate dominators, refined in reverse postorder until they hold.
-  std::vector<int> idom(size_t(count) + 1, -1);
-  idom[size_t(root)] = root;
-  auto meet = [&](int a, int b) {
-    while (a != b) {
-      while (post[size_t(a)] < post[size_t(b)]) a = idom[size_t(a)];
-      while (post[size_t(b)] < post[size_t(a)]) b = idom[size_t(b)];
+  // Immediate dominators from semidominators over those numbers, with the
+  // forest of processed nodes compressed on each look-up (the time grows
+  // about as the edges, not as their number times the depth: a chain of
+  // thousands of else-ifs joins in one block of thousands of
+  // predecessors). From here on a node is its depth-first number.
+  const int reached = int(vertex.size());
+  const size_t room = vertex.size();
+  std::vector<int> semi(room), label(room), ancestor(room, -1), dfsIdom(room, 0), bucketHead(room, -1),
+      bucketNext(room, -1), path;
+  for (int i = 0; i < reached; ++i) semi[size_t(i)] = label[size_t(i)] = i;
+  // The node of least semidominator on the forest path above v.
+  auto eval = [&](int v) {
+    if (ancestor[size_t(v)] < 0) return v;
+    path.clear();
+    for (int x = v; ancestor[size_t(ancestor[size_t(x)])] >= 0; x = ancestor[size_t(x)]) path.push_back(x);
+    for (size_t n = path.size(); n-- > 0;) {
+      int x = path[n], a = ancestor[size_t(x)];
+      if (semi[size_t(label[size_t(a)])] < semi[size_t(label[size_t(x)])]) label[size_t(x)] = label[size_t(a)];
+      ancestor[size_t(x)] = ancestor[size_t(a)];
     }
-    return a;
+    return label[size_t(v)];
   };
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (size_t n = order.size() - 1; n-- > 0;) {
-      int v = order[n];
-      int d = starts(v) ? root : -1;
-      if (v != 0)
-        for (int p : pred[size_t(v)])
-          if (idom[size_t(p)] >= 0) d = d < 0 ? p : meet(p, d);
-      if (idom[size_t(v)] != d) {
-        idom[size_t(v)] = d;
-        changed = true;
-      }
+  auto lower = [&](int w, int p) {
+    int u = eval(p);
+    if (semi[size_t(u)] < semi[size_t(w)]) semi[size_t(w)] = semi[size_t(u)];
+  };
+  for (int w = reached - 1; w > 0; --w) {
+    int v = vertex[size_t(w)];
+    if (starts(v)) lower(w, 0);
+    if (v != 0)
+      for (int p : pred[size_t(v)])
+        if (pre[size_t(p)] >= 0) lower(w, pre[size_t(p)]);
+    int s = semi[size_t(w)];
+    bucketNext[size_t(w)] = bucketHead[size_t(s)];
+    bucketHead[size_t(s)] = w;
+    int up = parent[size_t(w)];
+    ancestor[size_t(w)] = up;
+    for (int x = bucketHead[size_t(up)]; x >= 0; x = bucketNext[size_t(x)]) {
+      int u = eval(x);
+      dfsIdom[size_t(x)] = semi[size_t(u)] < semi[size_t(x)] ? u : up;
     }
+    bucketHead[size_t(up)] = -1;
   }
+  for (int w = 1; w < reached; ++w)
+    if (dfsIdom[size_t(w)] != semi[size_t(w)]) dfsIdom[size_t(w)] = dfsIdom[size_t(dfsIdom[size_t(w)])];
+  std::vector<int> idom(size_t(nodes), -1);
+  for (int w = 0; w < reached; ++w) idom[size_t(vertex[size_t(w)])] = vertex[size_t(dfsIdom[size_t(w)])];
 
   // The tree's depth-first numbers.
   std::vector<int> childStart(size_t(count) + 2, 0), children;

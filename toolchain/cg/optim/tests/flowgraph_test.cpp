@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "optim_fixture.h"
 
@@ -128,6 +129,119 @@ TEST_F(FlowGraph, DominatorsAreThoseOnEveryPathFromAStart) {
       EXPECT_EQ(by, c.dominatedBy[size_t(i)]) << c.name << ", block " << i;
     }
   }
+}
+
+// The dominators of every block as sets, refined from "all blocks" until
+// they hold: slow, but with nothing in common with the tree's own way.
+std::vector<std::vector<bool>> dominator_sets(const std::vector<std::vector<int>>& pred) {
+  size_t n = pred.size();
+  auto starts = [&](size_t i) { return i == 0 || pred[i].empty(); };
+  std::vector<std::vector<bool>> dom(n, std::vector<bool>(n, true));
+  for (size_t i = 0; i < n; ++i)
+    if (starts(i)) {
+      dom[i].assign(n, false);
+      dom[i][i] = true;
+    }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (starts(i)) continue;
+      std::vector<bool> d(n, true);
+      for (int p : pred[i])
+        for (size_t j = 0; j < n; ++j) d[j] = d[j] && dom[size_t(p)][j];
+      d[i] = true;
+      if (d != dom[i]) {
+        dom[i] = d;
+        changed = true;
+      }
+    }
+  }
+  return dom;
+}
+
+// Random graphs of up to 60 blocks, sparse and dense, with loops, more
+// than one start, unreached parts and edges into the entry: dominance and
+// the immediate dominators agree with the sets.
+TEST(Dominators, RandomGraphsAgreeWithTheDominatorSets) {
+  std::mt19937 rng(20261230);
+  for (int round = 0; round < 3000; ++round) {
+    int n = 1 + int(rng() % 60);
+    int edges = int(rng() % unsigned(3 * n + 1));
+    std::vector<std::vector<int>> pred(static_cast<size_t>(n));
+    for (int e = 0; e < edges; ++e) {
+      int to = int(rng() % unsigned(n)), from = int(rng() % unsigned(n));
+      // Mostly forward edges, so that most blocks are reached from the entry.
+      if (rng() % 4 != 0 && from > to) std::swap(from, to);
+      pred[size_t(to)].push_back(from);
+    }
+    for (auto& l : pred) {
+      std::sort(l.begin(), l.end());
+      l.erase(std::unique(l.begin(), l.end()), l.end());
+    }
+    std::vector<std::vector<bool>> sets = dominator_sets(pred);
+    // What a start reaches, the entry's own predecessors left out.
+    std::vector<bool> reached(size_t(n), false);
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (int i = 0; i < n; ++i) {
+        bool r = i == 0 || pred[size_t(i)].empty();
+        for (int p : pred[size_t(i)]) r = r || (i != 0 && reached[size_t(p)]);
+        if (r && !reached[size_t(i)]) reached[size_t(i)] = grew = true;
+      }
+    }
+    DominatorTree tree;
+    compute_dominators(tree, pred, n);
+    for (int i = 0; i < n; ++i) {
+      int strict = 0, expected;
+      for (int j = 0; j < n; ++j) {
+        ASSERT_EQ(tree.dominates(j, i), bool(sets[size_t(i)][size_t(j)]))
+            << "round " << round << ": does " << j << " dominate " << i;
+        if (j != i && sets[size_t(i)][size_t(j)]) ++strict;
+      }
+      if (i == 0 || pred[size_t(i)].empty()) {
+        expected = -1;
+      } else if (!reached[size_t(i)]) {
+        expected = -2;
+      } else {
+        // The strict dominator with one strict dominator fewer of its own;
+        // none when two starts reach the block.
+        expected = -1;
+        for (int j = 0; j < n; ++j)
+          if (j != i && sets[size_t(i)][size_t(j)]) {
+            int own = 0;
+            for (int k = 0; k < n; ++k) own += k != j && sets[size_t(j)][size_t(k)];
+            if (own == strict - 1) expected = j;
+          }
+      }
+      ASSERT_EQ(tree.idom[size_t(i)], expected) << "round " << round << ", block " << i;
+    }
+  }
+}
+
+// An else-if chain: test k falls through to test k + 1 or goes to its arm,
+// and every arm and the last test join in one block. Every test is
+// dominated by the one before, every arm by its test, the join by the
+// first test alone; built in time for many thousands of links.
+TEST(Dominators, ALongElseIfChainJoinsUnderItsFirstTest) {
+  const int links = 20000;
+  // Blocks: test k is 2k, its arm 2k + 1, the join 2 * links.
+  const int join = 2 * links;
+  std::vector<std::vector<int>> pred(size_t(join) + 1);
+  for (int k = 0; k < links; ++k) {
+    if (k > 0) pred[size_t(2 * k)].push_back(2 * k - 2);
+    pred[size_t(2 * k + 1)].push_back(2 * k);
+    pred[size_t(join)].push_back(2 * k + 1);
+  }
+  pred[size_t(join)].push_back(join - 2);
+  std::sort(pred[size_t(join)].begin(), pred[size_t(join)].end());
+  DominatorTree tree;
+  compute_dominators(tree, pred, join + 1);
+  EXPECT_EQ(tree.idom[0], -1);
+  for (int k = 1; k < links; ++k) ASSERT_EQ(tree.idom[size_t(2 * k)], 2 * k - 2) << "test " << k;
+  for (int k = 0; k < links; ++k) ASSERT_EQ(tree.idom[size_t(2 * k + 1)], 2 * k) << "arm " << k;
+  EXPECT_EQ(tree.idom[size_t(join)], 0);
+  EXPECT_TRUE(tree.dominates(join - 2, join - 1));
+  EXPECT_FALSE(tree.dominates(join - 2, join));
 }
 
 // A loop whose predecessor walk needs more than 199 block ids pending at
