@@ -225,21 +225,17 @@ void integer_value(CgContext& cx, int32_t bits, NumberLines* lines) {
   };
   switch (bits) {
     case 8:
+    case 16: {
+      const bool byte = bits == 8;
       if (address) {
-        address_line(".DEFINE_BYTE_ADDR");
+        address_line(byte ? ".DEFINE_BYTE_ADDR" : ".DEFINE_WORD_ADDR");
       } else {
-        if (v >= 256) diagnostic(cx, 4, 1, text().c_str());
-        number(".DEFINE_BYTE", v & 0xFF);
+        const int32_t limit = int32_t(1) << bits;
+        if (v >= limit) diagnostic(cx, 4, 1, text().c_str());
+        number(byte ? ".DEFINE_BYTE" : ".DEFINE_WORD", v & (limit - 1));
       }
       break;
-    case 16:
-      if (address) {
-        address_line(".DEFINE_WORD_ADDR");
-      } else {
-        if (v >= 65536) diagnostic(cx, 4, 1, text().c_str());
-        number(".DEFINE_WORD", v & 0xFFFF);
-      }
-      break;
+    }
     case 24:
       if (address) {
         address_line(".DEFINE_WORD24_ADDR");
