@@ -29,11 +29,21 @@
 // extension of a narrower value, (a & 0x80) or a widened char, tests the
 // narrow value.
 //
+// Across statements: a local integer variable whose later reads (along
+// every path, up to its next assignment) use only its low bits is given a
+// value computed at that width, zero-extended, where that does away with
+// wide operations; x ^= x >> 16; x ^= x >> 8; ... (x & 1) folds at 16
+// bits and then at 8 where every fold took 32. Its high bits then differ
+// from what the program computed, which nothing reads; so not with DEBUG,
+// where a debugger may show them.
+//
 // Nothing is narrowed above a volatile or I/O access, whose width is part
 // of what the program does (a tree beside one is), nor a statement the
 // optimiser does not understand.
 #include <optional>
+#include <unordered_map>
 
+#include "dataflow.h"
 #include "fold.h"
 #include "layout.h"
 #include "passes.h"
@@ -85,7 +95,8 @@ class Narrowing {
   explicit Narrowing(PassContext& cx) : cx_(cx), b_(cx.fn.builder()), m_(cx.fn.module) {}
 
   bool run() {
-    bool changed = rewrite_trees(" narrowed to ", [&](IrNode* before, Place place) -> IrNode* {
+    bool changed = !cx_.options.debug && narrow_by_demand();
+    changed |= rewrite_trees(" narrowed to ", [&](IrNode* before, Place place) -> IrNode* {
       IrNode* after = nullptr;
       if (place == Place::Value || place == Place::Condition) {
         if (is_relation(before->nodeClass)) after = narrow_relation(before);
@@ -136,6 +147,259 @@ class Narrowing {
     return changed;
   }
 
+  // --- the bits of a value that later reads use
+
+  static uint32_t width_mask(int w) { return w >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << w) - 1; }
+  // Every bit up to the highest of m: what a sum, a difference or a
+  // product needs of its operands for the bits m.
+  static uint32_t up_to_top(uint32_t m) { return m ? width_mask(32 - __builtin_clz(m)) : 0; }
+  static int width_of_bits(uint32_t m) { return round_width(m ? 32 - __builtin_clz(m) : 1); }
+
+  // Calls note(datum, bits) for each variable read below n with the bits
+  // of it that decide the bits m of n's value. A read in a place this does
+  // not follow counts with all its bits.
+  template <class Note>
+  void demand(IrNode* n, uint32_t m, Note& note, int depth = 0) {
+    if (!n) return;
+    if (n->nodeClass == nk::DATUM) {
+      if (datum_variable(n)) note(n, m);
+      return;
+    }
+    const Scalar s = value_scalar(n);
+    if (is_int(s) && depth < kMaxDepth) {
+      const uint32_t all = width_mask(s.width);
+      m &= all;
+      auto operands = [&](uint32_t a, uint32_t b) {
+        demand(n->child[0], a, note, depth + 1);
+        demand(n->child[1], b, note, depth + 1);
+      };
+      const int32_t c = n->nodeClass;
+      if (c == nk::CONVERT && n->operandCount == 1) {
+        const Scalar x = value_scalar(n->child[0]);
+        if (is_int(x)) {
+          uint32_t below = m & width_mask(x.width);
+          // A sign extension copies the operand's top bit into the bits above.
+          if (x.width < s.width && x.isSigned && (m & ~width_mask(x.width))) below |= uint32_t(1) << (x.width - 1);
+          demand(n->child[0], below, note, depth + 1);
+          return;
+        }
+      } else if ((c == nk::ADD || c == nk::SUB || c == nk::MUL) && n->operandCount == 2) {
+        operands(up_to_top(m), up_to_top(m));
+        return;
+      } else if (c == nk::AND && n->operandCount == 2) {
+        auto ka = constant_of(n->child[0]), kb = constant_of(n->child[1]);
+        const uint32_t ma = kb && kb->kind == Const::Int ? m & uint32_t(kb->v) : m;
+        const uint32_t mb = ka && ka->kind == Const::Int ? m & uint32_t(ka->v) : m;
+        operands(ma, mb);
+        return;
+      } else if ((c == nk::OR || c == nk::XOR) && n->operandCount == 2) {
+        operands(m, m);
+        return;
+      } else if ((c == nk::COMP || c == nk::NEGATE) && n->operandCount == 1) {
+        demand(n->child[0], c == nk::COMP ? m : up_to_top(m), note, depth + 1);
+        return;
+      } else if ((c == nk::SHL || c == nk::SHR) && n->operandCount == 2) {
+        auto k = constant_of(n->child[1]);
+        if (k && k->kind == Const::Int && k->v >= 0 && k->v < s.width) {
+          const int shift = int(k->v);
+          uint32_t below = m >> shift;
+          if (c == nk::SHR) {
+            const uint64_t wide = uint64_t(m) << shift;
+            below = uint32_t(wide & all);
+            // The bits an arithmetic shift brings in are copies of the top one.
+            if (value_scalar(n->child[0]).isSigned && wide > all) below |= uint32_t(1) << (s.width - 1);
+          }
+          operands(below, 0);
+          return;
+        }
+      }
+    }
+    visit_below(n, [&](IrNode** slot, Place place, IrNode*) {
+      if ((place == Place::Value || place == Place::Condition) && datum_variable(*slot)) note(*slot, 0xFFFFFFFFu);
+    });
+  }
+
+  // The reads of a statement: an assignment's source with the bits its
+  // variable keeps (`kept`), anything else with all its bits.
+  template <class Note>
+  void demand_of_statement(IrNode* st, uint32_t kept, Note& note) {
+    if (st->nodeClass == nk::ASSIGN && st->operandCount == 2 && st->child[0] && st->child[1]) {
+      IrNode* dst = st->child[0];
+      const bool named = datum_variable(dst) != nullptr;
+      demand(st->child[1], named ? kept : 0xFFFFFFFFu, note);
+      if (!named) demand(dst, 0xFFFFFFFFu, note);
+      return;
+    }
+    visit_below(st, [&](IrNode** slot, Place place, IrNode*) {
+      if ((place == Place::Value || place == Place::Condition) && datum_variable(*slot)) note(*slot, 0xFFFFFFFFu);
+    });
+  }
+
+  // Operations of the tree wider than `width` bits.
+  int wide_operations(IrNode* t, int width) {
+    int n = 0;
+    auto count = [&](const IrNode* x) {
+      switch (x->nodeClass) {
+        case nk::ADD:
+        case nk::SUB:
+        case nk::MUL:
+        case nk::DIV:
+        case nk::REM:
+        case nk::AND:
+        case nk::OR:
+        case nk::XOR:
+        case nk::SHL:
+        case nk::SHR:
+        case nk::NEGATE:
+        case nk::COMP: {
+          const Scalar s = value_scalar(x);
+          n += !is_int(s) || s.width > width;
+          break;
+        }
+        default: break;
+      }
+    };
+    count(t);
+    visit_below(t, [&](IrNode** slot, Place, IrNode*) { count(*slot); });
+    return n;
+  }
+
+  // Backwards over the flow graph, the bits of each local integer
+  // variable of 16 bits or more that the reads after each point use; then
+  // each assignment whose variable keeps fewer bytes than its width is
+  // computed at the width of those bits where that takes fewer wide
+  // operations.
+  bool narrow_by_demand() {
+    OptFunction& fn = cx_.fn;
+    if (!worth_a_look()) return false;
+    FunctionFacts ff(fn);
+    if (!ff.graph.valid()) return false;
+    const VarTable& vars = ff.vars;
+    const FlowGraph& g = ff.graph;
+    std::vector<int> slot(vars.size(), -1), widths;
+    for (size_t i = 0; i < vars.size(); ++i) {
+      if (vars.cls(int(i)) != VarClass::Local) continue;
+      const Scalar sv = scalar_of(vars.vars()[i].symbol->type);
+      if (!is_int(sv) || sv.width < 16) continue;
+      slot[i] = int(widths.size());
+      widths.push_back(sv.width);
+    }
+    const size_t nc = widths.size();
+    if (nc == 0 || g.blocks.size() * nc > kDemandCells) return false;
+    using Bits = std::vector<uint32_t>;
+    auto transfer = [&](Bits& bits, size_t s) {
+      const int d = ff.effects[s].def;
+      const int dc = d >= 0 ? slot[size_t(d)] : -1;
+      uint32_t kept = 0xFFFFFFFFu;
+      if (dc >= 0) {
+        kept = bits[size_t(dc)];
+        bits[size_t(dc)] = 0;
+      }
+      auto note = [&](IrNode* datum, uint32_t m) {
+        const int i = vars.index(datum_variable(datum));
+        if (i >= 0 && slot[size_t(i)] >= 0)
+          bits[size_t(slot[size_t(i)])] |= m & width_mask(widths[size_t(slot[size_t(i)])]);
+      };
+      demand_of_statement(fn.code[s].node, kept, note);
+    };
+    std::vector<Bits> in(g.blocks.size(), Bits(nc, 0));
+    auto at_end = [&](int b) {
+      Bits bits(nc, 0);
+      for (int succ : g.blocks[size_t(b)].succ)
+        for (size_t j = 0; j < nc; ++j) bits[j] |= in[size_t(succ)][j];
+      return bits;
+    };
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (auto it = g.order.rbegin(); it != g.order.rend(); ++it) {
+        const BasicBlock& bb = g.blocks[size_t(*it)];
+        Bits bits = at_end(*it);
+        for (size_t s = bb.last; s-- > bb.first;) transfer(bits, s);
+        if (bits != in[size_t(*it)]) {
+          in[size_t(*it)] = std::move(bits);
+          moved = true;
+        }
+      }
+    }
+    bool changed = false;
+    for (int b : g.order) {
+      const BasicBlock& bb = g.blocks[size_t(b)];
+      Bits bits = at_end(b);
+      for (size_t s = bb.last; s-- > bb.first;) {
+        const int d = ff.effects[s].def;
+        const int dc = d >= 0 ? slot[size_t(d)] : -1;
+        const uint32_t kept = dc >= 0 ? bits[size_t(dc)] : 0;
+        transfer(bits, s);
+        if (dc >= 0) changed |= narrow_assignment(fn.code[s].node, kept, widths[size_t(dc)]);
+      }
+    }
+    return changed;
+  }
+
+  // Whether some tree of the function uses only some bits of a value (a
+  // narrowing conversion, a mask, a shift by a constant) and some local
+  // variable is assigned an operation: else nothing can narrow.
+  bool worth_a_look() {
+    bool cut = false, computed = false;
+    for (const Stmt& st : cx_.fn.code) {
+      IrNode* n = st.node;
+      if (!n || n->nodeClass == nk::DECLARATION) continue;
+      if (n->nodeClass == nk::ASSIGN && n->operandCount == 2 && datum_variable(n->child[0]) && n->child[1] &&
+          n->child[1]->nodeClass != nk::DATUM && n->child[1]->nodeClass != nk::CONVERT)
+        computed = true;
+      if (!cut)
+        visit_below(n, [&](IrNode** slot, Place, IrNode*) {
+          const IrNode* x = *slot;
+          if (x->nodeClass == nk::AND || x->nodeClass == nk::SHL || x->nodeClass == nk::SHR) cut = true;
+          if (x->nodeClass == nk::CONVERT && x->operandCount == 1) {
+            const Scalar to = value_scalar(x), from = value_scalar(x->child[0]);
+            if (is_int(to) && is_int(from) && to.width < from.width) cut = true;
+          }
+        });
+      if (cut && computed) return true;
+    }
+    return false;
+  }
+
+  // x = e where the reads after it use only the bits `kept` of x, x of
+  // `width` bits: e at the width of those bits, widened, where that takes
+  // fewer wide operations. The reads below e count as the narrow values
+  // the bits of them that e's kept bits depend on allow.
+  bool narrow_assignment(IrNode* st, uint32_t kept, int width) {
+    if (st->nodeClass != nk::ASSIGN || st->operandCount != 2 || !st->child[1] || kept == 0) return false;
+    IrNode* e = st->child[1];
+    const Scalar se = value_scalar(e);
+    const int to = width_of_bits(kept);
+    // Not to 24 bits, whose shifts take a run-time routine; and an int
+    // (24 bits, a register's width) only to a byte: a 16-bit value takes
+    // more to widen back than the operations it saves.
+    if (!is_int(se) || se.width != width || to >= width || to > 16 || (width == 24 && to != 8)) return false;
+    const TreeFacts f = tree_facts(e);
+    if (f.unknown || f.special || f.call) return false;
+    std::unordered_map<const IrNode*, uint32_t> reads;
+    auto note = [&](IrNode* datum, uint32_t m) { reads[datum] |= m; };
+    demand(e, kept, note);
+    for (const auto& [datum, m] : reads) {
+      const Scalar sd = value_scalar(datum);
+      if (is_int(sd) && !is_special_access(datum) && width_of_bits(m) < sd.width && width_of_bits(m) <= 16)
+        pretend_[datum] = width_of_bits(m);
+    }
+    bool did = false;
+    IrNode* r = narrow_to(e, to, false, &did);
+    pretend_.clear();
+    if (!did || wide_operations(r, to) >= wide_operations(e, to)) return false;
+    IrNode* widened = as_int(r, width, se.isSigned);
+    if (b_.depth(widened) > std::max(b_.depth(e), kDepthLimit)) return false;
+    cx_.trace.note("LOCALOPT", st, tree_text(e) + " kept in " + std::to_string(to) + " bits as " + tree_text(widened));
+    st->child[1] = widened;
+    return true;
+  }
+
+  static constexpr size_t kDemandCells = size_t(1) << 22;
+  // Reads whose bits above the width given are not used where they stand:
+  // while one assignment is narrowed, they count as zero-extended.
+  std::unordered_map<const IrNode*, int> pretend_;
+
   IrType* int_type(int width, bool isSigned) {
     IrType*& t = types_[width / 8][isSigned];
     if (!t) {
@@ -182,6 +446,8 @@ class Narrowing {
     const Ext none{w, s.isSigned};
     if (!is_int(s) || depth > kMaxDepth) return none;
     if (auto c = constant_of(n); c && c->kind == Const::Int) return constant_ext(*c);
+    if (!pretend_.empty() && n->nodeClass == nk::DATUM)
+      if (auto at = pretend_.find(n); at != pretend_.end()) return {at->second, false};
     switch (n->nodeClass) {
       case nk::CONVERT: {
         const IrNode* x = n->child[0];
@@ -309,9 +575,9 @@ class Narrowing {
           return as_int(b_.binary(c, a, constant(k->v, width, e.sign)), width, isSigned);
         }
       }
-      // A shift by the result's width or more of a short widened: the
-      // shift at the short's width ((char)(s >> 8) takes the high byte).
-      if (c == nk::SHR && k && k->kind == Const::Int && k->v >= width) {
+      // A shift of a short widened: the shift at the short's width
+      // ((char)(s >> 8) takes the high byte, (char)(s >> 4) shifts 16 bits).
+      if (c == nk::SHR && k && k->kind == Const::Int && k->v >= 0) {
         const Ext e = ext_of(n->child[0]);
         const int at = round_width(e.width);
         const bool arithmetic = value_scalar(n->child[0]).isSigned;
@@ -319,6 +585,17 @@ class Narrowing {
           IrNode* a = narrow_to(n->child[0], at, e.sign, did, depth + 1);
           *did = true;
           return as_int(b_.binary(c, a, constant(k->v, at, e.sign)), width, isSigned);
+        }
+        // Of any value, a byte's bits lie within the operand's low 16 bits
+        // for a count below 8: the shift at 16 bits, where the fill of
+        // neither shift reaches them. (Not by whole bytes, whose result is
+        // a byte of the operand as it lies; and not at 24 bits, whose
+        // shifts take a run-time routine.)
+        const int within = round_width(int(k->v) + width);
+        if (within == 16 && within < s.width && k->v % 8 != 0) {
+          IrNode* a = narrow_to(n->child[0], within, false, did, depth + 1);
+          *did = true;
+          return as_int(b_.binary(c, a, constant(k->v, within, false)), width, isSigned);
         }
       }
       // A count that is not a constant: a left shift's low bits are the

@@ -184,12 +184,13 @@ const Case kCases[] = {
      {"CONVERT s8\\n\\s+SHR\\n\\s+CONVERT s24\\n\\s+DATUM x"},
      {"SHR\\n\\s+DATUM x\\n\\s+CONVERT s16\\n\\s+DATUM 9"},
      true},
-    {"an int shifted right keeps its width: its high bits reach the result",
+    {"a byte of an int shifted right by 4: the shift in 16 bits, which hold the bits the byte takes (8 would lose "
+     "four of them)",
      "unsigned char f(int x) { return (unsigned char)(x >> 4); }",
      "f((int)X * 300)",
      {"CONVERT u8\\n\\s+SHR"},
-     {"CONVERT u8\\n\\s+SHR\\n\\s+DATUM x"},
-     false},
+     {"CONVERT u8\\n\\s+SHR\\n\\s+CONVERT u16\\n\\s+DATUM x\\n\\s+CONVERT u16\\n\\s+DATUM 4"},
+     true},
     {"a signed division keeps its width: -32768 / -1 does not fit a short",
      "short f(short a, short b) { return b ? (short)(a / b) : 0; }",
      "f((short)X, (short)Y)",
@@ -284,6 +285,47 @@ TEST(NarrowingSums, DisjointWideOperandsAreAddedOthersStay) {
     Narrowed n = narrow(c.function, calls(c.call, kValues));
     EXPECT_EQ(n.trace.find(" added as ") != std::string::npos, c.added) << c.function << "\n" << n.trace;
     if (c.added) EXPECT_TRUE(holds_in_order(n.after, {"ADD\\n"})) << n.after;
+  }
+}
+
+// A local variable whose later reads use only its low bits is assigned a
+// value computed at that width: along a chain of statements, around a
+// loop, through an arithmetic shift. One read of all its bits anywhere
+// after (a return, a test) keeps it whole. (The machine runs before and
+// after must agree, as above.)
+TEST(NarrowingAcrossStatements, AVariableIsComputedAtTheWidthItsReadsUse) {
+  const struct {
+    const char* function;
+    const char* call;
+    std::vector<const char*> kept;  // in the trace, last statement first; none: nothing kept narrower
+  } cases[] = {
+      {"unsigned char f(unsigned long x) { x ^= x >> 16; x ^= x >> 8; x ^= x >> 4; x ^= x >> 2; x ^= x >> 1;"
+       " return (unsigned char)(x & 1u); }",
+       "f((unsigned long)X * 65599UL)",
+       {"kept in 8 bits", "kept in 8 bits", "kept in 8 bits", "kept in 8 bits", "kept in 16 bits"}},
+      {"unsigned char f(unsigned long x, unsigned char n) { unsigned long y = 0; n %= 9;"
+       " while (n--) y = y * 5 + x; return (unsigned char)y; }",
+       "f((unsigned long)X * 977UL, (unsigned char)Y)",
+       {"kept in 8 bits"}},
+      {"signed char f(long x) { long y = x >> 4; y = y + 3; return (signed char)y; }",
+       "f((long)X * 4099L)",
+       {"kept in 8 bits"}},
+      {"unsigned short f(unsigned long x) { unsigned long y = (x << 3) ^ (x >> 5); return (unsigned short)y; }",
+       "f((unsigned long)X * 65599UL)",
+       {"kept in 16 bits"}},
+      {"unsigned long f(unsigned long x) { x ^= x >> 16; x ^= x >> 8; return x; }",
+       "f((unsigned long)X * 65599UL)",
+       {}},
+      {"unsigned char f(unsigned long x) { unsigned long y = x * 3; if (y) return 1; return (unsigned char)y; }",
+       "f((unsigned long)X)",
+       {}},
+  };
+  for (const auto& c : cases) {
+    Narrowed n = narrow(c.function, calls(c.call, kValues));
+    std::vector<const char*> kept;
+    for (const char* k : c.kept) kept.push_back(k);
+    if (kept.empty()) EXPECT_EQ(n.trace.find(" kept in "), std::string::npos) << c.function << "\n" << n.trace;
+    else EXPECT_TRUE(holds_in_order(n.trace, kept)) << c.function << "\n" << n.trace;
   }
 }
 
