@@ -9,7 +9,8 @@
 //
 // Without the global optimisations the same walk starts from every
 // variable live at each block's end: a store goes only where the block
-// itself writes the variable again before anything reads it.
+// itself writes the variable again before anything reads it, or where the
+// block leaves the function.
 #include <unordered_map>
 
 #include "dataflow.h"
@@ -34,7 +35,9 @@ class DeadStores {
     bool changed = false;
     for (int b : g.order) {
       const BasicBlock& bb = g.blocks[size_t(b)];
-      BitSet state = global_ ? live.at_block_end(b) : BitSet(vars.vars().size(), true);
+      // A block that leaves the function leaves nothing of its locals to
+      // read, with the global optimisations or without.
+      BitSet state = global_ || bb.succ.empty() ? live.at_block_end(b) : BitSet(vars.vars().size(), true);
       for (size_t s = bb.last; s-- > bb.first;) {
         if (dead(fn.code[s].node, effects[s], vars, state)) {
           cx_.trace.note(global_ ? "GLOBALDEAD" : "LOCALDEAD", fn.code[s].node,

@@ -115,6 +115,7 @@ class Narrowing {
     changed |= rewrite_trees(" added as ", [&](IrNode* before, Place place) -> IrNode* {
       return place == Place::Value ? disjoint_sum(before) : nullptr;
     });
+    changed |= read_narrow_copies();
     return changed;
   }
 
@@ -330,9 +331,10 @@ class Narrowing {
         const int dc = d >= 0 ? slot[size_t(d)] : -1;
         const uint32_t kept = dc >= 0 ? bits[size_t(dc)] : 0;
         transfer(bits, s);
-        if (dc >= 0) changed |= narrow_assignment(fn.code[s].node, kept, widths[size_t(dc)]);
+        if (dc >= 0) changed |= narrow_assignment(s, kept, widths[size_t(dc)]);
       }
     }
+    fn.compact();
     return changed;
   }
 
@@ -365,7 +367,8 @@ class Narrowing {
   // `width` bits: e at the width of those bits, widened, where that takes
   // fewer wide operations. The reads below e count as the narrow values
   // the bits of them that e's kept bits depend on allow.
-  bool narrow_assignment(IrNode* st, uint32_t kept, int width) {
+  bool narrow_assignment(size_t at, uint32_t kept, int width) {
+    IrNode* st = cx_.fn.code[at].node;
     if (st->nodeClass != nk::ASSIGN || st->operandCount != 2 || !st->child[1] || kept == 0) return false;
     IrNode* e = st->child[1];
     const Scalar se = value_scalar(e);
@@ -388,14 +391,67 @@ class Narrowing {
     IrNode* r = narrow_to(e, to, false, &did);
     pretend_.clear();
     if (!did || wide_operations(r, to) >= wide_operations(e, to)) return false;
-    IrNode* widened = as_int(r, width, se.isSigned);
-    if (b_.depth(widened) > std::max(b_.depth(e), kDepthLimit)) return false;
-    cx_.trace.note("LOCALOPT", st, tree_text(e) + " kept in " + std::to_string(to) + " bits as " + tree_text(widened));
+    if (b_.depth(r) > std::max(b_.depth(e), kDepthLimit)) return false;
+    // The narrow value goes to a temporary of its own, which the reads of
+    // the variable's low bits that follow take instead (see
+    // read_narrow_copies): the code generator keeps it in a register where
+    // the variable, a long, stays in the frame.
+    IrSymbol* t = cx_.fn.new_temporary(int_type(to, false));
+    cx_.fn.place(st);
+    cx_.fn.insert(at, cx_.fn.take(b_.assign(b_.variable(t), r)), cx_.fn.code[at].owner);
+    IrNode* widened = as_int(b_.variable(t), width, se.isSigned);
+    cx_.trace.note("LOCALOPT", st, tree_text(e) + " kept in " + std::to_string(to) + " bits as " + tree_text(r));
     st->child[1] = widened;
+    narrowCopies_[st] = NarrowCopy{datum_variable(st->child[0]), t, to};
     return true;
   }
 
+  // After x = (T)t with t one of those temporaries: a read of x's low
+  // bits, at most t's, reads t while neither has changed in the block.
+  bool read_narrow_copies() {
+    if (narrowCopies_.empty()) return false;
+    OptFunction& fn = cx_.fn;
+    FlowGraph g(fn.code);
+    if (!g.valid()) return false;
+    bool changed = false;
+    for (const BasicBlock& bb : g.blocks) {
+      std::vector<NarrowCopy> held;
+      for (size_t s = bb.first; s < bb.last; ++s) {
+        IrNode* n = fn.code[s].node;
+        if (!n) continue;
+        if (!held.empty())
+          visit_slots(n, [&](IrNode** slot, Place place, IrNode*) {
+            IrNode* c = *slot;
+            if ((place != Place::Value && place != Place::Condition) || c->nodeClass != nk::CONVERT ||
+                c->operandCount != 1)
+              return;
+            const IrSymbol* x = datum_variable(c->child[0]);
+            const Scalar to = value_scalar(c);
+            if (!x || !is_int(to)) return;
+            for (const NarrowCopy& h : held)
+              if (h.variable == x && to.width <= h.width) {
+                *slot = as_int(b_.variable(h.temporary), to.width, to.isSigned);
+                changed = true;
+                return;
+              }
+          });
+        if (n->nodeClass == nk::ASSIGN && n->operandCount == 2)
+          if (const IrSymbol* v = datum_variable(n->child[0]))
+            std::erase_if(held, [&](const NarrowCopy& h) { return h.variable == v || h.temporary == v; });
+        if (auto at = narrowCopies_.find(n); at != narrowCopies_.end()) held.push_back(at->second);
+      }
+    }
+    narrowCopies_.clear();
+    return changed;
+  }
+
   static constexpr size_t kDemandCells = size_t(1) << 22;
+  struct NarrowCopy {
+    const IrSymbol* variable;
+    IrSymbol* temporary;
+    int width;
+  };
+  std::unordered_map<const IrNode*, NarrowCopy> narrowCopies_;
   // Reads whose bits above the width given are not used where they stand:
   // while one assignment is narrowed, they count as zero-extended.
   std::unordered_map<const IrNode*, int> pretend_;

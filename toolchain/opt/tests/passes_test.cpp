@@ -100,6 +100,19 @@ TEST(Optimiser, StoreOverwrittenInItsOwnBlockGoesWithTheLocalPasses) {
   EXPECT_EQ(o.trace.find("store to x never read", first + 1), std::string::npos) << o.trace;
 }
 
+// A block that leaves the function leaves nothing to read its locals: a
+// store there that no statement after it reads goes with the local passes
+// too (y = a * 3 after the last read of y; the parameter's store as well).
+TEST(Optimiser, StoreInTheReturningBlockNeverReadGoesWithTheLocalPasses) {
+  Optimised o = optimise(
+      "int g; int f(int a, int y) { if (a > 2) { y = a; g = y; y = a * 3; return g; } a = a + 1; return a + y; }\n"
+      "int main(void) { return f(5, 1) + f(1, 2); }",
+      "");
+  EXPECT_EQ(o.value2, 9);
+  EXPECT_NE(o.trace.find("LOCALDEAD f(1): store to y never read"), std::string::npos) << o.trace;
+  EXPECT_EQ(o.trace.find("LOCALDEAD f(1): store to a never read"), std::string::npos) << o.trace;
+}
+
 // --- folding
 
 TEST(Optimiser, FoldsIntegersAtTheirTypesWidth) {
