@@ -476,4 +476,22 @@ std::string tree_text(const IrNode* n) {
   return t;
 }
 
+bool operator_class(int32_t c) {
+  switch (c) {
+    case nk::ADD:
+    case nk::SUB:
+    case nk::MUL:
+    case nk::DIV:
+    case nk::REM:
+    case nk::AND:
+    case nk::OR:
+    case nk::XOR:
+    case nk::SHL:
+    case nk::SHR:
+    case nk::NEGATE:
+    case nk::COMP: return true;
+    default: return false;
+  }
+}
+
 }  // namespace velmora::opt

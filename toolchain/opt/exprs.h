@@ -105,6 +105,9 @@ TreeFacts tree_facts(const IrNode* n);
 // constant, a shift by a count that is not a constant below the width.
 bool may_trap(const IrNode* n);
 
+// Whether the node class is an arithmetic, bitwise or shift operator.
+bool operator_class(int32_t c);
+
 // The tree as C-like text, for the trace.
 std::string tree_text(const IrNode* n);
 

@@ -240,25 +240,9 @@ class Narrowing {
   int wide_operations(IrNode* t, int width) {
     int n = 0;
     auto count = [&](const IrNode* x) {
-      switch (x->nodeClass) {
-        case nk::ADD:
-        case nk::SUB:
-        case nk::MUL:
-        case nk::DIV:
-        case nk::REM:
-        case nk::AND:
-        case nk::OR:
-        case nk::XOR:
-        case nk::SHL:
-        case nk::SHR:
-        case nk::NEGATE:
-        case nk::COMP: {
-          const Scalar s = value_scalar(x);
-          n += !is_int(s) || s.width > width;
-          break;
-        }
-        default: break;
-      }
+      if (!operator_class(x->nodeClass)) return;
+      const Scalar s = value_scalar(x);
+      n += !is_int(s) || s.width > width;
     };
     count(t);
     visit_below(t, [&](IrNode** slot, Place, IrNode*) { count(*slot); });

@@ -85,24 +85,6 @@ StmtEffects statement_effects(const IrNode* statement, const VarTable& vars) {
 
 namespace {
 
-bool operator_class(int32_t c) {
-  switch (c) {
-    case nk::ADD:
-    case nk::SUB:
-    case nk::MUL:
-    case nk::DIV:
-    case nk::REM:
-    case nk::AND:
-    case nk::OR:
-    case nk::XOR:
-    case nk::SHL:
-    case nk::SHR:
-    case nk::NEGATE:
-    case nk::COMP: return true;
-    default: return false;
-  }
-}
-
 // A load through a computed address (not a named object's own place).
 bool computed_load(const IrNode* n) {
   if (n->nodeClass != nk::DEREFERENCE && n->nodeClass != nk::REF) return false;
