@@ -98,6 +98,7 @@ void scalarS8TOscalar24(CgContext& cx, Op d, Op source) {
 }
 
 void scalarU8TOscalar32(CgContext& cx, Op d, Op s) {
+  if (shift32_by_widened_count(cx, 8, d, s)) return;
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
   Op hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), l = fixed(cx, reg::L);
@@ -110,6 +111,7 @@ void scalarU8TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS8TOscalar32(CgContext& cx, Op d, Op source) {
+  if (shift32_by_widened_count(cx, 8, d, source)) return;
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
   Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), s{};
@@ -148,6 +150,7 @@ void scalarS16TOscalar24(CgContext& cx, Op d, Op s) {
 }
 
 void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
+  if (shift32_by_widened_count(cx, 16, d, s)) return;
   Op t24 = temp(cx, PC_TEMP24);
   scalarU16TOscalar24(cx, t24, s);
   Op t8 = temp(cx, PC_TEMP8);
@@ -158,6 +161,7 @@ void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS16TOscalar32(CgContext& cx, Op d, Op s) {
+  if (shift32_by_widened_count(cx, 16, d, s)) return;
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
   Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
@@ -183,6 +187,7 @@ void scalarS16TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarU24TOscalar32(CgContext& cx, Op d, Op s) {
+  if (shift32_by_widened_count(cx, 24, d, s)) return;
   Op a = fixed(cx, reg::A), zero = imm(cx, 0);
   move24(cx, fixed(cx, reg::BC), s);
   emit(cx, ins::LD, {&a, &zero});
@@ -190,6 +195,7 @@ void scalarU24TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS24TOscalar32(CgContext& cx, Op d, Op s) {
+  if (shift32_by_widened_count(cx, 24, d, s)) return;
   move24(cx, fixed(cx, reg::BC), s);
   call_routine(cx, "__itol");
   Op t{};

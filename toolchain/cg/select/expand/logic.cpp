@@ -267,11 +267,9 @@ bool logic_with_word(CgContext& cx, int instruction, Op d, Op a, Op b) {
   return true;
 }
 
-// One byte of a register through A with a constant: nothing where the
-// constant leaves the byte as it is, a load where it decides it, CPL for an
-// XOR with FFh. `read` keeps a deciding byte going through A, so that the
-// register is read.
-void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k, bool read = false) {
+}  // namespace
+
+void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k, bool read) {
   Op areg = fixed(cx, reg::A);
   const bool identity = instruction == ins::AND ? k == 0xFF : k == 0;
   if (identity) return;
@@ -289,6 +287,8 @@ void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k, bool rea
   }
   emit(cx, ins::LD, {&reg, &areg});
 }
+
+namespace {
 
 // The upper byte of HL where PUSH HL leaves it, at SP+2, combined there
 // through A and popped back with H and L: one trip through the stack

@@ -89,12 +89,22 @@ void scalarAND8(CgContext& cx, Op d, Op a, Op b);
 void scalarOR8(CgContext& cx, Op d, Op a, Op b);
 void scalarXOR8(CgContext& cx, Op d, Op a, Op b);
 void scalarAND(CgContext& cx, int width, Op d, Op a, Op b);
+// One byte of a register through A with a constant: nothing where the
+// constant leaves the byte as it is, a load where it decides it (AND with
+// 0, OR with FFh), CPL for an XOR with FFh. `read` keeps a deciding byte
+// going through A, so that the register is read.
+void logic_byte_imm(CgContext& cx, int instruction, Op reg, uint32_t k, bool read = false);
 // OR and XOR of 16 to 32 bits: the run-time routine call.
 void logic_call(CgContext& cx, int width, const char* routine, Op d, Op a, Op b);
 void unary(CgContext& cx, int operation, Op d, Op a);
 
 // --- shifts: kind 0 left, 1 arithmetic right, 2 logical right
 void shift(CgContext& cx, int width, int kind, Op d, Op a, Op b);
+// A widening of s (8, 16 or 24 bits) into d followed by the 32-bit shift
+// that alone reads d, as its count: the shift's routine reads the count's
+// low byte alone, so the shift is done with s's low byte and the widening
+// is not made; false where the form does not apply.
+bool shift32_by_widened_count(CgContext& cx, int from, const Op& d, const Op& s);
 
 // --- multiply, divide, remainder
 void multiply8(CgContext& cx, bool fract, Op d, Op a, Op b);

@@ -11,6 +11,7 @@
 // linking in; all other counts call a run-time routine. The thresholds are
 // the table below.
 #include <algorithm>
+#include <string_view>
 
 #include "routines.h"
 
@@ -287,6 +288,170 @@ void shift24(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
 
 // --- 32 bits
 
+// --- a shift expanded together with the operations that read its result
+
+bool named(const CgOperation* o, std::string_view name) {
+  return o && o->descriptor && o->descriptor->name && name == o->descriptor->name;
+}
+
+bool is_register(const CgOperand* o, const Op& t) { return o && o->mode == am::REGDIR && t.reg && o->reg == t.reg; }
+
+// Whether t is a temporary that `writer` alone writes and that no
+// operation from the one being expanded on names but `writer` and
+// `reader`, which takes it as a source: then its value need not be made
+// where the reader can do without it.
+bool read_only_by(CgContext& cx, const Op& t, const CgOperation* writer, const CgOperation* reader) {
+  const CgMachine& m = machine(cx);
+  if (t.mode != am::REGDIR || !t.reg || t.reg->variables || !is_register(writer->operands[0], t) ||
+      !std::binary_search(m.writtenOnce.begin(), m.writtenOnce.end(), t.reg))
+    return false;
+  for (const CgOperation* o = m.head; o; o = o->next)
+    for (int i = 0; i < 4; ++i)
+      if (o->operands[i] && o->operands[i]->reg == t.reg && !(o == writer && i == 0) && !(o == reader && i > 0))
+        return false;
+  return true;
+}
+
+// Takes the operation after the one being expanded out of the list: its
+// work is done.
+void drop_following(CgContext& cx) {
+  CgMachine& m = machine(cx);
+  CgOperation* n = m.head->next;
+  m.head->next = n->next;
+  if (n->next) n->next->prev = m.head;
+  else m.tail = m.head;
+  free_operation(n);
+}
+
+// An AND, OR or XOR of the shift's result with a constant right after the
+// shift, the only reader of that result: the constant meets each byte
+// while the bytes are apart in registers, and HL's upper byte needs no
+// trip of its own through the stack. An AND that keeps whole low bytes is
+// left to its own form (a truncation and a widening).
+struct Combine {
+  bool found = false;
+  int instruction = 0;
+  uint32_t k = 0;
+  Op d{};
+};
+
+Combine combine_after(CgContext& cx, const Op& d) {
+  const CgOperation* next = machine(cx).head ? machine(cx).head->next : nullptr;
+  int instruction = 0;
+  if (named(next, "scalarAND32")) instruction = ins::AND;
+  else if (named(next, "scalarOR32")) instruction = ins::OR;
+  else if (named(next, "scalarXOR32")) instruction = ins::XOR;
+  else return {};
+  const CgOperand *x = next->operands[1], *y = next->operands[2];
+  if (is_register(y, d)) std::swap(x, y);
+  if (!next->operands[0] || !is_register(x, d) || !y || y->mode != am::IMMSCALAR ||
+      !read_only_by(cx, d, machine(cx).head, next))
+    return {};
+  const uint32_t k = uint32_t(y->value);
+  if (instruction == ins::AND && ((k & 0xFFFFFF00) == 0 || k == 0xFFFF || k == 0xFFFFFF || k == 0xFFFFFFFF)) return {};
+  return {true, instruction, k, *next->operands[0]};
+}
+
+uint32_t byte_of(uint32_t k, int i) { return (k >> (8 * i)) & 0xFF; }
+
+bool keeps_byte(int instruction, uint32_t k) { return instruction == ins::AND ? k == 0xFF : k == 0; }
+bool decides(int instruction, uint32_t k) {
+  return (instruction == ins::AND && k == 0) || (instruction == ins::OR && k == 0xFF);
+}
+// Whether logic_byte_imm takes A for the byte.
+bool takes_a(int instruction, uint32_t k) { return !keeps_byte(instruction, k) && !decides(instruction, k); }
+
+// A with its byte of the constant.
+void combine_a(CgContext& cx, int instruction, uint32_t k) {
+  if (keeps_byte(instruction, k)) return;
+  Op areg = fixed(cx, reg::A);
+  if (instruction == ins::XOR && k == 0xFF) {
+    emit(cx, ins::CPL, {nullptr});
+    return;
+  }
+  Op n = imm(cx, int32_t(k));
+  emit(cx, instruction, {&areg, &n});
+}
+
+// L and H, which a POP HL has just written, with their bytes of the
+// constant. Where the constant decides both, H still goes through A: with
+// H and L both written and not read, the pop would look dead, and the
+// upper byte it brings would go with it.
+void combine_hl(CgContext& cx, int instruction, uint32_t k0, uint32_t k1) {
+  const bool both = decides(instruction, k0) && decides(instruction, k1);
+  logic_byte_imm(cx, instruction, fixed(cx, reg::H), k1, both);
+  logic_byte_imm(cx, instruction, fixed(cx, reg::L), k0);
+}
+
+// x << 8n and x >> (32 - 8n) of one value, combined by the operation after
+// the second (OR, ADD or XOR, which agree on bits apart), each read by it
+// alone: the rotation of E:HL by n bytes, its bytes moved through the stack
+// (8 to 11 bytes, where the two shifts and the combination took 30 to 45).
+bool rotate_bytes(CgContext& cx, const ShiftRow& r, const Op& d, const Op& a, const Op& b) {
+  if (r.kind == SHRS || b.mode != am::IMMSCALAR || (b.value != 8 && b.value != 16 && b.value != 24)) return false;
+  const CgOperation* other = machine(cx).head ? machine(cx).head->next : nullptr;
+  const CgOperation* join = other ? other->next : nullptr;
+  if (!named(other, r.kind == SHL ? "scalarSHRU32" : "scalarSHL32") || !other->operands[0] || !other->operands[1] ||
+      !other->operands[2] || other->operands[2]->mode != am::IMMSCALAR || other->operands[2]->value != 32 - b.value ||
+      !same_operand(*other->operands[1], a))
+    return false;
+  if (!(named(join, "scalarOR32") || named(join, "scalarADD32") || named(join, "scalarXOR32")) || !join->operands[0])
+    return false;
+  const Op t = *other->operands[0];
+  const CgOperand *x = join->operands[1], *y = join->operands[2];
+  if (!((is_register(x, d) && is_register(y, t)) || (is_register(x, t) && is_register(y, d))) ||
+      !read_only_by(cx, d, machine(cx).head, join) || !read_only_by(cx, t, other, join))
+    return false;
+  const Op result = *join->operands[0];
+  const int32_t n = (r.kind == SHL ? b.value : 32 - b.value) / 8;
+  Op e = fixed(cx, reg::E), dreg = fixed(cx, reg::D), de = fixed(cx, reg::DE), hl = fixed(cx, reg::HL),
+     h = fixed(cx, reg::H), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP), af = fixed(cx, reg::AF),
+     areg = fixed(cx, reg::A);
+  move32(cx, e, a);
+  // From the top, E:HL holds x3 x2 x1 x0 (x2 the upper byte of HL).
+  if (n == 1) {
+    // x2 x1 x0 x3: x2 comes down into A (POP AF takes the byte above H),
+    // HL goes a byte up, and L takes x3.
+    emit(cx, ins::LD, {&dreg, &e});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&af});
+    emit(cx, ins::DEC, {&sp});
+    emit(cx, ins::LD, {&e, &areg});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::LD, {&l, &dreg});
+  } else if (n == 2) {
+    // x1 x0 x3 x2: x3 and x0 (in E and D) pushed above x0 x1 x2, and HL
+    // popped from x2.
+    emit(cx, ins::LD, {&areg, &h});
+    emit(cx, ins::LD, {&dreg, &l});
+    emit(cx, ins::PUSH, {&de});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::LD, {&e, &areg});
+  } else {
+    // x0 x3 x2 x1: x3 (in E) pushed above x0 x1 x2, and HL popped from x1.
+    emit(cx, ins::LD, {&dreg, &l});
+    emit(cx, ins::PUSH, {&de});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::LD, {&e, &dreg});
+  }
+  move32(cx, result, e);
+  drop_following(cx);
+  drop_following(cx);
+  return true;
+}
+
 // The constant counts that shift a bit at a time in registers: a left
 // shift, three bytes a bit, up to 2 always (fewer bytes than the call)
 // and up to 7 with speed; a right shift, twelve bytes and eight more a
@@ -334,6 +499,7 @@ void byte_step_right32(CgContext& cx, const ShiftRow& r, const Op& d, const Op& 
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), e = fixed(cx, reg::E), dreg = fixed(cx, reg::D);
   Op de = fixed(cx, reg::DE), sp = fixed(cx, reg::SP), zero = imm(cx, 0);
   const int32_t q = k < 8 ? 1 : 2, n = 8 * q - k;
+  const Combine then = q == 1 ? combine_after(cx, d) : Combine{};
   move32(cx, e, a);
   if (r.kind == SHRS) {
     emit(cx, ins::LD, {&areg, &e});
@@ -356,6 +522,29 @@ void byte_step_right32(CgContext& cx, const ShiftRow& r, const Op& d, const Op& 
   // push of a register nothing set would keep it live from the function's
   // entry, which the allocator then saves around every call.
   if (q == 2) emit(cx, ins::LD, {&dreg, &areg});
+  if (then.found) {
+    // A, E, the upper byte of HL and H hold the result's bytes from the
+    // top: E, which goes up into HL, meets its byte of the constant first
+    // (A kept in D meanwhile where it is wanted), the others once HL is
+    // popped.
+    const int x = then.instruction;
+    const bool keep = takes_a(x, byte_of(then.k, 2));
+    if (keep) emit(cx, ins::LD, {&dreg, &areg});
+    logic_byte_imm(cx, x, e, byte_of(then.k, 2));
+    emit(cx, ins::PUSH, {&de});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::INC, {&sp});
+    if (keep) emit(cx, ins::LD, {&areg, &dreg});
+    combine_a(cx, x, byte_of(then.k, 3));
+    emit(cx, ins::LD, {&e, &areg});
+    combine_hl(cx, x, byte_of(then.k, 0), byte_of(then.k, 1));
+    move32(cx, then.d, e);
+    drop_following(cx);
+    return;
+  }
   emit(cx, ins::PUSH, {&de});
   emit(cx, ins::PUSH, {&hl});
   repeat(cx, ins::INC, {&sp}, q);
@@ -379,6 +568,7 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   // A logical right shift by k leaves 32 - k bits.
   if (r.kind == SHRU && b.mode == am::IMMSCALAR && b.value >= 1 && b.value < 32)
     note_narrow_value(cx, d, (32 - b.value + 7) / 8);
+  if (rotate_bytes(cx, r, d, a, b)) return;
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);
   if (r.kind != SHL && b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= in_place_chain32(cx) && framed32(d) &&
@@ -429,11 +619,39 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     emit(cx, ins::INC, {&sp});
     emit(cx, ins::POP, {&hl});
     emit(cx, ins::DEC, {&sp});
+    const Combine then = combine_after(cx, d);
     for (int32_t i = 0; i < b.value; ++i) {
       emit(cx, r.kind == SHRS ? xins::SRA() : ins::SRL, {&areg});
       emit(cx, xins::named("RR"), {&h});
       emit(cx, xins::named("RR"), {&l});
       emit(cx, xins::named("RR"), {&c});
+    }
+    if (then.found) {
+      // A, H, L and C hold the result's bytes from the top: each meets its
+      // byte of the constant before H and L go a byte up, C as it goes
+      // into L.
+      const int x = then.instruction;
+      combine_a(cx, x, byte_of(then.k, 3));
+      emit(cx, ins::LD, {&e, &areg});
+      const bool both = decides(x, byte_of(then.k, 2)) && decides(x, byte_of(then.k, 1));
+      logic_byte_imm(cx, x, h, byte_of(then.k, 2), both);
+      logic_byte_imm(cx, x, l, byte_of(then.k, 1));
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::DEC, {&sp});
+      emit(cx, ins::POP, {&hl});
+      emit(cx, ins::INC, {&sp});
+      const uint32_t k0 = byte_of(then.k, 0);
+      if (decides(x, k0)) {
+        Op n = imm(cx, int32_t(k0));
+        emit(cx, ins::LD, {&l, &n});
+      } else {
+        emit(cx, ins::LD, {&areg, &c});
+        combine_a(cx, x, k0);
+        emit(cx, ins::LD, {&l, &areg});
+      }
+      move32(cx, then.d, e);
+      drop_following(cx);
+      return;
     }
     emit(cx, ins::PUSH, {&hl});
     emit(cx, ins::DEC, {&sp});
@@ -623,6 +841,36 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
 }
 
 }  // namespace
+
+bool shift32_by_widened_count(CgContext& cx, int from, const Op& d, const Op& s) {
+  CgMachine& m = machine(cx);
+  const CgOperation* next = m.head ? m.head->next : nullptr;
+  int kind = 0;
+  if (named(next, "scalarSHL32")) kind = SHL;
+  else if (named(next, "scalarSHRS32")) kind = SHRS;
+  else if (named(next, "scalarSHRU32")) kind = SHRU;
+  else return false;
+  if (!next->operands[0] || !next->operands[1] || !is_register(next->operands[2], d) ||
+      is_register(next->operands[1], d) || !read_only_by(cx, d, m.head, next))
+    return false;
+  Op a = *next->operands[1];
+  // A value beyond the reach of a displacement loads through a routine,
+  // which takes HL.
+  if (a.mode == am::INDEXED && !fits8(a.value)) return false;
+  IOCHECK32(cx, a);
+  Op count = temp(cx, PC_TEMP8);
+  switch (from) {
+    case 8: move8(cx, count, s); break;
+    case 16: scalar16TOscalar8(cx, count, s); break;
+    default: scalar24TOscalar8(cx, count, s); break;
+  }
+  move32(cx, fixed(cx, reg::A), a);
+  move8(cx, fixed(cx, reg::L), count);
+  call_routine(cx, row_of(32, kind).routine);
+  result_from_abc(cx, *next->operands[0]);
+  drop_following(cx);
+  return true;
+}
 
 void result_from_abc(CgContext& cx, const Op& d) {
   Op r{};
