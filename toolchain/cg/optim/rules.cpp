@@ -2418,6 +2418,10 @@ bool a_dead_along(CgContext& cx, int section, CgInstr* j, std::optional<LabelInd
     if (f & iflag::RETURN)
       return !returned && is(e, ins::RET) && condition_of(e) < 0 && !(f & iflag::JUMP) && !is_inline_asm(e) ? Way::Dead
                                                                                                             : Way::Live;
+    // XOR A,A, SUB A,A and SBC A,A make A whatever it held.
+    if ((is(e, ins::XOR) || is(e, ins::SUB) || is(e, ins::SBC)) && instruction_of(e)->operandCount == 2 &&
+        is_register(e, 0, reg::A) && is_register(e, 1, reg::A))
+      return Way::Dead;
     r.zero();
     w.zero();
     register_sets(cx, e, &r, &w, nullptr);
@@ -2472,7 +2476,11 @@ bool sign_in_carry_at_copy(CgInstr* e) {
 // of HL: the same A and flags in the call's four bytes, for some ten
 // cycles instead of twenty-five. After LD BC,HL the first copy goes; and
 // when the carry is already the sign there (a 16-bit value just widened in
-// HL), SBC A,A alone does, keeping HL whatever follows.
+// HL), SBC A,A alone does, keeping HL whatever follows. Where neither A nor
+// the flags are read after (a count widened to 32 bits for a shift that
+// reads its low byte), the call goes.
+bool flags_dead_along(CgContext& cx, int section, CgInstr* e);
+
 void sign_bytes_in_place(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.debug) return;
   for (CgInstr* e = cx.sections[section].first; e; e = e->next) {
@@ -2482,6 +2490,13 @@ void sign_bytes_in_place(CgContext& cx, int section) {
     CgInstr* before = previous_item(e);
     const bool copied = is(before, ins::LD) && !is_inline_asm(before) && both_registers(before) &&
                         is_register(before, 0, reg::BC) && is_register(before, 1, reg::HL);
+    // A sign read nowhere: the call has nothing to give.
+    if (a_dead_along(cx, section, e->next) && flags_dead_along(cx, section, e)) {
+      CgInstr* at = e->prev;
+      delete_instruction(cx, e, nullptr);
+      e = at ? at : cx.sections[section].first;
+      continue;
+    }
     const CgOperandImage hl = fixed_register_operand(cx, reg::HL), hl2 = hl, bc = fixed_register_operand(cx, reg::BC),
                          a = fixed_register_operand(cx, reg::A), a2 = a;
     if (copied && sign_in_carry_at_copy(before)) {
@@ -3174,6 +3189,29 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
   if (!anyRead && !stores.empty()) cx.frameSize = 0;  // every store went
 }
 
+// A load of a pair or of A from the frame, or a copy of one pair into
+// another, whose register is read nowhere on before it is written again,
+// on every way: colouring's reload of a value for an instruction that has
+// since gone, or what the late rewrites left behind them. Three bytes each
+// (a copy's two), and the cycles.
+void drop_dead_loads(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  std::optional<LabelIndex> index;  // no label comes or goes below
+  for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
+    next = e->next;
+    if (!is(e, ins::LD) || is_inline_asm(e) || instruction_of(e)->operandCount != 2) continue;
+    const CgOperandImage* from = opnd(e, 1);
+    const int to = reg_at(e, 0);
+    const bool copy =
+        is_byte_pair(to) && is_register_operand(from) && is_byte_pair(register_of(from)) && register_of(from) != to;
+    if (!copy && (!is_indexed(from, reg::IX) || from->value >= 0 || is_volatile_memory(cx, *from))) continue;
+    if (is_byte_pair(to) ? !pair_bytes_dead_after(cx, section, e, to)
+                         : to != reg::A || !a_dead_along(cx, section, e->next, &index))
+      continue;
+    delete_instruction(cx, e, nullptr);
+  }
+}
+
 // A store to a local's bytes below IX that every way on from it writes
 // again before any of them is read, or that meets the function's return
 // first, goes: a long summed in the frame and then in registers, stored at
@@ -3784,6 +3822,7 @@ void peephole(CgContext& cx, int section) {
   drop_logic_with_zero(cx, section);
   store_pair_without_copy(cx, section);
   frame_bytes_through_hl(cx, section);
+  drop_dead_loads(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
     if (e->kind != CgInstr::Instruction) continue;
@@ -3912,15 +3951,18 @@ bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr
 
 }  // namespace
 
-// A function that calls others and keeps its frame in IX: a pair that
-// colouring spilled to a frame slot, stored once and loaded back once
-// further on in the same straight run (across a call: every register may
-// change there), goes to the stack with PUSH and comes back with POP,
-// where everything between leaves SP where the push put it (pushes popped
-// again, calls) and touches the stack in no other way: one byte each
-// instead of three, and fewer cycles. Where no slot of the frame is then
-// left, the frame's reservation and the restoring of SP at the exits go
-// too, and the frame pointer itself may follow (frame_through_sp).
+// A function that calls others and keeps its frame in IX: a pair stored to
+// a frame slot and loaded back as the slot's next access further on in the
+// same straight run (across a call: every register may change there) goes
+// to the stack with PUSH and comes back with POP, where everything between
+// leaves SP where the push put it (pushes popped again, calls whose stack
+// arguments were pushed after it) and touches the stack in no other way,
+// and where, on every way on from the load, the slot is stored whole again
+// before it is read (a value kept in the frame across each of a run of
+// calls, as well as the spill of colouring): one byte each instead of
+// three, and fewer cycles. Where no slot of the frame is then left, the
+// frame's reservation and the restoring of SP at the exits go too, and the
+// frame pointer itself may follow (frame_through_sp).
 void spills_through_stack_across_calls(CgContext& cx, int section) {
   FramePrologue f;
   if (!frame_prologue(cx, section, f)) return;
@@ -3930,49 +3972,74 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
     int32_t d;
   };
   std::vector<Access> frame;  // every access below IX
+  // Whether IX is read otherwise than as the base of a displacement, at
+  // the exits' LD SP,IX and POP IX aside: then the frame's address may be
+  // elsewhere, and a slot is left to the spill code alone, which no
+  // address reaches.
+  bool frameAddressed = false;
+  // A frame too large for pushes is reserved by LEA HL,IX-n; LD SP,HL.
+  CgInstr* reservation = next_item(f.add);
+  if (!is(reservation, ins::LEA) || !is_register(reservation, 0, reg::HL) || !is(next_item(reservation), ins::LD) ||
+      !is_register(next_item(reservation), 0, reg::SP) || !is_register(next_item(reservation), 1, reg::HL))
+    reservation = nullptr;
   for (CgInstr* e = f.add->next; e; e = e->next) {
     if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return;
-    if (e->kind != CgInstr::Instruction) continue;
+    if (e->kind != CgInstr::Instruction || e == reservation) continue;
     CgInstr* x = instruction_of(e);
+    const bool exit = (is(e, ins::LD) && is_register(e, 0, reg::SP)) || is(e, ins::POP);
     for (int k = 0; k < x->operandCount && k < 3; ++k) {
       const CgOperandImage* o = x->operands[k];
       if (!o || o->mode == 0 || !is_ix_register(register_of(o))) continue;
       // An address within the frame may be read anywhere.
       if (o->mode == am::REG_PLUS || o->mode == am::REGIND) return;
       if (o->mode == am::INDEXED && o->value < 0) frame.push_back({e, k, o->value});
+      else if (o->mode != am::INDEXED && !exit) frameAddressed = true;
     }
   }
   if (frame.empty()) return;
   std::unordered_map<const CgInstr*, int32_t> depthOf;
   const bool depthsKnown = stack_depths(cx, f.add->next, depthOf);
 
-  // The stores of spill code, each with the only other access of its bytes
-  // (a pair's three).
-  auto pair_store = [](CgInstr* e) {
-    return is(e, ins::LD) && instruction_of(e)->operandCount == 2 && is_indexed(opnd(e, 0), reg::IX) &&
-           (opnd(e, 0)->opFlags & 0x200) && is_byte_pair(reg_at(e, 1));
+  // The whole-pair stores and loads at a slot, of spill code alone where
+  // the frame's address may be taken; a volatile value stays in memory.
+  auto pair_store = [&](CgInstr* e) {
+    if (!is(e, ins::LD) || instruction_of(e)->operandCount != 2 || !is_indexed(opnd(e, 0), reg::IX) ||
+        !is_byte_pair(reg_at(e, 1)) || is_volatile_operand(*opnd(e, 0)))
+      return false;
+    return !frameAddressed || (opnd(e, 0)->opFlags & 0x200);
   };
-  auto pair_load = [](CgInstr* e, int32_t d) {
-    return is(e, ins::LD) && instruction_of(e)->operandCount == 2 && is_indexed(opnd(e, 1), reg::IX) &&
-           opnd(e, 1)->value == d && (opnd(e, 1)->opFlags & 0x400) && is_byte_pair(reg_at(e, 0));
+  auto pair_load = [&](CgInstr* e, int32_t d) {
+    if (!is(e, ins::LD) || instruction_of(e)->operandCount != 2 || !is_indexed(opnd(e, 1), reg::IX) ||
+        opnd(e, 1)->value != d || !is_byte_pair(reg_at(e, 0)) || is_volatile_operand(*opnd(e, 1)))
+      return false;
+    return !frameAddressed || (opnd(e, 1)->opFlags & 0x400);
   };
+  // Whether e reaches any byte of the pair's slot at d: an instruction
+  // with a pair reaches three bytes (one at d-2 meets it), one of bytes one.
+  auto meets_slot = [](CgInstr* e, int32_t d) {
+    CgInstr* x = instruction_of(e);
+    bool pair = false;
+    for (int k = 0; k < x->operandCount && k < 3; ++k)
+      pair = pair || (is_register_operand(x->operands[k]) && width_of(x->operands[k]->reg) > 8);
+    for (int k = 0; k < x->operandCount && k < 3; ++k) {
+      const CgOperandImage* o = x->operands[k];
+      if (o && o->mode == am::INDEXED && is_ix_register(register_of(o)) && o->value > d - (pair ? 3 : 1) &&
+          o->value < d + 3)
+        return true;
+    }
+    return false;
+  };
+  std::optional<LabelIndex> labels;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   std::unordered_set<const CgInstr*> gone;
   for (const Access& store : frame) {
-    if (!pair_store(store.e) || store.k != 0) continue;
-    const Access* load = nullptr;
-    bool alone = true;
-    for (const Access& a : frame) {
-      if (a.e == store.e || a.d <= store.d - 3 || a.d >= store.d + 3) continue;
-      if (load || !pair_load(a.e, store.d) || a.k != 1) alone = false;
-      load = &a;
-    }
-    if (!alone || !load) continue;
-    // The straight run from the store to the load, SP back where it was.
+    if (store.k != 0 || !pair_store(store.e)) continue;
+    // The straight run from the store to the slot's next access, SP back
+    // where it was.
     int32_t depth = 0;
     bool plain = true;
     CgInstr* e = next_item(store.e);
-    for (; e && e != load->e && plain; e = next_item(e)) {
+    for (; e && plain && !(e->kind == CgInstr::Instruction && meets_slot(e, store.d)); e = next_item(e)) {
       if (is_label(e) || e->kind != CgInstr::Instruction || is_inline_asm(e)) {
         plain = false;
         break;
@@ -3982,9 +4049,14 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
       if (fl & (iflag::JUMP | iflag::CONDITIONAL_JUMP | iflag::RETURN)) plain = false;
       else if (id == ins::PUSH) depth += 3;
       else if (id == ins::POP) depth -= 3;
+      else if ((id == ins::INC || id == ins::DEC) && is_register(e, 0, reg::SP)) depth += id == ins::DEC ? 1 : -1;
       else if (id == ins::RST || id == ins::PEA) plain = false;
       else if (id == ins::EX) plain = register_of(opnd(e, 0)) != reg::SP;  // EX (SP),HL
-      else if (!(fl & iflag::CALL)) {
+      else if (fl & iflag::CALL) {
+        // A call reads the arguments pushed for it: all of them above the
+        // pair's place (a run-time routine's come in registers).
+        if (listed_routine_of_call(cx, e) < 0 && (e->stackArguments < 0 || e->stackArguments > depth)) plain = false;
+      } else {
         r.zero();
         w.zero();
         register_sets(cx, e, &r, &w, nullptr);
@@ -3992,14 +4064,26 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
       }
       if (depth < 0) plain = false;  // a pop of what came before the store
     }
-    if (!plain || e != load->e || depth != 0) continue;
+    if (!plain || !e || depth != 0 || !pair_load(e, store.d)) continue;
+    CgInstr* load = e;
+    // The slot keeps its earlier value from here on: every way on from the
+    // load must store it whole before it reads any byte of it.
+    auto step = [&](CgInstr* j, bool&) {
+      if (meets_slot(j, store.d)) return pair_store(j) && opnd(j, 0)->value == store.d ? Way::Dead : Way::Live;
+      const uint32_t fl = instruction_flags(j);
+      if ((fl & iflag::RETURN) && condition_of(j) < 0) return fl & iflag::JUMP ? Way::Live : Way::Dead;
+      return Way::On;
+    };
+    int budget = 256;
+    if (!labels) labels.emplace(cx, section);
+    if (!every_way<bool>(cx, section, load->next, false, step, budget, nullptr, &*labels)) continue;
     const CgOperandImage source = fixed_register_operand(cx, reg_at(store.e, 1)),
-                         target = fixed_register_operand(cx, reg_at(load->e, 0));
+                         target = fixed_register_operand(cx, reg_at(load, 0));
     reshape_instruction(cx, store.e, ins::PUSH, {&source});
     rebuild_instruction(cx, store.e, 1);
-    rewrite_instruction(cx, load->e, ins::POP, {&target});
+    rewrite_instruction(cx, load, ins::POP, {&target});
     gone.insert(store.e);
-    gone.insert(load->e);
+    gone.insert(load);
     // The depths of what lies between moved by the push: known again only
     // by walking anew, which the frame's removal below does not need (it
     // wants depth 0 at the exits, and the pair is popped before them).

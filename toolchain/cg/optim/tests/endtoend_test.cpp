@@ -53,6 +53,10 @@
 //   byte: the defaults add and widen in place where A (HL) is free after,
 //   store a sum's high byte from A without copying it back, and load the
 //   bytes into the argument's pair.
+// - tests/kept/kept.c, hashes kept across runs of calls in loops, stored
+//   after each call and loaded back for the next, read twice on one way
+//   and once after the loop: the defaults keep them on the stack from each
+//   call to the next with a push and a pop instead of the frame slot.
 // - tests/elements/elements.c, element counts between pointers into arrays
 //   of structures of 3 to 20 bytes, shifts by counts the program computes
 //   cut to 8 and 16 bits, bytes divided by constant bytes, 16-bit values
@@ -146,6 +150,12 @@ namespace longs {
 #undef main
 }  // namespace longs
 
+namespace kept {
+#define main kept_main
+#include "kept/kept.c"
+#undef main
+}  // namespace kept
+
 namespace outline {
 #define main outline_main
 #include "outline/outline.c"
@@ -196,6 +206,7 @@ const Program kPrograms[] = {
      longs::out,
      {"\tADD\tHL,BC\n\tADC\tA,E\n\tLD\tE,A\n", "\tLD\tE,(HL)\n\tLD\tD,%0\n", "\tLD\tHL,BC\n\tADD\tHL,HL\n\tSBC\tA,A\n",
       "\tLD\tE,A\n\tLD\t(_seed),HL\n\tLD\t(_seed+3),A\n"}},
+    {"kept", kept::kept_main, kept::out, {"\tCALL\t_fold\n\tPUSH\tHL\n", "\tPOP\tBC\n\tCALL\t_fold\n"}},
 };
 
 namespace fs = std::filesystem;
@@ -280,12 +291,15 @@ TEST(VolatileFrame, EachAccessIsMadeAtEveryLevel) {
 const char* const kLevels[] = {"", "-optsize", "-optspeed", "-globalopt", "-noopt", "-fastcall"};
 const char* const kLevelNames[] = {"Defaults", "OptSize", "OptSpeed", "GlobalOpt", "NoOpt", "FastCall"};
 
+// Every program of the table, at every level.
+std::vector<const Program*> every_program() {
+  std::vector<const Program*> all;
+  for (const Program& p : kPrograms) all.push_back(&p);
+  return all;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd,
-                         ::testing::Combine(::testing::Values(&kPrograms[0], &kPrograms[1], &kPrograms[2],
-                                                              &kPrograms[3], &kPrograms[4], &kPrograms[5],
-                                                              &kPrograms[6], &kPrograms[7], &kPrograms[8],
-                                                              &kPrograms[9], &kPrograms[10], &kPrograms[11]),
-                                            ::testing::ValuesIn(kLevels)),
+                         ::testing::Combine(::testing::ValuesIn(every_program()), ::testing::ValuesIn(kLevels)),
                          [](const auto& info) {
                            const char* level = std::get<1>(info.param);
                            size_t k = 0;
