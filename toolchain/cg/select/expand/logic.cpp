@@ -3,7 +3,9 @@
 // bit; an AND whose mask keeps only the low 8, 16 or 24 bits is a
 // truncation and a zero extension (the masks are the table below); 16
 // bits go through A a byte at a time, and with speed 24 and 32 bits too;
-// all else wider than 8 bits calls a run-time routine.
+// a complement or negation is 0 - a (- 1) in HL, with speed, or for size
+// while its routine is not worth linking in; all else wider than 8 bits
+// calls a run-time routine.
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -586,22 +588,24 @@ void unary(CgContext& cx, int operation, Op d, Op a) {
       auto move = width == 16 ? move16 : move24;
       width == 16 ? IOCHECK16(cx, a) : IOCHECK24(cx, a);
       Op hl = fixed(cx, reg::HL);
-      // Negated inline, 0 - a in HL from another pair: a byte or two more
-      // than the call (SBC.SIS for 16 bits), while the routine is not worth
-      // linking in.
-      if (negate && inline_form(cx, width == 16 ? "__sneg" : "__ineg", width == 16 ? 2 : 1)) {
+      // Inline, 0 - a in HL from another pair (SBC.SIS for 16 bits), and
+      // for the complement 0 - a - 1: a byte or two more than the call, or
+      // three, while the routine is not worth linking in.
+      const char* routine = width == 16 ? (negate ? "__sneg" : "__snot") : (negate ? "__ineg" : "__inot");
+      if (inline_form(cx, routine, (width == 16 ? 2 : 1) + (negate ? 0 : 1))) {
         Op u = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24), hl2 = hl;
         move(cx, u, a);
         emit(cx, ins::RCF);
         emit(cx, ins::SBC, {&hl, &hl2});
         emit(cx, width == 16 ? ins::SBC_SIS : ins::SBC, {&hl, &u});
+        if (!negate) emit(cx, ins::DEC, {&hl});
         Op t = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24);
         move(cx, t, hl);
         move(cx, d, t);
         return;
       }
       move(cx, hl, a);
-      call_routine(cx, width == 16 ? (negate ? "__sneg" : "__snot") : (negate ? "__ineg" : "__inot"));
+      call_routine(cx, routine);
       Op t = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24);
       move(cx, t, hl);
       move(cx, d, t);
@@ -611,6 +615,34 @@ void unary(CgContext& cx, int operation, Op d, Op a) {
       IOCHECK32(cx, a);
       Op e = fixed(cx, reg::E);
       move32(cx, e, a);
+      // Inline, HL as for 24 bits, E complemented first or negated with
+      // the borrow after: eleven bytes, seven more than the call, while
+      // the routine is not worth linking in.
+      if (inline_form(cx, negate ? "__lneg" : "__lnot", 7)) {
+        // BC, not a temporary, takes the low part: the allocator could give
+        // a temporary DE, whose E holds the high byte.
+        Op hl = fixed(cx, reg::HL), hl2 = hl, areg = fixed(cx, reg::A), u = fixed(cx, reg::BC);
+        move24(cx, u, hl);
+        if (!negate) {
+          emit(cx, ins::LD, {&areg, &e});
+          emit(cx, ins::CPL, {nullptr});
+          emit(cx, ins::LD, {&e, &areg});
+        }
+        emit(cx, ins::RCF);
+        emit(cx, ins::SBC, {&hl, &hl2});
+        emit(cx, ins::SBC, {&hl, &u});
+        if (negate) {
+          // LD A,0 keeps the borrow, which XOR A,A would clear.
+          Op zero = imm(cx, 0);
+          emit(cx, ins::LD, {&areg, &zero});
+          emit(cx, ins::SBC, {&areg, &e});
+          emit(cx, ins::LD, {&e, &areg});
+        } else {
+          emit(cx, ins::DEC, {&hl});
+        }
+        move32(cx, d, e);
+        return;
+      }
       call_routine(cx, negate ? "__lneg" : "__lnot");
       move32(cx, d, e);
       return;

@@ -176,6 +176,10 @@ constexpr RoutineBytes kRoutineBytes[] = {
     {"__setflag", "setflag", 10},
     {"__sneg", "neg24", 11},
     {"__ineg", "neg24", 11},
+    {"__snot", "not24", 11},
+    {"__inot", "not24", 11},
+    {"__lneg", "neg32", 20},
+    {"__lnot", "not32", 16},
     // The switch search routines: the compare tree of a switch is their
     // inline form.
     {"__case8", "case", 178},

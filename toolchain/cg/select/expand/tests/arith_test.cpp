@@ -293,7 +293,12 @@ TEST_F(Arith, Logic) {
   // A negation 0 - a in HL, from another pair.
   EXPECT_EQ(expand("scalarNEG24", {r("DE"), r("BC")}),
             "LD PC_TEMP24_4,BC; RCF; SBC HL,HL; SBC HL,PC_TEMP24_4; LD PC_TEMP24_5,HL; LD DE,PC_TEMP24_5");
-  EXPECT_EQ(expand("scalarNOT32", {r("C", 32), r("C", 32)}), "LD HL,DE; LD E,C; CALL __lnot; LD C,E; LD DE,HL");
+  // A complement of 32 bits: E complemented, HL as 0 - HL - 1 from BC; a
+  // negation takes the borrow into E.
+  EXPECT_EQ(expand("scalarNOT32", {r("C", 32), r("C", 32)}),
+            "LD HL,DE; LD E,C; LD BC,HL; LD A,E; CPL; LD E,A; RCF; SBC HL,HL; SBC HL,BC; DEC HL; LD C,E; LD DE,HL");
+  EXPECT_EQ(expand("scalarNEG32", {r("C", 32), r("C", 32)}),
+            "LD HL,DE; LD E,C; LD BC,HL; RCF; SBC HL,HL; SBC HL,BC; LD A,%0; SBC A,E; LD E,A; LD C,E; LD DE,HL");
   EXPECT_EQ(expand("scalarOR16", {r("DE"), r("BC"), r("DE")}),
             "LD PC_TEMP16_2,BC; LD PC_TEMP16_3,DE; LD HL,PC_TEMP16_2; LD BC,PC_TEMP16_3; LD A,L; OR A,C; LD L,A; "
             "LD A,H; OR A,B; LD H,A; LD DE,HL");

@@ -1,11 +1,12 @@
-// 32-bit shifts, masks and rotations as C code: a table of expressions of
-// a value x and a count k, each compiled by vexacc into a function of its
-// own, run over values with every byte pattern and counts from 0 to 31 on
-// simrun, and every result compared with the host's. They cover a shift
-// by a constant followed by an AND, OR or XOR with a constant (bytes the
-// constant keeps, decides, complements or combines), a pair of shifts of
-// one value by whole bytes combined into a rotation, and shifts by a count
-// widened from 8, 16 or 24 bits.
+// 32-bit shifts, masks, rotations and complements as C code: a table of
+// expressions of a value x and a count k, each compiled by vexacc into a
+// function of its own, run over values with every byte pattern and counts
+// from 0 to 31 on simrun, and every result compared with the host's. They
+// cover a shift by a constant followed by an AND, OR or XOR with a
+// constant (bytes the constant keeps, decides, complements or combines), a
+// pair of shifts of one value by whole bytes combined into a rotation,
+// shifts by a count widened from 8, 16 or 24 bits, and complements and
+// negations.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -71,6 +72,14 @@ const Expression kExpressions[] = {
     EXPRESSION(x << ((32u - k) & 31u)),
     EXPRESSION((x >> k) | (x << ((32u - k) & 31u))),
     EXPRESSION((uint32_t)((int32_t)x >> (int)(k & 15u))),
+    // Complements and negations, of 32 bits and of fewer.
+    EXPRESSION(~x),
+    EXPRESSION(0UL - x),
+    EXPRESSION(x&(0UL - x)),
+    EXPRESSION(~(x >> k) & x),
+    EXPRESSION((uint16_t) ~(uint16_t)x),
+    EXPRESSION((uint16_t)(0u - (uint16_t)x)),
+    EXPRESSION(~(unsigned)(uint16_t)x & 0xFFFFu),
 };
 #undef EXPRESSION
 
