@@ -2523,7 +2523,8 @@ void sign_bytes_in_place(CgContext& cx, int section) {
 // LD x,y and, further on in the same straight run with neither byte
 // register written between, LD y,x: the second copy finds the value already
 // there (the high byte of a sum made in place, then stored through A) and
-// goes, a byte and a cycle less. A copy changes no flag.
+// goes, a byte and a cycle less; the same for pairs (LD BC,HL; LD HL,BC),
+// two bytes and eight cycles. A copy changes no flag.
 void copies_back(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.debug) return;
   constexpr int kLookAhead = 8;
@@ -2532,7 +2533,7 @@ void copies_back(CgContext& cx, int section) {
     if (!is(e, ins::LD) || is_inline_asm(e) || !both_registers(e)) continue;
     const int x = reg_at(e, 0), y = reg_at(e, 1);
     auto byte = [](int n) { return n == reg::A || (n >= reg::B && n <= reg::L); };
-    if (x == y || !byte(x) || !byte(y)) continue;
+    if (x == y || !((byte(x) && byte(y)) || (is_byte_pair(x) && is_byte_pair(y)))) continue;
     held.zero();
     mark_register_set(cx, &held, &cx.registers[x], true);
     mark_register_set(cx, &held, &cx.registers[y], true);
