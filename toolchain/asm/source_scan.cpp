@@ -10,6 +10,10 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -342,33 +346,182 @@ struct StructureScan {
     }
   }
 
+  // The line from `p` (before `stop`) for the facts; answers where the
+  // next line starts.
+  const char* note_facts_of_line(const char* p, const char* stop) {
+    // Most lines are a blank and an instruction: those whose words say
+    // nothing are passed over without note_facts' look.
+    if (*p == ' ' || *p == '\t') {
+      const char* q = p + 1;
+      while (*q == ' ' || *q == '\t') ++q;
+      const char* at;
+      if (*q != '.' && fact_char(q) == kName && !may_tell(q, &at)) {
+        if (*at != '\n') {
+          const void* nl = std::memchr(at, '\n', size_t(stop - at));
+          at = nl ? static_cast<const char*>(nl) : stop;
+        }
+        return at + 1;
+      }
+    }
+    const char* at = note_facts(p);
+    if (*at != '\n') {
+      const void* nl = std::memchr(at, '\n', size_t(stop - at));
+      at = nl ? static_cast<const char*>(nl) : stop;
+    }
+    return at + 1;
+  }
+
+  // Whether the line at `p`, when it holds no mark (below), is one
+  // note_facts_of_line passes over: it starts as an instruction line does
+  // (blanks, then a name that does not start with a "."), or it is a label
+  // alone (a name, a colon, blanks): a word with a role that tells
+  // anything there holds a mark.
+  static bool says_nothing(const char* p) {
+    if (*p != ' ' && *p != '\t') {
+      if (fact_char(p) != kName) return false;
+      while (fact_char(++p) == kName) {
+      }
+      if (*p++ != ':') return false;
+      while (*p == ' ' || *p == '\t') ++p;
+      return *p == '\n';
+    }
+    ++p;
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p != '.' && fact_char(p) == kName;
+  }
+
+#ifdef __SSE2__
+  // The characters from `c` on, a bit for each (the chunk's last
+  // character's next may be read): `newlines`; `marks`, each character
+  // that may be part of what may_tell looks for: a quote, or the first of
+  // two letters (in any case) that every telling word holds somewhere and
+  // instructions seldom do ("cr" macro, "ct" struct and section, "un"
+  // union, "fr" frame, "pa" space, "ef" define, "gm" segment, "dl" adl,
+  // "gn" align, "rg" org, "gi" origin); and `plain`, each blank followed by a
+  // letter, where a line that starts there starts as an instruction line
+  // does. The same on 16 characters and, where the processor has the wider
+  // instructions, on 32.
+#define VELMORA_CHUNK_MARKS(V, load, set1, eq, or_, and_, sub, min_u, mask)               \
+  const V a = load(reinterpret_cast<const V*>(c));                                        \
+  const V b = load(reinterpret_cast<const V*>(c + 1));                                    \
+  const V la = or_(a, set1(0x20)), lb = or_(b, set1(0x20));                               \
+  const V r = eq(lb, set1('r')), n = eq(lb, set1('n'));                                   \
+  V m = or_(eq(a, set1('"')), eq(a, set1('\'')));                                         \
+  m = or_(m, and_(eq(la, set1('c')), or_(r, eq(lb, set1('t')))));                         \
+  m = or_(m, and_(eq(la, set1('u')), n));                                                 \
+  m = or_(m, and_(eq(la, set1('f')), r));                                                 \
+  m = or_(m, and_(eq(la, set1('p')), eq(lb, set1('a'))));                                 \
+  m = or_(m, and_(eq(la, set1('e')), eq(lb, set1('f'))));                                 \
+  m = or_(m, and_(eq(la, set1('g')), or_(n, or_(eq(lb, set1('m')), eq(lb, set1('i')))))); \
+  m = or_(m, and_(eq(la, set1('d')), eq(lb, set1('l'))));                                 \
+  m = or_(m, and_(eq(la, set1('r')), eq(lb, set1('g'))));                                 \
+  const V k = sub(lb, set1('a')); /* a letter: lb - 'a' is below 26 */                    \
+  const V letter = eq(min_u(k, set1(25)), k);                                             \
+  const V blank = or_(eq(a, set1(' ')), eq(a, set1('\t')));                               \
+  newlines = uint32_t(mask(eq(a, set1('\n'))));                                           \
+  marks = uint32_t(mask(m));                                                              \
+  plain = uint32_t(mask(and_(blank, letter)));
+
+  // The marks of the 64 characters from `c` (c[64] may be read), 16 or 32
+  // at a time.
+  struct Narrow {
+    [[gnu::always_inline]] static void marks_of(const char* const base, uint64_t& newlines64, uint64_t& marks64,
+                                                uint64_t& plain64) {
+      newlines64 = marks64 = plain64 = 0;
+      for (int part = 0; part < 4; ++part) {
+        const char* const c = base + 16 * part;
+        uint32_t newlines, marks, plain;
+        VELMORA_CHUNK_MARKS(__m128i, _mm_loadu_si128, _mm_set1_epi8, _mm_cmpeq_epi8, _mm_or_si128, _mm_and_si128,
+                            _mm_sub_epi8, _mm_min_epu8, _mm_movemask_epi8)
+        newlines64 |= uint64_t(newlines) << (16 * part);
+        marks64 |= uint64_t(marks) << (16 * part);
+        plain64 |= uint64_t(plain) << (16 * part);
+      }
+    }
+  };
+  struct Wide {
+    [[gnu::noinline, gnu::target("avx2")]] static void marks_of(const char* const base, uint64_t& newlines64,
+                                                                uint64_t& marks64, uint64_t& plain64) {
+      newlines64 = marks64 = plain64 = 0;
+      for (int part = 0; part < 2; ++part) {
+        const char* const c = base + 32 * part;
+        uint32_t newlines, marks, plain;
+        VELMORA_CHUNK_MARKS(__m256i, _mm256_loadu_si256, _mm256_set1_epi8, _mm256_cmpeq_epi8, _mm256_or_si256,
+                            _mm256_and_si256, _mm256_sub_epi8, _mm256_min_epu8, _mm256_movemask_epi8)
+        newlines64 |= uint64_t(newlines) << (32 * part);
+        marks64 |= uint64_t(marks) << (32 * part);
+        plain64 |= uint64_t(plain) << (32 * part);
+      }
+    }
+  };
+#undef VELMORA_CHUNK_MARKS
+
+  // The whole lines from `p` on that lie a chunk at a time before `stop`
+  // (which may be read), each looked at by note_facts_of_line only when it
+  // has a mark or may say something for its start: a line without either
+  // is one it would pass over. Answers where the first line not looked at
+  // starts.
+  template <class Chunk>
+  const char* chunks_of_lines(const char* p, const char* stop) {
+    constexpr int kWidth = 64;
+    auto through = [](int at) { return at == kWidth - 1 ? ~uint64_t(0) : (uint64_t(2) << at) - 1; };
+    const char* line = p;          // the first line not looked at
+    bool look = !says_nothing(p);  // it is to be looked at (for its start or a mark so far)
+    for (const char* c = p; c + kWidth + 1 <= stop; c += kWidth) {
+      uint64_t newlines, marks, plain;
+      Chunk::marks_of(c, newlines, marks, plain);
+      // What may have a line looked at: a mark, a start that is not plain.
+      uint64_t odd = marks | ((newlines << 1) & ~plain);
+      if (look) {
+        if (!newlines) continue;
+        const int end = __builtin_ctzll(newlines);
+        note_facts_of_line(line, stop);
+        look = false;
+        odd &= ~through(end);
+      }
+      while (odd) {
+        const int at = __builtin_ctzll(odd);
+        if (!((marks >> at) & 1) && says_nothing(c + at)) {
+          odd &= odd - 1;
+          continue;
+        }
+        const uint64_t before = newlines & ((uint64_t(1) << at) - 1);
+        const char* const start = before ? c + (63 - __builtin_clzll(before)) + 1 : line;
+        const uint64_t after = newlines >> at;
+        if (!after) {
+          // The line goes on in the next chunk.
+          line = start;
+          look = true;
+          break;
+        }
+        note_facts_of_line(start, stop);
+        odd &= ~through(at + __builtin_ctzll(after));
+      }
+      if (!look && newlines) {
+        const int last = 63 - __builtin_clzll(newlines);
+        line = c + last + 1;
+        look = last == kWidth - 1 && !says_nothing(line);
+      }
+    }
+    return line;
+  }
+  const char* narrow_chunks(const char* p, const char* stop) { return chunks_of_lines<Narrow>(p, stop); }
+  const char* wide_chunks(const char* p, const char* stop) { return chunks_of_lines<Wide>(p, stop); }
+  static bool wide_chunks_run() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+  }
+#endif
+
   // The facts of the whole lines of text[0, end), where text[end - 1] or
   // text[end] is a newline.
   void note_facts_of_lines(const char* text, size_t end) {
     const char* const stop = text + end;
-    for (const char* p = text; p < stop;) {
-      // Most lines are a blank and an instruction: those whose words say
-      // nothing are passed over without note_facts' look.
-      if (*p == ' ' || *p == '\t') {
-        const char* q = p + 1;
-        while (*q == ' ' || *q == '\t') ++q;
-        const char* at;
-        if (*q != '.' && fact_char(q) == kName && !may_tell(q, &at)) {
-          if (*at != '\n') {
-            const void* nl = std::memchr(at, '\n', size_t(stop - at));
-            at = nl ? static_cast<const char*>(nl) : stop;
-          }
-          p = at + 1;
-          continue;
-        }
-      }
-      const char* at = note_facts(p);
-      if (*at != '\n') {
-        const void* nl = std::memchr(at, '\n', size_t(stop - at));
-        at = nl ? static_cast<const char*>(nl) : stop;
-      }
-      p = at + 1;
-    }
+    const char* p = text;
+#ifdef __SSE2__
+    p = wide_chunks_run() ? wide_chunks(p, stop) : narrow_chunks(p, stop);
+#endif
+    while (p < stop) p = note_facts_of_line(p, stop);
   }
 
   // The characters that can start something the scan looks at.

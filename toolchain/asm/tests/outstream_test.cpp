@@ -678,6 +678,55 @@ TEST_F(StreamTest, SourceFactsReadLineByLine) {
   fs::current_path(home_);
 }
 
+// The look passes over the lines that cannot tell anything many characters
+// at a time: a telling word, a quote or a line that does not start as an
+// instruction line is seen wherever it lies against the characters looked
+// at together, and in the last characters of the text.
+TEST_F(StreamTest, SourceFactsFoundWhereverTheLineLies) {
+  struct Told {
+    const char* line;
+    bool mode_changes, moves;
+    std::vector<std::string> other_names;
+  };
+  const std::vector<Told> told = {
+      {" LD A,ADL\n", true, false, {}},           {" JP ORG\n", false, true, {}},
+      {" jp Align\n", false, true, {}},           {" LD HL,origin\n", false, true, {}},
+      {" CALL Macro m\n", false, false, {"m"}},   {" CALL frame f\n", false, false, {"f"}},
+      {" CALL space s\n", false, false, {"s"}},   {" CALL union u\n", false, false, {"u"}},
+      {" CALL DEFINE d\n", false, false, {"d"}},  {" CALL segment g\n", false, false, {"g"}},
+      {" CALL section t\n", false, false, {"t"}}, {" DB \"x\",adl\n", true, false, {}},
+      {"w EQU 1\n", false, false, {"w"}},         {"  LD (IX+org)\n", false, true, {}},
+      {"lab: EQU 2\n", false, false, {"lab"}},
+  };
+  fs::path dir = root_ / "facts_anywhere";
+  fs::create_directories(dir);
+  AsmContext cx;
+  for (const Told& t : told) {
+    for (size_t at = 0; at < 100; ++at) {
+      // Lines that tell nothing (instructions, labels alone, empty lines)
+      // up to `at`, then the telling line and a few more or none.
+      std::string source;
+      while (source.size() < at) {
+        const size_t left = at - source.size();
+        source += left > 8 ? " LD A,B\n" : left > 2 ? std::string(left - 2, 'x') + ":\n" : std::string(left, '\n');
+      }
+      for (const std::string& tail : {std::string(" NOP\nl1:\n ADD A,C\n"), std::string()}) {
+        const std::string text = source + t.line + tail;
+        std::ofstream(dir / "t.asm", std::ios::binary | std::ios::trunc) << text;
+        SourceFacts facts;
+        const std::string where = std::string(t.line) + " after " + std::to_string(at) + (tail.empty() ? " last" : "");
+        EXPECT_FALSE(facts_of_plain_source(cx, (dir / "t.asm").string(), size_t(1) << 16, &facts)) << where;
+        std::vector<std::string> names(facts.other_names.begin(), facts.other_names.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(facts.mode_changes, t.mode_changes) << where;
+        EXPECT_EQ(facts.moves, t.moves) << where;
+        EXPECT_FALSE(facts.names_unknown) << where;
+        EXPECT_EQ(names, t.other_names) << where;
+      }
+    }
+  }
+}
+
 // A large source's blocks are looked at in parts on several threads: every
 // fact of every part is found, once, wherever its line lies (names every few
 // thousand bytes, so that some lie at each part's edges, and each flag from
