@@ -8,6 +8,7 @@
 // register is stored to a frame slot right before the call and loaded back
 // right after it. The frame grows by the largest slot area any one call
 // needed; the slots lie below the locals and the spill slots.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +202,79 @@ bool pair_can_be_stacked(CgContext& cx, int pair, CgInstr* pushBefore, CgInstr* 
   return true;
 }
 
+// Whether the value byte register n has after `call` is read nowhere: on
+// the straight run after the call it is written before it is read, or it
+// goes onto the stack with a push of its pair and the stack pointer steps
+// past it before anything takes it back (a 32-bit value shifted by whole
+// bytes through the stack pushes all of DE and keeps E alone). The stack
+// is followed a byte at a time from the call on; anything else that reads
+// SP, a label, a jump, a call or a return while the byte may still be
+// read keeps it.
+bool byte_dropped_after(CgContext& cx, int n, CgInstr* call) {
+  if (n < reg::A || n > reg::L) return false;
+  const int pair = n == reg::A ? reg::AF : n <= reg::C ? reg::BC : n <= reg::E ? reg::DE : reg::HL;
+  const bool high = n == reg::B || n == reg::D || n == reg::H;
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  bool inRegister = true;
+  // The stack's bytes by their depth, from some way below the call's (its
+  // arguments come off after it): whether each holds n.
+  constexpr int32_t kBelow = 64;
+  std::vector<bool> held(size_t(kBelow), false);
+  int32_t depth = kBelow;
+  auto on_stack = [&] {
+    for (int32_t k = 0; k < depth && k < int32_t(held.size()); ++k)
+      if (held[size_t(k)]) return true;
+    return false;
+  };
+  constexpr int kLookAhead = 32;
+  int k = 0;
+  for (CgInstr* e = call->next; e && k < kLookAhead; e = e->next) {
+    if (is_label(e) || e->kind == CgInstr::AsmInstruction) return false;
+    if (e->kind != CgInstr::Instruction) continue;
+    ++k;
+    if (instruction_flags(e) & (iflag::CALL | iflag::JUMP | iflag::RETURN)) return false;
+    const int id = instruction_id(e);
+    const CgOperandImage* o = instruction_of(e)->operands[0];
+    const bool sp = is_register_operand(o) && register_of(o) == reg::SP;
+    if (id == ins::PUSH && is_register_operand(o)) {
+      if (inRegister && pair == reg::AF && register_of(o) == reg::AF) return false;
+      // Its upper byte first, then the high and the low byte.
+      held.resize(size_t(std::max<int32_t>(int32_t(held.size()), depth + 3)));
+      const bool mine = inRegister && register_of(o) == pair;
+      held[size_t(depth)] = false;
+      held[size_t(depth + 1)] = mine && high;
+      held[size_t(depth + 2)] = mine && !high;
+      depth += 3;
+      continue;
+    }
+    if (id == ins::POP && is_register_operand(o)) {
+      if (depth < 3) return false;
+      for (int32_t b = depth - 3; b < depth; ++b)
+        if (held[size_t(b)]) return false;
+      depth -= 3;
+      if (register_of(o) == pair) inRegister = false;
+    } else if ((id == ins::INC || id == ins::DEC) && sp) {
+      depth += id == ins::DEC ? 1 : -1;
+      if (depth < 0) return false;
+      held.resize(size_t(std::max<int32_t>(int32_t(held.size()), depth)));
+    } else if ((id == ins::XOR || id == ins::SUB || id == ins::SBC) && n == reg::A &&
+               instruction_of(e)->operandCount == 2 && is_register_operand(o) && register_of(o) == reg::A &&
+               is_register_operand(instruction_of(e)->operands[1]) &&
+               register_of(instruction_of(e)->operands[1]) == reg::A) {
+      inRegister = false;  // A made whatever it held
+    } else {
+      r.zero();
+      w.zero();
+      register_sets(cx, e, &r, &w, nullptr);
+      if ((r.test(reg::SP) || w.test(reg::SP)) && (on_stack() || w.test(reg::SP))) return false;
+      if (inRegister && (r.test(n) || r.test(pair))) return false;
+      if (w.test(n)) inRegister = false;
+    }
+    if (!inRegister && !on_stack()) return true;
+  }
+  return false;
+}
+
 // A PUSH or POP of the pair, made in the call's image, linked before
 // `before` or after `after`.
 void link_push_or_pop(CgContext& cx, int instruction, int pair, CgInstr* call, CgInstr* before, CgInstr* after) {
@@ -265,6 +339,7 @@ void allocate_spill_locations(CgContext& cx, CgBlock* firstBlock) {
         // The slot of a pair holds its bytes too: D is saved on its own
         // only when DE is not (E returns part of a 32-bit result).
         unmark_register_set(cx, &save, &cx.registers[n], false);
+        if (byte_dropped_after(cx, n, c)) continue;
         if (stackable && pair_can_be_stacked(cx, n, pushBefore, c, popAfter)) {
           stacked.push_back(n);
           continue;

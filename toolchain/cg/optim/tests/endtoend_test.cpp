@@ -56,7 +56,9 @@
 // - tests/kept/kept.c, hashes kept across runs of calls in loops, stored
 //   after each call and loaded back for the next, read twice on one way
 //   and once after the loop: the defaults keep them on the stack from each
-//   call to the next with a push and a pop instead of the frame slot.
+//   call to the next with a push and a pop instead of the frame slot, and
+//   save no byte around a call whose value after it only goes onto the
+//   stack to be stepped past, or is cleared.
 // - tests/elements/elements.c, element counts between pointers into arrays
 //   of structures of 3 to 20 bytes, shifts by counts the program computes
 //   cut to 8 and 16 bits, bytes divided by constant bytes, 16-bit values
@@ -206,7 +208,10 @@ const Program kPrograms[] = {
      longs::out,
      {"\tADD\tHL,BC\n\tADC\tA,E\n\tLD\tE,A\n", "\tLD\tE,(HL)\n\tLD\tD,%0\n", "\tLD\tHL,BC\n\tADD\tHL,HL\n\tSBC\tA,A\n",
       "\tLD\tE,A\n\tLD\t(_seed),HL\n\tLD\t(_seed+3),A\n"}},
-    {"kept", kept::kept_main, kept::out, {"\tCALL\t_fold\n\tPUSH\tHL\n", "\tPOP\tBC\n\tCALL\t_fold\n"}},
+    {"kept",
+     kept::kept_main,
+     kept::out,
+     {"\tCALL\t_fold\n\tPUSH\tHL\n", "\tPOP\tBC\n\tCALL\t_fold\n", "\tPUSH\tBC\n\tCALL\t_wide\n"}},
 };
 
 namespace fs = std::filesystem;
