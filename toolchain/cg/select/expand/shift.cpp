@@ -11,6 +11,9 @@
 // linking in; all other counts call a run-time routine. The thresholds are
 // the table below.
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 #include <string_view>
 
 #include "routines.h"
@@ -452,6 +455,226 @@ bool rotate_bytes(CgContext& cx, const ShiftRow& r, const Op& d, const Op& a, co
   return true;
 }
 
+// --- byte permutations
+
+// Where each byte of a 32-bit value comes from, from the low end: a byte
+// of one value x (0 to 3), or zero.
+using ByteMap = std::array<int8_t, 4>;
+constexpr int8_t kZeroByte = -1;
+
+struct MappedTemporary {
+  const CgRegister* reg;
+  ByteMap map;
+};
+
+bool written_once(CgContext& cx, const CgRegister* r) {
+  const CgMachine& m = machine(cx);
+  return std::binary_search(m.writtenOnce.begin(), m.writtenOnce.end(), r);
+}
+
+// The map of an operand: x itself, or a temporary of the group.
+std::optional<ByteMap> map_of(const std::vector<MappedTemporary>& maps, const CgOperand* o, const Op& x) {
+  if (!o) return std::nullopt;
+  if (same_operand(*o, x)) return ByteMap{0, 1, 2, 3};
+  if (o->mode != am::REGDIR) return std::nullopt;
+  for (const MappedTemporary& t : maps)
+    if (t.reg == o->reg) return t.map;
+  return std::nullopt;
+}
+
+bool whole_bytes(uint32_t k) {
+  for (int i = 0; i < 4; ++i)
+    if (byte_of(k, i) != 0 && byte_of(k, i) != 0xFF) return false;
+  return true;
+}
+
+// The map of what operation o makes, where it moves, clears or combines
+// whole bytes of mapped values: a shift by 8, 16 or 24, an AND with a mask
+// of whole bytes, an OR, ADD or XOR of two maps with no byte in common
+// (which then agree). `combines` tells the last.
+std::optional<ByteMap> step_map(const CgOperation* o, const Op& x, const std::vector<MappedTemporary>& maps,
+                                bool& combines) {
+  combines = false;
+  const CgOperand *p = o->operands[1], *q = o->operands[2];
+  if (!o->operands[0] || !p || !q) return std::nullopt;
+  const bool left = named(o, "scalarSHL32");
+  if (left || named(o, "scalarSHRU32")) {
+    const std::optional<ByteMap> a = map_of(maps, p, x);
+    if (!a || q->mode != am::IMMSCALAR || (q->value != 8 && q->value != 16 && q->value != 24)) return std::nullopt;
+    const int n = q->value / 8;
+    ByteMap r{};
+    for (int i = 0; i < 4; ++i) {
+      const int from = left ? i - n : i + n;
+      r[i] = from >= 0 && from < 4 ? (*a)[from] : kZeroByte;
+    }
+    return r;
+  }
+  if (named(o, "scalarAND32")) {
+    if (p->mode == am::IMMSCALAR) std::swap(p, q);
+    const std::optional<ByteMap> a = map_of(maps, p, x);
+    if (!a || q->mode != am::IMMSCALAR || !whole_bytes(uint32_t(q->value))) return std::nullopt;
+    ByteMap r = *a;
+    for (int i = 0; i < 4; ++i)
+      if (byte_of(uint32_t(q->value), i) == 0) r[i] = kZeroByte;
+    return r;
+  }
+  if (named(o, "scalarOR32") || named(o, "scalarADD32") || named(o, "scalarXOR32")) {
+    const std::optional<ByteMap> a = map_of(maps, p, x), b = map_of(maps, q, x);
+    if (!a || !b) return std::nullopt;
+    ByteMap r{};
+    for (int i = 0; i < 4; ++i) {
+      if ((*a)[i] != kZeroByte && (*b)[i] != kZeroByte) return std::nullopt;
+      r[i] = (*a)[i] != kZeroByte ? (*a)[i] : (*b)[i];
+    }
+    combines = true;
+    return r;
+  }
+  return std::nullopt;
+}
+
+// Whether the temporaries the group's operations but its last make are
+// read by no operation outside the group.
+bool read_within(CgContext& cx, const std::vector<const CgOperation*>& group) {
+  for (size_t k = 0; k + 1 < group.size(); ++k) {
+    const CgRegister* t = group[k]->operands[0]->reg;
+    for (const CgOperation* o = machine(cx).head; o; o = o->next) {
+      if (std::find(group.begin(), group.end(), o) != group.end()) continue;
+      for (const CgOperand* operand : o->operands)
+        if (operand && operand->reg == t) return false;
+    }
+  }
+  return true;
+}
+
+// E:HL made from x's bytes by the map. The result's bytes 2 and 1 go into
+// H and L, which PUSH HL, DEC SP, POP HL, INC SP takes a byte up, then
+// byte 0 into L and byte 3 into E; where byte 2 stays x's, H and L are set
+// in place. x's byte 2, where another byte takes it, comes down into A
+// first (POP AF takes the byte above H as A); a byte that a register holds
+// and a later one wants is copied into D, C or B before the register is
+// set.
+void emit_byte_map(CgContext& cx, const ByteMap& map, const Op& x, const Op& d) {
+  const bool up = map[2] != 2;
+  struct Write {
+    int reg;
+    int8_t source;
+    bool shuffle = false;
+  };
+  std::vector<Write> writes;
+  if (up) writes = {{reg::H, map[2]}, {reg::L, map[1]}, {0, 0, true}, {reg::L, map[0]}, {reg::E, map[3]}};
+  else writes = {{reg::L, map[0]}, {reg::H, map[1]}, {reg::E, map[3]}};
+  Op e = fixed(cx, reg::E), hl = fixed(cx, reg::HL), sp = fixed(cx, reg::SP), af = fixed(cx, reg::AF);
+  move32(cx, e, x);
+  // What each register holds: a byte of x, or nothing (-2).
+  std::array<int8_t, 8> holds{};
+  holds.fill(-2);
+  const int regs[] = {reg::A, reg::B, reg::C, reg::D, reg::E, reg::H, reg::L};
+  auto slot = [&](int r) {
+    for (int i = 0; i < 7; ++i)
+      if (regs[i] == r) return i;
+    return 7;
+  };
+  holds[slot(reg::L)] = 0;
+  holds[slot(reg::H)] = 1;
+  holds[slot(reg::E)] = 3;
+  if (map[0] == 2 || map[1] == 2 || map[3] == 2) {
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&af});
+    emit(cx, ins::DEC, {&sp});
+    holds[slot(reg::A)] = 2;
+  }
+  auto holder = [&](int8_t b) {
+    for (int i = 0; i < 7; ++i)
+      if (holds[i] == b) return regs[i];
+    return -1;
+  };
+  for (size_t w = 0; w < writes.size(); ++w) {
+    if (writes[w].shuffle) {
+      emit(cx, ins::PUSH, {&hl});
+      emit(cx, ins::DEC, {&sp});
+      emit(cx, ins::POP, {&hl});
+      emit(cx, ins::INC, {&sp});
+      holds[slot(reg::H)] = holds[slot(reg::L)];
+      holds[slot(reg::L)] = -2;
+      continue;
+    }
+    const int r = writes[w].reg;
+    const int8_t want = writes[w].source;
+    if (holds[slot(r)] == want) continue;
+    // Keep what r holds where a later write still wants it.
+    const int8_t held = holds[slot(r)];
+    bool wanted = false;
+    for (size_t v = w + 1; v < writes.size(); ++v) wanted = wanted || (!writes[v].shuffle && writes[v].source == held);
+    if (held >= 0 && wanted) {
+      int kept = 0;
+      for (int s : {reg::D, reg::C, reg::B})
+        if (holds[slot(s)] == -2 && !kept) kept = s;
+      bool elsewhere = false;
+      for (int i = 0; i < 7; ++i) elsewhere = elsewhere || (regs[i] != r && holds[i] == held);
+      if (!elsewhere) {
+        Op to = fixed(cx, kept), from = fixed(cx, r);
+        emit(cx, ins::LD, {&to, &from});
+        holds[slot(kept)] = held;
+      }
+    }
+    Op to = fixed(cx, r);
+    if (want == kZeroByte) {
+      Op zero = imm(cx, 0);
+      emit(cx, ins::LD, {&to, &zero});
+    } else {
+      Op from = fixed(cx, holder(want));
+      emit(cx, ins::LD, {&to, &from});
+    }
+    holds[slot(r)] = want;
+  }
+  move32(cx, d, e);
+}
+
+// A run of operations from the one being expanded that only move, clear
+// and combine whole bytes of one value x (shifts by 8, 16 and 24, ANDs with
+// masks of whole bytes, ORs, ADDs and XORs of values with no byte in
+// common), each temporary of the run read within it alone: its bytes put
+// where the run puts them, in one sequence (some 15 bytes, where the run
+// of operations took 40 and more). Only runs that combine, of three
+// operations or more: a single shift or mask has forms of its own as
+// short.
+bool permute_bytes(CgContext& cx) {
+  CgMachine& m = machine(cx);
+  const CgOperation* head = m.head;
+  if (!head || !head->operands[1] || !head->operands[2]) return false;
+  Op x = *head->operands[1];
+  if (named(head, "scalarAND32") && x.mode == am::IMMSCALAR) x = *head->operands[2];
+  if (x.mode == am::IMMSCALAR) return false;
+  std::vector<MappedTemporary> maps;
+  std::vector<const CgOperation*> group;
+  size_t last = 0;
+  ByteMap result{};
+  bool combined = false;
+  for (const CgOperation* o = head; o; o = o->next) {
+    bool combines = false;
+    const std::optional<ByteMap> map = step_map(o, x, maps, combines);
+    if (!map) break;
+    group.push_back(o);
+    combined = combined || combines;
+    if (combined && group.size() >= 3 && read_within(cx, group)) {
+      last = group.size();
+      result = *map;
+    }
+    const CgOperand* t = o->operands[0];
+    if (t->mode != am::REGDIR || !t->reg || t->reg->variables || !written_once(cx, t->reg) || same_operand(*t, x))
+      break;
+    maps.push_back({t->reg, *map});
+  }
+  // With x's byte 2 kept in place, H and L both set without either being
+  // read would make the load of x look dead, and that byte with it.
+  if (!last || (result[2] == 2 && result[0] != 0 && result[1] != 1)) return false;
+  IOCHECK32(cx, x);
+  emit_byte_map(cx, result, x, *group[last - 1]->operands[0]);
+  for (size_t k = 1; k < last; ++k) drop_following(cx);
+  return true;
+}
+
 // The constant counts that shift a bit at a time in registers: a left
 // shift, three bytes a bit, up to 2 always (fewer bytes than the call)
 // and up to 7 with speed; a right shift, twelve bytes and eight more a
@@ -569,6 +792,9 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   if (r.kind == SHRU && b.mode == am::IMMSCALAR && b.value >= 1 && b.value < 32)
     note_narrow_value(cx, d, (32 - b.value + 7) / 8);
   if (rotate_bytes(cx, r, d, a, b)) return;
+  if (b.mode == am::IMMSCALAR && (b.value == 8 || b.value == 16 || b.value == 24) && r.kind != SHRS &&
+      permute_bytes(cx))
+    return;
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);
   if (r.kind != SHL && b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= in_place_chain32(cx) && framed32(d) &&

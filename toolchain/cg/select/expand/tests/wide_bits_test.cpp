@@ -5,8 +5,8 @@
 // cover a shift by a constant followed by an AND, OR or XOR with a
 // constant (bytes the constant keeps, decides, complements or combines), a
 // pair of shifts of one value by whole bytes combined into a rotation,
-// shifts by a count widened from 8, 16 or 24 bits, and complements and
-// negations.
+// whole bytes of a value moved, cleared and combined, shifts by a count
+// widened from 8, 16 or 24 bits, and complements and negations.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -64,6 +64,15 @@ const Expression kExpressions[] = {
     EXPRESSION((x >> 16) + (x << 16)),
     EXPRESSION((x << 24) ^ (x >> 8)),
     EXPRESSION((x >> 24) + (x << 8)),
+    // Whole bytes moved, cleared and combined: swapped, reversed, some
+    // kept where they are, one wanted twice.
+    EXPRESSION(((x >> 8) & 0x00FF00FFUL) | ((x & 0x00FF00FFUL) << 8)),
+    EXPRESSION((x >> 24) | ((x >> 8) & 0xFF00UL) | ((x << 8) & 0xFF0000UL) | (x << 24)),
+    EXPRESSION(((x >> 16) & 0xFFUL) | ((x << 16) & 0xFF0000UL) | (x & 0xFF00UL)),
+    EXPRESSION(((x << 8) & 0xFF00FF00UL) + ((x >> 8) & 0x00FF00FFUL)),
+    EXPRESSION((x >> 24) ^ (x & 0x00FFFF00UL)),
+    EXPRESSION((x >> 16) | (x << 24)),
+    EXPRESSION(((x << 8) & 0xFF00UL) | ((x << 16) & 0xFF0000UL) | (x >> 24)),
     // Counts of 8, 16 and 24 bits.
     EXPRESSION(x >> k),
     EXPRESSION(x << k),
