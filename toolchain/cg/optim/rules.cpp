@@ -1676,7 +1676,9 @@ void reuse_loaded_values(CgContext& cx, int section) {
 
 // LD BC, HL; EX DE, HL; LD A, L; op A, C; LD L, A; LD A, H; op A, B; LD H, A
 // (op AND, OR or XOR) is the 16-bit operation of the values in HL and DE,
-// brought to HL and BC first. Where BC and DE are read nowhere after, the
+// brought to HL and BC first. Where BC and DE are read nowhere after (DE
+// only by an exchange a few instructions on that takes it into HL, read
+// nowhere after that: the result made for a call's DE), the
 // same operation with E and D does it in place: the result and the flags
 // are the same (the operations commute); DE keeps its own value and BC its
 // old one. Three bytes and some ten cycles fewer.
@@ -1707,14 +1709,31 @@ void logic_with_de(CgContext& cx, int section) {
   CgBlock* graph = numbered_graph(
       cx, section, [](CgInstr* e) { return logic_through_bc(e); }, &blocks);
   if (!graph) return;
-  PairLiveness bc(cx, graph, blocks, reg::BC), de(cx, graph, blocks, reg::DE);
+  PairLiveness bc(cx, graph, blocks, reg::BC), de(cx, graph, blocks, reg::DE), hl(cx, graph, blocks, reg::HL);
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes), pairs(machine(cx).setBytes);
+  for (int n : {int(reg::DE), int(reg::HL)}) mark_register_set(cx, &pairs, &cx.registers[n], true);
+  // DE's value after the operation read only by an exchange a few
+  // instructions on that takes it into HL, which is dead after it: the
+  // value itself is not wanted (the result goes to DE for a call).
+  auto swapped_away = [&](CgInstr* last, CgBlock* b) {
+    CgInstr* j = next_item(last);
+    for (int k = 0; j && k < 4 && j != b->last; ++k, j = next_item(j)) {
+      if (is_label(j) || j->kind != CgInstr::Instruction || is_inline_asm(j)) return false;
+      if (is(j, ins::EX) && is_register(j, 0, reg::DE) && is_register(j, 1, reg::HL)) return hl.dead_after(j, b);
+      r.zero();
+      w.zero();
+      register_sets(cx, j, &r, &w, nullptr);
+      if (!r.disjoint(pairs) || !w.disjoint(pairs)) return false;
+    }
+    return false;
+  };
   std::vector<LogicThroughBC> sites;
   for (CgBlock* b = graph; b; b = b->next)
     for (CgInstr* e = b->first; e && e != b->last; e = e->next) {
       LogicThroughBC m;
       if (!logic_through_bc(e, &m)) continue;
       CgInstr* last = next_item(m.high);
-      if (bc.dead_after(last, b) && de.dead_after(last, b)) sites.push_back(m);
+      if (bc.dead_after(last, b) && (de.dead_after(last, b) || swapped_away(last, b))) sites.push_back(m);
     }
   free_flow_graph(graph);
   for (const LogicThroughBC& m : sites) {

@@ -215,6 +215,16 @@ const RuleCase kCases[] = {
      "LD DE, 2\nLD (IX+6), BC\nLD (IX+9), DE\nRET",
      "LD\tA,L\nOR\tA,E\nLD\tL,A\nLD\tA,H\nOR\tA,D\nLD\tH,A\nLD\t(IX+%3),HL\nLD\tBC,1\nLD\tDE,2\nLD\t(IX+%6),BC\n"
      "LD\t(IX+%9),DE\nRET\n"},
+    {"and where de is read only by an exchange into hl, which is dead after it", Late,
+     "LD BC, HL\nEX DE, HL\nLD A, L\nOR A, C\nLD L, A\nLD A, H\nOR A, B\nLD H, A\nLD BC, 1\nEX DE, HL\n"
+     "LD (IX+3), DE\nLD (IX+6), BC\nRET",
+     "LD\tA,L\nOR\tA,E\nLD\tL,A\nLD\tA,H\nOR\tA,D\nLD\tH,A\nLD\tBC,1\nEX\tDE,HL\nLD\t(IX+%3),DE\nLD\t(IX+%6),BC\n"
+     "RET\n"},
+    {"but not where hl is read after the exchange", Late,
+     "LD BC, HL\nEX DE, HL\nLD A, L\nOR A, C\nLD L, A\nLD A, H\nOR A, B\nLD H, A\nLD BC, 1\nEX DE, HL\n"
+     "LD (IX+3), DE\nLD (IX+6), BC\nLD (IX+9), HL\nRET",
+     "LD\tBC,HL\nEX\tDE,HL\nLD\tA,L\nOR\tA,C\nLD\tL,A\nLD\tA,H\nOR\tA,B\nLD\tH,A\nLD\tBC,1\nEX\tDE,HL\n"
+     "LD\t(IX+%3),DE\nLD\t(IX+%6),BC\nLD\t(IX+%9),HL\nRET\n"},
     {"the xor through bc stays when de is read after", Late,
      "LD BC, HL\nEX DE, HL\nLD A, L\nXOR A, C\nLD L, A\nLD A, H\nXOR A, B\nLD H, A\nADD HL, DE\nLD (IX+3), HL\nRET",
      "LD\tBC,HL\nEX\tDE,HL\nLD\tA,L\nXOR\tA,C\nLD\tL,A\nLD\tA,H\nXOR\tA,B\nLD\tH,A\nADD\tHL,DE\nLD\t(IX+%3),HL\nRET\n"},
