@@ -240,12 +240,20 @@ bool over_target_bytes(const AsmExpr* e, const AsmExpr* target, int depth = 0) {
 // A copy of a form's tree over another target: every operator node new (a
 // field's tree is folded in place later), the numbers shared (they never
 // change), the target's node the jump's own.
+AsmExpr* copy_over(const AsmExpr* e, const AsmExpr* from, AsmExpr* to);
+// The same for a child, the target and the numbers answered here (most of
+// a form's children are one or the other).
+inline AsmExpr* child_over(const AsmExpr* e, const AsmExpr* from, AsmExpr* to) {
+  if (e == from) return to;
+  if (e->op == OP_CONST) return const_cast<AsmExpr*>(e);
+  return copy_over(e, from, to);
+}
 AsmExpr* copy_over(const AsmExpr* e, const AsmExpr* from, AsmExpr* to) {
   if (e == from) return to;
   if (e->op == OP_CONST) return const_cast<AsmExpr*>(e);
   AsmExpr* n = copy_node(*e);
-  n->left = copy_over(e->left, from, to);
-  n->right = copy_over(e->right, from, to);
+  n->left = child_over(e->left, from, to);
+  n->right = child_over(e->right, from, to);
   ExprRef::retain(n->left);
   ExprRef::retain(n->right);
   return n;
