@@ -467,8 +467,10 @@ bool jump_labels(AsmContext& cx, OutputStream& os, StatementRecord* r, SymbolEnt
 const SourceFacts& source_facts(AsmContext& cx, OutputStream& os);
 
 // Whether growth moves the window's records of a segment all alike, so a
-// distance between two of them can only grow: nothing among them aligns.
-bool moves_uniformly(const std::vector<StatementRecord*>& recs) {
+// distance between two of them can only grow: nothing among them aligns
+// (in a segment where no alignment was ever made, without a look).
+bool moves_uniformly(const Segment& segment, const std::vector<StatementRecord*>& recs) {
+  if (!segment.aligns) return true;
   for (const StatementRecord* r : recs)
     if (r->kind == STMT_TYPED_ALIGN || r->kind == STMT_STRUCT_ORG || (r->kind == STMT_ALIGN && r->words[0] > 1))
       return false;
@@ -659,7 +661,7 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
     int uniform = -1;
     auto grow_early = [&] {
       if (!may_grow_early) return false;
-      if (uniform < 0) uniform = moves_uniformly(recs) ? 1 : 0;
+      if (uniform < 0) uniform = moves_uniformly(*segment->seg, recs) ? 1 : 0;
       return uniform == 1;
     };
     // The jumps this walk grows move the records after them once, when the

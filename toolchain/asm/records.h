@@ -51,6 +51,7 @@ struct Segment {
   uint16_t uncertain = 0;        // offsets are estimates until the end
   uint16_t statement_bytes = 0;  // units added for the current statement
   bool records_left = false;     // a record of it left the lists before the end (outstream.h)
+  bool aligns = false;           // an alignment or structure ORG record was made in it
   SymbolEntry* space = nullptr;
   int32_t alignment = 1;
   int32_t nospan = 0;

@@ -301,6 +301,7 @@ void org_directive(AsmContext& cx, ExprRef& value) {
     if (seg.start > seg.location) seg.start = seg.location;
     if (seg.top < seg.location) seg.top = seg.location;
     StatementRecord* r = append_statement(cx, STMT_STRUCT_ORG);
+    seg.aligns = true;
     r->location = uint32_t(v);
     r->expr = value;
     r->words[1] = seg.index;
@@ -313,6 +314,7 @@ void align_statement(AsmContext& cx, int32_t alignment) {
   if (alignment <= 0) return;
   Segment& seg = current_seg(cx);
   StatementRecord* r = append_statement(cx, STMT_ALIGN);
+  seg.aligns = true;
   r->words[0] = alignment;
   r->location = seg.location;
   uint32_t a = uint32_t(alignment);

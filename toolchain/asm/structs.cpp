@@ -116,6 +116,7 @@ void align_object_statement(AsmContext& cx, StatementRecord* statement, int32_t 
     pad->file_name = statement->file_name;
     pad->warning_rules = statement->warning_rules;
     pad->owner = segment;
+    segment->seg->aligns = true;
     pad->prev_in_segment = statement->prev_in_segment;
     pad->next_in_segment = statement;
     if (statement->prev_in_segment) statement->prev_in_segment->next_in_segment = pad;
