@@ -540,6 +540,7 @@ void scalarAND(CgContext& cx, int width, Op d, Op a, Op b) {
       break;
   }
   const AndRow& row = width == 16 ? kAnd[0] : width == 24 ? kAnd[1] : kAnd[2];
+  if (width == 32 && (a.mode == am::IMMSCALAR || b.mode == am::IMMSCALAR) && permute_bytes(cx, d)) return;
   const uint32_t v = uint32_t(b.value);
   if (b.mode == am::IMMSCALAR) {
     if ((v & row.byteTest) == 0) {

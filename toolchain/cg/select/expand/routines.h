@@ -105,6 +105,10 @@ void shift(CgContext& cx, int width, int kind, Op d, Op a, Op b);
 // low byte alone, so the shift is done with s's low byte and the widening
 // is not made; false where the form does not apply.
 bool shift32_by_widened_count(CgContext& cx, int from, const Op& d, const Op& s);
+// A run of 32-bit operations from the one being expanded, which writes d,
+// that only moves, clears and combines whole bytes of one value, expanded
+// as one byte permutation; false where there is none.
+bool permute_bytes(CgContext& cx, const Op& d);
 
 // --- multiply, divide, remainder
 void multiply8(CgContext& cx, bool fract, Op d, Op a, Op b);

@@ -631,18 +631,22 @@ void emit_byte_map(CgContext& cx, const ByteMap& map, const Op& x, const Op& d) 
   move32(cx, d, e);
 }
 
-// A run of operations from the one being expanded that only move, clear
-// and combine whole bytes of one value x (shifts by 8, 16 and 24, ANDs with
+}  // namespace
+
+// A run of operations from the one being expanded (a shift by whole bytes,
+// or an AND with a mask of them) that only move, clear and combine whole
+// bytes of one value x (shifts by 8, 16 and 24, ANDs with
 // masks of whole bytes, ORs, ADDs and XORs of values with no byte in
 // common), each temporary of the run read within it alone: its bytes put
 // where the run puts them, in one sequence (some 15 bytes, where the run
 // of operations took 40 and more). Only runs that combine, of three
 // operations or more: a single shift or mask has forms of its own as
 // short.
-bool permute_bytes(CgContext& cx) {
+bool permute_bytes(CgContext& cx, const Op& d) {
   CgMachine& m = machine(cx);
   const CgOperation* head = m.head;
-  if (!head || !head->operands[1] || !head->operands[2]) return false;
+  if (!head || !head->operands[0] || !head->operands[1] || !head->operands[2] || !same_operand(*head->operands[0], d))
+    return false;
   Op x = *head->operands[1];
   if (named(head, "scalarAND32") && x.mode == am::IMMSCALAR) x = *head->operands[2];
   if (x.mode == am::IMMSCALAR) return false;
@@ -674,6 +678,8 @@ bool permute_bytes(CgContext& cx) {
   for (size_t k = 1; k < last; ++k) drop_following(cx);
   return true;
 }
+
+namespace {
 
 // The constant counts that shift a bit at a time in registers: a left
 // shift, three bytes a bit, up to 2 always (fewer bytes than the call)
@@ -793,7 +799,7 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
     note_narrow_value(cx, d, (32 - b.value + 7) / 8);
   if (rotate_bytes(cx, r, d, a, b)) return;
   if (b.mode == am::IMMSCALAR && (b.value == 8 || b.value == 16 || b.value == 24) && r.kind != SHRS &&
-      permute_bytes(cx))
+      permute_bytes(cx, d))
     return;
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);

@@ -73,6 +73,7 @@ const Expression kExpressions[] = {
     EXPRESSION((x >> 24) ^ (x & 0x00FFFF00UL)),
     EXPRESSION((x >> 16) | (x << 24)),
     EXPRESSION(((x << 8) & 0xFF00UL) | ((x << 16) & 0xFF0000UL) | (x >> 24)),
+    EXPRESSION((x & 0xFF00FF00UL) | ((x >> 16) & 0xFFUL) | ((x << 16) & 0xFF0000UL)),
     // Counts of 8, 16 and 24 bits.
     EXPRESSION(x >> k),
     EXPRESSION(x << k),
