@@ -3982,10 +3982,28 @@ bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr
 // calls, as well as the spill of colouring): one byte each instead of
 // three, and fewer cycles. Where no slot of the frame is then left, the
 // frame's reservation and the restoring of SP at the exits go too, and the
-// frame pointer itself may follow (frame_through_sp).
+// frame pointer itself may follow (frame_through_sp), unless a run-time
+// routine set the frame up.
 void spills_through_stack_across_calls(CgContext& cx, int section) {
   FramePrologue f;
-  if (!frame_prologue(cx, section, f)) return;
+  // The frame's set-up made inline, or by a call of __frameset (after the
+  // LD HL,-n of its size) or __frameset0 where bytes count first: its last
+  // instruction.
+  CgInstr* start = frame_prologue(cx, section, f) ? f.add : nullptr;
+  if (!start) {
+    CgInstr* first = cx.sections[section].first;
+    while (first && first->kind != CgInstr::Instruction && !is_inline_asm(first) &&
+           first->kind != CgInstr::AsmInstruction)
+      first = first->next;
+    auto calls = [](CgInstr* e, std::string_view routine) {
+      const IrSymbol* callee = is(e, ins::CALL) && condition_of(e) < 0 ? call_target(e) : nullptr;
+      return callee && callee->name && std::string_view(callee->name) == routine;
+    };
+    if (calls(first, "__frameset0")) start = first;
+    else if (is(first, ins::LD) && is_register(first, 0, reg::HL) && calls(next_item(first), "__frameset"))
+      start = next_item(first);
+    if (!start) return;
+  }
   struct Access {
     CgInstr* e;
     int k;
@@ -3998,11 +4016,11 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
   // address reaches.
   bool frameAddressed = false;
   // A frame too large for pushes is reserved by LEA HL,IX-n; LD SP,HL.
-  CgInstr* reservation = next_item(f.add);
+  CgInstr* reservation = next_item(start);
   if (!is(reservation, ins::LEA) || !is_register(reservation, 0, reg::HL) || !is(next_item(reservation), ins::LD) ||
       !is_register(next_item(reservation), 0, reg::SP) || !is_register(next_item(reservation), 1, reg::HL))
     reservation = nullptr;
-  for (CgInstr* e = f.add->next; e; e = e->next) {
+  for (CgInstr* e = start->next; e; e = e->next) {
     if (e->kind == CgInstr::AsmInstruction || is_inline_asm(e)) return;
     if (e->kind != CgInstr::Instruction || e == reservation) continue;
     CgInstr* x = instruction_of(e);
@@ -4018,7 +4036,7 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
   }
   if (frame.empty()) return;
   std::unordered_map<const CgInstr*, int32_t> depthOf;
-  const bool depthsKnown = stack_depths(cx, f.add->next, depthOf);
+  const bool depthsKnown = start == f.add && stack_depths(cx, start->next, depthOf);
 
   // The whole-pair stores and loads at a slot, of spill code alone where
   // the frame's address may be taken; a volatile value stays in memory.
@@ -4111,6 +4129,7 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
   if (gone.empty()) return;
   for (const Access& a : frame)
     if (!gone.count(a.e)) return;  // the frame keeps other slots
+  if (start != f.add) return;      // a frame set up by a routine stays
 
   // The reservation: pushes of any pair and steps of SP, exactly the frame.
   std::vector<CgInstr*> reserve;
