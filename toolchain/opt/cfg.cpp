@@ -196,4 +196,15 @@ std::vector<Loop> find_loops(const FlowGraph& g) {
   return loops;
 }
 
+int preheader(const FlowGraph& g, const Loop& loop) {
+  int pre = -1;
+  for (int p : g.blocks[size_t(loop.header)].pred) {
+    if (!g.blocks[size_t(p)].reachable || loop.member[size_t(p)]) continue;
+    if (pre >= 0) return -1;
+    pre = p;
+  }
+  if (pre < 0 || g.blocks[size_t(pre)].succ.size() != 1) return -1;
+  return pre;
+}
+
 }  // namespace velmora::opt

@@ -59,5 +59,8 @@ struct Loop {
 // Natural loops, innermost first (those with fewer blocks first); loops
 // with one header are merged. Needs compute_dominators().
 std::vector<Loop> find_loops(const FlowGraph& g);
+// The one reachable block outside the loop that enters it, when it goes
+// only to the header; -1 when there is none.
+int preheader(const FlowGraph& g, const Loop& loop);
 
 }  // namespace velmora::opt

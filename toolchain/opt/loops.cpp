@@ -62,18 +62,6 @@ class LoopInvariants {
   }
 
  private:
-  // The one block outside the loop that enters it, when it goes only there.
-  static int preheader(const FlowGraph& g, const Loop& loop) {
-    int pre = -1;
-    for (int p : g.blocks[size_t(loop.header)].pred) {
-      if (!g.blocks[size_t(p)].reachable || loop.member[size_t(p)]) continue;
-      if (pre >= 0) return -1;
-      pre = p;
-    }
-    if (pre < 0 || g.blocks[size_t(pre)].succ.size() != 1) return -1;
-    return pre;
-  }
-
   bool hoist(const FlowGraph& g, const Loop& loop, const VarTable& vars, const std::vector<StmtEffects>& effects,
              int pre, size_t at) {
     OptFunction& fn = cx_.fn;

@@ -294,6 +294,10 @@ std::vector<uint32_t> chain_random_seeds() {
   // pair, its bytes written one at a time, was taken to hold a value from
   // the function's entry on, and spill code kept it there.
   seeds.push_back(20201);
+  // Loops whose test fails on entry (i = 0; while (i > 0) ...), which
+  // -globalopt made slower than -noopt: their invariants were computed
+  // before them on every call, for a body that never runs.
+  for (uint32_t s : {20623, 21142}) seeds.push_back(s);
   return seeds;
 }
 

@@ -403,6 +403,35 @@ TEST(Optimiser, CheapExpressionsAreNotKeptAcrossCalls) {
   }
 }
 
+// A loop whose test fails with the values its entry leaves never runs its
+// body: the test is decided and the body goes, nothing of it hoisted. A
+// loop entered, or whose test reads a value a call may have changed, stays.
+TEST(Optimiser, ALoopItsEntryFailsGoes) {
+  struct Case {
+    const char* body;  // main's statements after int i, s = 1
+    int64_t value;
+    bool goes;
+  } cases[] = {
+      {"i = 0; while (i > 0) { s += a * b; i = i - 1; }", 1, true},
+      {"for (i = 0; i < 0; i++) s += a * b;", 1, true},
+      {"for (i = 5; i < 3; i++) s += a * b;", 1, true},
+      {"i = 0; while (i != 0) { s += a * b; i = i - 1; }", 1, true},
+      {"i = 2; while (i > 0) { s += a * b; i = i - 1; }", 71, false},
+      {"for (i = 0; i < 3; i++) s += a * b;", 106, false},
+      {"g = 0; h(); while (g > 0) { s += a * b; g = g - 1; }", 106, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.body);
+    Optimised o = optimise(std::string("int a = 5, b = 7, g; void h(void) { g = 3; }"
+                                       " int main(void) { int i, s = 1; ") +
+                               k.body + " return s; }",
+                           kAllOn);
+    EXPECT_EQ(o.value2, k.value);
+    EXPECT_EQ(count(o.after, "MUL"), k.goes ? 0 : 1) << o.after << o.trace;
+    EXPECT_EQ(o.trace.find("never entered") != std::string::npos, k.goes) << o.trace;
+  }
+}
+
 // A temporary sits in a register: after t = x, reading t is cheaper than
 // reading x from the frame, so t's reads stay; the other way round x reads
 // the temporary.
