@@ -3214,12 +3214,32 @@ void drop_dead_frame_stores(CgContext& cx, int section) {
 // on every way: colouring's reload of a value for an instruction that has
 // since gone, or what the late rewrites left behind them. Three bytes each
 // (a copy's two), and the cycles.
+//
+// A load of a register from a variable right after the register's store to
+// it (a word stored whole by the late rewrites, where its bytes were
+// stored before) finds the register holding it already, and goes too.
 void drop_dead_loads(CgContext& cx, int section) {
   if (cx.sw.noOpt || cx.sw.debug) return;
   std::optional<LabelIndex> index;  // no label comes or goes below
+  auto is_variable = [&](const CgOperandImage* o) {
+    if (o->mode != am::ABSADDR || !o->symbol) return false;
+    CgOperand x{};
+    static_cast<CgOperandImage&>(x) = *o;
+    x.isOperand = 1;
+    return !is_volatile_operand(x);
+  };
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
     if (!is(e, ins::LD) || is_inline_asm(e) || instruction_of(e)->operandCount != 2) continue;
+    if (CgInstr* reload = next_item(e);
+        is_register_operand(opnd(e, 1)) && is_variable(opnd(e, 0)) && is(reload, ins::LD) && !is_inline_asm(reload) &&
+        instruction_of(reload)->operandCount == 2 && is_register_operand(opnd(reload, 0)) &&
+        reg_at(reload, 0) == reg_at(e, 1) && is_variable(opnd(reload, 1)) &&
+        opnd(reload, 1)->symbol == opnd(e, 0)->symbol && opnd(reload, 1)->value == opnd(e, 0)->value) {
+      next = reload->next;
+      delete_instruction(cx, reload, nullptr);
+      continue;
+    }
     const CgOperandImage* from = opnd(e, 1);
     const int to = reg_at(e, 0);
     const bool copy =

@@ -544,6 +544,11 @@ TEST_F(PaddedWords, AreStoredFromHlWhereTheCopyThatFreedItDies) {
   word("w");
   EXPECT_EQ(late("LD BC, HL\nLD HL, @w\nLD (HL), C\nINC HL\nLD (HL), B\nRET", 0), "LD\t(w),HL\nRET\n");
 }
+TEST_F(PaddedWords, AreNotLoadedBackRightAfterTheirStore) {
+  word("w");
+  EXPECT_EQ(late("LD BC, HL\nLD HL, @w\nLD (HL), C\nINC HL\nLD (HL), B\nLD HL, (@w)\nLD (IX+3), HL\nRET", 0),
+            "LD\t(w),HL\nLD\t(IX+%3),HL\nRET\n");
+}
 TEST_F(PaddedWords, AreClearedThroughHl) {
   word("w");
   EXPECT_EQ(late("LD HL, @w\nLD (HL), 0\nINC HL\nLD (HL), 0\nRET", 0), "OR\tA,A\nSBC\tHL,HL\nLD\t(w),HL\nRET\n");
