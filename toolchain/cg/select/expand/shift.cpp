@@ -681,6 +681,50 @@ bool permute_bytes(CgContext& cx, const Op& d) {
 
 namespace {
 
+// A right shift of a register by whole bytes whose result a truncation to
+// 8 or 16 bits right after it alone reads, keeping none of the fill: the
+// bytes the truncation keeps, taken from E:HL where they lie (the upper
+// byte of HL through the stack), in one to six bytes where the shift and
+// the truncation took ten and more. A value in memory is left to the
+// shift's own forms, which load the bytes from their address.
+bool truncated_bytes(CgContext& cx, const Op& d, const Op& a, int n) {
+  const CgOperation* next = machine(cx).head ? machine(cx).head->next : nullptr;
+  const int width = named(next, "scalar32TOscalar16") ? 16 : named(next, "scalar32TOscalar8") ? 8 : 0;
+  if (!width || a.mode != am::REGDIR || 8 * n + width > 32 || !next->operands[0] ||
+      !is_register(next->operands[1], d) || !read_only_by(cx, d, machine(cx).head, next))
+    return false;
+  Op e = fixed(cx, reg::E), hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), sp = fixed(cx, reg::SP),
+     af = fixed(cx, reg::AF), areg = fixed(cx, reg::A), dreg = fixed(cx, reg::D), de = fixed(cx, reg::DE);
+  const Op to = *next->operands[0];
+  move32(cx, e, a);
+  if (width == 8 && n != 2) {
+    move8(cx, to, n == 1 ? h : e);
+  } else if (width == 16 && n == 1) {
+    // HL popped a byte higher: bytes 1 and 2 in L and H.
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&hl});
+    emit(cx, ins::DEC, {&sp});
+    move16(cx, to, hl);
+  } else {
+    // Byte 2 into A (POP AF takes the byte above H), with byte 3 in D for
+    // 16 bits.
+    if (width == 16) emit(cx, ins::LD, {&dreg, &e});
+    emit(cx, ins::PUSH, {&hl});
+    emit(cx, ins::INC, {&sp});
+    emit(cx, ins::POP, {&af});
+    emit(cx, ins::DEC, {&sp});
+    if (width == 8) {
+      move8(cx, to, areg);
+    } else {
+      emit(cx, ins::LD, {&e, &areg});
+      move16(cx, to, de);
+    }
+  }
+  drop_following(cx);
+  return true;
+}
+
 // The constant counts that shift a bit at a time in registers: a left
 // shift, three bytes a bit, up to 2 always (fewer bytes than the call)
 // and up to 7 with speed; a right shift, twelve bytes and eight more a
@@ -800,6 +844,9 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   if (rotate_bytes(cx, r, d, a, b)) return;
   if (b.mode == am::IMMSCALAR && (b.value == 8 || b.value == 16 || b.value == 24) && r.kind != SHRS &&
       permute_bytes(cx, d))
+    return;
+  if (r.kind != SHL && b.mode == am::IMMSCALAR && (b.value == 8 || b.value == 16 || b.value == 24) &&
+      truncated_bytes(cx, d, a, b.value / 8))
     return;
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);
