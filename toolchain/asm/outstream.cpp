@@ -612,11 +612,19 @@ inline int jump_width(const StatementRecord& r) {
 void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, StatementRecord* last) {
   for (auto& b : os.buckets) b.second.clear();
   size_t used = 0;
-  const SymbolEntry* run_owner = nullptr;  // the segment of the record before, and its bucket
-  size_t bucket = 0;
+  // The segment of the record before, its bucket (null: the record had no
+  // segment), and the label records met in it since; records come in runs
+  // of one segment.
+  const SymbolEntry* run_owner = nullptr;
+  std::vector<StatementRecord*>* into = nullptr;
+  size_t bucket = 0, labels = 0;
   for (StatementRecord* r = first;; r = r->next_in_run) {
-    if (r->owner && r->owner->seg) {
-      if (r->owner != run_owner) {
+    if (r->owner != run_owner) {
+      if (into) os.bucket_labels[bucket] += labels;
+      into = nullptr;
+      labels = 0;
+      run_owner = r->owner;
+      if (r->owner && r->owner->seg) {
         bucket = 0;
         while (bucket < used && os.buckets[bucket].first != r->owner) ++bucket;
         if (bucket == used) {
@@ -629,15 +637,18 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
           os.bucket_labels[used] = 0;
           ++used;
         }
-        run_owner = r->owner;
+        into = &os.buckets[bucket].second;
       }
-      os.buckets[bucket].second.push_back(r);
-      os.bucket_labels[bucket] += r->kind == STMT_LABEL;
+    }
+    if (into) {
+      into->push_back(r);
+      labels += r->kind == STMT_LABEL;
     } else {
       r->stream_marks |= STREAM_SETTLED;
     }
     if (r == last) break;
   }
+  if (into) os.bucket_labels[bucket] += labels;
   SymbolEntry* saved_segment = cx.current_segment;
   StatementRecord* saved_statement = cx.current_statement;
   AsmPhase saved_phase = cx.phase;
@@ -744,13 +755,12 @@ void settle_window(AsmContext& cx, OutputStream& os, StatementRecord* first, Sta
       }
       jumps.push_back(j);
     }
-    if (!grown.empty()) {
-      uint32_t by = 0;
-      size_t next = 0;
-      for (size_t k = grown.front().first + 1; k < recs.size(); ++k) {
-        while (next < grown.size() && grown[next].first < k) by += grown[next++].second;
-        move_record(recs[k], by);
-      }
+    // Between two grown jumps everything moves by the growth before them.
+    uint32_t by = 0;
+    for (size_t g = 0; g < grown.size(); ++g) {
+      by += grown[g].second;
+      const size_t end = g + 1 < grown.size() ? grown[g + 1].first + 1 : recs.size();
+      for (size_t k = grown[g].first + 1; k < end; ++k) move_record(recs[k], by);
     }
     // A jump reaching past the cut may grow with what lies there; a jump
     // that does not reach as things stand grows at the end.
