@@ -681,34 +681,61 @@ bool permute_bytes(CgContext& cx, const Op& d) {
 
 namespace {
 
-// A right shift of a register by whole bytes whose result a truncation to
+// The bytes of LD L,n and the call.
+constexpr int32_t kCallBytes32 = 6;
+
+// A right shift of a register by a constant k whose result a truncation to
 // 8 or 16 bits right after it alone reads, keeping none of the fill: the
-// bytes the truncation keeps, taken from E:HL where they lie (the upper
-// byte of HL through the stack), in one to six bytes where the shift and
-// the truncation took ten and more. A value in memory is left to the
-// shift's own forms, which load the bytes from their address.
-bool truncated_bytes(CgContext& cx, const Op& d, const Op& a, int n) {
+// bits the truncation keeps taken from E:HL where they lie, shifted left
+// (HL alone while they lie within it) until they fill whole bytes, then
+// those bytes: H or E, HL popped a byte higher, or the upper byte of HL
+// brought down into A through the stack (with E into D for 16 bits). For
+// 16 bits from k = 3 nine bytes, where the shift's step down through the
+// stack and the truncation took 22. A value in memory is left to the
+// shift's own forms, which load whole bytes from their address.
+bool truncated_bits(CgContext& cx, const ShiftRow& r, const Op& d, const Op& a, int32_t k) {
   const CgOperation* next = machine(cx).head ? machine(cx).head->next : nullptr;
   const int width = named(next, "scalar32TOscalar16") ? 16 : named(next, "scalar32TOscalar8") ? 8 : 0;
-  if (!width || a.mode != am::REGDIR || 8 * n + width > 32 || !next->operands[0] ||
+  if (!width || a.mode != am::REGDIR || k < 1 || k + width > 32 || !next->operands[0] ||
       !is_register(next->operands[1], d) || !read_only_by(cx, d, machine(cx).head, next))
     return false;
-  Op e = fixed(cx, reg::E), hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), sp = fixed(cx, reg::SP),
-     af = fixed(cx, reg::AF), areg = fixed(cx, reg::A), dreg = fixed(cx, reg::D), de = fixed(cx, reg::DE);
+  // The bits from k up, shifted left to start at bit 8, 16 or 24.
+  const int32_t top = width == 16 ? (k <= 8 ? 8 : 16) : k <= 8 ? 8 : k <= 16 ? 16 : 24;
+  // For size no more bytes than LD L,k and the call, while the routine is
+  // not worth linking in: a bit three bytes where E takes part, one else,
+  // and four to six for the bytes taken.
+  const int32_t bits = width == 8 && k == 1 ? 4 : (top - k) * (top + width > 24 ? 3 : 1);
+  const int32_t taken = width == 8 && top != 16 ? 0 : width == 16 && top == 16 ? 6 : 4;
+  if (top != k && !inline_form(cx, r.routine, bits + taken - kCallBytes32)) return false;
+  Op e = fixed(cx, reg::E), hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
+     sp = fixed(cx, reg::SP), af = fixed(cx, reg::AF), areg = fixed(cx, reg::A), dreg = fixed(cx, reg::D),
+     de = fixed(cx, reg::DE);
   const Op to = *next->operands[0];
   move32(cx, e, a);
-  if (width == 8 && n != 2) {
-    move8(cx, to, n == 1 ? h : e);
-  } else if (width == 16 && n == 1) {
-    // HL popped a byte higher: bytes 1 and 2 in L and H.
+  if (width == 8 && k == 1) {
+    // One bit down is shorter: H into L through the carry.
+    emit(cx, ins::SRL, {&h});
+    emit(cx, xins::named("RR"), {&l});
+    move8(cx, to, l);
+    drop_following(cx);
+    return true;
+  }
+  for (int32_t i = k; i < top; ++i) {
+    emit(cx, ins::ADD, {&hl, &hl});
+    if (top + width > 24) emit(cx, xins::named("RL"), {&e});
+  }
+  if (width == 8 && top != 16) {
+    move8(cx, to, top == 8 ? h : e);
+  } else if (width == 16 && top == 8) {
+    // HL popped a byte higher: bits 8 to 23 in L and H.
     emit(cx, ins::PUSH, {&hl});
     emit(cx, ins::INC, {&sp});
     emit(cx, ins::POP, {&hl});
     emit(cx, ins::DEC, {&sp});
     move16(cx, to, hl);
   } else {
-    // Byte 2 into A (POP AF takes the byte above H), with byte 3 in D for
-    // 16 bits.
+    // The upper byte of HL into A (POP AF takes the byte above H), with E
+    // into D for 16 bits.
     if (width == 16) emit(cx, ins::LD, {&dreg, &e});
     emit(cx, ins::PUSH, {&hl});
     emit(cx, ins::INC, {&sp});
@@ -751,9 +778,6 @@ bool framed32(const Op& o) {
 // a bit, 8 more cycles each bit after), two bits with speed; without, one,
 // two bytes fewer than the call.
 int32_t in_place_chain32(CgContext& cx) { return optimise_for_speed(cx) ? 2 : 1; }
-
-// The bytes of LD L,n and the call.
-constexpr int32_t kCallBytes32 = 6;
 
 // A right shift by a constant k of 3 to 15 but 8 as a left shift and a
 // step down by whole bytes: with A as a fifth byte above E:HL (the sign
@@ -845,9 +869,7 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
   if (b.mode == am::IMMSCALAR && (b.value == 8 || b.value == 16 || b.value == 24) && r.kind != SHRS &&
       permute_bytes(cx, d))
     return;
-  if (r.kind != SHL && b.mode == am::IMMSCALAR && (b.value == 8 || b.value == 16 || b.value == 24) &&
-      truncated_bytes(cx, d, a, b.value / 8))
-    return;
+  if (r.kind != SHL && b.mode == am::IMMSCALAR && truncated_bits(cx, r, d, a, b.value)) return;
   Op areg = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), sp = fixed(cx, reg::SP);
   Op zero = imm(cx, 0);
   if (r.kind != SHL && b.mode == am::IMMSCALAR && b.value >= 1 && b.value <= in_place_chain32(cx) && framed32(d) &&

@@ -5,8 +5,9 @@
 // cover a shift by a constant followed by an AND, OR or XOR with a
 // constant (bytes the constant keeps, decides, complements or combines), a
 // pair of shifts of one value by whole bytes combined into a rotation,
-// whole bytes of a value moved, cleared, combined and truncated, shifts by a count
-// widened from 8, 16 or 24 bits, and complements and negations.
+// whole bytes of a value moved, cleared and combined, right shifts
+// truncated to 8 or 16 bits, shifts by a count widened from 8, 16 or 24
+// bits, and complements and negations.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -74,13 +75,21 @@ const Expression kExpressions[] = {
     EXPRESSION((x >> 16) | (x << 24)),
     EXPRESSION(((x << 8) & 0xFF00UL) | ((x << 16) & 0xFF0000UL) | (x >> 24)),
     EXPRESSION((x & 0xFF00FF00UL) | ((x >> 16) & 0xFFUL) | ((x << 16) & 0xFF0000UL)),
-    // A value in registers shifted right by whole bytes and truncated.
+    // A value in registers shifted right and truncated.
     EXPRESSION((uint16_t)((x + k) >> 16)),
     EXPRESSION((uint16_t)((x + k) >> 8)),
     EXPRESSION((uint16_t)((int32_t)(x + k) >> 16)),
     EXPRESSION((uint8_t)((x ^ k) >> 24)),
     EXPRESSION((uint8_t)((x - k) >> 16)),
     EXPRESSION((uint8_t)((x + k) >> 8)),
+    EXPRESSION((uint16_t)((x + k) >> 3)),
+    EXPRESSION((uint16_t)((x ^ k) >> 7)),
+    EXPRESSION((uint16_t)((x - k) >> 11)),
+    EXPRESSION((uint16_t)((int32_t)(x + k) >> 9)),
+    EXPRESSION((uint8_t)((x + k) >> 1)),
+    EXPRESSION((uint8_t)((x + k) >> 5)),
+    EXPRESSION((uint8_t)((x - k) >> 13)),
+    EXPRESSION((uint8_t)((int32_t)(x ^ k) >> 19)),
     // Counts of 8, 16 and 24 bits.
     EXPRESSION(x >> k),
     EXPRESSION(x << k),
