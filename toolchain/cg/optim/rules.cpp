@@ -2598,14 +2598,27 @@ void store_zero_words_whole(CgContext& cx, int section) {
 // Whether no flag's value after e is read on any way on before it is
 // written again: along its straight run (as flags_dead_after answers), else
 // on every way, where a conditional jump, call or return reads its flag; a
-// call of a function reads none, a run-time routine's may.
+// call of a function reads none, a run-time routine's those its contract
+// names.
 bool flags_dead_along(CgContext& cx, int section, CgInstr* e) {
   if (flags_dead_after(cx, e)) return true;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
   auto step = [&](CgInstr* j, bool&) {
     const uint32_t f = instruction_flags(j);
     if (condition_of(j) >= 0) return Way::Live;
-    if (f & iflag::CALL) return listed_routine_of_call(cx, j) < 0 ? Way::Dead : Way::Live;
+    if (f & iflag::CALL) {
+      const int k = listed_routine_of_call(cx, j);
+      if (k < 0) return Way::Dead;
+      // A run-time routine reads the flags its contract names; one that
+      // changes them all ends the way.
+      const CgOptimizer::RoutineSets& sets = routine_sets(cx, k);
+      bool all = true;
+      for (int n : kFlagRegisters) {
+        if (bitset_test(sets.reads, n)) return Way::Live;
+        all = all && bitset_test(sets.writes, n);
+      }
+      return all ? Way::Dead : Way::On;
+    }
     if (f & iflag::RETURN) return Way::Dead;
     if (f & iflag::JUMP) return Way::On;  // a plain jump or DJNZ reads no flag
     r.zero();
@@ -3252,6 +3265,51 @@ void drop_dead_loads(CgContext& cx, int section) {
   }
 }
 
+// UEXT HL; LD L,x (a byte widened to 24 bits in HL: H and the upper byte
+// cleared, and the carry) where nothing reads H, HL's upper byte or the
+// flags before HL is written whole again, on every way: the count of a
+// 32-bit shift, which the routine reads from L alone. Three bytes and
+// some four cycles each.
+void drop_unread_widening(CgContext& cx, int section) {
+  if (cx.sw.noOpt || cx.sw.debug) return;
+  const PairGroup hl = pair_group(cx, reg::HL);
+  const bool returned = returns_value_in(cx, hl);
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  auto step = [&](CgInstr* e, bool&) {
+    const uint32_t f = instruction_flags(e);
+    if (f & iflag::CALL) {
+      if (condition_of(e) >= 0) return Way::Live;
+      if (const int k = listed_routine_of_call(cx, e); k >= 0) {
+        const auto& sets = routine_sets(cx, k);
+        return bitset_test(sets.reads, reg::HL) || bitset_test(sets.reads, reg::H) ? Way::Live : Way::On;
+      }
+      return call_reads_any(cx, e, hl.own) ? Way::Live : Way::Dead;
+    }
+    if (f & iflag::RETURN) return returned || condition_of(e) >= 0 || (f & iflag::JUMP) ? Way::Live : Way::Dead;
+    r.zero();
+    w.zero();
+    register_sets(cx, e, &r, &w, nullptr);
+    if (!r.disjoint(hl.own) && (r.test(reg::H) || !r.test(reg::L))) return Way::Live;
+    // Written whole: a load of all of HL, its pop or its widening.
+    if ((is(e, ins::LD) || is(e, ins::POP) || is(e, ins::UEXT) || is(e, ins::SEXT)) && is_register(e, 0, reg::HL))
+      return Way::Dead;
+    return Way::On;
+  };
+  for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
+    next = e->next;
+    if (!is(e, ins::UEXT) || is_inline_asm(e) || !is_register(e, 0, reg::HL)) continue;
+    CgInstr* low = next_item(e);
+    if (!is(low, ins::LD) || is_inline_asm(low) || !is_register(low, 0, reg::L)) continue;
+    r.zero();
+    w.zero();
+    register_sets(cx, low, &r, &w, nullptr);
+    if (!r.disjoint(hl.own) || !flags_dead_along(cx, section, low)) continue;
+    int budget = 96;
+    if (!every_way<bool>(cx, section, low->next, false, step, budget)) continue;
+    delete_instruction(cx, e, nullptr);
+  }
+}
+
 // A store to a local's bytes below IX that every way on from it writes
 // again before any of them is read, or that meets the function's return
 // first, goes: a long summed in the frame and then in registers, stored at
@@ -3863,6 +3921,7 @@ void peephole(CgContext& cx, int section) {
   store_pair_without_copy(cx, section);
   frame_bytes_through_hl(cx, section);
   drop_dead_loads(cx, section);
+  drop_unread_widening(cx, section);
   for (CgInstr *e = cx.sections[section].first, *next = nullptr; e; e = next) {
     next = e->next;
     if (e->kind != CgInstr::Instruction) continue;

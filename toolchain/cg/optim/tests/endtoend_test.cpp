@@ -58,7 +58,8 @@
 //   and once after the loop: the defaults keep them on the stack from each
 //   call to the next with a push and a pop instead of the frame slot, and
 //   save no byte around a call whose value after it only goes onto the
-//   stack to be stepped past, or is cleared.
+//   stack to be stepped past, or is cleared; a 32-bit shift's count goes
+//   to L for the routine without being widened.
 // - tests/elements/elements.c, element counts between pointers into arrays
 //   of structures of 3 to 20 bytes, shifts by counts the program computes
 //   cut to 8 and 16 bits, bytes divided by constant bytes, 16-bit values
@@ -211,7 +212,8 @@ const Program kPrograms[] = {
     {"kept",
      kept::kept_main,
      kept::out,
-     {"\tCALL\t_fold\n\tPUSH\tHL\n", "\tPOP\tBC\n\tCALL\t_fold\n", "\tPUSH\tBC\n\tCALL\t_wide\n"}},
+     {"\tCALL\t_fold\n\tPUSH\tHL\n", "\tPOP\tBC\n\tCALL\t_fold\n", "\tPUSH\tBC\n\tCALL\t_wide\n",
+      "x << 3);\n\tLD\tL,A\n\tLD\tBC,(IX+%6)\n"}},
 };
 
 namespace fs = std::filesystem;
