@@ -401,60 +401,83 @@ struct StructureScan {
   // letter, where a line that starts there starts as an instruction line
   // does. The same on 16 characters and, where the processor has the wider
   // instructions, on 32.
-#define VELMORA_CHUNK_MARKS(V, load, set1, eq, or_, and_, sub, min_u, mask)               \
-  const V a = load(reinterpret_cast<const V*>(c));                                        \
-  const V b = load(reinterpret_cast<const V*>(c + 1));                                    \
-  const V la = or_(a, set1(0x20)), lb = or_(b, set1(0x20));                               \
-  const V r = eq(lb, set1('r')), n = eq(lb, set1('n'));                                   \
-  V m = or_(eq(a, set1('"')), eq(a, set1('\'')));                                         \
-  m = or_(m, and_(eq(la, set1('c')), or_(r, eq(lb, set1('t')))));                         \
-  m = or_(m, and_(eq(la, set1('u')), n));                                                 \
-  m = or_(m, and_(eq(la, set1('f')), r));                                                 \
-  m = or_(m, and_(eq(la, set1('p')), eq(lb, set1('a'))));                                 \
-  m = or_(m, and_(eq(la, set1('e')), eq(lb, set1('f'))));                                 \
-  m = or_(m, and_(eq(la, set1('g')), or_(n, or_(eq(lb, set1('m')), eq(lb, set1('i')))))); \
-  m = or_(m, and_(eq(la, set1('d')), eq(lb, set1('l'))));                                 \
-  m = or_(m, and_(eq(la, set1('r')), eq(lb, set1('g'))));                                 \
-  const V k = sub(lb, set1('a')); /* a letter: lb - 'a' is below 26 */                    \
-  const V letter = eq(min_u(k, set1(25)), k);                                             \
-  const V blank = or_(eq(a, set1(' ')), eq(a, set1('\t')));                               \
-  newlines = uint32_t(mask(eq(a, set1('\n'))));                                           \
-  marks = uint32_t(mask(m));                                                              \
+#define VELMORA_CHUNK_NUMBERS(V, set1)                                                                               \
+  V k_blank = set1(' '), k_tab = set1('\t'), k_newline = set1('\n'), k_quote = set1('"'), k_apostrophe = set1('\''), \
+    k_25 = set1(25), k_a = set1('a'), k_c = set1('c'), k_d = set1('d'), k_e = set1('e'), k_f = set1('f'),            \
+    k_g = set1('g'), k_i = set1('i'), k_l = set1('l'), k_m = set1('m'), k_n = set1('n'), k_p = set1('p'),            \
+    k_r = set1('r'), k_t = set1('t'), k_u = set1('u');                                                               \
+  for (V * k : {&k_blank, &k_tab, &k_newline, &k_quote, &k_apostrophe, &k_25, &k_a, &k_c, &k_d, &k_e,                \
+                &k_f,     &k_g,   &k_i,       &k_l,     &k_m,          &k_n,  &k_p, &k_r, &k_t, &k_u})               \
+    __asm__("" : "+x"(*k));
+#define VELMORA_CHUNK_MARKS(V, load, eq, or_, and_, sub, min_u, mask)   \
+  const V a = load(reinterpret_cast<const V*>(c));                      \
+  const V b = load(reinterpret_cast<const V*>(c + 1));                  \
+  const V la = or_(a, k_blank), lb = or_(b, k_blank);                   \
+  const V r = eq(lb, k_r), n = eq(lb, k_n);                             \
+  V m = or_(eq(a, k_quote), eq(a, k_apostrophe));                       \
+  m = or_(m, and_(eq(la, k_c), or_(r, eq(lb, k_t))));                   \
+  m = or_(m, and_(eq(la, k_u), n));                                     \
+  m = or_(m, and_(eq(la, k_f), r));                                     \
+  m = or_(m, and_(eq(la, k_p), eq(lb, k_a)));                           \
+  m = or_(m, and_(eq(la, k_e), eq(lb, k_f)));                           \
+  m = or_(m, and_(eq(la, k_g), or_(n, or_(eq(lb, k_m), eq(lb, k_i))))); \
+  m = or_(m, and_(eq(la, k_d), eq(lb, k_l)));                           \
+  m = or_(m, and_(eq(la, k_r), eq(lb, k_g)));                           \
+  const V k = sub(lb, k_a); /* a letter: lb - 'a' is below 26 */        \
+  const V letter = eq(min_u(k, k_25), k);                               \
+  const V blank = or_(eq(a, k_blank), eq(a, k_tab));                    \
+  newlines = uint32_t(mask(eq(a, k_newline)));                          \
+  marks = uint32_t(mask(m));                                            \
   plain = uint32_t(mask(and_(blank, letter)));
 
-  // The marks of the 64 characters from `c` (c[64] may be read), 16 or 32
-  // at a time.
+  // The marks of `count` (up to kGroup) chunks of 64 characters from `c`
+  // (the character after them may be read), 16 or 32 at a time: the numbers
+  // compared with are made once for them, and kept (made again for each
+  // chunk they would cost it more than their use).
+  static constexpr int kGroup = 8;
+  struct Marks {
+    uint64_t newlines[kGroup], marks[kGroup], plain[kGroup];
+  };
   struct Narrow {
-    [[gnu::always_inline]] static void marks_of(const char* const base, uint64_t& newlines64, uint64_t& marks64,
-                                                uint64_t& plain64) {
-      newlines64 = marks64 = plain64 = 0;
-      for (int part = 0; part < 4; ++part) {
-        const char* const c = base + 16 * part;
-        uint32_t newlines, marks, plain;
-        VELMORA_CHUNK_MARKS(__m128i, _mm_loadu_si128, _mm_set1_epi8, _mm_cmpeq_epi8, _mm_or_si128, _mm_and_si128,
-                            _mm_sub_epi8, _mm_min_epu8, _mm_movemask_epi8)
-        newlines64 |= uint64_t(newlines) << (16 * part);
-        marks64 |= uint64_t(marks) << (16 * part);
-        plain64 |= uint64_t(plain) << (16 * part);
+    [[gnu::noinline]] static void marks_of(const char* const base, int count, Marks& out) {
+      VELMORA_CHUNK_NUMBERS(__m128i, _mm_set1_epi8)
+      for (int chunk = 0; chunk < count; ++chunk) {
+        uint64_t newlines64 = 0, marks64 = 0, plain64 = 0;
+        for (int part = 0; part < 4; ++part) {
+          const char* const c = base + 64 * chunk + 16 * part;
+          uint32_t newlines, marks, plain;
+          VELMORA_CHUNK_MARKS(__m128i, _mm_loadu_si128, _mm_cmpeq_epi8, _mm_or_si128, _mm_and_si128, _mm_sub_epi8,
+                              _mm_min_epu8, _mm_movemask_epi8)
+          newlines64 |= uint64_t(newlines) << (16 * part);
+          marks64 |= uint64_t(marks) << (16 * part);
+          plain64 |= uint64_t(plain) << (16 * part);
+        }
+        out.newlines[chunk] = newlines64;
+        out.marks[chunk] = marks64;
+        out.plain[chunk] = plain64;
       }
     }
   };
   struct Wide {
-    [[gnu::noinline, gnu::target("avx2")]] static void marks_of(const char* const base, uint64_t& newlines64,
-                                                                uint64_t& marks64, uint64_t& plain64) {
-      newlines64 = marks64 = plain64 = 0;
-      for (int part = 0; part < 2; ++part) {
-        const char* const c = base + 32 * part;
+    [[gnu::noinline, gnu::target("avx2")]] static void marks_of(const char* const base, int count, Marks& out) {
+      VELMORA_CHUNK_NUMBERS(__m256i, _mm256_set1_epi8)
+      for (int chunk = 0; chunk < count; ++chunk) {
         uint32_t newlines, marks, plain;
-        VELMORA_CHUNK_MARKS(__m256i, _mm256_loadu_si256, _mm256_set1_epi8, _mm256_cmpeq_epi8, _mm256_or_si256,
-                            _mm256_and_si256, _mm256_sub_epi8, _mm256_min_epu8, _mm256_movemask_epi8)
-        newlines64 |= uint64_t(newlines) << (32 * part);
-        marks64 |= uint64_t(marks) << (32 * part);
-        plain64 |= uint64_t(plain) << (32 * part);
+        const char* c = base + 64 * chunk;
+        VELMORA_CHUNK_MARKS(__m256i, _mm256_loadu_si256, _mm256_cmpeq_epi8, _mm256_or_si256, _mm256_and_si256,
+                            _mm256_sub_epi8, _mm256_min_epu8, _mm256_movemask_epi8)
+        const uint32_t low_newlines = newlines, low_marks = marks, low_plain = plain;
+        c += 32;
+        {VELMORA_CHUNK_MARKS(__m256i, _mm256_loadu_si256, _mm256_cmpeq_epi8, _mm256_or_si256, _mm256_and_si256,
+                             _mm256_sub_epi8, _mm256_min_epu8, _mm256_movemask_epi8)} out.newlines[chunk] =
+            uint64_t(newlines) << 32 | low_newlines;
+        out.marks[chunk] = uint64_t(marks) << 32 | low_marks;
+        out.plain[chunk] = uint64_t(plain) << 32 | low_plain;
       }
     }
   };
 #undef VELMORA_CHUNK_MARKS
+#undef VELMORA_CHUNK_NUMBERS
 
   // The whole lines from `p` on that lie a chunk at a time before `stop`
   // (which may be read), each looked at by note_facts_of_line only when it
@@ -467,40 +490,44 @@ struct StructureScan {
     auto through = [](int at) { return at == kWidth - 1 ? ~uint64_t(0) : (uint64_t(2) << at) - 1; };
     const char* line = p;          // the first line not looked at
     bool look = !says_nothing(p);  // it is to be looked at (for its start or a mark so far)
-    for (const char* c = p; c + kWidth + 1 <= stop; c += kWidth) {
-      uint64_t newlines, marks, plain;
-      Chunk::marks_of(c, newlines, marks, plain);
-      // What may have a line looked at: a mark, a start that is not plain.
-      uint64_t odd = marks | ((newlines << 1) & ~plain);
-      if (look) {
-        if (!newlines) continue;
-        const int end = __builtin_ctzll(newlines);
-        note_facts_of_line(line, stop);
-        look = false;
-        odd &= ~through(end);
-      }
-      while (odd) {
-        const int at = __builtin_ctzll(odd);
-        if (!((marks >> at) & 1) && says_nothing(c + at)) {
-          odd &= odd - 1;
-          continue;
+    Marks group;
+    for (const char* c = p; c + kWidth + 1 <= stop;) {
+      const int count = int(std::min<size_t>(kGroup, size_t(stop - c - 1) / kWidth));
+      Chunk::marks_of(c, count, group);
+      for (int g = 0; g < count; ++g, c += kWidth) {
+        const uint64_t newlines = group.newlines[g], marks = group.marks[g], plain = group.plain[g];
+        // What may have a line looked at: a mark, a start that is not plain.
+        uint64_t odd = marks | ((newlines << 1) & ~plain);
+        if (look) {
+          if (!newlines) continue;
+          const int end = __builtin_ctzll(newlines);
+          note_facts_of_line(line, stop);
+          look = false;
+          odd &= ~through(end);
         }
-        const uint64_t before = newlines & ((uint64_t(1) << at) - 1);
-        const char* const start = before ? c + (63 - __builtin_clzll(before)) + 1 : line;
-        const uint64_t after = newlines >> at;
-        if (!after) {
-          // The line goes on in the next chunk.
-          line = start;
-          look = true;
-          break;
+        while (odd) {
+          const int at = __builtin_ctzll(odd);
+          if (!((marks >> at) & 1) && says_nothing(c + at)) {
+            odd &= odd - 1;
+            continue;
+          }
+          const uint64_t before = newlines & ((uint64_t(1) << at) - 1);
+          const char* const start = before ? c + (63 - __builtin_clzll(before)) + 1 : line;
+          const uint64_t after = newlines >> at;
+          if (!after) {
+            // The line goes on in the next chunk.
+            line = start;
+            look = true;
+            break;
+          }
+          note_facts_of_line(start, stop);
+          odd &= ~through(at + __builtin_ctzll(after));
         }
-        note_facts_of_line(start, stop);
-        odd &= ~through(at + __builtin_ctzll(after));
-      }
-      if (!look && newlines) {
-        const int last = 63 - __builtin_clzll(newlines);
-        line = c + last + 1;
-        look = last == kWidth - 1 && !says_nothing(line);
+        if (!look && newlines) {
+          const int last = 63 - __builtin_clzll(newlines);
+          line = c + last + 1;
+          look = last == kWidth - 1 && !says_nothing(line);
+        }
       }
     }
     return line;
