@@ -51,6 +51,7 @@ void sign_byte(CgContext& cx) {
 }  // namespace
 
 void scalarU8TOscalar16(CgContext& cx, Op d, Op s) {
+  if (shift_by_widened_count(cx, 8, d, s)) return;
   // A destination pair with byte registers of its own (the returned value
   // in HL, an argument in DE) takes the byte and the zero itself; anything
   // else is made in BC and moved.
@@ -69,6 +70,7 @@ void scalarU8TOscalar16(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS8TOscalar16(CgContext& cx, Op d, Op s) {
+  if (shift_by_widened_count(cx, 8, d, s)) return;
   Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L), t8 = temp(cx, PC_TEMP8);
   move8(cx, a, s);
   emit(cx, ins::LD, {&t8, &a});
@@ -78,6 +80,7 @@ void scalarS8TOscalar16(CgContext& cx, Op d, Op s) {
 }
 
 void scalarU8TOscalar24(CgContext& cx, Op d, Op s) {
+  if (shift_by_widened_count(cx, 8, d, s)) return;
   Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), l = fixed(cx, reg::L);
   move8(cx, a, s);
   emit(cx, ins::UEXT, {&hl});
@@ -88,6 +91,7 @@ void scalarU8TOscalar24(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS8TOscalar24(CgContext& cx, Op d, Op source) {
+  if (shift_by_widened_count(cx, 8, d, source)) return;
   Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), s{};
   REFER(cx, s, source);
   move8(cx, a, s);
@@ -98,7 +102,7 @@ void scalarS8TOscalar24(CgContext& cx, Op d, Op source) {
 }
 
 void scalarU8TOscalar32(CgContext& cx, Op d, Op s) {
-  if (shift32_by_widened_count(cx, 8, d, s)) return;
+  if (shift_by_widened_count(cx, 8, d, s)) return;
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
   Op hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), l = fixed(cx, reg::L);
@@ -111,7 +115,7 @@ void scalarU8TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS8TOscalar32(CgContext& cx, Op d, Op source) {
-  if (shift32_by_widened_count(cx, 8, d, source)) return;
+  if (shift_by_widened_count(cx, 8, d, source)) return;
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
   Op a = fixed(cx, reg::A), hl = fixed(cx, reg::HL), h = fixed(cx, reg::H), s{};
@@ -126,12 +130,14 @@ void scalarS8TOscalar32(CgContext& cx, Op d, Op source) {
 void scalar8TOscalar1(CgContext& cx, Op, Op) { report(cx, "scalar8TOscalar1 not implemented"); }
 
 void scalarU16TOscalar24(CgContext& cx, Op d, Op s) {
+  if (shift_by_widened_count(cx, 16, d, s)) return;
   move16(cx, fixed(cx, reg::BC), s);
   call_routine(cx, "__stoiu");
   move24(cx, d, fixed(cx, reg::HL));
 }
 
 void scalarS16TOscalar24(CgContext& cx, Op d, Op s) {
+  if (shift_by_widened_count(cx, 16, d, s)) return;
   Op hl = fixed(cx, reg::HL);
   move16(cx, fixed(cx, reg::BC), s);
   // For speed inline: B's sign above B and C in HL, LD A,B, SEXT HL, LD
@@ -150,7 +156,7 @@ void scalarS16TOscalar24(CgContext& cx, Op d, Op s) {
 }
 
 void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
-  if (shift32_by_widened_count(cx, 16, d, s)) return;
+  if (shift_by_widened_count(cx, 16, d, s)) return;
   Op t24 = temp(cx, PC_TEMP24);
   scalarU16TOscalar24(cx, t24, s);
   Op t8 = temp(cx, PC_TEMP8);
@@ -161,7 +167,7 @@ void scalarU16TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS16TOscalar32(CgContext& cx, Op d, Op s) {
-  if (shift32_by_widened_count(cx, 16, d, s)) return;
+  if (shift_by_widened_count(cx, 16, d, s)) return;
   Op t8 = temp(cx, PC_TEMP8), t24 = temp(cx, PC_TEMP24);
   relate(cx, ATTACH, t8, t24);
   Op a = fixed(cx, reg::A), b = fixed(cx, reg::B), c = fixed(cx, reg::C), h = fixed(cx, reg::H), l = fixed(cx, reg::L),
@@ -187,7 +193,7 @@ void scalarS16TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarU24TOscalar32(CgContext& cx, Op d, Op s) {
-  if (shift32_by_widened_count(cx, 24, d, s)) return;
+  if (shift_by_widened_count(cx, 24, d, s)) return;
   Op a = fixed(cx, reg::A), zero = imm(cx, 0);
   move24(cx, fixed(cx, reg::BC), s);
   emit(cx, ins::LD, {&a, &zero});
@@ -195,7 +201,7 @@ void scalarU24TOscalar32(CgContext& cx, Op d, Op s) {
 }
 
 void scalarS24TOscalar32(CgContext& cx, Op d, Op s) {
-  if (shift32_by_widened_count(cx, 24, d, s)) return;
+  if (shift_by_widened_count(cx, 24, d, s)) return;
   move24(cx, fixed(cx, reg::BC), s);
   call_routine(cx, "__itol");
   Op t{};

@@ -100,11 +100,12 @@ void unary(CgContext& cx, int operation, Op d, Op a);
 
 // --- shifts: kind 0 left, 1 arithmetic right, 2 logical right
 void shift(CgContext& cx, int width, int kind, Op d, Op a, Op b);
-// A widening of s (8, 16 or 24 bits) into d followed by the 32-bit shift
-// that alone reads d, as its count: the shift's routine reads the count's
-// low byte alone, so the shift is done with s's low byte and the widening
-// is not made; false where the form does not apply.
-bool shift32_by_widened_count(CgContext& cx, int from, const Op& d, const Op& s);
+// A widening of s (8, 16 or 24 bits) into d followed by a shift of a wider
+// value that alone reads d, as its count: the shift's routine is given the
+// count's low byte alone (a count of 256 or more is past every width as
+// much as the byte's), so the widening is not made; false where the form
+// does not apply.
+bool shift_by_widened_count(CgContext& cx, int from, const Op& d, const Op& s);
 // A run of 32-bit operations from the one being expanded, which writes d,
 // that only moves, clears and combines whole bytes of one value, expanded
 // as one byte permutation; false where there is none.

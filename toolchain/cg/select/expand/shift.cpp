@@ -14,6 +14,7 @@
 #include <array>
 #include <optional>
 #include <vector>
+#include <string>
 #include <string_view>
 
 #include "routines.h"
@@ -150,10 +151,25 @@ void call_with_byte_count(CgContext& cx, Move move, const ShiftRow& r, const Op&
   move(cx, d, hl);
 }
 
-// The count in BC, the value in HL, through temporaries of the width.
+// The value in HL through a temporary of the width, the count's low byte
+// in A for the routine's byte form: a count of 256 or more is past every
+// width as much as the byte's, and the call does without the step that
+// makes a byte of the count in BC (and its module).
 void call_with_count(CgContext& cx, Move move, int selector, const ShiftRow& r, const Op& d, const Op& a, const Op& b) {
-  Op t1 = temp(cx, selector), t2 = temp(cx, selector), hl = fixed(cx, reg::HL);
+  Op t1 = temp(cx, selector), hl = fixed(cx, reg::HL);
   move(cx, t1, a);
+  if (r.byteRoutine) {
+    // The count's byte straight into A, before HL takes the value (the
+    // byte of a register may come through HL).
+    Op areg = fixed(cx, reg::A);
+    if (selector == PC_TEMP16) scalar16TOscalar8(cx, areg, b);
+    else scalar24TOscalar8(cx, areg, b);
+    move(cx, hl, t1);
+    call_routine(cx, r.byteRoutine);
+    move(cx, d, hl);
+    return;
+  }
+  Op t2 = temp(cx, selector);
   move(cx, t2, b);
   move(cx, hl, t1);
   move(cx, fixed(cx, reg::BC), t2);
@@ -1143,32 +1159,55 @@ void shift32(CgContext& cx, const ShiftRow& r, Op d, Op a, Op b) {
 
 }  // namespace
 
-bool shift32_by_widened_count(CgContext& cx, int from, const Op& d, const Op& s) {
+bool shift_by_widened_count(CgContext& cx, int from, const Op& d, const Op& s) {
   CgMachine& m = machine(cx);
   const CgOperation* next = m.head ? m.head->next : nullptr;
-  int kind = 0;
-  if (named(next, "scalarSHL32")) kind = SHL;
-  else if (named(next, "scalarSHRS32")) kind = SHRS;
-  else if (named(next, "scalarSHRU32")) kind = SHRU;
-  else return false;
-  if (!next->operands[0] || !next->operands[1] || !is_register(next->operands[2], d) ||
+  int kind = -1, width = 0;
+  for (int w : {16, 24, 32}) {
+    const std::string n = std::to_string(w);
+    if (named(next, "scalarSHL" + n)) kind = SHL;
+    else if (named(next, "scalarSHRS" + n)) kind = SHRS;
+    else if (named(next, "scalarSHRU" + n)) kind = SHRU;
+    if (kind >= 0) {
+      width = w;
+      break;
+    }
+  }
+  if (kind < 0 || width <= from || !next->operands[0] || !next->operands[1] || !is_register(next->operands[2], d) ||
       is_register(next->operands[1], d) || !read_only_by(cx, d, m.head, next))
     return false;
   Op a = *next->operands[1];
   // A value beyond the reach of a displacement loads through a routine,
   // which takes HL.
   if (a.mode == am::INDEXED && !fits8(a.value)) return false;
-  IOCHECK32(cx, a);
+  const ShiftRow& r = row_of(width, kind);
   Op count = temp(cx, PC_TEMP8);
-  switch (from) {
-    case 8: move8(cx, count, s); break;
-    case 16: scalar16TOscalar8(cx, count, s); break;
-    default: scalar24TOscalar8(cx, count, s); break;
+  auto count_byte = [&] {
+    switch (from) {
+      case 8: move8(cx, count, s); break;
+      case 16: scalar16TOscalar8(cx, count, s); break;
+      default: scalar24TOscalar8(cx, count, s); break;
+    }
+  };
+  if (width == 32) {
+    IOCHECK32(cx, a);
+    count_byte();
+    move32(cx, fixed(cx, reg::A), a);
+    move8(cx, fixed(cx, reg::L), count);
+    call_routine(cx, r.routine);
+    result_from_abc(cx, *next->operands[0]);
+  } else {
+    // The routine's byte form, the count in A.
+    width == 16 ? IOCHECK16(cx, a) : IOCHECK24(cx, a);
+    const Move move = width == 16 ? move16 : move24;
+    Op t = temp(cx, width == 16 ? PC_TEMP16 : PC_TEMP24), hl = fixed(cx, reg::HL);
+    move(cx, t, a);
+    count_byte();
+    move(cx, hl, t);
+    move8(cx, fixed(cx, reg::A), count);
+    call_routine(cx, r.byteRoutine);
+    move(cx, *next->operands[0], hl);
   }
-  move32(cx, fixed(cx, reg::A), a);
-  move8(cx, fixed(cx, reg::L), count);
-  call_routine(cx, row_of(32, kind).routine);
-  result_from_abc(cx, *next->operands[0]);
   drop_following(cx);
   return true;
 }

@@ -361,8 +361,9 @@ TEST_F(Arith, Shifts) {
        "INC SP; POP PC_TEMP24_0; INC SP; LD DE,PC_TEMP24_0"},
   };
   for (const auto& c : wide) EXPECT_EQ(expand(c.op, {r("DE"), r("BC"), imm(c.count)}), c.expected) << c.op;
+  // A count in a register: its low byte in A for the routine's byte form.
   EXPECT_EQ(expand("scalarSHL16", {r("DE"), r("BC"), r("HL")}),
-            "LD PC_TEMP16_0,BC; LD PC_TEMP16_1,HL; LD HL,PC_TEMP16_0; LD BC,PC_TEMP16_1; CALL __sshl; LD DE,HL");
+            "LD PC_TEMP16_0,BC; LD A,L; LD HL,PC_TEMP16_0; CALL __sshl_b; LD DE,HL");
   for_size();
   EXPECT_EQ(expand("scalarSHL24", {r("DE"), r("BC"), imm(16)}), "LD HL,BC; LD A,%10; CALL __ishl_b; LD DE,HL");
   // With size, 16 bits: by 1, and by 9 to 11 past the byte, in registers;

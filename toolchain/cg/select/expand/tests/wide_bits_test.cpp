@@ -6,8 +6,8 @@
 // constant (bytes the constant keeps, decides, complements or combines), a
 // pair of shifts of one value by whole bytes combined into a rotation,
 // whole bytes of a value moved, cleared and combined, right shifts
-// truncated to 8 or 16 bits, shifts by a count widened from 8, 16 or 24
-// bits, and complements and negations.
+// truncated to 8 or 16 bits, shifts of 16 to 32 bits by a count widened
+// from 8, 16 or 24 bits, and complements and negations.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -98,6 +98,15 @@ const Expression kExpressions[] = {
     EXPRESSION(x << ((32u - k) & 31u)),
     EXPRESSION((x >> k) | (x << ((32u - k) & 31u))),
     EXPRESSION((uint32_t)((int32_t)x >> (int)(k & 15u))),
+    EXPRESSION((uint16_t)((uint16_t)x >> (k & 15u))),
+    EXPRESSION((uint16_t)((uint16_t)x << (k & 15u))),
+    EXPRESSION((uint16_t)((int16_t)x >> (k & 15u))),
+    EXPRESSION(((unsigned)x & 0xFFFFu) << (k & 7u) & 0xFFFFu),
+    EXPRESSION((unsigned)(x & 0xFFFFFu) >> (k & 15u)),
+    EXPRESSION((int)(x & 0x7FFFFu) >> (k % 19u)),
+    EXPRESSION((uint16_t)((uint16_t)x >> (uint8_t)(k >> 1))),
+    EXPRESSION((uint16_t)((uint16_t)x << (uint8_t)(k >> 1))),
+    EXPRESSION((unsigned)(x & 0xFFFFFu) >> (uint8_t)(k >> 1)),
     // Complements and negations, of 32 bits and of fewer.
     EXPRESSION(~x),
     EXPRESSION(0UL - x),
