@@ -211,7 +211,7 @@ bool pair_can_be_stacked(CgContext& cx, int pair, CgInstr* pushBefore, CgInstr* 
 // SP, a label, a jump, a call or a return while the byte may still be
 // read keeps it.
 bool byte_dropped_after(CgContext& cx, int n, CgInstr* call) {
-  if (n < reg::A || n > reg::L) return false;
+  if (cx.sw.noOpt || cx.sw.debug || n < reg::A || n > reg::L) return false;
   const int pair = n == reg::A ? reg::AF : n <= reg::C ? reg::BC : n <= reg::E ? reg::DE : reg::HL;
   const bool high = n == reg::B || n == reg::D || n == reg::H;
   RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
