@@ -315,6 +315,13 @@ bool named(const CgOperation* o, std::string_view name) {
 
 bool is_register(const CgOperand* o, const Op& t) { return o && o->mode == am::REGDIR && t.reg && o->reg == t.reg; }
 
+// Whether a 32-bit value in memory may be volatile: then the operations
+// that each read it must each read it.
+bool volatile_value(CgContext& cx, const Op& x) {
+  return x.mode != am::REGDIR && x.mode != am::IMMSCALAR &&
+         (is_volatile_memory(cx, x) || is_volatile_memory(cx, plus(x, 1)));
+}
+
 // Whether t is a temporary that `writer` alone writes and that no
 // operation from the one being expanded on names but `writer` and
 // `reader`, which takes it as a source: then its value need not be made
@@ -412,7 +419,7 @@ bool rotate_bytes(CgContext& cx, const ShiftRow& r, const Op& d, const Op& a, co
   const CgOperation* join = other ? other->next : nullptr;
   if (!named(other, r.kind == SHL ? "scalarSHRU32" : "scalarSHL32") || !other->operands[0] || !other->operands[1] ||
       !other->operands[2] || other->operands[2]->mode != am::IMMSCALAR || other->operands[2]->value != 32 - b.value ||
-      !same_operand(*other->operands[1], a))
+      !same_operand(*other->operands[1], a) || volatile_value(cx, a))
     return false;
   if (!(named(join, "scalarOR32") || named(join, "scalarADD32") || named(join, "scalarXOR32")) || !join->operands[0])
     return false;
@@ -665,7 +672,7 @@ bool permute_bytes(CgContext& cx, const Op& d) {
     return false;
   Op x = *head->operands[1];
   if (named(head, "scalarAND32") && x.mode == am::IMMSCALAR) x = *head->operands[2];
-  if (x.mode == am::IMMSCALAR) return false;
+  if (x.mode == am::IMMSCALAR || volatile_value(cx, x)) return false;
   std::vector<MappedTemporary> maps;
   std::vector<const CgOperation*> group;
   size_t last = 0;
