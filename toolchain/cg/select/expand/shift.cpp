@@ -10,6 +10,13 @@
 // and steps down whole bytes, with speed or while the routine is not worth
 // linking in; all other counts call a run-time routine. The thresholds are
 // the table below.
+//
+// A 32-bit shift whose result only the operations right after it read may
+// take them with it: an AND, OR or XOR with a constant (each byte masked
+// while the bytes are apart in registers), a truncation (the bits taken
+// where they lie), the other half of a rotation by whole bytes, or a run
+// that only moves whole bytes of one value (one byte permutation). A
+// widening that only a shift reads, as its count, is not made.
 #include <algorithm>
 #include <array>
 #include <optional>
