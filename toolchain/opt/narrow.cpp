@@ -102,6 +102,8 @@ class Narrowing {
         if (is_relation(before->nodeClass)) after = narrow_relation(before);
         else if (before->nodeClass == nk::CONVERT && place == Place::Value) after = narrow_conversion(before);
         else if (before->nodeClass == nk::DIV || before->nodeClass == nk::REM) after = narrow_division(before);
+        else if ((before->nodeClass == nk::SHL || before->nodeClass == nk::SHR) && place == Place::Value)
+          after = narrow_count(before);
         else if (place == Place::Condition) after = narrow_condition(before);
       }
       // The selection's parse stack holds a tree of some depth; a
@@ -761,6 +763,25 @@ class Narrowing {
     bool did = false;
     IrNode* r = narrow_to(e, t.width, t.isSigned, &did);
     return did ? r : nullptr;
+  }
+
+  // A shift by a count computed wider than a byte that cannot exceed 255
+  // ((32u - k) & 31u): the count computed as a byte and widened, which is
+  // the same value; the code generator takes a widened byte's low byte as
+  // the count as it is.
+  IrNode* narrow_count(IrNode* n) {
+    if (n->operandCount != 2 || !n->child[1] || constant_of(n->child[1])) return nullptr;
+    IrNode* k = n->child[1];
+    const Scalar sk = value_scalar(k);
+    if (!is_int(sk) || sk.width <= 8 || possible_ones(k, sk.width) > 0xFF) return nullptr;
+    if (k->nodeClass == nk::CONVERT && k->operandCount == 1) {
+      const Scalar x = value_scalar(k->child[0]);
+      if (is_int(x) && x.width <= 8) return nullptr;
+    }
+    bool did = false;
+    IrNode* c = narrow_to(k, 8, false, &did);
+    if (!did || wide_operations(c, 8) >= wide_operations(k, 8)) return nullptr;
+    return b_.binary(n->nodeClass, n->child[0], as_int(c, sk.width, sk.isSigned));
   }
 
   // a / k or a % k, a a zero extension and k a constant byte with a 16-bit
