@@ -4050,6 +4050,41 @@ bool stack_depths(CgContext& cx, CgInstr* from, std::unordered_map<const CgInstr
 
 }  // namespace
 
+// Whether the upper byte of the pair (BC, DE or HL) as it is before j is
+// read nowhere on the straight run from j: the pair written whole first,
+// or reaching a call only in its two low bytes (an argument of 16 bits or
+// fewer, or none), through an exchange of DE and HL as well. An operand
+// that names the pair itself (a pair copy, an address through it) reads it.
+bool upper_byte_unread(CgContext& cx, CgInstr* j, int pair) {
+  RegisterSet r(machine(cx).setBytes), w(machine(cx).setBytes);
+  for (int k = 0; j && k < 16; j = next_item(j), ++k) {
+    if (is_label(j) || j->kind != CgInstr::Instruction || is_inline_asm(j)) return false;
+    const uint32_t f = instruction_flags(j);
+    if (f & iflag::CALL) {
+      if (condition_of(j) >= 0 || listed_routine_of_call(cx, j) >= 0) return false;
+      RegisterSet own(machine(cx).setBytes);
+      own.set(pair);
+      return !call_reads_any(cx, j, own) || takes_narrow(j, pair);
+    }
+    if (f & (iflag::JUMP | iflag::CONDITIONAL_JUMP | iflag::RETURN)) return false;
+    if (is(j, ins::EX) && is_register(j, 0, reg::DE) && is_register(j, 1, reg::HL)) {
+      if (pair == reg::DE || pair == reg::HL) pair = pair == reg::DE ? reg::HL : reg::DE;
+      continue;
+    }
+    CgInstr* x = instruction_of(j);
+    for (int n = 0; n < x->operandCount && n < 3; ++n)
+      if (x->operands[n] && x->operands[n]->mode && register_of(x->operands[n]) == pair &&
+          (n != 0 || !is(j, ins::LD) || !is_register_operand(x->operands[0])))
+        return false;
+    if ((is(j, ins::LD) || is(j, ins::POP)) && is_register(j, 0, pair)) return true;
+    r.zero();
+    w.zero();
+    register_sets(cx, j, &r, &w, nullptr);
+    if (r.test(reg::SP) || w.test(reg::SP)) return false;
+  }
+  return false;
+}
+
 // A function that calls others and keeps its frame in IX: a pair stored to
 // a frame slot and loaded back as the slot's next access further on in the
 // same straight run (across a call: every register may change there) goes
@@ -4165,8 +4200,19 @@ void spills_through_stack_across_calls(CgContext& cx, int section) {
       const uint32_t fl = instruction_flags(e);
       if (fl & (iflag::JUMP | iflag::CONDITIONAL_JUMP | iflag::RETURN)) plain = false;
       else if (id == ins::PUSH) depth += 3;
-      else if (id == ins::POP) depth -= 3;
-      else if ((id == ins::INC || id == ins::DEC) && is_register(e, 0, reg::SP)) depth += id == ins::DEC ? 1 : -1;
+      else if (id == ins::POP) {
+        depth -= 3;
+        // PUSH rr; INC SP; POP rr; DEC SP (a pair's bytes moved down by
+        // one): the pop takes the byte above into the pair's upper byte,
+        // here a byte of the pushed pair, which is fine where that byte is
+        // read nowhere after.
+        CgInstr* back = next_item(e);
+        if (depth == -1 && is(back, ins::DEC) && is_register(back, 0, reg::SP) && is_byte_pair(reg_at(e, 0)) &&
+            upper_byte_unread(cx, next_item(back), reg_at(e, 0))) {
+          depth = 0;
+          e = back;
+        }
+      } else if ((id == ins::INC || id == ins::DEC) && is_register(e, 0, reg::SP)) depth += id == ins::DEC ? 1 : -1;
       else if (id == ins::RST || id == ins::PEA) plain = false;
       else if (id == ins::EX) plain = register_of(opnd(e, 0)) != reg::SP;  // EX (SP),HL
       else if (fl & iflag::CALL) {

@@ -59,7 +59,9 @@
 //   call to the next with a push and a pop instead of the frame slot, and
 //   save no byte around a call whose value after it only goes onto the
 //   stack to be stepped past, or is cleared; a 32-bit shift's count goes
-//   to L for the routine without being widened.
+//   to L for the routine without being widened; a hash stays on the stack
+//   across a word moved down a byte through it (PUSH HL; INC SP; POP HL;
+//   DEC SP), whose upper byte is read nowhere.
 // - tests/elements/elements.c, element counts between pointers into arrays
 //   of structures of 3 to 20 bytes, shifts by counts the program computes
 //   cut to 8 and 16 bits, bytes divided by constant bytes, 16-bit values
@@ -213,7 +215,7 @@ const Program kPrograms[] = {
      kept::kept_main,
      kept::out,
      {"\tCALL\t_fold\n\tPUSH\tHL\n", "\tPOP\tBC\n\tCALL\t_fold\n", "\tPUSH\tBC\n\tCALL\t_wide\n",
-      "x << 3);\n\tLD\tL,A\n\tLD\tBC,(IX+%6)\n"}},
+      "x << 3);\n\tLD\tL,A\n\tLD\tBC,(IX+%6)\n", "\tDEC\tSP\n\tPOP\tBC\n\tEX\tDE,HL\n\tCALL\t_fold\n"}},
 };
 
 namespace fs = std::filesystem;

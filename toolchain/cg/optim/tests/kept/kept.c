@@ -1,8 +1,8 @@
 /* Values kept across runs of calls: a hash stored after each call and
    loaded back for the next, in a loop with a 32-bit value and a counter
    beside it; read twice after one store, twice on one way after a branch,
-   and after the loop once more; a second loop keeps two such values at
-   once. */
+   and after the loop once more; shifted 32-bit values truncated to 16
+   bits between; a second loop keeps two such values at once. */
 #include <stdint.h>
 
 volatile uint32_t out[16];
@@ -44,6 +44,7 @@ static uint16_t chain(uint16_t a, uint8_t rounds)
         h = fold(h, twist(a, i));
         h = (uint16_t)(fold(h, twist(a, (uint8_t)(i + 1u))) ^ twist(h, 3));
         h = fold(h, (uint16_t)(wide(x, i) >> 5));
+        h = fold(h, (uint16_t)(wide(x, (uint8_t)(i + 2u)) >> 7));
         if (h & 1u)
             h = fold(h, (uint16_t)(ones((uint16_t)(a ^ h)) + h));
         h = fold(h, twist(a, (uint8_t)(i + 3u)));
