@@ -765,15 +765,28 @@ class Narrowing {
     return did ? r : nullptr;
   }
 
+  // A product, quotient or remainder in the tree.
+  static bool has_product(IrNode* t) {
+    bool found = t->nodeClass == nk::MUL || t->nodeClass == nk::DIV || t->nodeClass == nk::REM;
+    visit_below(t, [&](IrNode** slot, Place, IrNode*) {
+      const int32_t c = (*slot)->nodeClass;
+      found |= c == nk::MUL || c == nk::DIV || c == nk::REM;
+    });
+    return found;
+  }
+
   // A shift by a count computed wider than a byte that cannot exceed 255
   // ((32u - k) & 31u): the count computed as a byte and widened, which is
   // the same value; the code generator takes a widened byte's low byte as
-  // the count as it is.
+  // the count as it is. Not a count with a product: a byte's product takes
+  // BC for MLT where the wider one's call takes no register of the
+  // caller's, and a long function with many values kept can be pushed to
+  // spill where it did not.
   IrNode* narrow_count(IrNode* n) {
     if (n->operandCount != 2 || !n->child[1] || constant_of(n->child[1])) return nullptr;
     IrNode* k = n->child[1];
     const Scalar sk = value_scalar(k);
-    if (!is_int(sk) || sk.width <= 8 || possible_ones(k, sk.width) > 0xFF) return nullptr;
+    if (!is_int(sk) || sk.width <= 8 || possible_ones(k, sk.width) > 0xFF || has_product(k)) return nullptr;
     if (k->nodeClass == nk::CONVERT && k->operandCount == 1) {
       const Scalar x = value_scalar(k->child[0]);
       if (is_int(x) && x.width <= 8) return nullptr;
