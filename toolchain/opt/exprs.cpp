@@ -131,6 +131,8 @@ IrType* pointee(const IrNode* p, int depth) {
 
 IrType* value_type_depth(const IrNode* n, int depth) {
   if (!n || depth > 256) return nullptr;
+  // An operator's value has its first operand's type.
+  if (operator_class(n->nodeClass)) return n->operandCount > 0 ? value_type_depth(n->child[0], depth + 1) : nullptr;
   switch (n->nodeClass) {
     case nk::DATUM: {
       if (!n->datum || n->datum->datumKind != dk::IDENTIFIER || !n->datum->symbol) return nullptr;
@@ -140,18 +142,6 @@ IrType* value_type_depth(const IrNode* n, int depth) {
       return nullptr;
     }
     case nk::CONVERT: return n->type;
-    case nk::ADD:
-    case nk::SUB:
-    case nk::MUL:
-    case nk::DIV:
-    case nk::REM:
-    case nk::AND:
-    case nk::OR:
-    case nk::XOR:
-    case nk::SHL:
-    case nk::SHR:
-    case nk::NEGATE:
-    case nk::COMP: return n->operandCount > 0 ? value_type_depth(n->child[0], depth + 1) : nullptr;
     case nk::DEREFERENCE:
     case nk::REF: return object_type(n, depth + 1);
     default: return nullptr;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "process.h"
+#include "tool_run.h"
 #include "support.h"
 
 namespace velmora::cg {
@@ -22,38 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string text;
-};
-
-ToolRun run(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
-  platform::SpawnOptions o;
-  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / program).string()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.workDir = dir.string();
-  o.mergeErrors = true;
-  platform::RunResult r = platform::runProcess(o, 300000);
-  return ToolRun{r.status.exited ? r.status.code : -1, r.output + r.error};
-}
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "routine-bytes-XXXXXX").string();
-    if (mkdtemp(t.data())) dir = t;
-  }
-  ~Scratch() {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-};
+using test::read;
+using test::run;
+using test::Scratch;
+using test::ToolRun;
 
 // What the library's modules add in a link map: per module's file name
 // (its source's stem), the bytes of all its segments.
@@ -76,7 +49,7 @@ std::vector<std::pair<std::string, long>> library_modules(const std::string& map
 }
 
 TEST(RoutineBytes, EachRoutineOfTheTableAddsItsBytesWhenLinked) {
-  Scratch s;
+  Scratch s("routine-bytes");
   ASSERT_FALSE(s.dir.empty());
   const std::string library = (fs::path(VELMORA_BUILD_DIR) / "lib/std/crt.lib").string();
   ASSERT_FALSE(expand::routine_byte_table().empty());
@@ -145,7 +118,7 @@ TEST(RoutineBytes, OptsizeCallsTheRoutineAtEveryUseOnlyWhenTheInlineFormsWouldCo
   } cases[] = {{1, 0}, {inlineUses, 0}, {inlineUses + 1, inlineUses + 1}, {8, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.uses) + " compares");
-    Scratch s;
+    Scratch s("routine-bytes");
     ASSERT_FALSE(s.dir.empty());
     std::ofstream(s.dir / "m.c") << signed_compares(c.uses);
     ToolRun cc = run(s.dir, "vexacc", {"-asm", "-link", "-map", "-keepasm", "-quiet", "-optsize", "m.c"});
@@ -198,7 +171,7 @@ TEST(RoutineBytes, OptsizeSwitchesCallTheSearchRoutineOnlyWhereTheirTreesWouldCo
                  std::to_string(c.step) + " apart");
     const expand::RoutineBytes* routine = expand::routine_bytes(c.routine);
     ASSERT_NE(routine, nullptr);
-    Scratch s;
+    Scratch s("routine-bytes");
     ASSERT_FALSE(s.dir.empty());
     std::ofstream(s.dir / "m.c") << switches_of(c.switches, c.cases, c.step);
     ToolRun cc = run(s.dir, "vexacc", {"-asm", "-link", "-map", "-keepasm", "-quiet", "-optsize", "m.c"});

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "process.h"
+#include "tool_run.h"
 
 namespace velmora::cg {
 namespace {
@@ -122,38 +123,10 @@ const uint32_t kValues[] = {0,           0xFFFFFFFFu, 0x80000000u, 0x00000001u, 
                             0x00FF00FFu, 0xFF00FF00u, 0x7F80017Eu, 0xC3A5965Au, 0x00800080u, 0xDEADBEEFu};
 constexpr int kCounts = 32;
 
-struct ToolRun {
-  int status = -1;
-  std::string text;
-};
-
-ToolRun run(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
-  platform::SpawnOptions o;
-  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / program).string()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.workDir = dir.string();
-  o.mergeErrors = true;
-  platform::RunResult r = platform::runProcess(o, 300000);
-  return ToolRun{r.status.exited ? r.status.code : -1, r.output + r.error};
-}
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "wide-bits-XXXXXX").string();
-    if (mkdtemp(t.data())) dir = t;
-  }
-  ~Scratch() {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-};
+using test::read;
+using test::run;
+using test::Scratch;
+using test::ToolRun;
 
 // The program: a function per expression, called for every value and
 // count (the value and the count from tables in RAM, so that nothing is
@@ -207,7 +180,7 @@ TEST(WideBits, ShiftsMasksAndRotationsOfALongGiveTheHostsResultsAtEveryLevel) {
   const size_t n = std::size(kExpressions), results = n * kCounts;
   for (const char* level : {"-noopt", "", "-optsize", "-optspeed"}) {
     SCOPED_TRACE(*level ? level : "defaults");
-    Scratch s;
+    Scratch s("wide-bits");
     ASSERT_FALSE(s.dir.empty());
     std::ofstream(s.dir / "m.c") << source;
     std::vector<std::string> args = {"-asm", "-link", "-map", "-keepasm", "-quiet"};
