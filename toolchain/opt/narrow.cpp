@@ -217,6 +217,12 @@ class Narrowing {
         }
       }
     }
+    every_bit_read(n, note);
+  }
+
+  // Every variable read below n, with all its bits.
+  template <class Note>
+  static void every_bit_read(IrNode* n, Note& note) {
     visit_below(n, [&](IrNode** slot, Place place, IrNode*) {
       if ((place == Place::Value || place == Place::Condition) && datum_variable(*slot)) note(*slot, 0xFFFFFFFFu);
     });
@@ -233,9 +239,7 @@ class Narrowing {
       if (!named) demand(dst, 0xFFFFFFFFu, note);
       return;
     }
-    visit_below(st, [&](IrNode** slot, Place place, IrNode*) {
-      if ((place == Place::Value || place == Place::Condition) && datum_variable(*slot)) note(*slot, 0xFFFFFFFFu);
-    });
+    every_bit_read(st, note);
   }
 
   // Operations of the tree wider than `width` bits.

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "assign.h"
-#include "process.h"
+#include "tool_run.h"
 
 namespace velmora::cg::testing {
 
@@ -18,13 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 ToolOutput run_tool(const fs::path& dir, const std::string& program, std::vector<std::string> args) {
-  platform::SpawnOptions o;
-  o.argv = {(fs::path(VELMORA_BUILD_DIR) / "bin" / program).string()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.workDir = dir.string();
-  o.mergeErrors = true;
-  platform::RunResult r = platform::runProcess(o, 300000);
-  return ToolOutput{r.status.exited ? r.status.code : -1, r.output + r.error};
+  const test::ToolRun r = test::run(dir, program, args);
+  return ToolOutput{r.status, r.text};
 }
 
 std::string hex(uint32_t v) {
