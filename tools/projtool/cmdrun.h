@@ -18,7 +18,7 @@
 // line the output broker receives is printed, the pieces a build writes
 // joined into lines ("Command" lines as they stand, others as
 // "<category>: <text>"; the "Notice" copies of the command language's
-// errors and of a build's status line are not printed again); each stop the
+// errors and of a build's errors and status line are not printed again); each stop the
 // debugger shows as "stop <PC text> <path>:<n>"; each line a simulated UART
 // sends as "UART0: <text>" (or "UART1: "). Messages of the prompt router go
 // to the Command page. Questions that must be answered are asked on the

@@ -24,6 +24,15 @@ bool Console::messagePosted(const std::string& category, const XOutputMessage& m
         return true;
     }
     const std::string line = text.substr(0, text.size() - 2);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (category == "Build") {
+            m_lastBuildLine = line;
+        } else if (category == "Notice" && line == m_lastBuildLine) {
+            m_lastBuildLine.clear();
+            return true;
+        }
+    }
     if (line == "Build succeeded." || line == "Build failed." || line == "Build canceled by user.") {
         // The status bar's copy of the build's last line is not shown twice.
         if (category == "Notice") return true;

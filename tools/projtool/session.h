@@ -52,7 +52,8 @@ protected:
     // pieces as the tools write it): written as it comes.
     virtual void printPiece(const std::string& category, const XOutputMessage& m);
     // A message that ends in CR LF, given without it. The status bar's
-    // "Notice" copy of a build's last line never arrives here.
+    // "Notice" copies of a build's last line and of its errors never arrive
+    // here.
     virtual void printLine(const std::string& category, const std::string& text, const XOutputMessage& m);
     // Writes the text as one line (line ends at its end dropped).
     void print(std::string text);
@@ -64,6 +65,9 @@ private:
     std::ostream& m_out;
     std::mutex m_mutex;
     std::string m_lastStatus;
+    // The last whole line of the "Build" page: an error the build posts there
+    // and, as the same line, to the status bar is printed once.
+    std::string m_lastBuildLine;
     unsigned m_failures = 0;
 };
 

@@ -401,4 +401,16 @@ TEST_F(ProjtoolTest, FailedBuildsCountTheLinkersAndMakesErrors) {
     EXPECT_EQ(r.status.code, 1) << r.output;
     EXPECT_TRUE(has(r, "make: *** No rule to make target")) << r.output;
     EXPECT_TRUE(has(r, "1 error(s)\nBuild failed.\n")) << r.output;
+
+    // A build that cannot write its make file says so once, and fails.
+    coretest::writeFile(dir / "hello.c", "int main(void)\n{\n  return 0;\n}\n");
+    fs::remove_all(dir / "Debug");
+    coretest::writeFile(dir / "Debug", "");
+    r = projtool({"build", "hello.velmoraproj"});
+    EXPECT_EQ(r.status.code, 1) << r.output;
+    const std::string aborted = "Unable to create make file. Build aborted.\n";
+    const std::size_t at = r.output.find(aborted);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(aborted, at + 1), std::string::npos) << r.output;
+    EXPECT_TRUE(has(r, "Build failed.\n")) << r.output;
 }
