@@ -57,7 +57,10 @@ class ScriptedLink : public ObLink {
 
 // The error-text file is read from the settings folder of its first use, so
 // every test of one process that asks for an error text uses this folder.
+// It is removed at exit by the process that made it (not by a child a test
+// forks).
 inline const std::string& errorTextFolder() {
+  static const pid_t owner = ::getpid();
   static TempDir* dir = [] {
     auto* d = new TempDir;
     d->write("ICEError.ini",
@@ -65,6 +68,10 @@ inline const std::string& errorTextFolder() {
              "[DTLI ERROR]\n4=Target timed out.\n6=\n"
              "[WINSOCK ERROR]\n625=Socket refused.\n"
              "[COM ERROR]\n2=No link.\n");
+    std::atexit([] {
+      std::error_code ec;
+      if (::getpid() == owner) std::filesystem::remove_all(dir->path(), ec);
+    });
     return d;
   }();
   return dir->path();

@@ -49,20 +49,30 @@ inline bool runTool(const std::vector<std::string>& argv, const fs::path& folder
 }
 
 // The bundled example assembled for VexaP53 and linked: a folder holding
-// sum.hex and sum.lod, made once and left for the program's life.
+// sum.hex and sum.lod, made once and kept for the program's life. The path
+// is never destroyed, so that the removal at exit still has it after the
+// statics made later are gone; a child the program forks leaves it alone.
 inline const fs::path& sumExample() {
-    static const fs::path folder = [] {
+    static const pid_t owner = ::getpid();
+    static const fs::path* folder = [] {
         std::string tmpl = (fs::temp_directory_path() / "velmora-sum-XXXXXX").string();
-        const fs::path dir = ::mkdtemp(tmpl.data());
-        for (const char* f : {"sum.asm", "sum.lnk"}) fs::copy(buildPath("src/examples/sum/") + f, dir / f);
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no folder for the example: " + tmpl);
+        const fs::path dir = tmpl;
         std::string log;
+        for (const char* f : {"sum.asm", "sum.lnk"}) fs::copy(buildPath("src/examples/sum/") + f, dir / f);
         if (!runTool({buildPath("bin/vexaasm"), "-cpu:VexaP53", "-quiet", "sum.asm"}, dir, log) ||
-            !runTool({buildPath("bin/vexalink"), "@sum.lnk"}, dir, log))
+            !runTool({buildPath("bin/vexalink"), "@sum.lnk"}, dir, log)) {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
             throw std::runtime_error("building the example failed: " + log);
-        std::atexit([] { fs::remove_all(sumExample()); });
-        return dir;
+        }
+        std::atexit([] {
+            std::error_code ec;
+            if (::getpid() == owner) fs::remove_all(*folder, ec);
+        });
+        return new fs::path(dir);
     }();
-    return folder;
+    return *folder;
 }
 
 inline std::string sumHex() { return (sumExample() / "sum.hex").string(); }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "test_util.h"
+
 extern char** environ;
 
 // The whole content of a file ("" when it cannot be read).
@@ -36,14 +38,9 @@ inline std::string stream_text(std::FILE* out) {
 }
 
 // An empty folder "<what>_<pid>_<test name>" under the system's temporary
-// folder; the caller removes it.
+// folder, one level even for a parameterised test; the caller removes it.
 inline std::filesystem::path make_temp_dir(const std::string& what) {
-  std::filesystem::path d =
-      std::filesystem::temp_directory_path() /
-      (what + "_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(d);
-  std::filesystem::create_directories(d);
-  return d;
+  return velmora::platform::test::freshTestFolder(what);
 }
 
 // The build tree's vexaasm as an installation without the outside message
