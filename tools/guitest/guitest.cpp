@@ -13,7 +13,9 @@
 #include <wx/dataobj.h>
 #include <wx/image.h>
 #include <wx/thread.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include <X11/Xlib.h>
 
@@ -63,6 +65,23 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
         if (condition()) return true;
         if (std::chrono::steady_clock::now() >= end) return condition();
         settle(20);
+    }
+}
+
+bool doubleClickUntil(int x, int y, const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const wxPoint at(x, y);
+    wxUIActionSimulator sim;
+    int patience = 3000;
+    for (;;) {
+        sim.MouseMove(at);
+        waitFor([&] { return wxGetMousePosition() == at; }, 5000);
+        settle(100);
+        sim.MouseDblClick();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (waitFor(condition, static_cast<int>(std::clamp<long long>(left.count(), 0, patience)))) return true;
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        patience = std::min(patience * 2, 12000);
     }
 }
 

@@ -23,6 +23,13 @@ void settle(int milliseconds = 200);
 // Runs the window loop until the condition holds or the time is up; the
 // condition's last answer.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+// In the test process's own windows: double-clicks at a point of the screen
+// until the condition holds or the time is up; the condition's last answer.
+// On a loaded machine the pointer's move can reach the window after the
+// clicks, which are then lost: each try waits for the pointer to be there,
+// and a try without effect is made again after a while, so the clicks must
+// be harmless to repeat (opening what is open already).
+bool doubleClickUntil(int x, int y, const std::function<bool()>& condition, int timeoutMs);
 // The text on the display's clipboard ("" when there is none). Call on the
 // user-interface thread.
 std::string clipboardText();

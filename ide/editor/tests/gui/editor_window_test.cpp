@@ -133,11 +133,8 @@ protected:
         wxRect r;
         ASSERT_TRUE(tree->GetBoundingRect(item, r, true));
         const wxPoint at = tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
-        wxUIActionSimulator sim;
-        sim.MouseMove(at);
-        guitest::settle(100);
-        sim.MouseDblClick();
-        ASSERT_TRUE(guitest::waitFor([this] { return editor() != nullptr; }, 20000));
+        ASSERT_TRUE(guitest::doubleClickUntil(
+            at.x, at.y, [this] { return editor() != nullptr; }, 30000));
         guitest::settle(400);
     }
     // Keys reach the window through the display server: on a loaded machine
@@ -219,11 +216,9 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     guitest::settle(200);
     const wxPoint at =
         pane->PointFromPosition(pane->PositionFromLine(errorLine)) + wxPoint(40, pane->TextHeight(errorLine) / 2);
-    wxUIActionSimulator sim;
-    sim.MouseMove(pane->ClientToScreen(at));
-    guitest::settle(100);
-    sim.MouseDblClick();
-    ASSERT_TRUE(guitest::waitFor([&] { return caretLine() == line - 1; }, 5000));
+    const wxPoint onLine = pane->ClientToScreen(at);
+    ASSERT_TRUE(guitest::doubleClickUntil(
+        onLine.x, onLine.y, [&] { return caretLine() == line - 1; }, 20000));
     EXPECT_EQ(std8(stc->GetSelectedText()), " DB 256");
     guitest::saveScreenshot("editor-04-error-line-opened");
 

@@ -144,11 +144,10 @@ TEST_F(FindWindowTest, FindInFilesFillsItsPageAndAHitOpensItsLine) {
     pane->ScrollToLine(std::max(0, line - 1));
     guitest::settle(200);
     const wxPoint at = pane->PointFromPosition(pane->PositionFromLine(line)) + wxPoint(30, pane->TextHeight(line) / 2);
-    wxUIActionSimulator sim;
-    sim.MouseMove(pane->ClientToScreen(at));
-    guitest::settle(100);
-    sim.MouseDblClick();
-    ASSERT_TRUE(guitest::waitFor([this] { return caretLine() == 35; }, 20000)) << caretLine();
+    const wxPoint onHit = pane->ClientToScreen(at);
+    ASSERT_TRUE(guitest::doubleClickUntil(
+        onHit.x, onHit.y, [this] { return caretLine() == 35; }, 20000))
+        << caretLine();
     guitest::saveScreenshot("find-03-hit-opened");
 }
 
