@@ -68,12 +68,20 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     }
 }
 
-bool doubleClickUntil(int x, int y, const std::function<bool()>& condition, int timeoutMs) {
+bool doubleClickUntil(const std::function<bool(int& x, int& y)>& where, const std::function<bool()>& condition,
+                      int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    const wxPoint at(x, y);
     wxUIActionSimulator sim;
     int patience = 3000;
     for (;;) {
+        if (condition()) return true;
+        int x = 0, y = 0;
+        if (!where(x, y)) {
+            if (std::chrono::steady_clock::now() >= end) return condition();
+            settle(100);
+            continue;
+        }
+        const wxPoint at(x, y);
         sim.MouseMove(at);
         waitFor([&] { return wxGetMousePosition() == at; }, 5000);
         settle(100);

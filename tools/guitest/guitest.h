@@ -25,11 +25,15 @@ void settle(int milliseconds = 200);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 // In the test process's own windows: double-clicks at a point of the screen
 // until the condition holds or the time is up; the condition's last answer.
-// On a loaded machine the pointer's move can reach the window after the
-// clicks, which are then lost: each try waits for the pointer to be there,
-// and a try without effect is made again after a while, so the clicks must
-// be harmless to repeat (opening what is open already).
-bool doubleClickUntil(int x, int y, const std::function<bool()>& condition, int timeoutMs);
+// On a loaded machine the windows may still move after the test found its
+// point (a tree's rows one row lower once the frame's bars are laid out), and
+// two clicks may reach the program too far apart to be a double click. So
+// `where` gives the point afresh for every try (false: not to be found now),
+// each try waits for the pointer to be there, and a try without effect is
+// made again after a while: the clicks must be harmless to repeat (opening
+// what is open already).
+bool doubleClickUntil(const std::function<bool(int& x, int& y)>& where, const std::function<bool()>& condition,
+                      int timeoutMs);
 // The text on the display's clipboard ("" when there is none). Call on the
 // user-interface thread.
 std::string clipboardText();

@@ -130,11 +130,20 @@ protected:
         const wxTreeItemId group = tree->GetFirstChild(tree->GetRootItem(), cookie);
         const wxTreeItemId item = tree->GetFirstChild(group, inner);
         ASSERT_EQ(std8(tree->GetItemText(item)), "sum.asm");
-        wxRect r;
-        ASSERT_TRUE(tree->GetBoundingRect(item, r, true));
-        const wxPoint at = tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        // The item's point, only while the row there is the item's.
+        const auto onItem = [tree, item](int& x, int& y) {
+            wxRect r;
+            if (!tree->GetBoundingRect(item, r, true)) return false;
+            const wxPoint inside(r.x + r.width / 2, r.y + r.height / 2);
+            int flags = 0;
+            if (tree->HitTest(inside, flags) != item) return false;
+            const wxPoint at = tree->ClientToScreen(inside);
+            x = at.x;
+            y = at.y;
+            return true;
+        };
         ASSERT_TRUE(guitest::doubleClickUntil(
-            at.x, at.y, [this] { return editor() != nullptr; }, 30000));
+            onItem, [this] { return editor() != nullptr; }, 30000));
         guitest::settle(400);
     }
     // Keys reach the window through the display server: on a loaded machine
@@ -216,9 +225,14 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     guitest::settle(200);
     const wxPoint at =
         pane->PointFromPosition(pane->PositionFromLine(errorLine)) + wxPoint(40, pane->TextHeight(errorLine) / 2);
-    const wxPoint onLine = pane->ClientToScreen(at);
+    const auto onLine = [&](int& x, int& y) {
+        const wxPoint p = pane->ClientToScreen(at);
+        x = p.x;
+        y = p.y;
+        return true;
+    };
     ASSERT_TRUE(guitest::doubleClickUntil(
-        onLine.x, onLine.y, [&] { return caretLine() == line - 1; }, 20000));
+        onLine, [&] { return caretLine() == line - 1; }, 20000));
     EXPECT_EQ(std8(stc->GetSelectedText()), " DB 256");
     guitest::saveScreenshot("editor-04-error-line-opened");
 
