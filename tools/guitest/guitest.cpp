@@ -93,6 +93,15 @@ bool doubleClickUntil(const std::function<bool(int& x, int& y)>& where, const st
     }
 }
 
+std::function<bool(int& x, int& y)> onWindow(wxWindow* window, int clientX, int clientY) {
+    return [window, clientX, clientY](int& x, int& y) {
+        const wxPoint at = window->ClientToScreen(wxPoint(clientX, clientY));
+        x = at.x;
+        y = at.y;
+        return true;
+    };
+}
+
 std::string clipboardText() {
     std::string text;
     if (wxTheClipboard->Open()) {

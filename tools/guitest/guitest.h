@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class wxWindow;
+
 namespace guitest {
 
 // <build>/screenshots (or the folder GUITEST_SCREENSHOTS names): where the
@@ -34,6 +36,9 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 // what is open already).
 bool doubleClickUntil(const std::function<bool(int& x, int& y)>& where, const std::function<bool()>& condition,
                       int timeoutMs);
+// A point of a window (in its client coordinates) as doubleClickUntil asks
+// for it: on the screen where the window is at the time of asking.
+std::function<bool(int& x, int& y)> onWindow(wxWindow* window, int clientX, int clientY);
 // The text on the display's clipboard ("" when there is none). Call on the
 // user-interface thread.
 std::string clipboardText();

@@ -136,11 +136,7 @@ protected:
             if (!tree->GetBoundingRect(item, r, true)) return false;
             const wxPoint inside(r.x + r.width / 2, r.y + r.height / 2);
             int flags = 0;
-            if (tree->HitTest(inside, flags) != item) return false;
-            const wxPoint at = tree->ClientToScreen(inside);
-            x = at.x;
-            y = at.y;
-            return true;
+            return tree->HitTest(inside, flags) == item && guitest::onWindow(tree, inside.x, inside.y)(x, y);
         };
         ASSERT_TRUE(guitest::doubleClickUntil(
             onItem, [this] { return editor() != nullptr; }, 30000));
@@ -225,14 +221,8 @@ TEST_F(EditorWindowTest, ASourceOpensColouredIsEditedBuiltAndItsLinesFound) {
     guitest::settle(200);
     const wxPoint at =
         pane->PointFromPosition(pane->PositionFromLine(errorLine)) + wxPoint(40, pane->TextHeight(errorLine) / 2);
-    const auto onLine = [&](int& x, int& y) {
-        const wxPoint p = pane->ClientToScreen(at);
-        x = p.x;
-        y = p.y;
-        return true;
-    };
     ASSERT_TRUE(guitest::doubleClickUntil(
-        onLine, [&] { return caretLine() == line - 1; }, 20000));
+        guitest::onWindow(pane, at.x, at.y), [&] { return caretLine() == line - 1; }, 20000));
     EXPECT_EQ(std8(stc->GetSelectedText()), " DB 256");
     guitest::saveScreenshot("editor-04-error-line-opened");
 

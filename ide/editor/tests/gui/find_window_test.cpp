@@ -144,14 +144,8 @@ TEST_F(FindWindowTest, FindInFilesFillsItsPageAndAHitOpensItsLine) {
     pane->ScrollToLine(std::max(0, line - 1));
     guitest::settle(200);
     const wxPoint at = pane->PointFromPosition(pane->PositionFromLine(line)) + wxPoint(30, pane->TextHeight(line) / 2);
-    const auto onHit = [&](int& x, int& y) {
-        const wxPoint p = pane->ClientToScreen(at);
-        x = p.x;
-        y = p.y;
-        return true;
-    };
     ASSERT_TRUE(guitest::doubleClickUntil(
-        onHit, [this] { return caretLine() == 35; }, 20000))
+        guitest::onWindow(pane, at.x, at.y), [this] { return caretLine() == 35; }, 20000))
         << caretLine();
     guitest::saveScreenshot("find-03-hit-opened");
 }
